@@ -1,0 +1,113 @@
+#include "app/ApplicationMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QWidget>
+
+namespace tavo::ApplicationMenu {
+namespace {
+
+QPointer<QMenuBar>& storedMenu() {
+    static QPointer<QMenuBar> menu;
+    return menu;
+}
+
+QPointer<QObject>& settingsTarget() {
+    static QPointer<QObject> target;
+    return target;
+}
+
+// Edit commands go to the focused widget, as a first responder would take them.
+void sendToFocus(const char* slot) {
+    if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+}
+
+QAction* add(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> action) {
+    QAction* item = menu->addAction(title);
+    if (!key.isEmpty()) item->setShortcut(key);
+    QObject::connect(item, &QAction::triggered, item, [action = std::move(action)] { action(); });
+    return item;
+}
+
+void forEachWindow(const std::function<void(QWidget*)>& work) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isWindow() && !window->inherits("QMenu") && !window->inherits("QMenuBar")) work(window);
+    }
+}
+
+} // namespace
+
+void install() {
+    auto* bar = new QMenuBar;
+    bar->setObjectName(QStringLiteral("tavo.menu.main"));
+
+    QMenu* app = bar->addMenu(QStringLiteral("Tavo"));
+    add(app, QStringLiteral("About Tavo"), {}, [] {
+        QApplication::aboutQt();
+    });
+    app->addSeparator();
+    QAction* settings = add(app, QStringLiteral("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")), [] {
+        if (QObject* target = settingsTarget()) QMetaObject::invokeMethod(target, "openSettings");
+    });
+    settings->setEnabled(false);
+    app->addSeparator();
+    QMenu* services = app->addMenu(QStringLiteral("Services"));
+    services->setEnabled(false);
+    app->addSeparator();
+    add(app, QStringLiteral("Hide Tavo"), QKeySequence(QStringLiteral("Ctrl+H")),
+        [] { forEachWindow([](QWidget* w) { w->hide(); }); });
+    // Another application's windows are not ours to hide on an X11 desktop.
+    add(app, QStringLiteral("Hide Others"), QKeySequence(QStringLiteral("Ctrl+Alt+H")), [] {})->setEnabled(false);
+    add(app, QStringLiteral("Show All"), {}, [] {});
+    app->addSeparator();
+    add(app, QStringLiteral("Quit Tavo"), QKeySequence(QStringLiteral("Ctrl+Q")), [] { QApplication::quit(); });
+
+    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    add(edit, QStringLiteral("Undo"), QKeySequence(QStringLiteral("Ctrl+Z")), [] { sendToFocus("undo"); });
+    add(edit, QStringLiteral("Redo"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")), [] { sendToFocus("redo"); });
+    edit->addSeparator();
+    add(edit, QStringLiteral("Cut"), QKeySequence(QStringLiteral("Ctrl+X")), [] { sendToFocus("cut"); });
+    add(edit, QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+C")), [] { sendToFocus("copy"); });
+    add(edit, QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V")), [] { sendToFocus("paste"); });
+    add(edit, QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")), [] { sendToFocus("selectAll"); });
+
+    QMenu* window = bar->addMenu(QStringLiteral("Window"));
+    add(window, QStringLiteral("Minimize"), QKeySequence(QStringLiteral("Ctrl+M")), [] {
+        if (QWidget* active = QApplication::activeWindow()) active->showMinimized();
+    });
+    add(window, QStringLiteral("Zoom"), {}, [] {
+        if (QWidget* active = QApplication::activeWindow())
+            active->isMaximized() ? active->showNormal() : active->showMaximized();
+    });
+    window->addSeparator();
+    add(window, QStringLiteral("Bring All to Front"), {}, [] {
+        forEachWindow([](QWidget* w) {
+            if (w->isVisible()) w->raise();
+        });
+    });
+
+    if (QMenuBar* old = storedMenu()) old->deleteLater();
+    storedMenu() = bar;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, bar, [bar] { bar->deleteLater(); });
+}
+
+QMenuBar* mainMenu() { return storedMenu(); }
+
+void setSettingsTarget(QObject* target) {
+    QMenuBar* bar = storedMenu();
+    if (!bar || bar->actions().isEmpty()) return;
+    QMenu* app = bar->actions().first()->menu();
+    if (!app) return;
+    for (QAction* item : app->actions()) {
+        if (item->text() == QStringLiteral("Settings…")) {
+            settingsTarget() = target;
+            item->setEnabled(target != nullptr);
+            return;
+        }
+    }
+}
+
+} // namespace tavo::ApplicationMenu

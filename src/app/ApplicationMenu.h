@@ -1,0 +1,16 @@
+#pragma once
+
+class QMenuBar;
+class QObject;
+
+namespace tavo::ApplicationMenu {
+
+// Builds the application's main menu ("Tavo", "Edit", "Window"). Linux desktops have no
+// global menu bar: the menu is an application-owned object whose actions windows add.
+void install();
+QMenuBar* mainMenu();
+// Points "Settings…" at `target`, which must have an invokable openSettings().
+// Does nothing when the menu is not as install() built it.
+void setSettingsTarget(QObject* target);
+
+} // namespace tavo::ApplicationMenu

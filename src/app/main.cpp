@@ -1,0 +1,47 @@
+#include "app/ApplicationMenu.h"
+#include "app/CommandLine.h"
+#include "app/CommandTable.h"
+#include "app/MetalResources.h"
+#include "app/TerminationSignals.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+namespace {
+
+QStringList argumentList(int argc, char** argv) {
+    QStringList list;
+    for (int i = 0; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
+bool hasDisplay() {
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    tavo::MetalResources::configure();
+    tavo::storeArguments(argumentList(argc, argv));
+
+    const tavo::CommandRow* command = tavo::matchCommand(tavo::args(), tavo::commandTable());
+    // Tools and self-tests also run on machines without a desktop.
+    if (command && command->headless && !hasDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QApplication::setOrganizationName(QStringLiteral("Tavo"));
+    QApplication::setApplicationName(QStringLiteral("Tavo"));
+    QApplication::setApplicationVersion(QStringLiteral(TAVO_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("tavo"));
+    QApplication app(argc, argv);
+    tavo::ApplicationMenu::install();
+
+    if (command) return command->handler(tavo::args());
+
+    // Normal start: a tray application keeps running with no window open.
+    app.setQuitOnLastWindowClosed(false);
+    tavo::quitOnTerminationSignals();
+    app.exec();
+    return 0;
+}

@@ -1,0 +1,20 @@
+#include "core/NotificationCenter.h"
+
+namespace tavo {
+
+NotificationCenter& NotificationCenter::shared() {
+    static NotificationCenter center;
+    return center;
+}
+
+void NotificationCenter::post(const QString& name, QObject* object) { Q_EMIT posted(name, object); }
+
+QMetaObject::Connection NotificationCenter::observe(const QString& name, QObject* context,
+                                                    std::function<void(QObject*)> handler) {
+    return connect(this, &NotificationCenter::posted, context,
+                   [name, handler = std::move(handler)](const QString& posted, QObject* object) {
+                       if (posted == name) handler(object);
+                   });
+}
+
+} // namespace tavo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace tavo {
+
+// Names of the notifications the stores post after a save.
+namespace Notification {
+inline const QString historyDidChange = QStringLiteral("TavoHistoryDidChange");
+inline const QString footprintsDidChange = QStringLiteral("TavoFootprintsDidChange");
+inline const QString correctionMemoryDidChange = QStringLiteral("TavoCorrectionMemoryDidChange");
+inline const QString contextVocabularyDidChange = QStringLiteral("TavoContextVocabularyDidChange");
+inline const QString voiceSnippetsDidChange = QStringLiteral("TavoVoiceSnippetsDidChange");
+inline const QString privateZonesDidChange = QStringLiteral("TavoPrivateZonesDidChange");
+inline const QString confidenceReviewsDidChange = QStringLiteral("TavoConfidenceReviewsDidChange");
+} // namespace Notification
+
+// Named notifications with an optional sender object, delivered synchronously on the
+// posting thread (the main thread, where every store lives).
+class NotificationCenter : public QObject {
+    Q_OBJECT
+public:
+    static NotificationCenter& shared();
+
+    void post(const QString& name, QObject* object = nullptr);
+    // The observation ends when `context` is destroyed or the connection is disconnected.
+    QMetaObject::Connection observe(const QString& name, QObject* context, std::function<void(QObject*)> handler);
+
+Q_SIGNALS:
+    void posted(const QString& name, QObject* object);
+};
+
+} // namespace tavo

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/DictationShortcut.h"
+#include "core/SettingTypes.h"
+#include "core/SpeechProfile.h"
+#include "core/TranscriptionModel.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <mutex>
+
+class QSettings;
+
+namespace tavo {
+
+// The user defaults: one key-value file per user, safe to use from any thread.
+// Nothing registers defaults here; every reader supplies its own.
+class UserDefaults {
+public:
+    // The shared instance, on the desktop's configuration folder ("Tavo/Tavo.conf").
+    static UserDefaults& standard();
+    // Points the shared instance at another file (tests and isolated self-tests).
+    static void useFile(const QString& path);
+
+    explicit UserDefaults(const QString& path);
+    UserDefaults();
+    ~UserDefaults();
+
+    bool contains(const QString& key) const;
+    QVariant object(const QString& key) const;
+    void set(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+    void sync();
+    QString fileName() const;
+
+    // Typed reads with the platform's conversions.
+    bool boolValue(const QString& key) const; // false when absent
+    double doubleValue(const QString& key) const; // 0 when absent or not a number
+    QString string(const QString& key) const;  // empty when absent
+    QByteArray data(const QString& key) const;
+    QStringList stringArray(const QString& key) const;
+
+    // The Boolean reading of a stored value: numbers are true when non-zero; text is true when it
+    // reads "true", "yes" or "on" (any case) or a non-zero number; everything else is false.
+    static bool toBool(const QVariant& value);
+
+private:
+    mutable std::mutex mutex_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+namespace SettingsKey {
+inline const QString transcriptionModel = QStringLiteral("transcriptionModel");
+inline const QString activationMode = QStringLiteral("activationMode");
+inline const QString dictationShortcut = QStringLiteral("dictationShortcut");
+inline const QString listeningDisplayMode = QStringLiteral("listeningDisplayMode");
+inline const QString listeningDisplayPosition = QStringLiteral("listeningDisplayPosition");
+inline const QString soundStyle = QStringLiteral("soundStyle");
+inline const QString speechProfile = QStringLiteral("speechProfile");
+inline const QString appearanceMode = QStringLiteral("appearanceMode");
+inline const QString silenceSystemAudioWhileRecording = QStringLiteral("silenceSystemAudioWhileRecording");
+inline const QString saveTranscriptionHistory = QStringLiteral("saveTranscriptionHistory");
+inline const QString enableZeroWaitChaining = QStringLiteral("enableZeroWaitChaining");
+inline const QString enableVoiceContinuations = QStringLiteral("enableVoiceContinuations");
+inline const QString learnFromCorrections = QStringLiteral("learnFromCorrections");
+inline const QString useContextVocabulary = QStringLiteral("useContextVocabulary");
+inline const QString enableConfidenceVerification = QStringLiteral("enableConfidenceVerification");
+inline const QString saveMeetingAudio = QStringLiteral("saveMeetingAudio");
+inline const QString footprintsEnabled = QStringLiteral("footprintsEnabled");
+inline const QString checkupShortcutVerified = QStringLiteral("checkupShortcutVerified");
+inline const QString checkupFirstDictationCompleted = QStringLiteral("checkupFirstDictationCompleted");
+inline const QString continuationWindow = QStringLiteral("continuationWindow");
+inline const QString language = QStringLiteral("language");
+inline const QString model = QStringLiteral("model");
+inline const QString microphoneDeviceUID = QStringLiteral("microphoneDeviceUID");
+inline const QString privateBundleIdentifiers = QStringLiteral("privateBundleIdentifiers");
+inline const QString lastSeenWhatsNewVersion = QStringLiteral("lastSeenWhatsNewVersion");
+inline const QString showLiveTranscription = QStringLiteral("showLiveTranscription");
+inline const QString showHUDNearCaret = QStringLiteral("showHUDNearCaret");
+inline const QString automaticallyChecksForUpdates = QStringLiteral("SUEnableAutomaticChecks");
+inline const QString automaticallyDownloadsUpdates = QStringLiteral("SUAutomaticallyUpdate");
+} // namespace SettingsKey
+
+// Typed accessors over the user defaults. Every call reads or writes at once; no state is kept.
+namespace Settings {
+
+TranscriptionModelID transcriptionModel();
+void setTranscriptionModel(TranscriptionModelID);
+ActivationMode activationMode();
+void setActivationMode(ActivationMode);
+DictationShortcut dictationShortcut();
+void setDictationShortcut(const DictationShortcut&);
+ListeningDisplayMode listeningDisplayMode();
+void setListeningDisplayMode(ListeningDisplayMode);
+ListeningDisplayPosition listeningDisplayPosition();
+void setListeningDisplayPosition(ListeningDisplayPosition);
+DictationSoundStyle soundStyle();
+void setSoundStyle(DictationSoundStyle);
+SpeechProfile speechProfile();
+void setSpeechProfile(SpeechProfile);
+AppAppearanceMode appearanceMode();
+void setAppearanceMode(AppAppearanceMode);
+
+bool silenceSystemAudioWhileRecording();
+bool saveTranscriptionHistory();
+bool enableZeroWaitChaining();
+bool enableVoiceContinuations();
+bool learnFromCorrections();
+bool useContextVocabulary();
+bool enableConfidenceVerification();
+bool saveMeetingAudio();
+void setBool(const QString& key, bool value);
+
+// Seconds: not above 0 → 4; up to 1 → 1; above 12 → 12; otherwise as stored.
+double continuationWindow();
+QString language(); // "en" when absent
+std::optional<QString> model();
+std::optional<QString> microphoneDeviceUID();
+void setMicrophoneDeviceUID(const std::optional<QString>&);
+
+// The Boolean reading: only an absent key gives the default.
+bool boolValue(const QString& key, bool defaultValue);
+
+} // namespace Settings
+} // namespace tavo

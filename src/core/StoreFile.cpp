@@ -1,0 +1,70 @@
+#include "core/StoreFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavo {
+
+std::optional<QByteArray> StoreFile::read() {
+    QFile file(path_);
+    if (!file.exists()) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        keepAside_ = true;
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        keepAside_ = true;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool StoreFile::moveAside() {
+    if (!QFileInfo::exists(path_)) return true;
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path_ + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path_ + QStringLiteral(".corrupt-") + stamp + QStringLiteral("-%1").arg(n);
+    if (!QFile::rename(path_, target)) return false;
+    movedAside_ = target;
+    return true;
+}
+
+bool StoreFile::write(const QByteArray& bytes) {
+    if (keepAside_) {
+        // Never write over a file we could not understand: it may be the user's only copy.
+        if (!moveAside()) return false;
+        keepAside_ = false;
+    }
+    return writeAtomically(path_, bytes);
+}
+
+bool StoreFile::remove() {
+    if (!QFileInfo::exists(path_)) return true;
+    return QFile::remove(path_);
+}
+
+bool StoreFile::writeAtomically(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    if (::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace tavo

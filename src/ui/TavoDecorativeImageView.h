@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace tavo {
+
+// An image that carries no information (logos, hero pictures): assistive technologies skip it.
+class TavoDecorativeImageView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Scaling { proportionallyUpOrDown, axesIndependently, none };
+
+    explicit TavoDecorativeImageView(QWidget* parent = nullptr);
+
+    void setImage(const QPixmap& image);
+    const QPixmap& image() const { return image_; }
+    void setScaling(Scaling scaling);
+    Scaling scaling() const { return scaling_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap image_;
+    Scaling scaling_ = Scaling::proportionallyUpOrDown;
+};
+
+} // namespace tavo

@@ -1,0 +1,201 @@
+#include "core/Settings.h"
+#include "core/TavoError.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace tavo;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = test::makeScratchDir(QStringLiteral("settings")) + QStringLiteral("/Tavo.conf");
+        UserDefaults::useFile(path_);
+    }
+    void set(const QString& key, const QVariant& value) { UserDefaults::standard().set(key, value); }
+    QString path_;
+};
+
+TEST_F(SettingsTest, FreshFileReadsEveryDefault) {
+    EXPECT_EQ(Settings::transcriptionModel(), TranscriptionModelID::parakeetEnglish);
+    EXPECT_EQ(Settings::activationMode(), ActivationMode::hold);
+    EXPECT_EQ(Settings::dictationShortcut(), DictationShortcut::defaultShortcut());
+    EXPECT_EQ(Settings::listeningDisplayMode(), ListeningDisplayMode::fullTranscript);
+    EXPECT_EQ(Settings::listeningDisplayPosition(), ListeningDisplayPosition::nearTargetWindow);
+    EXPECT_EQ(Settings::soundStyle(), DictationSoundStyle::subtle);
+    EXPECT_EQ(Settings::speechProfile(), SpeechProfile::standard);
+    EXPECT_EQ(Settings::appearanceMode(), AppAppearanceMode::dark);
+    EXPECT_TRUE(Settings::silenceSystemAudioWhileRecording());
+    EXPECT_TRUE(Settings::saveTranscriptionHistory());
+    EXPECT_TRUE(Settings::enableZeroWaitChaining());
+    EXPECT_TRUE(Settings::enableVoiceContinuations());
+    EXPECT_TRUE(Settings::learnFromCorrections());
+    EXPECT_TRUE(Settings::useContextVocabulary());
+    EXPECT_FALSE(Settings::enableConfidenceVerification());
+    EXPECT_FALSE(Settings::saveMeetingAudio());
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKey::footprintsEnabled));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKey::checkupShortcutVerified));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKey::checkupFirstDictationCompleted));
+    EXPECT_DOUBLE_EQ(Settings::continuationWindow(), 4.0);
+    EXPECT_EQ(Settings::language(), QStringLiteral("en"));
+    EXPECT_FALSE(Settings::model().has_value());
+    EXPECT_FALSE(Settings::microphoneDeviceUID().has_value());
+    EXPECT_TRUE(UserDefaults::standard().stringArray(SettingsKey::privateBundleIdentifiers).isEmpty());
+    // Reading never writes: the file is still absent.
+    EXPECT_FALSE(QFile::exists(path_));
+}
+
+TEST_F(SettingsTest, EnumerationsReadOnlyExactRawValues) {
+    struct Case {
+        QString stored;
+        ActivationMode mode;
+        DictationSoundStyle sound;
+        SpeechProfile profile;
+        TranscriptionModelID model;
+    };
+    const Case cases[] = {
+        {QStringLiteral("toggle"), ActivationMode::toggle, DictationSoundStyle::subtle, SpeechProfile::standard,
+         TranscriptionModelID::parakeetEnglish},
+        {QStringLiteral("Toggle"), ActivationMode::hold, DictationSoundStyle::subtle, SpeechProfile::standard,
+         TranscriptionModelID::parakeetEnglish},
+        {QStringLiteral("off"), ActivationMode::hold, DictationSoundStyle::off, SpeechProfile::standard,
+         TranscriptionModelID::parakeetEnglish},
+        {QStringLiteral("classic"), ActivationMode::hold, DictationSoundStyle::classic, SpeechProfile::standard,
+         TranscriptionModelID::parakeetEnglish},
+        {QStringLiteral("loud"), ActivationMode::hold, DictationSoundStyle::subtle, SpeechProfile::standard,
+         TranscriptionModelID::parakeetEnglish},
+        {QStringLiteral("softSpeech"), ActivationMode::hold, DictationSoundStyle::subtle, SpeechProfile::softSpeech,
+         TranscriptionModelID::parakeetEnglish},
+        {QStringLiteral("Standard"), ActivationMode::hold, DictationSoundStyle::subtle, SpeechProfile::standard,
+         TranscriptionModelID::parakeetEnglish},
+        {QStringLiteral("whisperBaseEnglish"), ActivationMode::hold, DictationSoundStyle::subtle,
+         SpeechProfile::standard, TranscriptionModelID::whisperBaseEnglish},
+        {QStringLiteral("WhisperBaseEnglish"), ActivationMode::hold, DictationSoundStyle::subtle,
+         SpeechProfile::standard, TranscriptionModelID::parakeetEnglish},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        for (const QString& key : {SettingsKey::activationMode, SettingsKey::soundStyle, SettingsKey::speechProfile,
+                                   SettingsKey::transcriptionModel})
+            set(key, c.stored);
+        EXPECT_EQ(Settings::activationMode(), c.mode);
+        EXPECT_EQ(Settings::soundStyle(), c.sound);
+        EXPECT_EQ(Settings::speechProfile(), c.profile);
+        EXPECT_EQ(Settings::transcriptionModel(), c.model);
+    }
+}
+
+TEST_F(SettingsTest, DisplayModeAndPositionFallBackOnLegacyKeys) {
+    struct Case {
+        const char* name;
+        QVariant stored;
+        QVariant legacy;
+        ListeningDisplayMode mode;
+        ListeningDisplayPosition position;
+    };
+    const Case cases[] = {
+        {"nothing stored", {}, {}, ListeningDisplayMode::fullTranscript, ListeningDisplayPosition::nearTargetWindow},
+        {"legacy false", {}, false, ListeningDisplayMode::waveform, ListeningDisplayPosition::bottom},
+        {"legacy true", {}, true, ListeningDisplayMode::fullTranscript, ListeningDisplayPosition::nearTargetWindow},
+        {"stored wins", QStringLiteral("signalMeter"), false, ListeningDisplayMode::signalMeter,
+         ListeningDisplayPosition::nearTargetWindow},
+        {"invalid falls through", QStringLiteral("Waveform"), false, ListeningDisplayMode::waveform,
+         ListeningDisplayPosition::bottom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::useFile(test::makeScratchDir() + QStringLiteral("/Tavo.conf"));
+        if (c.stored.isValid()) {
+            set(SettingsKey::listeningDisplayMode, c.stored);
+            // A stored position wins too; an invalid one falls through like the mode.
+            set(SettingsKey::listeningDisplayPosition,
+                c.stored.toString() == QStringLiteral("signalMeter") ? QStringLiteral("nearTargetWindow")
+                                                                     : c.stored.toString());
+        }
+        if (c.legacy.isValid()) {
+            set(SettingsKey::showLiveTranscription, c.legacy);
+            set(SettingsKey::showHUDNearCaret, c.legacy);
+        }
+        EXPECT_EQ(Settings::listeningDisplayMode(), c.mode);
+        EXPECT_EQ(Settings::listeningDisplayPosition(), c.position);
+    }
+    // The legacy keys are read, never written or removed.
+    EXPECT_TRUE(UserDefaults::standard().contains(SettingsKey::showLiveTranscription));
+}
+
+TEST_F(SettingsTest, ContinuationWindowIsClamped) {
+    const std::pair<QVariant, double> cases[] = {
+        {0.5, 1.0}, {1.0, 1.0}, {30.0, 12.0}, {12.0, 12.0}, {-3.0, 4.0}, {0.0, 4.0}, {6.5, 6.5}, {QStringLiteral("x"), 4.0}};
+    for (const auto& [stored, expected] : cases) {
+        set(SettingsKey::continuationWindow, stored);
+        EXPECT_DOUBLE_EQ(Settings::continuationWindow(), expected) << stored.toString().toStdString();
+    }
+}
+
+TEST_F(SettingsTest, BooleanReadingOfOddStoredValues) {
+    // A present key is read with the Boolean conversion, never as its default.
+    const std::pair<QVariant, bool> cases[] = {
+        {false, false},
+        {true, true},
+        {QStringLiteral("true"), true},
+        {QStringLiteral("YES"), true},
+        {QStringLiteral("on"), true},
+        {QStringLiteral("1"), true},
+        {QStringLiteral("2.5"), true},
+        {QStringLiteral("0"), false},
+        {QStringLiteral("no"), false},
+        {QStringLiteral("maybe"), false},
+        {QStringLiteral(""), false},
+        {0, false},
+        {7, true},
+    };
+    for (const auto& [stored, expected] : cases) {
+        set(SettingsKey::saveTranscriptionHistory, stored);
+        set(SettingsKey::enableConfidenceVerification, stored);
+        EXPECT_EQ(Settings::saveTranscriptionHistory(), expected) << stored.toString().toStdString();
+        EXPECT_EQ(Settings::enableConfidenceVerification(), expected) << stored.toString().toStdString();
+    }
+}
+
+TEST_F(SettingsTest, ValuesSurviveAReopenedFile) {
+    Settings::setTranscriptionModel(TranscriptionModelID::whisperSmallEnglish);
+    Settings::setDictationShortcut({2, 0x40000 | 0x80000});
+    Settings::setBool(SettingsKey::silenceSystemAudioWhileRecording, false);
+    Settings::setSpeechProfile(SpeechProfile::disfluencyAssist);
+    UserDefaults::useFile(path_);
+    EXPECT_EQ(Settings::transcriptionModel(), TranscriptionModelID::whisperSmallEnglish);
+    EXPECT_EQ(Settings::dictationShortcut(), (DictationShortcut{2, 0xC0000}));
+    EXPECT_FALSE(Settings::silenceSystemAudioWhileRecording());
+    EXPECT_EQ(Settings::speechProfile(), SpeechProfile::disfluencyAssist);
+}
+
+TEST_F(SettingsTest, UndecodableShortcutReadsAsDefault) {
+    for (const QByteArray& data : {QByteArray("{\"keyCode\":2}"), QByteArray("not json"), QByteArray("{\"keyCode\":70000,\"modifiersRawValue\":0}")}) {
+        set(SettingsKey::dictationShortcut, data);
+        EXPECT_EQ(Settings::dictationShortcut(), DictationShortcut::defaultShortcut()) << data.constData();
+    }
+    set(SettingsKey::dictationShortcut, QStringLiteral("a string, not data"));
+    EXPECT_EQ(Settings::dictationShortcut(), DictationShortcut::defaultShortcut());
+}
+
+TEST_F(SettingsTest, InstructionSentencesUseTheShortcutName) {
+    const DictationShortcut shortcut;
+    EXPECT_EQ(configuredInstruction(ActivationMode::hold, shortcut),
+              QStringLiteral("Hold Right Alt to dictate; release to stop and insert."));
+    EXPECT_EQ(configuredInstruction(ActivationMode::toggle, shortcut),
+              QStringLiteral("Press Right Alt to start; press it again to stop and insert."));
+    EXPECT_EQ(shortcutTestInstruction(ActivationMode::hold, shortcut), QStringLiteral("Hold Right Alt briefly, then release."));
+    EXPECT_EQ(shortcutTestInstruction(ActivationMode::toggle, shortcut), QStringLiteral("Press Right Alt once."));
+}
+
+TEST(TavoErrorTest, DescriptionIsTheMessage) {
+    const TavoError error(QStringLiteral("No audio input device available."));
+    EXPECT_EQ(error.errorDescription(), QStringLiteral("No audio input device available."));
+    EXPECT_STREQ(error.what(), "No audio input device available.");
+}
+
+} // namespace

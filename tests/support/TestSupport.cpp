@@ -1,0 +1,103 @@
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdlib>
+#include <memory>
+
+namespace tavo::test {
+namespace {
+
+std::unique_ptr<QTemporaryDir>& root() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
+} // namespace
+
+void isolateUserFolders() {
+    if (root()) return;
+    root() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tavo-test-XXXXXX"));
+    const QString base = root()->path();
+    for (const char* name : {"config", "data", "cache", "runtime"}) QDir(base).mkpath(QString::fromLatin1(name));
+    QFile::setPermissions(base + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")).constData(), 1);
+    ::setenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")).constData(), 1);
+    ::setenv("XDG_CACHE_HOME", QFile::encodeName(base + QStringLiteral("/cache")).constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(base + QStringLiteral("/runtime")).constData(), 1);
+}
+
+QString scratchRoot() {
+    isolateUserFolders();
+    return root()->path();
+}
+
+QString makeScratchDir(const QString& prefix) {
+    static int counter = 0;
+    const QString path = scratchRoot() + QStringLiteral("/%1-%2").arg(prefix).arg(++counter);
+    QDir().mkpath(path);
+    return path;
+}
+
+QString tavoBinary() { return QString::fromLocal8Bit(std::getenv("TAVO_BINARY")); }
+
+QString sourcePath(const QString& relative) {
+    return QString::fromLocal8Bit(std::getenv("TAVO_TEST_SOURCE_DIR")) + QLatin1Char('/') + relative;
+}
+
+ProcessResult runProcess(const QString& program, const QStringList& arguments, const QStringList& environment,
+                         std::chrono::milliseconds timeout) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : environment) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq > 0) env.insert(entry.left(eq), entry.mid(eq + 1));
+    }
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    ProcessResult result;
+    if (!process.waitForStarted(10000)) {
+        result.err = process.errorString().toUtf8();
+        return result;
+    }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
+        result.timedOut = true;
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    result.crashed = process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout.count()) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool hasXServer() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+bool hasPulseServer() {
+    const char* server = std::getenv("PULSE_SERVER");
+    return server && *server;
+}
+
+} // namespace tavo::test

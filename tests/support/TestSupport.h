@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+namespace tavo::test {
+
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR at a fresh
+// scratch folder (removed at exit). Called before the application object exists.
+void isolateUserFolders();
+QString scratchRoot();
+// A new empty folder under the scratch root.
+QString makeScratchDir(const QString& prefix = QStringLiteral("dir"));
+
+// The path of the built tavo executable.
+QString tavoBinary();
+// A path under the source tree (fixtures).
+QString sourcePath(const QString& relative);
+
+struct ProcessResult {
+    int exitCode = -1;
+    bool crashed = false;
+    bool timedOut = false;
+    QByteArray out;
+    QByteArray err;
+};
+// Runs a program to its end (killed after `timeout`), with extra environment entries "K=V".
+ProcessResult runProcess(const QString& program, const QStringList& arguments, const QStringList& environment = {},
+                         std::chrono::milliseconds timeout = std::chrono::seconds(120));
+
+// Runs the event loop until `done` is true or the timeout passes; returns `done()`.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// True when the named service is there; a test that needs it skips visibly otherwise.
+bool hasXServer();
+bool hasPulseServer();
+
+} // namespace tavo::test
