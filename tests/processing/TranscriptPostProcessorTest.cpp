@@ -126,6 +126,19 @@ TEST_F(TranscriptPostProcessorTest, PrivacyFollowsThePolicyAtTheTimeOfProcessing
     EXPECT_EQ(process(QStringLiteral("art kettlebi"), session), QStringLiteral("ART kettlebi"));
 }
 
+TEST_F(TranscriptPostProcessorTest, MalformedTextPassesWithoutHarm) {
+    setProfile(QStringLiteral("disfluencyAssist"));
+    vocabulary_->add({QStringLiteral("Kettleby \U0001F600 \xD800x")}, ContextTermSource::manual, std::nullopt);
+    QString loneSurrogates = QStringLiteral("um teh art ");
+    loneSurrogates.append(QChar(0xD800));
+    loneSurrogates.append(QStringLiteral(" kettlebi "));
+    loneSurrogates.append(QChar(0xDC00));
+    loneSurrogates.append(QStringLiteral("\u0000\u0301\U0001F600 Kettlebi\u0301"));
+    const QString result = process(loneSurrogates);
+    EXPECT_TRUE(result.contains(QStringLiteral("ART"))) << result.toStdString();
+    EXPECT_EQ(process(QString(1, QChar(0xDFFF))), QString(1, QChar(0xDFFF)));
+}
+
 TEST_F(TranscriptPostProcessorTest, WhiteSpaceAloneConsultsNothing) {
     // The shared stores are never created for an empty transcript: no default file appears.
     const QString defaults = QFileInfo(CustomDictionaryStore::defaultFileURL()).absolutePath();
