@@ -9,10 +9,10 @@ namespace tavo {
 namespace {
 
 // Windows-1252 where it differs from Latin-1 (0x80 to 0x9F); old address books export in it.
-constexpr std::array<char16_t, 32> windows1252High{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> windows1252High{0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QString fromWindows1252(const QByteArray& bytes) {
     QString text;
@@ -67,8 +67,10 @@ QByteArray decodeQuotedPrintable(const QByteArray& encoded) {
 qsizetype indexOutsideQuotes(const QByteArray& line, char wanted, qsizetype from = 0) {
     bool quoted = false;
     for (qsizetype i = from; i < line.size(); ++i) {
-        if (line[i] == '"') quoted = !quoted;
-        else if (line[i] == wanted && !quoted) return i;
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == wanted && !quoted)
+            return i;
     }
     return -1;
 }
@@ -76,7 +78,8 @@ qsizetype indexOutsideQuotes(const QByteArray& line, char wanted, qsizetype from
 QList<QByteArray> splitOutsideQuotes(const QByteArray& head, char separator) {
     QList<QByteArray> parts;
     qsizetype start = 0;
-    for (qsizetype end = indexOutsideQuotes(head, separator); end >= 0; end = indexOutsideQuotes(head, separator, start)) {
+    for (qsizetype end = indexOutsideQuotes(head, separator); end >= 0;
+         end = indexOutsideQuotes(head, separator, start)) {
         parts.append(head.mid(start, end - start));
         start = end + 1;
     }
@@ -92,8 +95,8 @@ bool isQuotedPrintable(const QByteArray& line) {
 // Files from Windows are sometimes UTF-16; everything below reads bytes of an ASCII-based set.
 QByteArray asciiCompatible(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) return bytes.mid(3);
-    for (auto [mark, encoding] : {std::pair{"\xFF\xFE", QStringConverter::Utf16LE},
-                                  std::pair{"\xFE\xFF", QStringConverter::Utf16BE}}) {
+    for (auto [mark, encoding] :
+         {std::pair{"\xFF\xFE", QStringConverter::Utf16LE}, std::pair{"\xFE\xFF", QStringConverter::Utf16BE}}) {
         if (!bytes.startsWith(mark)) continue;
         QStringDecoder decoder(encoding);
         return QString(decoder.decode(bytes.mid(2))).toUtf8();
@@ -144,11 +147,14 @@ std::optional<ContentLine> parse(const QByteArray& line) {
         if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) value = value.mid(1, value.size() - 2);
         if (key == "CHARSET") charset = value;
         // vCard 2.1 also writes the encoding as a bare parameter.
-        else if (key == "ENCODING" || value == "QUOTED-PRINTABLE" || value == "BASE64") encoding = value;
+        else if (key == "ENCODING" || value == "QUOTED-PRINTABLE" || value == "BASE64")
+            encoding = value;
     }
     QByteArray raw = line.mid(colon + 1);
-    if (encoding == "QUOTED-PRINTABLE") raw = decodeQuotedPrintable(raw);
-    else if (encoding == "B" || encoding == "BASE64") raw = QByteArray::fromBase64(raw.trimmed());
+    if (encoding == "QUOTED-PRINTABLE")
+        raw = decodeQuotedPrintable(raw);
+    else if (encoding == "B" || encoding == "BASE64")
+        raw = QByteArray::fromBase64(raw.trimmed());
     return ContentLine{QString::fromLatin1(name), decodeCharset(raw, charset)};
 }
 
@@ -189,9 +195,12 @@ QString ContentLine::unescaped(const QString& text) {
             continue;
         }
         const QChar next = text[i + 1];
-        if (next == u'n' || next == u'N') result.append(u'\n');
-        else if (next == u',' || next == u';' || next == u':' || next == u'\\') result.append(next);
-        else result.append(text[i]).append(next); // a backslash of its own (2.1 writes them)
+        if (next == u'n' || next == u'N')
+            result.append(u'\n');
+        else if (next == u',' || next == u';' || next == u':' || next == u'\\')
+            result.append(next);
+        else
+            result.append(text[i]).append(next); // a backslash of its own (2.1 writes them)
         ++i;
     }
     return result;

@@ -119,9 +119,9 @@ void importProject(const QString& folder, const std::optional<QString>& bundleId
                                           completion = std::move(completion), store = &store]() mutable {
         postToMain([terms = projectTerms(folder), bundleIdentifier = std::move(bundleIdentifier),
                     guard = std::move(guard), completion = std::move(completion), store] {
-            if (!guard) return;
+            // The user asked for the import: it is kept even when the page that asked has closed.
             const int gained = addCounting(*store, terms, ContextTermSource::project, bundleIdentifier);
-            if (completion) completion(gained);
+            if (guard && completion) completion(gained);
         });
     });
 }

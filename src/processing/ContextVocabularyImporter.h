@@ -49,7 +49,8 @@ int importUpcomingCalendar(int days = upcomingCalendarDays, const QStringList& l
                            const QDateTime& now = QDateTime::currentDateTime());
 
 // Scans the folder in the background, then adds on the main thread and calls `completion` with
-// the gain there, unless `context` is gone by then. The store must outlive the scan.
+// the gain there (unless `context` is gone by then; the terms are added all the same). The
+// store must outlive the scan.
 void importProject(const QString& folder, const std::optional<QString>& bundleIdentifier, QObject* context,
                    std::function<void(int)> completion,
                    ContextVocabularyStore& store = ContextVocabularyStore::shared());

@@ -35,7 +35,9 @@ std::optional<QMap<QString, FootprintsStore::DayAggregate>> decodeDays(const QJs
 
 } // namespace
 
-QString FootprintsStore::defaultFileURL() { return AppPaths::applicationSupportFile(QStringLiteral("footprints.json")); }
+QString FootprintsStore::defaultFileURL() {
+    return AppPaths::applicationSupportFile(QStringLiteral("footprints.json"));
+}
 
 FootprintsStore& FootprintsStore::shared() {
     static FootprintsStore store;

@@ -19,14 +19,16 @@ icaltimetype utcTime(qint64 secondsSinceEpoch) {
 }
 
 // libical reports every occurrence in the span it is given, and a rule may repeat every second:
-// the window is asked a day at a time, and the first day with an occurrence settles it.
+// the window is asked a day at a time, and the first day with an occurrence settles it. libical
+// counts only what lies strictly inside a span, so each span starts a second early: an event
+// without a duration at the very start of a day is still found.
 bool occursIn(icalcomponent* event, qint64 from, qint64 to) {
     if (icaltime_is_null_time(icalcomponent_get_dtstart(event))) return false;
     constexpr qint64 day = 24 * 60 * 60;
     bool occurs = false;
-    for (qint64 start = from; start <= to && !occurs; start += day) {
+    for (qint64 start = from; start < to && !occurs; start += day) {
         icalcomponent_foreach_recurrence(
-            event, utcTime(start), utcTime(std::min(start + day, to)),
+            event, utcTime(start - 1), utcTime(std::min(start + day, to)),
             [](icalcomponent*, icaltime_span*, void* data) { *static_cast<bool*>(data) = true; }, &occurs);
     }
     return occurs;

@@ -22,8 +22,11 @@ TEST(ConfidenceReviewStoreLoadTest, TheFileIsReadOnFirstUseInItsOrder) {
 }
 
 TEST(ConfidenceReviewStoreLoadTest, ARecordMissingAFieldSpoilsTheWholeFile) {
-    QJsonObject object{{"id", "00000000-0000-0000-0000-000000000001"}, {"createdAt", 0},
-                       {"primaryText", "a"}, {"alternateText", "b"}, {"similarity", 0.1}};
+    QJsonObject object{{"id", "00000000-0000-0000-0000-000000000001"},
+                       {"createdAt", 0},
+                       {"primaryText", "a"},
+                       {"alternateText", "b"},
+                       {"similarity", 0.1}};
     EXPECT_TRUE(ConfidenceReview::fromJson(object).has_value());
     for (const QString& key : object.keys()) {
         QJsonObject missing = object;

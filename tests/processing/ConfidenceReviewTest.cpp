@@ -76,7 +76,8 @@ struct FakeWhisper {
     }
 };
 
-AppContextSnapshot target(std::optional<QString> name, std::optional<QString> bundle = QStringLiteral("org.example.mail")) {
+AppContextSnapshot target(std::optional<QString> name,
+                          std::optional<QString> bundle = QStringLiteral("org.example.mail")) {
     AppContextSnapshot context;
     context.processIdentifier = 4242;
     context.applicationName = std::move(name);

@@ -16,7 +16,9 @@ QDateTime localNoon(int year, int month, int day) {
 class FootprintsStoreTest : public test::StoreTest {
 protected:
     QString file() const { return path(QStringLiteral("footprints.json")); }
-    FootprintsStore enabledStore() { return FootprintsStore(file(), [] { return true; }); }
+    FootprintsStore enabledStore() {
+        return FootprintsStore(file(), [] { return true; });
+    }
 };
 
 TEST_F(FootprintsStoreTest, WordsAreRunsOfLettersAndNumbers) {
@@ -48,10 +50,10 @@ TEST_F(FootprintsStoreTest, DayKeysFollowTheLocalCalendarDay) {
     };
     const Case cases[] = {
         {"UTC", "2024-08-01"},
-        {"Europe/Berlin", "2024-08-02"},        // already past midnight there
+        {"Europe/Berlin", "2024-08-02"}, // already past midnight there
         {"America/Los_Angeles", "2024-08-01"},
-        {"Pacific/Kiritimati", "2024-08-02"},   // UTC+14
-        {"Pacific/Pago_Pago", "2024-08-01"},    // UTC-11
+        {"Pacific/Kiritimati", "2024-08-02"}, // UTC+14
+        {"Pacific/Pago_Pago", "2024-08-01"},  // UTC-11
     };
     for (const Case& c : cases)
         EXPECT_EQ(FootprintsStore::dayKey(instant, QTimeZone(c.zone)), QLatin1String(c.key)) << c.zone.constData();
@@ -97,8 +99,7 @@ TEST_F(FootprintsStoreTest, DictationsAddUpPerDayAndKeepNoText) {
     EXPECT_FALSE(bytes.contains("design")) << bytes.constData();
     const QJsonObject days = QJsonDocument::fromJson(bytes).object();
     EXPECT_EQ(days.keys(), QStringList{"2024-08-01"});
-    EXPECT_EQ(days.value("2024-08-01").toObject().keys(),
-              (QStringList{"dictations", "speakingSeconds", "words"}));
+    EXPECT_EQ(days.value("2024-08-01").toObject().keys(), (QStringList{"dictations", "speakingSeconds", "words"}));
 
     // Another local day is a day of its own; a negative duration adds no time.
     EXPECT_TRUE(store.record(QStringLiteral("one more"), -5, false, localNoon(2024, 8, 2)));
@@ -121,8 +122,8 @@ TEST_F(FootprintsStoreTest, AFailedSaveLeavesEverythingAsItWas) {
     // A day that existed goes back to its old totals; an infinite duration cannot be written.
     FootprintsStore good = enabledStore();
     ASSERT_TRUE(good.record(QStringLiteral("first words"), 2, false, localNoon(2024, 8, 1)));
-    EXPECT_FALSE(good.record(QStringLiteral("second"), std::numeric_limits<double>::infinity(), false,
-                             localNoon(2024, 8, 1)));
+    EXPECT_FALSE(
+        good.record(QStringLiteral("second"), std::numeric_limits<double>::infinity(), false, localNoon(2024, 8, 1)));
     EXPECT_EQ(good.summary(), (FootprintsSummary{1, 2, 1, 2.0}));
     EXPECT_EQ(FootprintsStore(file()).summary(), good.summary());
 }
@@ -148,7 +149,8 @@ TEST_F(FootprintsStoreTest, ResetErasesTheDaysAndTheFile) {
 
 TEST_F(FootprintsStoreTest, AnIncompleteDayGivesAnEmptyStore) {
     ASSERT_TRUE(StoreFile::writeAtomically(
-        file(), R"({"2024-08-01":{"dictations":1,"words":3,"speakingSeconds":2},"2024-08-02":{"dictations":1,"words":3}})"));
+        file(),
+        R"({"2024-08-01":{"dictations":1,"words":3,"speakingSeconds":2},"2024-08-02":{"dictations":1,"words":3}})"));
     FootprintsStore store(file(), [] { return true; });
     EXPECT_EQ(store.summary(), FootprintsSummary{});
     ASSERT_TRUE(store.record(QStringLiteral("fresh start"), 1, false));

@@ -59,7 +59,9 @@ const std::vector<StoreKind>& storeKinds() {
          }},
         {"footprints.json", FootprintsStore::defaultFileURL,
          [](const QString& p) { return static_cast<std::size_t>(FootprintsStore(p).days().size()); },
-         [](const QString& p) { FootprintsStore(p, [] { return true; }).record(QStringLiteral("two words"), 1, false); }},
+         [](const QString& p) {
+             FootprintsStore(p, [] { return true; }).record(QStringLiteral("two words"), 1, false);
+         }},
     };
     return kinds;
 }

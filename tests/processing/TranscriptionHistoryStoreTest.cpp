@@ -81,13 +81,14 @@ TEST_F(TranscriptionHistoryStoreTest, AnyBadRecordOrDateFormGivesAnEmptyHistory)
     const QString good = recordJson(1, "2026-03-01T09:30:00Z");
     const QString cases[] = {
         recordJson(2, "2026-03-01T09:30:00Z", QStringLiteral("voicemail")),
-        recordJson(2, "2026-03-01"),             // a date without a time
-        recordJson(2, "2026-03-01T09:30:00"),    // a time without a zone
-        recordJson(2, "800000000"),              // seconds, as other stores write them
-        QString(recordJson(2, "2026-03-01T09:30:00Z")).remove(QStringLiteral(R"("processedLocally":true)")).replace(
-            QStringLiteral(",}"), QStringLiteral("}")),
-        QString(recordJson(2, "2026-03-01T09:30:00Z")).replace(QStringLiteral(R"("duration":1)"),
-                                                                QStringLiteral(R"("duration":"1")")),
+        recordJson(2, "2026-03-01"),          // a date without a time
+        recordJson(2, "2026-03-01T09:30:00"), // a time without a zone
+        recordJson(2, "800000000"),           // seconds, as other stores write them
+        QString(recordJson(2, "2026-03-01T09:30:00Z"))
+            .remove(QStringLiteral(R"("processedLocally":true)"))
+            .replace(QStringLiteral(",}"), QStringLiteral("}")),
+        QString(recordJson(2, "2026-03-01T09:30:00Z"))
+            .replace(QStringLiteral(R"("duration":1)"), QStringLiteral(R"("duration":"1")")),
     };
     for (const QString& bad : cases) {
         writeRecords({good, bad});
