@@ -76,6 +76,10 @@ public:
             field->setCursorPosition(parts.value(2).toInt());
             return "ok";
         }
+        if (command == "select") {
+            field->setSelection(parts.value(2).toInt(), parts.value(3).toInt());
+            return "ok";
+        }
         if (command == "state") {
             return "state " + QByteArray::number(field->cursorPosition()) + ' ' +
                    QByteArray::number(field->selectionStart()) + ' ' + QByteArray::number(field->selectedText().size());
@@ -88,6 +92,10 @@ public:
         if (command == "winid") return "winid " + QByteArray::number(winId());
         if (command == "clipboard-set") return setClipboard(decode(parts.value(1)), parts.value(2) == "image");
         if (command == "clipboard-get") return describeClipboard();
+        if (command == "clipboard-clear") {
+            QApplication::clipboard()->clear();
+            return "ok";
+        }
         if (command == "quit") {
             QApplication::quit();
             return "bye";

@@ -44,7 +44,8 @@ void AtspiSession::drain() {
         std::lock_guard guard(releaseMutex_);
         releases.swap(releases_);
     }
-    for (void* object : releases) g_object_unref(object);
+    for (void* object : releases)
+        g_object_unref(object);
     if (context_) {
         while (g_main_context_iteration(context_, FALSE)) {
         }

@@ -37,7 +37,8 @@ std::vector<AtspiAccessible*> children(AtspiAccessible* node) {
 }
 
 void release(std::vector<AtspiAccessible*>& nodes) {
-    for (AtspiAccessible* node : nodes) g_object_unref(node);
+    for (AtspiAccessible* node : nodes)
+        g_object_unref(node);
     nodes.clear();
 }
 

@@ -139,6 +139,18 @@ bool AtspiTextElement::deleteText(TextRange range) {
     return atspi_editable_text_delete_text(editable.object, start, end, error.out()) && !error.failed();
 }
 
+// In an empty field the caret sits at its start: the field's left edge, its full height.
+std::optional<QRect> AtspiTextElement::emptyFieldCaret() {
+    Owned component(atspi_accessible_get_component_iface(accessible_));
+    if (!component) return std::nullopt;
+    AtspiError error;
+    AtspiRect* rect = atspi_component_get_extents(component.object, ATSPI_COORD_TYPE_SCREEN, error.out());
+    std::optional<QRect> result = error.failed() ? std::nullopt : usable(rect);
+    g_free(rect);
+    if (result) result = QRect(result->left(), result->top(), 1, result->height());
+    return result;
+}
+
 std::optional<QRect> AtspiTextElement::boundsForRange(TextRange range) {
     auto lock = session_->lock();
     const auto reading = read(false);
@@ -157,10 +169,11 @@ std::optional<QRect> AtspiTextElement::boundsForRange(TextRange range) {
     }
     // A caret: the left edge of the character after it, or the right edge of the one before.
     const gint count = atspi_text_get_character_count(text.object, error.out());
-    if (error.failed() || count <= 0) return std::nullopt;
+    if (error.failed()) return std::nullopt;
+    if (count == 0) return emptyFieldCaret();
     const bool after = start >= count;
-    AtspiRect* rect = atspi_text_get_character_extents(text.object, after ? count - 1 : start,
-                                                       ATSPI_COORD_TYPE_SCREEN, error.out());
+    AtspiRect* rect =
+        atspi_text_get_character_extents(text.object, after ? count - 1 : start, ATSPI_COORD_TYPE_SCREEN, error.out());
     if (!error.failed()) result = usable(rect);
     g_free(rect);
     if (result) result = QRect(after ? result->right() + 1 : result->left(), result->top(), 1, result->height());

@@ -30,6 +30,7 @@ public:
 private:
     struct Reading;
     std::optional<Reading> read(bool withSelection);
+    std::optional<QRect> emptyFieldCaret();
 
     std::shared_ptr<AtspiSession> session_;
     _AtspiAccessible* accessible_;

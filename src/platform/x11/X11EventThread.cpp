@@ -52,7 +52,8 @@ void X11EventThread::runPendingTasks(bool run) {
         tasks.swap(tasks_);
         if (!run) finished_ = true;
     }
-    for (auto& task : tasks) task(run);
+    for (auto& task : tasks)
+        task(run);
 }
 
 void X11EventThread::run() {

@@ -22,8 +22,8 @@ Property readProperty(Display* display, Window window, const char* name) {
     Atom type = None;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, atom, 0, 4096, False, AnyPropertyType, &type, &result.format,
-                           &result.count, &after, &data) != Success ||
+    if (XGetWindowProperty(display, window, atom, 0, 4096, False, AnyPropertyType, &type, &result.format, &result.count,
+                           &after, &data) != Success ||
         !data) {
         return {};
     }
@@ -72,7 +72,8 @@ Window classedDescendant(Display* display, Window window, int depth) {
     for (unsigned int i = 0; i < count && found == None; ++i) {
         if (hasClass(display, children[i])) found = children[i];
     }
-    for (unsigned int i = 0; i < count && found == None; ++i) found = classedDescendant(display, children[i], depth - 1);
+    for (unsigned int i = 0; i < count && found == None; ++i)
+        found = classedDescendant(display, children[i], depth - 1);
     if (children) XFree(children);
     return found;
 }
@@ -117,8 +118,7 @@ unsigned long X11FrontmostApplication::clientWindow(unsigned long window) {
     if (window == None) return None;
     Display* display = display_->get();
     const Window root = display_->rootWindow();
-    for (Window candidate = window; candidate != None && candidate != root;
-         candidate = parentOf(display, candidate)) {
+    for (Window candidate = window; candidate != None && candidate != root; candidate = parentOf(display, candidate)) {
         if (hasClass(display, candidate)) return candidate;
     }
     return classedDescendant(display, window, 3);

@@ -29,8 +29,8 @@ unsigned numLockMask(Display* display) {
 
 X11HotKeyRegistrar::X11HotKeyRegistrar() {
     if (auto display = X11Display::open()) {
-        thread_ = std::make_unique<X11EventThread>(
-            std::move(display), [this](_XDisplay* d, _XEvent& event) { handleEvent(d, event); });
+        thread_ = std::make_unique<X11EventThread>(std::move(display),
+                                                   [this](_XDisplay* d, _XEvent& event) { handleEvent(d, event); });
     }
 }
 
@@ -57,7 +57,8 @@ HotKeyRegistration X11HotKeyRegistrar::registerHandsFreeHotKey(std::function<voi
         const unsigned variants[] = {0, LockMask, numLock, LockMask | numLock};
         X11ErrorTrap trap(display);
         if (keycode_ != 0) {
-            for (const unsigned variant : variants) XUngrabKey(display, keycode_, base | variant, root);
+            for (const unsigned variant : variants)
+                XUngrabKey(display, keycode_, base | variant, root);
             keycode_ = 0;
         }
         for (const unsigned variant : variants) {
@@ -66,7 +67,8 @@ HotKeyRegistration X11HotKeyRegistrar::registerHandsFreeHotKey(std::function<voi
         error = trap.sync();
         if (error != 0) {
             // Another program holds some of the combinations: release the ones we did get.
-            for (const unsigned variant : variants) XUngrabKey(display, key, base | variant, root);
+            for (const unsigned variant : variants)
+                XUngrabKey(display, key, base | variant, root);
             trap.sync();
             return;
         }

@@ -69,8 +69,8 @@ bool X11KeyEventMonitor::start(std::function<void(const KeyEvent&)> handler) {
         }
     }
     handler_ = std::move(handler);
-    thread_ = std::make_unique<X11EventThread>(std::move(display),
-                                               [this](_XDisplay* dd, _XEvent& e) { handleEvent(dd, e); });
+    thread_ =
+        std::make_unique<X11EventThread>(std::move(display), [this](_XDisplay* dd, _XEvent& e) { handleEvent(dd, e); });
     return true;
 }
 

@@ -35,8 +35,8 @@ private:
     std::function<void(const KeyEvent&)> handler_;
     // Event-thread state.
     int inputOpcode_ = -1;
-    std::set<int> syntheticDevices_; // the XTEST keyboards
-    std::bitset<256> held_;          // keys held down, by X keycode
+    std::set<int> syntheticDevices_;             // the XTEST keyboards
+    std::bitset<256> held_;                      // keys held down, by X keycode
     std::array<std::uint16_t, 256> heldCodes_{}; // their stored codes, as at the press
     std::unique_ptr<X11EventThread> thread_;
 };

@@ -84,7 +84,8 @@ void X11KeystrokeSynthesizer::letGoOfModifiers() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         held = heldModifiers(display);
     }
-    for (const KeyCode code : held) XTestFakeKeyEvent(display, code, False, CurrentTime);
+    for (const KeyCode code : held)
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
     if (!held.empty()) XSync(display, False);
 }
 

@@ -55,7 +55,8 @@ void X11Pasteboard::restore(const PasteboardContents& contents) {
     QClipboard* board = clipboard();
     if (!board) return;
     auto data = std::make_unique<QMimeData>();
-    for (const auto& [format, bytes] : contents.formats) data->setData(format, bytes);
+    for (const auto& [format, bytes] : contents.formats)
+        data->setData(format, bytes);
     board->setMimeData(data.release(), QClipboard::Clipboard);
 }
 
