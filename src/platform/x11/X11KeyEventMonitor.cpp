@@ -75,6 +75,10 @@ bool X11KeyEventMonitor::start(std::function<void(const KeyEvent&)> handler) {
 }
 
 void X11KeyEventMonitor::handleEvent(_XDisplay* display, _XEvent& event) {
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping); // the user changed the keyboard layout
+        return;
+    }
     XGenericEventCookie* cookie = &event.xcookie;
     if (cookie->type != GenericEvent || cookie->extension != inputOpcode_) return;
     if (!XGetEventData(display, cookie)) return;
