@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace tavo::test {
@@ -17,6 +18,7 @@ PrivateSoundServer::PrivateSoundServer() {
 
 PrivateSoundServer::~PrivateSoundServer() {
     if (daemon_ && daemon_->state() != QProcess::NotRunning) {
+        if (frozen_) ::kill(static_cast<pid_t>(daemon_->processId()), SIGCONT);
         daemon_->terminate();
         if (!daemon_->waitForFinished(3000)) kill();
     }
@@ -87,6 +89,10 @@ void PrivateSoundServer::kill() {
     if (!daemon_) return;
     daemon_->kill(); // SIGKILL to this daemon's own pid
     daemon_->waitForFinished(5000);
+}
+
+void PrivateSoundServer::freeze() {
+    if (daemon_ && daemon_->processId() > 0) frozen_ = ::kill(static_cast<pid_t>(daemon_->processId()), SIGSTOP) == 0;
 }
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const QByteArray& value)

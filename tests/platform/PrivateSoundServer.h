@@ -32,6 +32,8 @@ public:
 
     // Kills the daemon at once, as a crash would.
     void kill();
+    // Stops the daemon without ending it: it keeps its connections but answers nothing.
+    void freeze();
 
 private:
     QTemporaryDir runtime_;
@@ -39,6 +41,7 @@ private:
     QByteArray previousServer_;
     bool hadPreviousServer_ = false;
     QString error_;
+    bool frozen_ = false;
 };
 
 // Sets an environment variable for the scope.

@@ -69,5 +69,15 @@ TEST_F(SoundServerLossTest, StartingAgainWithTheServerGoneFailsAtOnce) {
     EXPECT_FALSE(recorder.isRecording());
 }
 
+TEST_F(SoundServerLossTest, AServerThatStopsAnsweringNeverHangsTheRecorder) {
+    recorder.start();
+    ASSERT_TRUE(test::waitUntil([&] { return received > 0; }));
+    server.freeze();
+    EXPECT_FALSE(recorder.stop().empty());
+    // Connecting to it now runs into the deadline instead of waiting forever.
+    EXPECT_THROW(recorder.start(), TavoError);
+    EXPECT_FALSE(recorder.isRecording());
+}
+
 } // namespace
 } // namespace tavo

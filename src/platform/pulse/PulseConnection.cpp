@@ -1,6 +1,5 @@
 #include "platform/pulse/PulseConnection.h"
 
-#include <pulse/error.h>
 #include <pulse/proplist.h>
 #include <pulse/rtclock.h>
 
@@ -36,40 +35,20 @@ PulseConnection::~PulseConnection() {
 }
 
 bool PulseConnection::connect() {
-    if (!mainloop_ || !context_) {
-        failure_ = PA_ERR_INTERNAL;
-        return false;
-    }
+    if (!mainloop_ || !context_) return false;
     if (!started_) {
-        if (pa_threaded_mainloop_start(mainloop_) < 0) {
-            failure_ = PA_ERR_INTERNAL;
-            return false;
-        }
+        if (pa_threaded_mainloop_start(mainloop_) < 0) return false;
         started_ = true;
     }
     Lock lock(*this);
     if (pa_context_get_state(context_) == PA_CONTEXT_UNCONNECTED &&
-        pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-        failure_ = pa_context_errno(context_);
+        pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
         return false;
-    }
-    const bool ready = waitUntil([this] {
+    waitUntil([this] {
         const pa_context_state_t state = pa_context_get_state(context_);
         return state == PA_CONTEXT_READY || finished(state);
     });
-    if (!ready || !isReady()) {
-        failure_ = ready ? pa_context_errno(context_) : PA_ERR_TIMEOUT;
-        if (failure_ == 0) failure_ = PA_ERR_CONNECTIONREFUSED;
-        return false;
-    }
-    return true;
-}
-
-int PulseConnection::error() const {
-    if (failure_ != 0) return failure_;
-    if (!context_) return PA_ERR_INTERNAL;
-    Lock lock(*this);
-    return pa_context_errno(context_);
+    return isReady();
 }
 
 bool PulseConnection::isReady() const { return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY; }

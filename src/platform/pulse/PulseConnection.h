@@ -23,10 +23,9 @@ public:
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
 
-    // Connects and waits until the server answers. False when it does not; error() says why.
+    // Connects and waits until the server answers; false when it does not (no server, refused,
+    // no answer in time).
     bool connect();
-    // The last error code of the connection (PA_ERR_*); 0 when none.
-    int error() const;
 
     pa_context* context() const { return context_; }
     pa_threaded_mainloop* mainloop() const { return mainloop_; }
@@ -60,7 +59,6 @@ private:
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
     bool started_ = false;
-    int failure_ = 0;
 };
 
 } // namespace tavo::pulse
