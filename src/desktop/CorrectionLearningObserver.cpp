@@ -2,11 +2,13 @@
 
 #include "core/PrivateSessionController.h"
 #include "desktop/CorrectionPair.h"
+#include "processing/CorrectionMemoryStore.h"
 
 namespace tavo {
 
-CorrectionLearningObserver::CorrectionLearningObserver(DesktopServices& services, Suggest suggest, QObject* parent)
-    : QObject(parent), services_(services), suggest_(std::move(suggest)) {}
+CorrectionLearningObserver::CorrectionLearningObserver(DesktopServices& services, CorrectionMemoryStore& memory,
+                                                       QObject* parent)
+    : QObject(parent), services_(services), memory_(memory) {}
 
 CorrectionLearningObserver::~CorrectionLearningObserver() = default;
 
@@ -81,8 +83,10 @@ void CorrectionLearningObserver::compare(const QUuid& id, const std::optional<QS
     if (touchesPastedText(observation, change.oldRange)) {
         if (const auto pair =
                 CorrectionPair::extract(observation.insertedText, *observation.baseline, *current, change)) {
-            if (!PrivateSessionController::shared().isActive() && suggest_) {
-                suggest_(pair->heard, pair->replacement, observation.bundleIdentifier);
+            // The memory may still refuse the pair (only a case change, too short): the watch ends
+            // all the same.
+            if (!PrivateSessionController::shared().isActive()) {
+                memory_.suggest(pair->heard, pair->replacement, observation.bundleIdentifier);
             }
             return stop(id);
         }

@@ -8,12 +8,13 @@
 #include <QUuid>
 
 #include <chrono>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
 namespace tavo {
+
+class CorrectionMemoryStore;
 
 // After a paste, watches the target's focused field for a while and turns the user's first
 // edit of a pasted word into one pending correction suggestion. Each insertion is watched on
@@ -26,10 +27,9 @@ public:
         std::shared_ptr<AccessibleTextElement> element;
         TextRange selectedRange;
     };
-    // Receives a recognised correction (heard, replacement, the application's identifier).
-    using Suggest = std::function<void(const QString&, const QString&, const std::optional<QString>&)>;
-
-    CorrectionLearningObserver(DesktopServices& services, Suggest suggest, QObject* parent = nullptr);
+    // Recognised corrections go to `memory` as pending suggestions (the application passes the
+    // shared correction memory).
+    CorrectionLearningObserver(DesktopServices& services, CorrectionMemoryStore& memory, QObject* parent = nullptr);
     ~CorrectionLearningObserver() override;
 
     // The anchor for a paste into the context's application; nothing when its focused field or
@@ -64,7 +64,7 @@ private:
     bool touchesPastedText(const Observation& observation, const TextRange& oldRange) const;
 
     DesktopServices& services_;
-    Suggest suggest_;
+    CorrectionMemoryStore& memory_;
     std::map<QUuid, Observation> observations_;
 };
 
