@@ -5,8 +5,6 @@
 #include <QPair>
 #include <QString>
 
-#include <optional>
-
 namespace tavo {
 
 // Everything the clipboard offered at one moment: each format (a MIME type) with its bytes.
@@ -23,7 +21,6 @@ public:
 
     // Every format the clipboard offers now (text, images, files, rich text...).
     virtual PasteboardContents contents() = 0;
-    virtual std::optional<QString> plainText() = 0;
     // Puts `text` on the clipboard. A secret offer is marked so clipboard managers skip it.
     virtual void offerText(const QString& text, bool secret) = 0;
     // The clipboard still holds this offer of ours: nobody has copied anything since.

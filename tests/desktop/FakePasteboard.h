@@ -2,6 +2,8 @@
 
 #include "platform/Pasteboard.h"
 
+#include <optional>
+
 // A clipboard in memory. "Someone else copying" is `userCopies`.
 class FakePasteboard : public tavo::Pasteboard {
 public:
@@ -11,7 +13,7 @@ public:
     int offers = 0;
 
     tavo::PasteboardContents contents() override { return held; }
-    std::optional<QString> plainText() override {
+    std::optional<QString> plainText() const {
         for (const auto& [format, bytes] : held.formats) {
             if (format == QLatin1String("text/plain")) return QString::fromUtf8(bytes);
         }

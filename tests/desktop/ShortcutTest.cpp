@@ -59,12 +59,20 @@ TEST_F(ShortcutTest, EscapeCancelsAndStillReachesTheField) {
 TEST_F(ShortcutTest, CtrlAltDToggles) {
     const HotKeyRegistration registration = manager.registerToggleHotkey(*services->hotKeys);
     ASSERT_TRUE(registration.registered) << registration.message.toStdString();
-    user.press(XK_Control_L);
-    user.press(XK_Alt_L);
-    user.tap(XK_d);
-    user.release(XK_Alt_L);
-    user.release(XK_Control_L);
+    const auto chord = [&] {
+        user.press(XK_Control_L);
+        user.press(XK_Alt_L);
+        user.tap(XK_d);
+        user.release(XK_Alt_L);
+        user.release(XK_Control_L);
+    };
+    chord();
     waitForLog(QStringLiteral("toggle"));
+    // With Num Lock on, the X server sees another modifier state: it must still work.
+    user.tap(XK_Num_Lock);
+    chord();
+    user.tap(XK_Num_Lock);
+    waitForLog(QStringLiteral("toggle,toggle"));
 
     // Another program holding the same keys cannot have them, and is told why.
     X11HotKeyRegistrar other;
@@ -81,9 +89,12 @@ TEST_F(ShortcutTest, APasteIsNotTheUsersControlKey) {
     waitFor([&] { return result.has_value(); }, "the insertion");
     ASSERT_EQ(*result, TextInserter::Result::inserted);
     waitFor([&] { return app.value() == QLatin1String("pasted"); }, "the pasted text");
-    // The user's own Ctrl press comes after the paste's: it must be the first the manager sees.
+    // The user's own Ctrl press comes after the paste's: it must be the only one the manager
+    // sees (the paste's key events arrived before the text did).
     user.tap(XK_Control_L);
     waitForLog(QStringLiteral("holdStart,holdEnd"));
+    spin(std::chrono::milliseconds(300));
+    EXPECT_EQ(log.join(QLatin1Char(',')), QStringLiteral("holdStart,holdEnd"));
 }
 
 } // namespace

@@ -28,13 +28,6 @@ PasteboardContents X11Pasteboard::contents() {
     return result;
 }
 
-std::optional<QString> X11Pasteboard::plainText() {
-    QClipboard* board = clipboard();
-    const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!data || !data->hasText()) return std::nullopt;
-    return data->text();
-}
-
 void X11Pasteboard::offerText(const QString& text, bool secret) {
     QClipboard* board = clipboard();
     if (!board) return;
