@@ -15,7 +15,7 @@ constexpr const char* statusProperty = "IsEnabled";
 
 std::shared_ptr<AtspiSession> AtspiSession::shared() {
     // libatspi is set up once per process, so its session is one per process too.
-    static std::shared_ptr<AtspiSession> session(new AtspiSession);
+    static const auto session = std::make_shared<AtspiSession>();
     return session;
 }
 

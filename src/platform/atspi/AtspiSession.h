@@ -18,6 +18,7 @@ namespace tavo {
 class AtspiSession {
 public:
     static std::shared_ptr<AtspiSession> shared();
+    AtspiSession() = default; // use shared(): libatspi allows one per process
     ~AtspiSession();
     AtspiSession(const AtspiSession&) = delete;
     AtspiSession& operator=(const AtspiSession&) = delete;
@@ -40,7 +41,6 @@ public:
     static constexpr int requestTimeoutMs = 800;
 
 private:
-    AtspiSession() = default;
     DBusConnection* sessionBus();
     void drain();
 

@@ -7,6 +7,7 @@
 #include <atspi/atspi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace tavo {
@@ -42,10 +43,19 @@ void release(std::vector<AtspiAccessible*>& nodes) {
     nodes.clear();
 }
 
+// How much of an application one search may look at: a huge document, or an application that
+// stopped answering, must not hold up everything else waiting on the desktop queue.
+struct SearchBudget {
+    int accessibles = AtspiTextAccess::searchBudget;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + AtspiTextAccess::searchTime;
+
+    bool spend() { return --accessibles >= 0 && std::chrono::steady_clock::now() < deadline; }
+};
+
 // The focused accessible at or below `node` (a new reference), or null. Hidden subtrees and
 // containers that manage their own (often very many) descendants are not searched.
-AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& budget) {
-    if (--budget < 0 || depth > 64) return nullptr;
+AtspiAccessible* findFocused(AtspiAccessible* node, int depth, SearchBudget& budget) {
+    if (!budget.spend() || depth > 64) return nullptr;
     {
         const States states(node);
         if (states.has(ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(node));
@@ -91,7 +101,7 @@ std::shared_ptr<AccessibleTextElement> AtspiTextAccess::focusedElement(std::int3
     g_object_unref(desktop);
 
     AtspiAccessible* focused = nullptr;
-    int budget = searchBudget;
+    SearchBudget budget;
     for (AtspiAccessible* application : applications) {
         AtspiError error;
         if (atspi_accessible_get_process_id(application, error.out()) != static_cast<guint>(processIdentifier)) {

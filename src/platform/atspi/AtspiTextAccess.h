@@ -2,6 +2,8 @@
 
 #include "platform/FocusedTextAccess.h"
 
+#include <chrono>
+
 namespace tavo {
 
 class AtspiSession;
@@ -17,8 +19,9 @@ public:
     bool enable() override;
     std::shared_ptr<AccessibleTextElement> focusedElement(std::int32_t processIdentifier) override;
 
-    // The search gives up after this many accessibles (huge documents).
+    // The search gives up after this many accessibles, or this long.
     static constexpr int searchBudget = 4000;
+    static constexpr std::chrono::milliseconds searchTime{2000};
 
 private:
     std::shared_ptr<AtspiSession> session_;

@@ -56,7 +56,7 @@ std::unique_ptr<X11Display> X11Display::open() {
         registry().ours.insert(display);
     }
     installHandler();
-    return std::unique_ptr<X11Display>(new X11Display(display));
+    return std::make_unique<X11Display>(display);
 }
 
 X11Display::~X11Display() {

@@ -12,6 +12,8 @@ class X11Display {
 public:
     // Nothing when there is no X server to connect to (no DISPLAY, a Wayland-only session).
     static std::unique_ptr<X11Display> open();
+    // Takes over an open connection.
+    explicit X11Display(_XDisplay* display) : display_(display) {}
     ~X11Display();
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
@@ -20,7 +22,6 @@ public:
     unsigned long rootWindow() const;
 
 private:
-    explicit X11Display(_XDisplay* display) : display_(display) {}
     _XDisplay* display_;
 };
 
