@@ -26,8 +26,8 @@ inline constexpr qsizetype maximumProjectEntries = 10000;
 inline constexpr qsizetype maximumSourceEntries = 20000;
 inline constexpr int upcomingCalendarDays = 30;
 
-const QString contactsAccessMessage = QStringLiteral("Contacts access was not granted.");
-const QString calendarAccessMessage = QStringLiteral("Calendar access was not granted.");
+inline const QString contactsAccessMessage = QStringLiteral("Contacts access was not granted.");
+inline const QString calendarAccessMessage = QStringLiteral("Calendar access was not granted.");
 
 // The address-book and calendar folders of the common local stores that exist here: the
 // desktop's personal contacts, the local stores and exports of the Evolution data folder,
