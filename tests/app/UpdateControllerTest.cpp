@@ -1,0 +1,238 @@
+#include "app/UpdateController.h"
+#include "LoopbackFeedServer.h"
+#include "app/ReleaseFeed.h"
+#include "app/UpdateChecker.h"
+#include "core/Settings.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTcpServer>
+
+using namespace tavo;
+
+namespace {
+
+QByteArray feed(const char* version, const char* page = "https://example.org/tavo/download") {
+    return QByteArray("{\"version\":\"") + version + "\",\"downloadURL\":\"" + page + "\"}";
+}
+
+TEST(ReleaseFeedTest, ComparesTheFeedWithTheRunningVersion) {
+    using Kind = UpdateCheckResult::Kind;
+    struct Case {
+        QByteArray body;
+        const char* running;
+        Kind expected;
+    };
+    const Case cases[] = {
+        {feed("0.2.0"), "0.1.0", Kind::updateAvailable},
+        {feed("0.10.0"), "0.9.3", Kind::updateAvailable}, // numbers, not text
+        {feed("1.0"), "0.9.9", Kind::updateAvailable},
+        {feed("0.1.0"), "0.1.0", Kind::upToDate},
+        {feed("0.1"), "0.1.0", Kind::upToDate},
+        {feed("0.0.9"), "0.1.0", Kind::upToDate}, // an older release is no update
+        {feed("0.2.0"), "", Kind::updateAvailable},
+        {"not json", "0.1.0", Kind::failed},
+        {"[1,2]", "0.1.0", Kind::failed},
+        {"{\"version\":\"0.2.0\"}", "0.1.0", Kind::failed},
+        {"{\"version\":2,\"downloadURL\":\"https://example.org\"}", "0.1.0", Kind::failed},
+        {feed("0.2.0-beta"), "0.1.0", Kind::failed},
+        {feed("latest"), "0.1.0", Kind::failed},
+        // The page goes to the desktop to open: only web addresses.
+        {feed("0.2.0", "file:///etc/passwd"), "0.1.0", Kind::failed},
+        {feed("0.2.0", "http://example.org/download"), "0.1.0", Kind::failed},
+        {feed("0.2.0", "javascript:alert(1)"), "0.1.0", Kind::failed},
+        {feed("0.2.0", "http://127.0.0.1:8080/download"), "0.1.0", Kind::updateAvailable},
+    };
+    for (const Case& c : cases) {
+        const UpdateCheckResult result = ReleaseFeed::evaluate(c.body, QString::fromLatin1(c.running));
+        EXPECT_EQ(result.kind, c.expected) << c.body.constData() << " vs " << c.running;
+        if (result.kind == Kind::failed) {
+            EXPECT_EQ(result.message, QStringLiteral("The release feed could not be read."));
+        }
+    }
+    const UpdateCheckResult newer = ReleaseFeed::evaluate(feed("0.2.0"), QStringLiteral("0.1.0"));
+    EXPECT_EQ(newer.release,
+              (ReleaseInfo{QStringLiteral("0.2.0"), QUrl(QStringLiteral("https://example.org/tavo/download"))}));
+}
+
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    UpdateCheckResult check(const QUrl& url, const QString& running = QStringLiteral("0.1.0")) {
+        UpdateChecker checker(url, running);
+        std::optional<UpdateCheckResult> result;
+        checker.check([&](const UpdateCheckResult& r) { result = r; });
+        EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(40)));
+        return result.value_or(UpdateCheckResult{});
+    }
+    LoopbackFeedServer server;
+};
+
+TEST_F(UpdateCheckTest, NewerSameMalformedAndUnreachable) {
+    server.body = feed("0.2.0");
+    UpdateCheckResult result = check(server.url());
+    EXPECT_EQ(result.kind, UpdateCheckResult::Kind::updateAvailable);
+    EXPECT_EQ(result.release.version, QStringLiteral("0.2.0"));
+
+    server.body = feed("0.1.0");
+    EXPECT_EQ(check(server.url()).kind, UpdateCheckResult::Kind::upToDate);
+
+    server.body = "{\"version\": \"0.2.0\", \"downloadURL\": ";
+    result = check(server.url());
+    EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
+    EXPECT_EQ(result.message, QStringLiteral("The release feed could not be read."));
+
+    server.status = 404;
+    server.body = feed("0.2.0");
+    result = check(server.url());
+    EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
+    EXPECT_TRUE(result.message.startsWith(QStringLiteral("Tavo could not reach the release feed.")))
+        << result.message.toStdString();
+
+    // A port nobody listens on.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    result = check(QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(port)));
+    EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
+    EXPECT_TRUE(result.message.startsWith(QStringLiteral("Tavo could not reach the release feed.")));
+}
+
+TEST_F(UpdateCheckTest, RefusesFeedsThatAreNotSecureOrTooLarge) {
+    // Plain HTTP leaves the computer only over HTTPS; no request is made.
+    UpdateCheckResult result = check(QUrl(QStringLiteral("http://example.org/feed.json")));
+    EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
+    EXPECT_EQ(result.message, QStringLiteral("The release feed address is not a secure web address."));
+    result = check(QUrl());
+    EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("no release feed")));
+
+    server.body = QByteArray(UpdateChecker::maximumFeedSize + 1024, ' ') + feed("0.2.0");
+    result = check(server.url());
+    EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
+    EXPECT_EQ(result.message, QStringLiteral("The release feed could not be read."));
+}
+
+struct Presented {
+    UpdateCheckResult result;
+    std::function<void()> open;
+    std::function<void()> dismissed;
+};
+
+class RecordingPresenter : public UpdatePresenter {
+public:
+    explicit RecordingPresenter(std::vector<Presented>& log) : log_(log) {}
+    void present(const UpdateCheckResult& result, const QString&, std::function<void()> open,
+                 std::function<void()> dismissed) override {
+        log_.push_back({result, std::move(open), std::move(dismissed)});
+    }
+
+private:
+    std::vector<Presented>& log_;
+};
+
+class UpdateControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserDefaults::useFile(test::makeScratchDir(QStringLiteral("defaults")) + QStringLiteral("/Tavo.conf"));
+        server.body = feed("0.2.0");
+    }
+    std::unique_ptr<UpdateController> make(bool active = false) {
+        auto controller = std::make_unique<UpdateController>(UpdateController::Environment{
+            server.url(), QStringLiteral("0.1.0"), std::make_unique<RecordingPresenter>(presented),
+            [this](const QUrl& url) {
+                opened.push_back(url);
+                return true;
+            },
+            [active] { return active; }});
+        controller->onUpdateAvailable = [this](bool available) { announcements.push_back(available); };
+        return controller;
+    }
+
+    LoopbackFeedServer server;
+    std::vector<Presented> presented;
+    std::vector<QUrl> opened;
+    std::vector<bool> announcements;
+};
+
+TEST_F(UpdateControllerTest, NoUpdaterUntilFirstUseAndAUserCheckShowsTheAnswer) {
+    auto controller = make();
+    EXPECT_FALSE(controller->hasUpdater());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requests, 0);
+
+    controller->checkForUpdates();
+    EXPECT_TRUE(controller->hasUpdater());
+    ASSERT_TRUE(test::waitUntil([&] { return presented.size() == 1; }));
+    EXPECT_EQ(presented[0].result.kind, UpdateCheckResult::Kind::updateAvailable);
+    EXPECT_EQ(announcements, std::vector<bool>{false}); // shown: nothing left to announce
+    presented[0].open();
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl(QStringLiteral("https://example.org/tavo/download"))});
+
+    // A second check reuses the updater and asks the feed again.
+    controller->checkForUpdates();
+    ASSERT_TRUE(test::waitUntil([&] { return presented.size() == 2; }));
+    EXPECT_EQ(server.requests, 2);
+    // Automatic checks stay off unless switched on: no scheduled look.
+    EXPECT_FALSE(controller->automaticallyChecksForUpdates());
+}
+
+TEST_F(UpdateControllerTest, ScheduledUpdateIsAnnouncedUntilTheUserLooks) {
+    auto controller = make(/*active=*/false);
+    // Switching automatic checks on creates the updater, stores the setting and looks now
+    // (no look was ever recorded).
+    controller->setAutomaticallyChecksForUpdates(true);
+    EXPECT_TRUE(controller->hasUpdater());
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKey::automaticallyChecksForUpdates));
+    ASSERT_TRUE(test::waitUntil([&] { return !announcements.empty(); }));
+    EXPECT_EQ(announcements, std::vector<bool>{true});
+    EXPECT_TRUE(presented.empty());
+    ASSERT_TRUE(controller->announcedRelease().has_value());
+    EXPECT_EQ(controller->announcedRelease()->version, QStringLiteral("0.2.0"));
+    EXPECT_TRUE(UserDefaults::standard().object(UpdateController::lastCheckTimeKey).toDateTime().isValid());
+
+    // The user chooses "Update Available": the answer is shown and the title goes back.
+    controller->checkForUpdates();
+    ASSERT_TRUE(test::waitUntil([&] { return presented.size() == 1; }));
+    EXPECT_EQ(announcements.back(), false);
+    EXPECT_FALSE(controller->announcedRelease().has_value());
+    presented[0].dismissed();
+    EXPECT_EQ(announcements.back(), false);
+}
+
+TEST_F(UpdateControllerTest, SchedulingFollowsTheSettingsAndTheLastLook) {
+    // Looked an hour ago: the next scheduled look is a day after that, not now.
+    UserDefaults::standard().set(UpdateController::lastCheckTimeKey, QDateTime::currentDateTimeUtc().addSecs(-3600));
+    auto controller = make();
+    controller->setAutomaticallyDownloadsUpdates(true);
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKey::automaticallyDownloadsUpdates));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(server.requests, 0);
+
+    // Off: a scheduled update found while the user works in Tavo is shown at once.
+    auto active = make(/*active=*/true);
+    UserDefaults::standard().remove(UpdateController::lastCheckTimeKey);
+    active->setAutomaticallyChecksForUpdates(true);
+    ASSERT_TRUE(test::waitUntil([&] { return presented.size() == 1; }));
+    EXPECT_EQ(announcements.back(), false);
+
+    // A scheduled look that fails keeps an earlier announcement.
+    auto quiet = make();
+    UserDefaults::standard().remove(UpdateController::lastCheckTimeKey);
+    announcements.clear();
+    quiet->setAutomaticallyChecksForUpdates(true);
+    ASSERT_TRUE(test::waitUntil([&] { return announcements == std::vector<bool>{true}; }));
+    server.status = 500;
+    UserDefaults::standard().remove(UpdateController::lastCheckTimeKey);
+    quiet->setAutomaticallyChecksForUpdates(true);
+    const int before = server.requests;
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests > before; }));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(announcements, std::vector<bool>{true});
+    EXPECT_TRUE(quiet->announcedRelease().has_value());
+}
+
+} // namespace
