@@ -14,9 +14,6 @@
 
 #include <ostream>
 
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace tavo::test {
 
 inline QByteArray fileContents(const QString& path) {
