@@ -1,8 +1,8 @@
 #include "app/UpdateController.h"
-#include "LoopbackFeedServer.h"
 #include "app/ReleaseFeed.h"
 #include "app/UpdateChecker.h"
 #include "core/Settings.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,26 +67,30 @@ protected:
         EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(40)));
         return result.value_or(UpdateCheckResult{});
     }
-    LoopbackFeedServer server;
+    // The feed a release server would publish.
+    void publish(QByteArray body, int status = 200) {
+        server.serve(QStringLiteral("/feed.json"), {.status = status, .body = std::move(body)});
+    }
+    QUrl feedURL() const { return server.url(QStringLiteral("/feed.json")); }
+    test::LoopbackHttpServer server;
 };
 
 TEST_F(UpdateCheckTest, NewerSameMalformedAndUnreachable) {
-    server.body = feed("0.2.0");
-    UpdateCheckResult result = check(server.url());
+    publish(feed("0.2.0"));
+    UpdateCheckResult result = check(feedURL());
     EXPECT_EQ(result.kind, UpdateCheckResult::Kind::updateAvailable);
     EXPECT_EQ(result.release.version, QStringLiteral("0.2.0"));
 
-    server.body = feed("0.1.0");
-    EXPECT_EQ(check(server.url()).kind, UpdateCheckResult::Kind::upToDate);
+    publish(feed("0.1.0"));
+    EXPECT_EQ(check(feedURL()).kind, UpdateCheckResult::Kind::upToDate);
 
-    server.body = "{\"version\": \"0.2.0\", \"downloadURL\": ";
-    result = check(server.url());
+    publish("{\"version\": \"0.2.0\", \"downloadURL\": ");
+    result = check(feedURL());
     EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
     EXPECT_EQ(result.message, QStringLiteral("The release feed could not be read."));
 
-    server.status = 404;
-    server.body = feed("0.2.0");
-    result = check(server.url());
+    publish(feed("0.2.0"), 404);
+    result = check(feedURL());
     EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
     EXPECT_TRUE(result.message.startsWith(QStringLiteral("Tavo could not reach the release feed.")))
         << result.message.toStdString();
@@ -110,8 +114,8 @@ TEST_F(UpdateCheckTest, RefusesFeedsThatAreNotSecureOrTooLarge) {
     EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
     EXPECT_TRUE(result.message.contains(QStringLiteral("no release feed")));
 
-    server.body = QByteArray(UpdateChecker::maximumFeedSize + 1024, ' ') + feed("0.2.0");
-    result = check(server.url());
+    publish(QByteArray(UpdateChecker::maximumFeedSize + 1024, ' ') + feed("0.2.0"));
+    result = check(feedURL());
     EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
     EXPECT_EQ(result.message, QStringLiteral("The release feed could not be read."));
 }
@@ -138,21 +142,25 @@ class UpdateControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UserDefaults::useFile(test::makeScratchDir(QStringLiteral("defaults")) + QStringLiteral("/Tavo.conf"));
-        server.body = feed("0.2.0");
+        publish(feed("0.2.0"));
+    }
+    void publish(QByteArray body, int status = 200) {
+        server.serve(QStringLiteral("/feed.json"), {.status = status, .body = std::move(body)});
     }
     std::unique_ptr<UpdateController> make(bool active = false) {
-        auto controller = std::make_unique<UpdateController>(UpdateController::Environment{
-            server.url(), QStringLiteral("0.1.0"), std::make_unique<RecordingPresenter>(presented),
-            [this](const QUrl& url) {
-                opened.push_back(url);
-                return true;
-            },
-            [active] { return active; }});
+        auto controller = std::make_unique<UpdateController>(
+            UpdateController::Environment{server.url(QStringLiteral("/feed.json")), QStringLiteral("0.1.0"),
+                                          std::make_unique<RecordingPresenter>(presented),
+                                          [this](const QUrl& url) {
+                                              opened.push_back(url);
+                                              return true;
+                                          },
+                                          [active] { return active; }});
         controller->onUpdateAvailable = [this](bool available) { announcements.push_back(available); };
         return controller;
     }
 
-    LoopbackFeedServer server;
+    test::LoopbackHttpServer server;
     std::vector<Presented> presented;
     std::vector<QUrl> opened;
     std::vector<bool> announcements;
@@ -162,7 +170,7 @@ TEST_F(UpdateControllerTest, NoUpdaterUntilFirstUseAndAUserCheckShowsTheAnswer) 
     auto controller = make();
     EXPECT_FALSE(controller->hasUpdater());
     QCoreApplication::processEvents();
-    EXPECT_EQ(server.requests, 0);
+    EXPECT_EQ(server.requestCount(), 0);
 
     controller->checkForUpdates();
     EXPECT_TRUE(controller->hasUpdater());
@@ -175,7 +183,7 @@ TEST_F(UpdateControllerTest, NoUpdaterUntilFirstUseAndAUserCheckShowsTheAnswer) 
     // A second check reuses the updater and asks the feed again.
     controller->checkForUpdates();
     ASSERT_TRUE(test::waitUntil([&] { return presented.size() == 2; }));
-    EXPECT_EQ(server.requests, 2);
+    EXPECT_EQ(server.requestCount(), 2);
     // Automatic checks stay off unless switched on: no scheduled look.
     EXPECT_FALSE(controller->automaticallyChecksForUpdates());
 }
@@ -210,7 +218,7 @@ TEST_F(UpdateControllerTest, SchedulingFollowsTheSettingsAndTheLastLook) {
     controller->setAutomaticallyDownloadsUpdates(true);
     EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKey::automaticallyDownloadsUpdates));
     test::waitUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(server.requests, 0);
+    EXPECT_EQ(server.requestCount(), 0);
 
     // Off: a scheduled update found while the user works in Tavo is shown at once.
     auto active = make(/*active=*/true);
@@ -225,11 +233,11 @@ TEST_F(UpdateControllerTest, SchedulingFollowsTheSettingsAndTheLastLook) {
     announcements.clear();
     quiet->setAutomaticallyChecksForUpdates(true);
     ASSERT_TRUE(test::waitUntil([&] { return announcements == std::vector<bool>{true}; }));
-    server.status = 500;
+    publish(feed("0.2.0"), 500);
     UserDefaults::standard().remove(UpdateController::lastCheckTimeKey);
     quiet->setAutomaticallyChecksForUpdates(true);
-    const int before = server.requests;
-    ASSERT_TRUE(test::waitUntil([&] { return server.requests > before; }));
+    const int before = server.requestCount();
+    ASSERT_TRUE(test::waitUntil([&] { return server.requestCount() > before; }));
     test::waitUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(announcements, std::vector<bool>{true});
     EXPECT_TRUE(quiet->announcedRelease().has_value());
