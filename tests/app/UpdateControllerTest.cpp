@@ -69,7 +69,10 @@ protected:
     }
     // The feed a release server would publish.
     void publish(QByteArray body, int status = 200) {
-        server.serve(QStringLiteral("/feed.json"), {.status = status, .body = std::move(body)});
+        test::LoopbackHttpServer::Response response;
+        response.status = status;
+        response.body = std::move(body);
+        server.serve(QStringLiteral("/feed.json"), response);
     }
     QUrl feedURL() const { return server.url(QStringLiteral("/feed.json")); }
     test::LoopbackHttpServer server;
@@ -145,7 +148,10 @@ protected:
         publish(feed("0.2.0"));
     }
     void publish(QByteArray body, int status = 200) {
-        server.serve(QStringLiteral("/feed.json"), {.status = status, .body = std::move(body)});
+        test::LoopbackHttpServer::Response response;
+        response.status = status;
+        response.body = std::move(body);
+        server.serve(QStringLiteral("/feed.json"), response);
     }
     std::unique_ptr<UpdateController> make(bool active = false) {
         auto controller = std::make_unique<UpdateController>(
