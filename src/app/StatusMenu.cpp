@@ -1,0 +1,112 @@
+#include "app/StatusMenu.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+
+namespace tavo {
+
+QString StatusMenu::handsFreeTitle(const QString& action) { return action + QStringLiteral(" (Ctrl+Alt+D)"); }
+
+StatusMenu::StatusMenu(QObject* parent) : QObject(parent), menu_(std::make_unique<QMenu>()) {
+    using C = StatusMenuCommand;
+    menu_->setObjectName(QStringLiteral("tavo.statusMenu"));
+    menu_->setTitle(QStringLiteral("Tavo"));
+
+    stateItem_ = menu_->addAction(QStringLiteral("Starting…"));
+    stateItem_->setEnabled(false);
+    modelItem_ = menu_->addAction(QStringLiteral("Model: none"));
+    modelItem_->setEnabled(false);
+    menu_->addSeparator();
+    add(C::openWorkbenchHome, QStringLiteral("Open Tavo Workbench"), "go-home");
+    menu_->addSeparator();
+    add(C::toggleDictation, handsFreeTitle(QStringLiteral("Start Hands-Free Dictation")), nullptr);
+    add(C::undoLastDictation, QStringLiteral("Undo Last Dictation"), "edit-undo")->setEnabled(false);
+    add(C::retryLastDictation, QStringLiteral("Retry Last Dictation"), "view-refresh")->setEnabled(false);
+    add(C::togglePrivateSession, QStringLiteral("Start Private Session"), "security-high")->setCheckable(true);
+    menu_->addSeparator();
+    addSection(QStringLiteral("Features"));
+    add(C::openCheckup, QStringLiteral("Tavo Checkup"), "emblem-default");
+    add(C::openMeetingMode, QStringLiteral("Meeting Mode"), "system-users");
+    add(C::openVoiceStudio, QStringLiteral("Voice Studio"), "audio-input-microphone");
+    add(C::readSelectionInMyVoice, QStringLiteral("Read Selection in My Voice"), "audio-volume-high");
+    add(C::openFileTranscription, QStringLiteral("Transcribe Audio File"), "audio-x-generic");
+    add(C::openPersonalization, QStringLiteral("Personalization Studio"), "preferences-desktop-personal");
+    menu_->addSeparator();
+    addSection(QStringLiteral("Library"));
+    add(C::openHistory, QStringLiteral("History"), "document-open-recent");
+    add(C::openFootprints, QStringLiteral("Footprints"), "utilities-system-monitor");
+    add(C::openDictionary, QStringLiteral("Dictionary"), "accessories-dictionary");
+    add(C::createSupportBundle, QStringLiteral("Create Support Bundle…"), "package-x-generic");
+    menu_->addSeparator();
+    add(C::openSettings, QStringLiteral("Settings"), "preferences-system")
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    add(C::openWhatsNew, QStringLiteral("What’s New in Tavo"), "help-about");
+    add(C::openModelsFolder, QStringLiteral("Models Folder"), "folder");
+    menu_->addSeparator();
+    add(C::openAccessibilitySettings, QStringLiteral("Accessibility Settings"), "preferences-desktop-accessibility");
+    add(C::openMicrophoneSettings, QStringLiteral("Microphone Settings"), "audio-input-microphone");
+    add(C::checkForUpdates, QStringLiteral("Check for Updates"), "system-software-update");
+    menu_->addSeparator();
+    add(C::quit, QStringLiteral("Quit Tavo"), nullptr)->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
+StatusMenu::~StatusMenu() = default;
+
+QAction* StatusMenu::add(StatusMenuCommand command, const QString& title, const char* icon) {
+    QAction* item = menu_->addAction(title);
+    if (icon) item->setIcon(QIcon::fromTheme(QLatin1String(icon)));
+    // Shown as a hint only: the menu is not a window that receives keys.
+    item->setShortcutVisibleInContextMenu(true);
+    connect(item, &QAction::triggered, this, [this, command] {
+        if (onCommand) onCommand(command);
+    });
+    items_[command] = item;
+    return item;
+}
+
+void StatusMenu::addSection(const QString& title) {
+    QAction* header = menu_->addAction(title.toUpper());
+    header->setEnabled(false);
+    QFont font = header->font();
+    font.setPointSizeF(10);
+    font.setWeight(QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+    header->setFont(font);
+}
+
+QAction* StatusMenu::item(StatusMenuCommand command) const {
+    const auto it = items_.find(command);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+void StatusMenu::apply(const StatusMenuPresentation& presentation) {
+    stateItem_->setText(presentation.stateTitle);
+    modelItem_->setText(presentation.modelTitle);
+    QAction* toggle = item(StatusMenuCommand::toggleDictation);
+    if (!presentation.toggleTitle.isEmpty()) toggle->setText(presentation.toggleTitle);
+    toggle->setEnabled(presentation.toggleEnabled);
+    setUndoRetryEnabled(presentation.undoEnabled, presentation.retryEnabled);
+}
+
+void StatusMenu::setUndoRetryEnabled(bool canUndo, bool canRetry) {
+    item(StatusMenuCommand::undoLastDictation)->setEnabled(canUndo);
+    item(StatusMenuCommand::retryLastDictation)->setEnabled(canRetry);
+}
+
+void StatusMenu::setPrivateSessionActive(bool active) {
+    QAction* privateSession = item(StatusMenuCommand::togglePrivateSession);
+    privateSession->setText(active ? QStringLiteral("End Private Session") : QStringLiteral("Start Private Session"));
+    privateSession->setChecked(active);
+}
+
+void StatusMenu::setUpdateAvailable(bool available) {
+    item(StatusMenuCommand::checkForUpdates)
+        ->setText(available ? QStringLiteral("Update Available") : QStringLiteral("Check for Updates"));
+}
+
+void StatusMenu::setCommandAvailable(StatusMenuCommand command, bool available) {
+    if (QAction* action = item(command)) action->setEnabled(available);
+}
+
+} // namespace tavo

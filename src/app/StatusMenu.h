@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAction;
+class QMenu;
+
+namespace tavo {
+
+// Every command of the status menu, in menu order.
+enum class StatusMenuCommand {
+    openWorkbenchHome,
+    toggleDictation,
+    undoLastDictation,
+    retryLastDictation,
+    togglePrivateSession,
+    openCheckup,
+    openMeetingMode,
+    openVoiceStudio,
+    readSelectionInMyVoice,
+    openFileTranscription,
+    openPersonalization,
+    openHistory,
+    openFootprints,
+    openDictionary,
+    createSupportBundle,
+    openSettings,
+    openWhatsNew,
+    openModelsFolder,
+    openAccessibilitySettings,
+    openMicrophoneSettings,
+    checkForUpdates,
+    quit,
+};
+
+// The state-dependent lines of the menu, as the dictation state asks for them.
+struct StatusMenuPresentation {
+    QString stateTitle;
+    QString modelTitle;
+    QString toggleTitle; // empty: unchanged
+    bool toggleEnabled = false;
+    bool undoEnabled = false;
+    bool retryEnabled = false;
+};
+
+// The menu behind Tavo's tray icon (and, without a tray, shown by a second launch): the
+// dictation state, the model, hands-free dictation, undo and retry, the private session, and
+// every feature. It is built once; afterwards items are only retitled, enabled, disabled and
+// checked. Commands reach `onCommand`; nothing here knows what they do. Main thread only.
+class StatusMenu : public QObject {
+public:
+    explicit StatusMenu(QObject* parent = nullptr);
+    ~StatusMenu() override;
+
+    std::function<void(StatusMenuCommand)> onCommand;
+
+    QMenu* menu() const { return menu_.get(); }
+    QAction* item(StatusMenuCommand command) const;
+    QAction* stateItem() const { return stateItem_; }
+    QAction* modelItem() const { return modelItem_; }
+
+    void apply(const StatusMenuPresentation& presentation);
+    void setUndoRetryEnabled(bool canUndo, bool canRetry);
+    // "End Private Session" with a check mark while one is active.
+    void setPrivateSessionActive(bool active);
+    // "Update Available" while a release waits that the user has not seen.
+    void setUpdateAvailable(bool available);
+    // Commands whose window is not part of this build stay visible and disabled.
+    void setCommandAvailable(StatusMenuCommand command, bool available);
+
+    static QString handsFreeTitle(const QString& action); // e.g. "Start Hands-Free Dictation (Ctrl+Alt+D)"
+
+private:
+    QAction* add(StatusMenuCommand command, const QString& title, const char* icon);
+    void addSection(const QString& title);
+
+    std::unique_ptr<QMenu> menu_;
+    QAction* stateItem_ = nullptr;
+    QAction* modelItem_ = nullptr;
+    std::map<StatusMenuCommand, QAction*> items_;
+};
+
+} // namespace tavo
