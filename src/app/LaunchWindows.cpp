@@ -16,13 +16,13 @@ bool opensWorkbenchHome(const QProcessEnvironment& environment, const QStringLis
            selfInFront;
 }
 
-std::vector<LaunchWindow> sectionsAskedFor(const QProcessEnvironment& environment) {
-    const std::pair<const char*, LaunchWindow> variables[] = {
-        {"TAVO_OPEN_VOICE_STUDIO", LaunchWindow::voiceStudio}, {"TAVO_OPEN_CHECKUP", LaunchWindow::checkup},
-        {"TAVO_OPEN_FOOTPRINTS", LaunchWindow::footprints},    {"TAVO_OPEN_MODELS", LaunchWindow::models},
-        {"TAVO_OPEN_MEETING", LaunchWindow::meeting},
+std::vector<WorkbenchDestination> sectionsAskedFor(const QProcessEnvironment& environment) {
+    const std::pair<const char*, WorkbenchDestination> variables[] = {
+        {"TAVO_OPEN_VOICE_STUDIO", WorkbenchDestination::voiceStudio}, {"TAVO_OPEN_CHECKUP", WorkbenchDestination::checkup},
+        {"TAVO_OPEN_FOOTPRINTS", WorkbenchDestination::footprints},    {"TAVO_OPEN_MODELS", WorkbenchDestination::models},
+        {"TAVO_OPEN_MEETING", WorkbenchDestination::meetings},
     };
-    std::vector<LaunchWindow> windows;
+    std::vector<WorkbenchDestination> windows;
     for (const auto& [name, window] : variables)
         if (isOn(environment, name)) windows.push_back(window);
     return windows;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WorkbenchDestination.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -15,8 +17,6 @@ class UserDefaults;
 // The windows a launch opens by itself: the workbench when asked for or when Tavo was started
 // from its own window, the sections named by environment variables, and once per version the
 // About page with what is new.
-enum class LaunchWindow { workbenchHome, voiceStudio, checkup, footprints, models, meeting, about };
-
 namespace LaunchWindows {
 
 inline constexpr std::chrono::milliseconds workbenchDelay{200};
@@ -29,7 +29,7 @@ bool opensWorkbenchHome(const QProcessEnvironment& environment, const QStringLis
 
 // The sections whose variable (TAVO_OPEN_VOICE_STUDIO, _CHECKUP, _FOOTPRINTS, _MODELS, _MEETING)
 // is exactly "1", in that order.
-std::vector<LaunchWindow> sectionsAskedFor(const QProcessEnvironment& environment);
+std::vector<WorkbenchDestination> sectionsAskedFor(const QProcessEnvironment& environment);
 
 // The version whose news should be shown now, once per version: nothing when
 // TAVO_SUPPRESS_WHATS_NEW is "1" or (unless TAVO_FORCE_WHATS_NEW is "1") it was seen already.

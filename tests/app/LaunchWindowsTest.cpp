@@ -32,7 +32,7 @@ TEST(LaunchWindowsTest, SectionsInTheirFixedOrder) {
                                                                       {"TAVO_OPEN_CHECKUP", "1"},
                                                                       {"TAVO_OPEN_MEETING", "yes"},
                                                                       {"TAVO_OPEN_FOOTPRINTS", "1"}}));
-    EXPECT_EQ(windows, (std::vector{LaunchWindow::checkup, LaunchWindow::footprints, LaunchWindow::models}));
+    EXPECT_EQ(windows, (std::vector{WorkbenchDestination::checkup, WorkbenchDestination::footprints, WorkbenchDestination::models}));
 }
 
 TEST(LaunchWindowsTest, WhatsNewOncePerVersion) {
