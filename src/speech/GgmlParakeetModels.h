@@ -1,0 +1,40 @@
+#pragma once
+
+#include "speech/ParakeetRecognizer.h"
+
+#include <QString>
+
+#include <memory>
+
+struct parakeet_context;
+
+namespace tavo {
+
+// A Parakeet model file loaded with whisper.cpp's Parakeet API. The weights are read-only
+// once loaded, so every recogniser made here shares them and keeps only its own working
+// state (mel frames, encoder output, LSTM state).
+class GgmlParakeetModels : public ParakeetModels, public std::enable_shared_from_this<GgmlParakeetModels> {
+public:
+    // Loads a file that has already passed its size and digest check: the loader aborts the
+    // process on some corrupt files. Throws TavoError when the file cannot be loaded.
+    static std::shared_ptr<GgmlParakeetModels> loadFile(const QString& path);
+    ~GgmlParakeetModels() override;
+    GgmlParakeetModels(const GgmlParakeetModels&) = delete;
+    GgmlParakeetModels& operator=(const GgmlParakeetModels&) = delete;
+
+    std::unique_ptr<ParakeetRecognizer> makeRecognizer() const override;
+
+    parakeet_context* context() const { return context_; }
+    int decoderLayerCount() const { return decoderLayers_; }
+
+    // Silences the library's own logging, which would otherwise fill standard error.
+    static void silenceLibraryLog();
+
+private:
+    GgmlParakeetModels(parakeet_context* context, int decoderLayers);
+
+    parakeet_context* context_;
+    int decoderLayers_;
+};
+
+} // namespace tavo
