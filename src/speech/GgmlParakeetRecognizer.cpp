@@ -14,16 +14,16 @@
 namespace tavo {
 namespace {
 
-// All but two cores, at most four: beyond that the engine's threads mostly spin at their
-// barriers, and a busy machine preempts spinning threads badly.
-int threadCount() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 2, 2, 4);
-}
-
 bool stopRequested(void* token) { return static_cast<std::stop_token*>(token)->stop_requested(); }
 
 } // namespace
+
+// All but two cores, at most four: beyond that the engine's threads mostly spin at their
+// barriers, and a busy machine preempts spinning threads badly.
+int GgmlParakeetRecognizer::threadCount() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 2, 2, 4);
+}
 
 GgmlParakeetRecognizer::GgmlParakeetRecognizer(std::shared_ptr<const GgmlParakeetModels> models)
     : models_(std::move(models)), state_(parakeet_init_state(models_->context())) {

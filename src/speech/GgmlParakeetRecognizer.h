@@ -25,6 +25,7 @@ public:
     // Shorter recordings are padded with silence to this length: the engine normalises each
     // mel band over the recording's frames and divides by zero for a handful of them.
     static constexpr std::size_t minimumSamples = 16000;
+    static int threadCount();
 
 private:
     std::shared_ptr<const GgmlParakeetModels> models_;

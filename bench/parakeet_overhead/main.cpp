@@ -1,0 +1,131 @@
+// Tavo's overhead around the Parakeet engine, on a tiny generated model (whose own speed
+// means nothing). Two figures, each the ratio of bare engine calls to Tavo's path over the
+// same samples (1.0: no overhead; goal >= 0.97):
+// - final transcription: ParakeetTranscriber-style call (recogniser wrapper + cleaning);
+// - live preview: a whole live session fed in 0.1 s chunks (feeding, gathering, the passes
+//   at their thresholds, cleaning, updates handed to the main thread) against bare calls
+//   at the same buffer sizes.
+#include "speech/AudioSampleFeed.h"
+#include "speech/GgmlParakeetModels.h"
+#include "speech/GgmlParakeetRecognizer.h"
+#include "speech/ParakeetLiveSession.h"
+#include "speech/ParakeetTranscriber.h"
+#include "support/TinyParakeetModel.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <parakeet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t chunkSize = 1600;
+constexpr int rounds = 21;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The fastest round: the engine spawns threads for every step, so a shared machine adds
+// noise in one direction only.
+double best(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+class BareEngine {
+public:
+    explicit BareEngine(parakeet_context* context) : context_(context), state_(parakeet_init_state(context)) {}
+    ~BareEngine() { parakeet_free_state(state_); }
+
+    std::string transcribe(std::span<const float> samples) {
+        parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
+        params.n_threads = tavo::GgmlParakeetRecognizer::threadCount();
+        params.no_context = true;
+        parakeet_full_with_state(context_, state_, params, samples.data(), static_cast<int>(samples.size()));
+        std::string text;
+        for (int i = 0; i < parakeet_full_n_segments_from_state(state_); ++i)
+            text += parakeet_full_get_segment_text_from_state(state_, i);
+        return text;
+    }
+
+private:
+    parakeet_context* context_;
+    parakeet_state* state_;
+};
+
+// The buffer sizes at which a live session fed in 0.1 s chunks transcribes.
+std::vector<std::size_t> livePasses(std::size_t total) {
+    std::vector<std::size_t> passes;
+    std::size_t threshold = tavo::ParakeetLiveSession::firstThreshold;
+    for (std::size_t buffer = chunkSize; buffer <= total; buffer += chunkSize) {
+        if (buffer < threshold) continue;
+        passes.push_back(buffer);
+        threshold = tavo::ParakeetLiveSession::nextThreshold(buffer);
+    }
+    return passes;
+}
+
+double liveSession(const tavo::ParakeetModels& models, const std::vector<float>& samples) {
+    tavo::ParakeetLiveSession session(models);
+    tavo::AudioSampleFeed feed;
+    const auto start = Clock::now();
+    session.start(feed.stream(), [](const QString&) {});
+    for (std::size_t offset = 0; offset + chunkSize <= samples.size(); offset += chunkSize)
+        feed.append(std::span<const float>(samples).subspan(offset, chunkSize));
+    feed.finish();
+    session.whenLoopEnds([] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    return seconds(Clock::now() - start);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/tiny-parakeet.bin");
+    if (!tavo::test::TinyParakeetModel{}.writeTo(path)) return 1;
+    auto models = tavo::GgmlParakeetModels::loadFile(path);
+    auto recognizer = models->makeRecognizer();
+    BareEngine bare(models->context());
+
+    for (double length : {2.0, 8.0, 20.0}) {
+        std::vector<float> samples(static_cast<std::size_t>(length * 16000));
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.1f * std::sin(0.05f * float(i));
+        const std::vector<std::size_t> passes = livePasses(samples.size());
+
+        std::vector<double> bareFinal, ourFinal, bareLive, ourLive;
+        for (int round = -1; round < rounds; ++round) { // round -1 warms up
+            auto start = Clock::now();
+            bare.transcribe(samples);
+            const double b = seconds(Clock::now() - start);
+            start = Clock::now();
+            tavo::ParakeetTranscriber::cleaned(recognizer->transcribe(samples, tavo::DecoderState{2}));
+            const double o = seconds(Clock::now() - start);
+
+            // A live session has a recogniser of its own, so the bare passes get a fresh state too.
+            BareEngine fresh(models->context());
+            start = Clock::now();
+            for (std::size_t size : passes)
+                fresh.transcribe(std::span<const float>(samples).first(size));
+            const double bl = seconds(Clock::now() - start);
+            const double ol = liveSession(*models, samples);
+            if (round < 0) continue;
+            bareFinal.push_back(b);
+            ourFinal.push_back(o);
+            bareLive.push_back(bl);
+            ourLive.push_back(ol);
+        }
+        std::printf("%4.0f s, final transcription: bare %7.2f ms, Tavo %7.2f ms, ratio %.3f\n", length,
+                    best(bareFinal) * 1e3, best(ourFinal) * 1e3, best(bareFinal) / best(ourFinal));
+        std::printf("%4.0f s, live preview (%2zu passes): bare %7.2f ms, Tavo %7.2f ms, ratio %.3f\n", length,
+                    passes.size(), best(bareLive) * 1e3, best(ourLive) * 1e3, best(bareLive) / best(ourLive));
+    }
+    std::printf("goal: ratio >= 0.97\n");
+    return 0;
+}
