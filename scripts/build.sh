@@ -8,10 +8,11 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 build="$root/build"
+# Configuring again is cheap and picks up new folders.
 if [[ ! -f "$build/build.ninja" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-elif (($#)); then
-  cmake "$build" "$@"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+else
+  cmake "$build" "$@" >/dev/null
 fi
 jobs=$(nproc)
 cmake --build "$build" --parallel "$jobs"

@@ -1,3 +1,4 @@
+#include "app/Appearance.h"
 #include "app/ApplicationMenu.h"
 #include "app/CommandLine.h"
 #include "app/CommandTable.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     if (command) return command->handler(tavo::args());
 
     // Normal start: a tray application keeps running with no window open.
+    tavo::Appearance::applyDark(app);
     app.setQuitOnLastWindowClosed(false);
     tavo::quitOnTerminationSignals();
     app.exec();

@@ -1,0 +1,72 @@
+// CPU time Tavo spends recording the microphone, per minute of recording (goal: under 1 % of
+// one core). Records the default input of the running sound server for the given number of
+// seconds (default 30) with a live handler installed, as the dictation controller does.
+//   bench_recorder [seconds]
+#include "platform/AudioRecorder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
+
+    tavo::AudioRecorder recorder;
+    std::atomic<size_t> samples = 0;
+    std::atomic<size_t> blocks = 0;
+    recorder.setSamplesHandler([&](const std::vector<float>& block) {
+        samples += block.size();
+        ++blocks;
+    });
+    try {
+        recorder.start();
+    } catch (const tavo::TavoError& error) {
+        std::fprintf(stderr, "cannot record: %s\n", error.what());
+        return 1;
+    }
+    // Measure from the first block on: some virtual inputs start late.
+    QElapsedTimer waited;
+    waited.start();
+    while (samples == 0 && waited.elapsed() < 10000)
+        QThread::msleep(5);
+    if (samples == 0) {
+        std::fprintf(stderr, "the input delivered nothing\n");
+        return 1;
+    }
+
+    const size_t samplesBefore = samples;
+    const size_t blocksBefore = blocks;
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QThread::msleep(static_cast<unsigned long>(seconds * 1000));
+    const std::vector<float> take = recorder.stop();
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const double elapsed = wall.elapsed() / 1000.0;
+
+    const double recorded = double(samples - samplesBefore) / tavo::AudioCapture::sampleRate;
+    std::printf("recorded            %.1f s in %.1f s (%zu blocks, take %zu samples)\n", recorded, elapsed,
+                blocks - blocksBefore, take.size());
+    std::printf("CPU time            %.1f ms\n", cpu * 1000);
+    std::printf("CPU per minute      %.1f ms per minute of recording\n", cpu * 1000 * 60 / recorded);
+    std::printf("share of one core   %.3f %% (goal: under 1 %%)\n", 100 * cpu / elapsed);
+    return 0;
+}

@@ -1,0 +1,50 @@
+#include "app/LaunchAtLoginController.h"
+
+#include "app/AutostartEntry.h"
+#include "core/StoreFile.h"
+#include "core/TavoError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace tavo::LaunchAtLoginController {
+
+QString autostartFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart/tavo.desktop");
+}
+
+Status status() {
+    QFile file(autostartFilePath());
+    if (!file.open(QIODevice::ReadOnly)) return Status::notRegistered;
+    switch (AutostartEntry::state(file.readAll())) {
+    case AutostartEntry::State::invalid: return Status::notRegistered;
+    case AutostartEntry::State::active: return Status::enabled;
+    case AutostartEntry::State::disabled: return Status::disabled;
+    }
+    return Status::notRegistered;
+}
+
+void setEnabled(bool enabled) {
+    const Status current = status();
+    const QString path = autostartFilePath();
+    if (enabled) {
+        if (current == Status::enabled) return;
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw TavoError(QStringLiteral("The autostart folder %1 could not be created.").arg(folder));
+        if (!StoreFile::writeAtomically(path, AutostartEntry::contents(QCoreApplication::applicationFilePath())))
+            throw TavoError(QStringLiteral("The autostart entry %1 could not be written.").arg(path));
+        return;
+    }
+    if (current != Status::enabled) return;
+    QFile file(path);
+    if (!file.remove())
+        throw TavoError(
+            QStringLiteral("The autostart entry %1 could not be removed: %2.").arg(path, file.errorString()));
+}
+
+} // namespace tavo::LaunchAtLoginController

@@ -1,0 +1,34 @@
+#include "core/JsonDate.h"
+
+#include <cmath>
+
+namespace tavo::JsonDate {
+namespace {
+
+// 2001-01-01T00:00:00Z as seconds since the Unix epoch.
+constexpr double referenceEpoch = 978307200.0;
+
+} // namespace
+
+QJsonValue encode(const QDateTime& date, JsonDateForm form) {
+    if (form == JsonDateForm::iso8601) return date.toUTC().toString(Qt::ISODate);
+    return static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0 - referenceEpoch;
+}
+
+std::optional<QDateTime> decode(const QJsonValue& value, JsonDateForm form) {
+    if (form == JsonDateForm::iso8601) {
+        if (!value.isString()) return std::nullopt;
+        QDateTime date = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+        if (!date.isValid()) return std::nullopt;
+        return date.toUTC();
+    }
+    if (!value.isDouble()) return std::nullopt;
+    const double seconds = value.toDouble();
+    if (!std::isfinite(seconds)) return std::nullopt;
+    const double msecs = std::round((seconds + referenceEpoch) * 1000.0);
+    // Beyond what a QDateTime holds, the number is no date.
+    if (std::fabs(msecs) > 8.0e15) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecs), Qt::UTC);
+}
+
+} // namespace tavo::JsonDate

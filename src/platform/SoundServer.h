@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/AudioCapture.h"
+#include "platform/AudioInputDevice.h"
+#include "platform/SystemOutputSilencer.h"
+
+#include <memory>
+
+// The desktop's sound server (PulseAudio, or PipeWire's PulseAudio server). Each call makes its
+// own short connection, so a server that restarts between calls is simply found again.
+namespace tavo::SoundServer {
+
+std::unique_ptr<AudioCapture> makeCapture();
+std::unique_ptr<AudioInputDevices> makeInputDevices();
+// A silencer of the default output that notes what it changed in the runtime folder.
+std::unique_ptr<SystemOutputSilencer> makeOutputSilencer();
+
+// Microphone access on Linux needs no permission prompt: it is "authorised" when the server
+// answers and offers at least one microphone (a source that is not an output's monitor).
+bool microphoneAuthorized();
+
+// Puts back an output that an earlier run of Tavo silenced and could not restore because it
+// ended abruptly. Called once at launch; does nothing when there is nothing to put back.
+void restoreOutputSilencedByEarlierRun();
+
+} // namespace tavo::SoundServer

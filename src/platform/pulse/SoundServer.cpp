@@ -1,0 +1,38 @@
+#include "platform/SoundServer.h"
+
+#include "platform/pulse/PulseAudioCapture.h"
+#include "platform/pulse/PulseAudioInputDevices.h"
+#include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/PulseQueries.h"
+#include "platform/pulse/PulseSystemOutputSilencer.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace tavo::SoundServer {
+
+std::unique_ptr<AudioCapture> makeCapture() { return std::make_unique<pulse::PulseAudioCapture>(); }
+
+std::unique_ptr<AudioInputDevices> makeInputDevices() { return std::make_unique<pulse::PulseAudioInputDevices>(); }
+
+std::unique_ptr<SystemOutputSilencer> makeOutputSilencer() {
+    return std::make_unique<pulse::PulseSystemOutputSilencer>();
+}
+
+bool microphoneAuthorized() {
+    pulse::PulseConnection connection;
+    if (!connection.connect()) return false;
+    const auto sources = pulse::listSources(connection);
+    return sources && std::any_of(sources->begin(), sources->end(), [](const auto& s) { return !s.isMonitor; });
+}
+
+void restoreOutputSilencedByEarlierRun() {
+    const QString note = pulse::SilencedOutputNote::defaultPath();
+    if (!QFile::exists(note)) return; // the usual case: no need to reach the server at all
+    pulse::PulseConnection connection;
+    if (!connection.connect()) return;
+    pulse::PulseSystemOutputSilencer::restoreNoted(connection, note);
+}
+
+} // namespace tavo::SoundServer

@@ -1,0 +1,124 @@
+#include "processing/ContextVocabularyStore.h"
+
+#include "core/AppPaths.h"
+#include "core/NotificationCenter.h"
+#include "core/Settings.h"
+#include "processing/StoreJson.h"
+#include "processing/UnicodeText.h"
+
+#include <QMultiHash>
+
+#include <algorithm>
+
+namespace tavo {
+
+struct ContextVocabularyStore::PreparedVocabulary {
+    std::optional<QString> bundleIdentifier;
+    ApproximateTermReplacer::Vocabulary vocabulary;
+};
+
+namespace {
+
+bool hasLetter(const QString& text) {
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype length = 0;
+        const char32_t c = UnicodeText::codePointAt(text, i, &length);
+        if (QChar::isLetter(c) || UnicodeText::isMark(c)) return true;
+        i += length;
+    }
+    return false;
+}
+
+// Equal for values that differ only in letter case, with the same application limit.
+QString duplicateKey(const QString& value, const std::optional<QString>& bundleIdentifier) {
+    if (!bundleIdentifier) return QStringLiteral("-:") + value.toCaseFolded();
+    return QString::number(bundleIdentifier->size()) + QLatin1Char(':') + *bundleIdentifier + value.toCaseFolded();
+}
+
+} // namespace
+
+QString ContextVocabularyStore::defaultFileURL() {
+    return AppPaths::applicationSupportFile(QStringLiteral("context-vocabulary.json"));
+}
+
+ContextVocabularyStore& ContextVocabularyStore::shared() {
+    static ContextVocabularyStore store;
+    return store;
+}
+
+ContextVocabularyStore::ContextVocabularyStore(const std::optional<QString>& fileURL)
+    : file_(fileURL.value_or(defaultFileURL())) {
+    auto loaded = file_.load<std::vector<ContextTerm>>([](const QJsonDocument& document) {
+        return StoreJson::decodeArray<ContextTerm>(StoreJson::root(document), ContextTerm::fromJson);
+    });
+    if (loaded) terms_ = std::move(*loaded);
+}
+
+ContextVocabularyStore::~ContextVocabularyStore() = default;
+
+std::optional<QString> ContextVocabularyStore::cleanedValue(const QString& value) {
+    const QString cleaned = UnicodeText::collapsedWhitespace(UnicodeText::trimmedWithPunctuation(value));
+    const qsizetype length = UnicodeText::graphemeCount(cleaned);
+    if (length < minimumLength || length > maximumLength || !hasLetter(cleaned)) return std::nullopt;
+    return cleaned;
+}
+
+void ContextVocabularyStore::add(const QStringList& values, ContextTermSource source,
+                                 const std::optional<QString>& bundleIdentifier) {
+    // Imports bring thousands of values at once: find earlier terms with the same value
+    // (ignoring case) and scope through an index rather than a scan per value.
+    QMultiHash<QString, std::size_t> indexByKey;
+    indexByKey.reserve(static_cast<qsizetype>(terms_.size()) + values.size());
+    for (std::size_t i = 0; i < terms_.size(); ++i)
+        indexByKey.insert(duplicateKey(terms_[i].value, terms_[i].bundleIdentifier), i);
+    std::vector<bool> replaced(terms_.size(), false);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QString& value : values) {
+        const std::optional<QString> cleaned = cleanedValue(value);
+        if (!cleaned) continue;
+        const QString key = duplicateKey(*cleaned, bundleIdentifier);
+        for (auto earlier = indexByKey.constFind(key); earlier != indexByKey.constEnd() && earlier.key() == key;
+             ++earlier)
+            replaced[earlier.value()] = true;
+        indexByKey.remove(key);
+        indexByKey.insert(key, terms_.size());
+        terms_.push_back({QUuid::createUuid(), *cleaned, source, bundleIdentifier, now});
+        replaced.push_back(false);
+    }
+    std::vector<ContextTerm> kept;
+    kept.reserve(terms_.size());
+    for (std::size_t i = 0; i < terms_.size(); ++i) {
+        if (!replaced[i]) kept.push_back(std::move(terms_[i]));
+    }
+    terms_ = std::move(kept);
+    const UnicodeText::LocalizedCaseInsensitiveOrder order;
+    std::stable_sort(terms_.begin(), terms_.end(),
+                     [&](const ContextTerm& a, const ContextTerm& b) { return order(a.value, b.value); });
+    save();
+}
+
+void ContextVocabularyStore::remove(const QUuid& id) {
+    std::erase_if(terms_, [&](const ContextTerm& term) { return term.id == id; });
+    save();
+}
+
+QString ContextVocabularyStore::apply(const QString& text, const std::optional<QString>& bundleIdentifier) const {
+    if (!Settings::useContextVocabulary()) return text;
+    if (!prepared_ || prepared_->bundleIdentifier != bundleIdentifier) {
+        QStringList values;
+        for (const ContextTerm& term : terms_) {
+            if (!term.bundleIdentifier || term.bundleIdentifier == bundleIdentifier) values.append(term.value);
+        }
+        prepared_ = std::make_unique<PreparedVocabulary>(
+            PreparedVocabulary{bundleIdentifier, ApproximateTermReplacer::Vocabulary(values)});
+    }
+    return ApproximateTermReplacer::apply(prepared_->vocabulary, text);
+}
+
+void ContextVocabularyStore::save() {
+    prepared_.reset();
+    file_.save(QJsonDocument(StoreJson::encodeArray(terms_)));
+    NotificationCenter::shared().post(Notification::contextVocabularyDidChange);
+}
+
+} // namespace tavo

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "processing/JsonStoreFile.h"
+#include "processing/LearnedCorrection.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace tavo {
+
+// Approved correction rules and pending suggestions ("learning.json"). The learning observer
+// adds suggestions, the user approves, edits or rejects them, and the post-processing
+// pipeline applies the approved rules. Lives on the main thread; every change is saved at
+// once and announced with "TavoCorrectionMemoryDidChange".
+class CorrectionMemoryStore {
+public:
+    static constexpr std::size_t maximumSuggestions = 100;
+    // Heard texts and replacements shorter than this (in characters) are never learned.
+    static constexpr qsizetype minimumLength = 2;
+
+    static QString defaultFileURL();
+    static CorrectionMemoryStore& shared();
+
+    // Absent location: the default file.
+    explicit CorrectionMemoryStore(const std::optional<QString>& fileURL = std::nullopt);
+    CorrectionMemoryStore(const CorrectionMemoryStore&) = delete;
+    CorrectionMemoryStore& operator=(const CorrectionMemoryStore&) = delete;
+
+    // Approved rules, oldest approval first.
+    const std::vector<LearnedCorrection>& corrections() const { return corrections_; }
+    // Pending suggestions, newest first.
+    const std::vector<CorrectionSuggestion>& suggestions() const { return suggestions_; }
+    const QString& storageURL() const { return file_.path(); }
+
+    // Adds a pending suggestion at the front (trimmed). Ignored when either text is shorter than
+    // two characters, the two differ only in case, or the same pair is already pending
+    // (ignoring case and application). Keeps the newest 100.
+    void suggest(const QString& heard, const QString& replacement, const std::optional<QString>& bundleIdentifier);
+
+    // The approved rules for everywhere and for this application (exact identifier), longest
+    // heard text first, applied one after the other. Changes nothing.
+    QString apply(const QString& text, const std::optional<QString>& bundleIdentifier) const;
+
+    // Turns the suggestion into a rule (for its application only when `scopeToApp`), replacing a
+    // rule with the same heard text and scope, and removes the suggestion.
+    void approve(const CorrectionSuggestion& suggestion, bool scopeToApp);
+
+    // Gives a pending suggestion a new replacement, keeping its place; nothing when the id is
+    // unknown or the replacement is too short, equals the heard text, or is already pending.
+    std::optional<CorrectionSuggestion> updateSuggestion(const QUuid& id, const QString& replacement);
+
+    void removeSuggestion(const QUuid& id); // reject
+    void removeCorrection(const QUuid& id); // forget
+
+private:
+    void save();
+
+    JsonStoreFile file_;
+    std::vector<LearnedCorrection> corrections_;
+    std::vector<CorrectionSuggestion> suggestions_;
+};
+
+} // namespace tavo

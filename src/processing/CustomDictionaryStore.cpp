@@ -1,0 +1,83 @@
+#include "processing/CustomDictionaryStore.h"
+
+#include "core/AppPaths.h"
+#include "processing/StoreJson.h"
+#include "processing/UnicodeText.h"
+#include "processing/WholePhraseReplacer.h"
+
+#include <algorithm>
+
+namespace tavo {
+
+QJsonObject CustomDictionaryEntry::toJson() const {
+    return {{QStringLiteral("id"), StoreJson::uuidText(id)},
+            {QStringLiteral("spoken"), spoken},
+            {QStringLiteral("replacement"), replacement}};
+}
+
+std::optional<CustomDictionaryEntry> CustomDictionaryEntry::fromJson(const QJsonObject& object) {
+    const auto id = StoreJson::uuid(object, QStringLiteral("id"));
+    const auto spoken = StoreJson::string(object, QStringLiteral("spoken"));
+    const auto replacement = StoreJson::string(object, QStringLiteral("replacement"));
+    if (!id || !spoken || !replacement) return std::nullopt;
+    return CustomDictionaryEntry{*id, *spoken, *replacement};
+}
+
+QString CustomDictionaryStore::defaultFileURL() {
+    return AppPaths::applicationSupportFile(QStringLiteral("dictionary.json"));
+}
+
+CustomDictionaryStore& CustomDictionaryStore::shared() {
+    static CustomDictionaryStore store;
+    return store;
+}
+
+CustomDictionaryStore::CustomDictionaryStore(const std::optional<QString>& fileURL)
+    : file_(fileURL.value_or(defaultFileURL())) {
+    auto loaded = file_.load<std::vector<CustomDictionaryEntry>>([](const QJsonDocument& document) {
+        return StoreJson::decodeArray<CustomDictionaryEntry>(StoreJson::root(document),
+                                                             CustomDictionaryEntry::fromJson);
+    });
+    if (loaded) entries_ = std::move(*loaded);
+}
+
+void CustomDictionaryStore::add(const QString& spoken, const QString& replacement) {
+    const QString cleanSpoken = UnicodeText::trimmed(spoken);
+    const QString cleanReplacement = UnicodeText::trimmed(replacement);
+    if (cleanSpoken.isEmpty() || cleanReplacement.isEmpty()) return;
+    std::erase_if(entries_, [&](const CustomDictionaryEntry& entry) {
+        return UnicodeText::equalsIgnoringCase(entry.spoken, cleanSpoken);
+    });
+    entries_.push_back({QUuid::createUuid(), cleanSpoken, cleanReplacement});
+    const UnicodeText::LocalizedCaseInsensitiveOrder order;
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [&](const auto& a, const auto& b) { return order(a.spoken, b.spoken); });
+    save();
+}
+
+void CustomDictionaryStore::remove(const QUuid& id) {
+    std::erase_if(entries_, [&](const CustomDictionaryEntry& entry) { return entry.id == id; });
+    save();
+}
+
+QString CustomDictionaryStore::apply(const QString& text) const {
+    if (entries_.empty()) return text;
+    struct Ordered {
+        const CustomDictionaryEntry* entry;
+        qsizetype length;
+    };
+    std::vector<Ordered> ordered;
+    ordered.reserve(entries_.size());
+    for (const CustomDictionaryEntry& entry : entries_)
+        ordered.push_back({&entry, UnicodeText::graphemeCount(entry.spoken)});
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Ordered& a, const Ordered& b) { return a.length > b.length; });
+    QString result = text;
+    for (const Ordered& item : ordered)
+        result = WholePhraseReplacer::replace(item.entry->spoken, item.entry->replacement, result);
+    return result;
+}
+
+void CustomDictionaryStore::save() { file_.save(QJsonDocument(StoreJson::encodeArray(entries_))); }
+
+} // namespace tavo

@@ -1,0 +1,35 @@
+#include "processing/DisfluencyProcessor.h"
+
+#include "processing/IcuRegex.h"
+#include "processing/UnicodeText.h"
+
+namespace tavo::DisfluencyProcessor {
+namespace {
+
+// The expressions are compiled per call: QRegularExpression objects are not shared between
+// threads here, and the clean-up runs once per dictation.
+QRegularExpression correctionCommand() {
+    return IcuRegex::compile(QStringLiteral("(?i)\\b(?:scratch that|never mind|start over)\\b"));
+}
+
+QRegularExpression filler() {
+    return IcuRegex::compile(QStringLiteral("(?i)(?<![\\p{L}])(?:um+|uh+|erm|ah)(?![\\p{L}])[,]?\\s*"));
+}
+
+QRegularExpression repeatedWord() {
+    return IcuRegex::compile(QStringLiteral("(?i)\\b([\\p{L}\u2019'-]+)(?:\\s+\\1){1,3}\\b"));
+}
+
+} // namespace
+
+QString clean(const QString& text) {
+    QString result = text;
+    const QRegularExpressionMatch command = correctionCommand().match(result);
+    if (command.hasMatch()) result = result.mid(command.capturedEnd());
+    result = IcuRegex::replaceAll(result, filler(), QString());
+    result = IcuRegex::replaceAll(result, repeatedWord(), QStringLiteral("$1"));
+    result = UnicodeText::collapsedWhitespace(result);
+    return UnicodeText::trimmed(result);
+}
+
+} // namespace tavo::DisfluencyProcessor

@@ -1,0 +1,117 @@
+#include "app/DictationSounds.h"
+#include "app/DictationSoundPlayer.h"
+#include "core/Settings.h"
+#include "platform/SoundPlayer.h"
+#include "platform/canberra/CanberraSoundPlayer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace tavo;
+
+namespace {
+
+class RecordingSoundPlayer : public SoundPlayer {
+public:
+    bool play(const QString& name, float volume) override {
+        played.push_back({name, volume});
+        return true;
+    }
+    std::vector<DictationSound> played;
+};
+
+TEST(DictationSoundPlayerTest, EachStylePlaysItsSounds) {
+    struct Case {
+        const char* stored; // nullptr: absent
+        std::vector<DictationSound> expected;
+    };
+    const DictationSound tick{QStringLiteral("audio-volume-change"), 0.28f};
+    const DictationSound note{QStringLiteral("message"), 0.28f};
+    const Case cases[] = {
+        {"off", {}},
+        {"subtle", {tick, note}},
+        {"classic", {{QStringLiteral("message-new-instant"), 0.42f}, {QStringLiteral("complete"), 0.36f}}},
+        {nullptr, {tick, note}},
+        {"loud", {tick, note}}, // not a style: the subtle sounds
+        {"Classic", {tick, note}},
+    };
+    for (const Case& c : cases) {
+        if (c.stored)
+            UserDefaults::standard().set(SettingsKey::soundStyle, QString::fromLatin1(c.stored));
+        else
+            UserDefaults::standard().remove(SettingsKey::soundStyle);
+        auto recorder = std::make_shared<RecordingSoundPlayer>();
+        DictationSoundPlayer player(recorder);
+        player.playStart();
+        player.playSuccess();
+        EXPECT_EQ(recorder->played, c.expected) << (c.stored ? c.stored : "absent");
+    }
+}
+
+TEST(DictationSoundPlayerTest, AChangedStyleIsHeardAtTheNextSound) {
+    auto recorder = std::make_shared<RecordingSoundPlayer>();
+    DictationSoundPlayer player(recorder);
+    Settings::setSoundStyle(DictationSoundStyle::off);
+    player.playStart();
+    Settings::setSoundStyle(DictationSoundStyle::classic);
+    player.playStart(); // the settings preview right after a change
+    ASSERT_EQ(recorder->played.size(), 1u);
+    EXPECT_EQ(recorder->played[0].name, QStringLiteral("message-new-instant"));
+}
+
+TEST(DictationSoundsTest, EveryNamedSoundIsInTheFreedesktopTheme) {
+    for (DictationSoundStyle style : allDictationSoundStyles) {
+        const auto sounds = dictationSounds(style);
+        if (!sounds) continue;
+        for (const DictationSound& sound : {sounds->start, sounds->success}) {
+            EXPECT_TRUE(QFile::exists(QStringLiteral("/usr/share/sounds/freedesktop/stereo/%1.oga").arg(sound.name)))
+                << sound.name.toStdString();
+            EXPECT_GT(sound.volume, 0);
+            EXPECT_LE(sound.volume, 1);
+        }
+    }
+}
+
+TEST(CanberraSoundPlayerTest, VolumesInDecibels) {
+    EXPECT_EQ(CanberraSoundPlayer::decibels(1), QStringLiteral("0.00"));
+    EXPECT_EQ(CanberraSoundPlayer::decibels(0.5f), QStringLiteral("-6.02"));
+    EXPECT_EQ(CanberraSoundPlayer::decibels(0.28f), QStringLiteral("-11.06"));
+    EXPECT_EQ(CanberraSoundPlayer::decibels(0), QStringLiteral("-120.00"));
+    EXPECT_EQ(CanberraSoundPlayer::decibels(2), QStringLiteral("0.00"));
+    EXPECT_EQ(CanberraSoundPlayer::decibels(-1), QStringLiteral("-120.00"));
+}
+
+TEST(CanberraSoundPlayerTest, PlaysOnTheSoundServer) {
+    if (!test::hasPulseServer()) GTEST_SKIP() << "needs a PulseAudio server";
+    CanberraSoundPlayer player;
+    EXPECT_TRUE(player.play(QStringLiteral("complete"), 0.36f));
+    // The sound reaches the server as a stream of ours.
+    EXPECT_TRUE(test::waitUntil([] {
+        const test::ProcessResult listed =
+            test::runProcess(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+        return listed.out.contains("application.name = \"Tavo\"");
+    }));
+    EXPECT_FALSE(player.play(QStringLiteral("no-such-sound-in-any-theme"), 0.3f));
+}
+
+TEST(CanberraSoundPlayerTest, NoSoundServerIsSilentNotAnError) {
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/tavo-no-server", 1);
+    {
+        CanberraSoundPlayer player;
+        EXPECT_NO_THROW(player.play(QStringLiteral("message"), 0.28f));
+        EXPECT_NO_THROW(player.play(QStringLiteral("message"), 0.28f)); // tries again, still quietly
+    }
+    if (saved.isEmpty())
+        ::unsetenv("PULSE_SERVER");
+    else
+        ::setenv("PULSE_SERVER", saved.constData(), 1);
+}
+
+} // namespace

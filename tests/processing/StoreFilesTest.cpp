@@ -1,0 +1,132 @@
+// What every personal store shares: its default file, whole compact JSON, and a file it
+// cannot read that survives the next save.
+#include "StoreTestSupport.h"
+
+#include "core/AppPaths.h"
+#include "processing/ContextVocabularyStore.h"
+#include "processing/CorrectionMemoryStore.h"
+#include "processing/CustomDictionaryStore.h"
+#include "processing/VoiceSnippetStore.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <functional>
+
+using namespace tavo;
+
+namespace {
+
+struct StoreKind {
+    const char* fileName;
+    std::function<QString()> defaultFile;
+    // Opens a store on the file; answers how many records it holds.
+    std::function<std::size_t(const QString&)> count;
+    // Opens a store on the file and makes one change.
+    std::function<void(const QString&)> change;
+};
+
+const std::vector<StoreKind>& storeKinds() {
+    static const std::vector<StoreKind> kinds{
+        {"dictionary.json", CustomDictionaryStore::defaultFileURL,
+         [](const QString& p) { return CustomDictionaryStore(p).entries().size(); },
+         [](const QString& p) { CustomDictionaryStore(p).add(QStringLiteral("kiwi"), QStringLiteral("Kiwi")); }},
+        {"snippets.json", VoiceSnippetStore::defaultFileURL,
+         [](const QString& p) { return VoiceSnippetStore(p).snippets().size(); },
+         [](const QString& p) { VoiceSnippetStore(p).add(QStringLiteral("sign off"), QStringLiteral("Best, Ana")); }},
+        {"learning.json", CorrectionMemoryStore::defaultFileURL,
+         [](const QString& p) {
+             CorrectionMemoryStore store(p);
+             return store.corrections().size() + store.suggestions().size();
+         },
+         [](const QString& p) {
+             CorrectionMemoryStore(p).suggest(QStringLiteral("teh"), QStringLiteral("the"), std::nullopt);
+         }},
+        {"context-vocabulary.json", ContextVocabularyStore::defaultFileURL,
+         [](const QString& p) { return ContextVocabularyStore(p).terms().size(); },
+         [](const QString& p) {
+             ContextVocabularyStore(p).add({QStringLiteral("Kettleby")}, ContextTermSource::manual, std::nullopt);
+         }},
+    };
+    return kinds;
+}
+
+class StoreFilesTest : public test::StoreTest {};
+
+TEST_F(StoreFilesTest, DefaultFilesLiveInTheApplicationSupportFolder) {
+    for (const StoreKind& kind : storeKinds()) {
+        EXPECT_EQ(kind.defaultFile(),
+                  AppPaths::applicationSupportDirectory() + QLatin1Char('/') + QString::fromLatin1(kind.fileName));
+        EXPECT_TRUE(QFileInfo(QFileInfo(kind.defaultFile()).absolutePath()).isDir());
+    }
+}
+
+TEST_F(StoreFilesTest, ChangesAreSavedWholeCompactAndPrivate) {
+    for (const StoreKind& kind : storeKinds()) {
+        const QString file = path(QString::fromLatin1(kind.fileName));
+        EXPECT_EQ(kind.count(file), 0u) << kind.fileName;
+        kind.change(file);
+        EXPECT_EQ(kind.count(file), 1u) << kind.fileName;
+        const QByteArray bytes = test::fileContents(file);
+        EXPECT_FALSE(bytes.contains('\n')) << kind.fileName;
+        EXPECT_FALSE(bytes.contains(": ")) << kind.fileName;
+        EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    }
+    EXPECT_EQ(filesInFolder().size(), storeKinds().size());
+}
+
+TEST_F(StoreFilesTest, FileThatCannotBeDecodedSurvivesTheNextSave) {
+    const char* corruptContents[] = {
+        "{ not json",
+        "",
+        R"({"unexpected":"shape"})",
+        R"([{"id":"not-a-uuid","spoken":"a","replacement":"b","trigger":"a","template":"b","value":"Kettleby",
+            "source":"manual","createdAt":0}])",
+        R"({"corrections":[]})",
+        R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","value":"Kettleby","source":"unknown","createdAt":0}])",
+    };
+    for (const StoreKind& kind : storeKinds()) {
+        for (const char* corrupt : corruptContents) {
+            const QString dir = test::makeScratchDir(QStringLiteral("corrupt"));
+            const QString file = dir + QLatin1Char('/') + QString::fromLatin1(kind.fileName);
+            ASSERT_TRUE(StoreFile::writeAtomically(file, corrupt));
+            EXPECT_EQ(kind.count(file), 0u) << kind.fileName << ": " << corrupt;
+            // Only reading leaves the file alone.
+            EXPECT_EQ(test::fileContents(file), QByteArray(corrupt));
+            kind.change(file);
+            EXPECT_EQ(kind.count(file), 1u) << kind.fileName << ": " << corrupt;
+            const QStringList aside =
+                QDir(dir).entryList({QString::fromLatin1(kind.fileName) + QStringLiteral(".corrupt-*")}, QDir::Files);
+            ASSERT_EQ(aside.size(), 1) << kind.fileName << ": " << corrupt;
+            EXPECT_EQ(test::fileContents(dir + QLatin1Char('/') + aside.first()), QByteArray(corrupt));
+        }
+    }
+}
+
+TEST_F(StoreFilesTest, RecordsUseCanonicalIdentifiersAndReferenceDates) {
+    const QString file = path(QStringLiteral("learning.json"));
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    CorrectionMemoryStore store(file);
+    store.suggest(QStringLiteral("kettle bee"), QStringLiteral("Kettleby"), QStringLiteral("org.gnome.texteditor"));
+    store.suggest(QStringLiteral("teh"), QStringLiteral("the"), std::nullopt);
+    const QJsonObject payload = test::fileJson(file).object();
+    EXPECT_EQ(payload.keys(), (QStringList{QStringLiteral("corrections"), QStringLiteral("suggestions")}));
+    const QJsonArray suggestions = payload.value(QStringLiteral("suggestions")).toArray();
+    ASSERT_EQ(suggestions.size(), 2);
+    const QJsonObject newest = suggestions.at(0).toObject();
+    EXPECT_FALSE(newest.contains(QStringLiteral("bundleIdentifier")));
+    const QString id = newest.value(QStringLiteral("id")).toString();
+    EXPECT_EQ(id.size(), 36);
+    EXPECT_EQ(id, id.toUpper());
+    EXPECT_EQ(id, store.suggestions().front().id.toString(QUuid::WithoutBraces).toUpper());
+    const double seconds = newest.value(QStringLiteral("createdAt")).toDouble();
+    EXPECT_NEAR(seconds, before.toSecsSinceEpoch() - 978307200.0, 5.0);
+    EXPECT_EQ(suggestions.at(1).toObject().value(QStringLiteral("bundleIdentifier")).toString(),
+              QStringLiteral("org.gnome.texteditor"));
+    // Reopened, the records are equal field by field.
+    CorrectionMemoryStore reopened(file);
+    EXPECT_EQ(reopened.suggestions(), store.suggestions());
+}
+
+} // namespace
