@@ -8,8 +8,9 @@
 #include "speech/AudioSampleFeed.h"
 #include "speech/GgmlParakeetModels.h"
 #include "speech/GgmlParakeetRecognizer.h"
+#include "speech/ModelFileIntegrity.h"
 #include "speech/ParakeetLiveSession.h"
-#include "speech/ParakeetTranscriber.h"
+#include "speech/WhisperTranscriber.h"
 #include "support/TinyParakeetModel.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,12 +40,13 @@ double best(const std::vector<double>& values) { return *std::min_element(values
 
 class BareEngine {
 public:
-    explicit BareEngine(parakeet_context* context) : context_(context), state_(parakeet_init_state(context)) {}
+    explicit BareEngine(const tavo::GgmlParakeetModels& models)
+        : context_(models.context()), threads_(models.threadCount()), state_(parakeet_init_state(context_)) {}
     ~BareEngine() { parakeet_free_state(state_); }
 
     std::string transcribe(std::span<const float> samples) {
         parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
-        params.n_threads = tavo::GgmlParakeetRecognizer::threadCount();
+        params.n_threads = threads_;
         params.no_context = true;
         parakeet_full_with_state(context_, state_, params, samples.data(), static_cast<int>(samples.size()));
         std::string text;
@@ -54,6 +57,7 @@ public:
 
 private:
     parakeet_context* context_;
+    int threads_;
     parakeet_state* state_;
 };
 
@@ -89,9 +93,13 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     const QString path = folder.path() + QStringLiteral("/tiny-parakeet.bin");
     if (!tavo::test::TinyParakeetModel{}.writeTo(path)) return 1;
-    auto models = tavo::GgmlParakeetModels::loadFile(path);
+    const auto verified = tavo::ModelFileIntegrity::verified(path, tavo::test::TinyParakeetModel{}.bytes().size(),
+                                                             *tavo::ModelFileIntegrity::sha256(path));
+    // One engine thread on both sides: with several, the engine's threads wait for each other
+    // at every step, and on a shared machine that waiting, not our code, decides the figures.
+    auto models = tavo::GgmlParakeetModels::loadFile(*verified, 1);
     auto recognizer = models->makeRecognizer();
-    BareEngine bare(models->context());
+    BareEngine bare(*models);
 
     for (double length : {2.0, 8.0, 20.0}) {
         std::vector<float> samples(static_cast<std::size_t>(length * 16000));
@@ -105,15 +113,19 @@ int main(int argc, char** argv) {
             bare.transcribe(samples);
             const double b = seconds(Clock::now() - start);
             start = Clock::now();
-            tavo::ParakeetTranscriber::cleaned(recognizer->transcribe(samples, tavo::DecoderState{2}));
+            tavo::WhisperTranscriber::cleaned(recognizer->transcribe(samples, tavo::DecoderState{2}));
             const double o = seconds(Clock::now() - start);
 
-            // A live session has a recogniser of its own, so the bare passes get a fresh state too.
-            BareEngine fresh(models->context());
-            start = Clock::now();
-            for (std::size_t size : passes)
-                fresh.transcribe(std::span<const float>(samples).first(size));
-            const double bl = seconds(Clock::now() - start);
+            // A live session runs its passes on a recogniser of its own in a thread of its own:
+            // so do the bare passes.
+            double bl = 0;
+            BareEngine fresh(*models);
+            std::thread([&] {
+                const auto begin = Clock::now();
+                for (std::size_t size : passes)
+                    fresh.transcribe(std::span<const float>(samples).first(size));
+                bl = seconds(Clock::now() - begin);
+            }).join();
             const double ol = liveSession(*models, samples);
             if (round < 0) continue;
             bareFinal.push_back(b);

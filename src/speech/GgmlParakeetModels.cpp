@@ -2,12 +2,14 @@
 
 #include "core/TavoError.h"
 #include "speech/GgmlParakeetRecognizer.h"
+#include "speech/WhisperTranscriber.h"
 
 #include <QFile>
 #include <QtEndian>
 
 #include <parakeet.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace tavo {
@@ -31,13 +33,16 @@ void GgmlParakeetModels::silenceLibraryLog() {
     std::call_once(once, [] { parakeet_log_set([](enum wsp_ggml_log_level, const char*, void*) {}, nullptr); });
 }
 
-GgmlParakeetModels::GgmlParakeetModels(parakeet_context* context, int decoderLayers)
-    : context_(context), decoderLayers_(decoderLayers) {}
+GgmlParakeetModels::GgmlParakeetModels(parakeet_context* context, int decoderLayers, int threads)
+    : context_(context), decoderLayers_(decoderLayers), threads_(std::max(threads, 1)) {}
+
+int GgmlParakeetModels::defaultThreadCount() { return std::clamp(WhisperTranscriber::activeCoreCount() - 2, 1, 4); }
 
 GgmlParakeetModels::~GgmlParakeetModels() { parakeet_free(context_); }
 
-std::shared_ptr<GgmlParakeetModels> GgmlParakeetModels::loadFile(const QString& path) {
+std::shared_ptr<GgmlParakeetModels> GgmlParakeetModels::loadFile(const VerifiedModelFile& file, int threads) {
     silenceLibraryLog();
+    const QString& path = file.path();
     const QString failure = QStringLiteral("Failed to load Parakeet model: ") + path;
     const int decoderLayers = readDecoderLayers(path);
     if (decoderLayers < 1) throw TavoError(failure);
@@ -47,7 +52,7 @@ std::shared_ptr<GgmlParakeetModels> GgmlParakeetModels::loadFile(const QString& 
     parakeet_context* context =
         parakeet_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), params);
     if (!context) throw TavoError(failure);
-    return std::shared_ptr<GgmlParakeetModels>(new GgmlParakeetModels(context, decoderLayers));
+    return std::shared_ptr<GgmlParakeetModels>(new GgmlParakeetModels(context, decoderLayers, threads));
 }
 
 std::unique_ptr<ParakeetRecognizer> GgmlParakeetModels::makeRecognizer() const {

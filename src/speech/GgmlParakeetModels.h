@@ -1,5 +1,6 @@
 #pragma once
 
+#include "speech/ModelFileIntegrity.h"
 #include "speech/ParakeetRecognizer.h"
 
 #include <QString>
@@ -15,9 +16,11 @@ namespace tavo {
 // state (mel frames, encoder output, LSTM state).
 class GgmlParakeetModels : public ParakeetModels, public std::enable_shared_from_this<GgmlParakeetModels> {
 public:
-    // Loads a file that has already passed its size and digest check: the loader aborts the
-    // process on some corrupt files. Throws TavoError when the file cannot be loaded.
-    static std::shared_ptr<GgmlParakeetModels> loadFile(const QString& path);
+    // Loads a file that has passed its size and digest check (the loader aborts the process on
+    // some corrupt files). Recognisers made over the models compute with `threads` threads.
+    // Throws TavoError when the file cannot be loaded.
+    static std::shared_ptr<GgmlParakeetModels> loadFile(const VerifiedModelFile& file,
+                                                        int threads = defaultThreadCount());
     ~GgmlParakeetModels() override;
     GgmlParakeetModels(const GgmlParakeetModels&) = delete;
     GgmlParakeetModels& operator=(const GgmlParakeetModels&) = delete;
@@ -26,15 +29,22 @@ public:
 
     parakeet_context* context() const { return context_; }
     int decoderLayerCount() const { return decoderLayers_; }
+    int threadCount() const { return threads_; }
+
+    // All but two of the active cores, at most four: the engine's threads spin at a barrier
+    // after every step, so more threads than free cores (or than a busy machine leaves) make
+    // it crawl rather than run faster.
+    static int defaultThreadCount();
 
     // Silences the library's own logging, which would otherwise fill standard error.
     static void silenceLibraryLog();
 
 private:
-    GgmlParakeetModels(parakeet_context* context, int decoderLayers);
+    GgmlParakeetModels(parakeet_context* context, int decoderLayers, int threads);
 
     parakeet_context* context_;
     int decoderLayers_;
+    int threads_;
 };
 
 } // namespace tavo

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tavo {
@@ -17,13 +16,6 @@ namespace {
 bool stopRequested(void* token) { return static_cast<std::stop_token*>(token)->stop_requested(); }
 
 } // namespace
-
-// All but two cores, at most four: beyond that the engine's threads mostly spin at their
-// barriers, and a busy machine preempts spinning threads badly.
-int GgmlParakeetRecognizer::threadCount() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 2, 2, 4);
-}
 
 GgmlParakeetRecognizer::GgmlParakeetRecognizer(std::shared_ptr<const GgmlParakeetModels> models)
     : models_(std::move(models)), state_(parakeet_init_state(models_->context())) {
@@ -61,7 +53,7 @@ QString GgmlParakeetRecognizer::transcribe(std::span<const float> samples, const
     }
 
     parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
-    params.n_threads = threadCount();
+    params.n_threads = models_->threadCount();
     params.no_context = true; // a fresh decoder state for every pass
     params.abort_callback = &stopRequested;
     params.abort_callback_user_data = &stop;

@@ -22,10 +22,10 @@ public:
     int decoderLayerCount() const override;
     void release() override;
 
-    // Shorter recordings are padded with silence to this length: the engine normalises each
-    // mel band over the recording's frames and divides by zero for a handful of them.
-    static constexpr std::size_t minimumSamples = 16000;
-    static int threadCount();
+    // Shorter recordings are padded with silence to this length (0.5 s, the first live pass):
+    // the engine normalises each mel band over the recording's frames and divides by zero
+    // for a handful of them.
+    static constexpr std::size_t minimumSamples = 8000;
 
 private:
     std::shared_ptr<const GgmlParakeetModels> models_;

@@ -10,4 +10,9 @@ std::optional<ParakeetModelVersion> parakeetVersion(TranscriptionModelID model) 
     }
 }
 
+TranscriptionModelID parakeetModel(ParakeetModelVersion version) {
+    return version == ParakeetModelVersion::v3 ? TranscriptionModelID::parakeetMultilingual
+                                               : TranscriptionModelID::parakeetEnglish;
+}
+
 } // namespace tavo

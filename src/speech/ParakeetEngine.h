@@ -15,8 +15,9 @@ namespace tavo {
 // Parakeet TDT versions: 2 is English only, 3 multilingual.
 enum class ParakeetModelVersion { v2, v3 };
 
-// nothing for a Whisper model.
+// The version of a Parakeet model; nothing for a Whisper model.
 std::optional<ParakeetModelVersion> parakeetVersion(TranscriptionModelID model);
+TranscriptionModelID parakeetModel(ParakeetModelVersion version);
 
 // One progress report of a model download.
 struct ParakeetDownloadReport {

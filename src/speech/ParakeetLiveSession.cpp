@@ -4,6 +4,7 @@
 #include "core/MainThread.h"
 #include "core/TavoError.h"
 #include "speech/ParakeetTranscriber.h"
+#include "speech/WhisperTranscriber.h"
 
 #include <condition_variable>
 
@@ -75,7 +76,7 @@ void ParakeetLiveSession::run(std::stop_token stop, std::shared_ptr<AudioSampleS
             continue;
         }
         if (stop.stop_requested()) return;
-        const QString text = ParakeetTranscriber::cleaned(raw);
+        const QString text = WhisperTranscriber::cleaned(raw);
         if (!text.isEmpty()) deliver(text, onUpdate, stop);
     }
 }

@@ -3,6 +3,7 @@
 #include "core/MainThread.h"
 #include "core/TavoError.h"
 #include "speech/ParakeetDownloadProgressMapper.h"
+#include "speech/WhisperTranscriber.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -68,15 +69,10 @@ bool ParakeetTranscriber::isInstalled(TranscriptionModelID model, const Parakeet
 
 QString ParakeetTranscriber::transcribe(std::span<const float> samples) {
     try {
-        return cleaned(manager_->transcribe(samples, DecoderState{2}));
+        return WhisperTranscriber::cleaned(manager_->transcribe(samples, DecoderState{2}));
     } catch (...) {
         return {};
     }
-}
-
-QString ParakeetTranscriber::cleaned(const QString& raw) {
-    // MERGE: WhisperTranscriber::cleaned(raw) once the Whisper engine is on main.
-    return raw.trimmed();
 }
 
 } // namespace tavo

@@ -34,9 +34,6 @@ public:
 
     const std::shared_ptr<ParakeetModels>& models() const { return models_; }
 
-    // The output filter every recognition engine applies to its raw text.
-    static QString cleaned(const QString& raw);
-
 private:
     ParakeetTranscriber(std::shared_ptr<ParakeetModels> models, std::unique_ptr<ParakeetRecognizer> manager);
 

@@ -5,6 +5,7 @@
 #include "support/TinyParakeetModel.h"
 
 #include "core/TavoError.h"
+#include "speech/ModelFileIntegrity.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,14 @@ std::vector<float> tone(std::size_t count) {
     return samples;
 }
 
-QString writeModel(const test::TinyParakeetModel& model) {
+// Writes the model and checks it against its own size and digest, as a download would.
+VerifiedModelFile writeModel(const test::TinyParakeetModel& model) {
     const QString path = test::makeScratchDir(QStringLiteral("parakeet")) + QStringLiteral("/model.bin");
     EXPECT_TRUE(model.writeTo(path));
-    return path;
+    const QByteArray bytes = model.bytes();
+    auto verified = ModelFileIntegrity::verified(path, bytes.size(), *ModelFileIntegrity::sha256(path));
+    if (!verified) throw std::runtime_error("the written model does not verify");
+    return std::move(*verified);
 }
 
 // The real engine on a tiny generated model that answers its configured word each pass.
@@ -66,7 +71,7 @@ TEST(GgmlParakeetTest, RecognizersOverSharedModelsRunConcurrently) {
     std::vector<std::thread> threads;
     std::atomic<int> right = 0;
     for (std::size_t length : {16000, 20800}) {
-        threads.emplace_back([&models, &right, length] {
+        threads.emplace_back([models, &right, length] {
             if (models->makeRecognizer()->transcribe(tone(length), DecoderState{2}) == QStringLiteral("tavo")) ++right;
         });
     }
@@ -87,21 +92,25 @@ TEST(GgmlParakeetTest, CancelledAndReleasedRecognizersRefuse) {
 }
 
 TEST(GgmlParakeetTest, UnloadableFilesThrow) {
-    const QString missing = test::makeScratchDir() + QStringLiteral("/missing.bin");
+    // A file that went away after its check.
+    const VerifiedModelFile gone = writeModel({});
+    QFile::remove(gone.path());
     try {
-        GgmlParakeetModels::loadFile(missing);
+        GgmlParakeetModels::loadFile(gone);
         ADD_FAILURE() << "loaded a missing file";
     } catch (const TavoError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Failed to load Parakeet model: ") + missing);
+        EXPECT_EQ(e.message(), QStringLiteral("Failed to load Parakeet model: ") + gone.path());
     }
-    // Cut inside the tensors: the loader reports it rather than aborting.
+    // A file published cut inside its tensors: its digest matches, the loader refuses it.
     const QByteArray whole = test::TinyParakeetModel{}.bytes();
     const QString cut = test::makeScratchDir() + QStringLiteral("/cut.bin");
     QFile file(cut);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(whole.left(whole.size() - 1000));
     file.close();
-    EXPECT_THROW(GgmlParakeetModels::loadFile(cut), TavoError);
+    auto verified = ModelFileIntegrity::verified(cut, whole.size() - 1000, *ModelFileIntegrity::sha256(cut));
+    ASSERT_TRUE(verified);
+    EXPECT_THROW(GgmlParakeetModels::loadFile(*verified), TavoError);
 }
 
 TEST(GgmlParakeetTest, LiveSessionOverTheRealEngine) {

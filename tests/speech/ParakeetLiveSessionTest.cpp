@@ -133,18 +133,20 @@ TEST_F(LiveSessionTest, FeedFinishedBeforeHalfASecondTranscribesNothing) {
     EXPECT_TRUE(updates.empty());
 }
 
-TEST_F(LiveSessionTest, EmptyResultsSendNoUpdate) {
+TEST_F(LiveSessionTest, CleanedAwayResultsSendNoUpdate) {
     script->answer = [](std::size_t samples, std::stop_token) {
-        return samples < 19200 ? QStringLiteral(" \n") : QStringLiteral("  hello there\n");
+        if (samples == 8000) return QStringLiteral("  [BLANK_AUDIO] ");
+        if (samples == 19200) return QStringLiteral(" \n");
+        return QStringLiteral("  hello there\n");
     };
     ParakeetLiveSession session(models);
     AudioSampleFeed feed;
-    feedChunks(feed, 12);
+    feedChunks(feed, 20);
     feed.finish();
-    failedPasses = 1; // the blank first pass sends nothing
+    failedPasses = 2; // the tag and the blank send nothing
     start(session, feed);
     ASSERT_TRUE(waitForEnd());
-    EXPECT_EQ(script->passes(), (std::vector<std::size_t>{8000, 19200}));
+    EXPECT_EQ(script->passes(), (std::vector<std::size_t>{8000, 19200, 30400}));
     EXPECT_EQ(updates, std::vector<QString>{QStringLiteral("hello there")});
 }
 
