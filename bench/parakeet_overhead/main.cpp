@@ -30,13 +30,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t chunkSize = 1600;
-constexpr int rounds = 21;
+constexpr int rounds = 31;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The fastest round: the engine spawns threads for every step, so a shared machine adds
-// noise in one direction only.
-double best(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 class BareEngine {
 public:
@@ -107,36 +108,51 @@ int main(int argc, char** argv) {
             samples[i] = 0.1f * std::sin(0.05f * float(i));
         const std::vector<std::size_t> passes = livePasses(samples.size());
 
-        std::vector<double> bareFinal, ourFinal, bareLive, ourLive;
-        for (int round = -1; round < rounds; ++round) { // round -1 warms up
-            auto start = Clock::now();
+        const auto bareFinal = [&] {
+            const auto begin = Clock::now();
             bare.transcribe(samples);
-            const double b = seconds(Clock::now() - start);
-            start = Clock::now();
+            return seconds(Clock::now() - begin);
+        };
+        const auto ourFinal = [&] {
+            const auto begin = Clock::now();
             tavo::WhisperTranscriber::cleaned(recognizer->transcribe(samples, tavo::DecoderState{2}));
-            const double o = seconds(Clock::now() - start);
-
-            // A live session runs its passes on a recogniser of its own in a thread of its own:
-            // so do the bare passes.
-            double bl = 0;
+            return seconds(Clock::now() - begin);
+        };
+        // A live session runs its passes on a recogniser of its own in a thread of its own: so
+        // do the bare passes.
+        const auto bareLive = [&] {
             BareEngine fresh(*models);
+            double elapsed = 0;
             std::thread([&] {
                 const auto begin = Clock::now();
                 for (std::size_t size : passes)
                     fresh.transcribe(std::span<const float>(samples).first(size));
-                bl = seconds(Clock::now() - begin);
+                elapsed = seconds(Clock::now() - begin);
             }).join();
-            const double ol = liveSession(*models, samples);
+            return elapsed;
+        };
+        const auto ourLive = [&] { return liveSession(*models, samples); };
+
+        // Each round times both sides back to back, alternating which goes first, and yields one
+        // ratio per path; the median ratio keeps a busy machine's drift out of the figure.
+        std::vector<double> times[4], finalRatios, liveRatios;
+        for (int round = -1; round < rounds; ++round) { // round -1 warms up
+            double t[4];
+            if (round % 2 == 0) {
+                t[0] = bareFinal(), t[1] = ourFinal(), t[2] = bareLive(), t[3] = ourLive();
+            } else {
+                t[1] = ourFinal(), t[0] = bareFinal(), t[3] = ourLive(), t[2] = bareLive();
+            }
             if (round < 0) continue;
-            bareFinal.push_back(b);
-            ourFinal.push_back(o);
-            bareLive.push_back(bl);
-            ourLive.push_back(ol);
+            for (int i = 0; i < 4; ++i)
+                times[i].push_back(t[i]);
+            finalRatios.push_back(t[0] / t[1]);
+            liveRatios.push_back(t[2] / t[3]);
         }
         std::printf("%4.0f s, final transcription: bare %7.2f ms, Tavo %7.2f ms, ratio %.3f\n", length,
-                    best(bareFinal) * 1e3, best(ourFinal) * 1e3, best(bareFinal) / best(ourFinal));
+                    median(times[0]) * 1e3, median(times[1]) * 1e3, median(finalRatios));
         std::printf("%4.0f s, live preview (%2zu passes): bare %7.2f ms, Tavo %7.2f ms, ratio %.3f\n", length,
-                    passes.size(), best(bareLive) * 1e3, best(ourLive) * 1e3, best(bareLive) / best(ourLive));
+                    passes.size(), median(times[2]) * 1e3, median(times[3]) * 1e3, median(liveRatios));
     }
     std::printf("goal: ratio >= 0.97\n");
     return 0;
