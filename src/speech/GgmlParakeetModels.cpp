@@ -33,7 +33,7 @@ void GgmlParakeetModels::silenceLibraryLog() {
     std::call_once(once, [] { parakeet_log_set([](enum wsp_ggml_log_level, const char*, void*) {}, nullptr); });
 }
 
-GgmlParakeetModels::GgmlParakeetModels(parakeet_context* context, int decoderLayers, int threads)
+GgmlParakeetModels::GgmlParakeetModels(Loaded, parakeet_context* context, int decoderLayers, int threads)
     : context_(context), decoderLayers_(decoderLayers), threads_(std::max(threads, 1)) {}
 
 int GgmlParakeetModels::defaultThreadCount() { return std::clamp(WhisperTranscriber::activeCoreCount() - 2, 1, 4); }
@@ -52,7 +52,7 @@ std::shared_ptr<GgmlParakeetModels> GgmlParakeetModels::loadFile(const VerifiedM
     parakeet_context* context =
         parakeet_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), params);
     if (!context) throw TavoError(failure);
-    return std::shared_ptr<GgmlParakeetModels>(new GgmlParakeetModels(context, decoderLayers, threads));
+    return std::make_shared<GgmlParakeetModels>(Loaded{}, context, decoderLayers, threads);
 }
 
 std::unique_ptr<ParakeetRecognizer> GgmlParakeetModels::makeRecognizer() const {

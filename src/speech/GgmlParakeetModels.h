@@ -40,8 +40,15 @@ public:
     static void silenceLibraryLog();
 
 private:
-    GgmlParakeetModels(parakeet_context* context, int decoderLayers, int threads);
+    // Only loadFile() can make this key: models are always owned by a shared pointer.
+    struct Loaded {
+        explicit Loaded() = default;
+    };
 
+public:
+    GgmlParakeetModels(Loaded, parakeet_context* context, int decoderLayers, int threads);
+
+private:
     parakeet_context* context_;
     int decoderLayers_;
     int threads_;

@@ -38,7 +38,7 @@ void deliver(const ParakeetTranscriber::PreparationHandler& handler, const Model
 
 } // namespace
 
-ParakeetTranscriber::ParakeetTranscriber(std::shared_ptr<ParakeetModels> models,
+ParakeetTranscriber::ParakeetTranscriber(Loaded, std::shared_ptr<ParakeetModels> models,
                                          std::unique_ptr<ParakeetRecognizer> manager)
     : models_(std::move(models)), manager_(std::move(manager)) {}
 
@@ -59,7 +59,7 @@ std::unique_ptr<ParakeetTranscriber> ParakeetTranscriber::load(TranscriptionMode
     deliver(onPreparationChange, ModelPreparationStatus::loading(model), true, stop);
     std::shared_ptr<ParakeetModels> models = engine.loadModels(*version, folder);
     std::unique_ptr<ParakeetRecognizer> manager = models->makeRecognizer();
-    return std::unique_ptr<ParakeetTranscriber>(new ParakeetTranscriber(std::move(models), std::move(manager)));
+    return std::make_unique<ParakeetTranscriber>(Loaded{}, std::move(models), std::move(manager));
 }
 
 bool ParakeetTranscriber::isInstalled(TranscriptionModelID model, const ParakeetEngine& engine) {

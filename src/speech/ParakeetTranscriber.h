@@ -35,8 +35,15 @@ public:
     const std::shared_ptr<ParakeetModels>& models() const { return models_; }
 
 private:
-    ParakeetTranscriber(std::shared_ptr<ParakeetModels> models, std::unique_ptr<ParakeetRecognizer> manager);
+    // Only load() can make this key, so only load() makes a transcriber.
+    struct Loaded {
+        explicit Loaded() = default;
+    };
 
+public:
+    ParakeetTranscriber(Loaded, std::shared_ptr<ParakeetModels> models, std::unique_ptr<ParakeetRecognizer> manager);
+
+private:
     std::shared_ptr<ParakeetModels> models_;
     std::unique_ptr<ParakeetRecognizer> manager_;
 };
