@@ -12,6 +12,7 @@ namespace tavo {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool quitting = false;
 
 void onSignal(int) {
     const char byte = 1;
@@ -21,20 +22,26 @@ void onSignal(int) {
 
 } // namespace
 
-void quitOnTerminationSignals() {
+void catchTerminationSignals() {
     if (signalPipe[0] != -1) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
+
+void quitOnTerminationSignals() {
+    catchTerminationSignals();
+    if (signalPipe[0] == -1 || quitting) return;
+    quitting = true;
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] auto got = ::read(signalPipe[1], &byte, 1);
         QCoreApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
 }
 
 } // namespace tavo

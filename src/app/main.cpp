@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     tavo::storeArguments(argumentList(argc, argv));
 
     const tavo::CommandRow* command = tavo::matchCommand(tavo::args(), tavo::commandTable());
+    // A session that ends while the application is still starting must still end it cleanly.
+    if (!command) tavo::catchTerminationSignals();
     // Tools and self-tests also run on machines without a desktop.
     if (command && command->headless && !hasDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
