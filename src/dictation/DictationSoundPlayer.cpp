@@ -1,6 +1,6 @@
-#include "app/DictationSoundPlayer.h"
+#include "dictation/DictationSoundPlayer.h"
 
-#include "app/DictationSounds.h"
+#include "dictation/DictationSounds.h"
 #include "core/Settings.h"
 #include "platform/canberra/CanberraSoundPlayer.h"
 

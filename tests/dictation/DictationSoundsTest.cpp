@@ -1,5 +1,5 @@
-#include "app/DictationSounds.h"
-#include "app/DictationSoundPlayer.h"
+#include "dictation/DictationSounds.h"
+#include "dictation/DictationSoundPlayer.h"
 #include "core/Settings.h"
 #include "platform/SoundPlayer.h"
 #include "platform/canberra/CanberraSoundPlayer.h"
