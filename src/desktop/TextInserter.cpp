@@ -1,0 +1,102 @@
+#include "desktop/TextInserter.h"
+
+#include "core/Settings.h"
+#include "desktop/ExactInsertionUndoPlanner.h"
+
+namespace tavo {
+
+TextInserter::TextInserter(DesktopServices& services, CorrectionLearningObserver* observer, QObject* parent)
+    : QObject(parent), services_(services), observer_(observer), clipboard_(*services.pasteboard) {}
+
+void TextInserter::insert(const QString& text, const std::optional<AppContextSnapshot>& context,
+                          std::function<void(Result)> done) {
+    waiting_.push_back({text, context, std::move(done)});
+    if (!busy_) startNext();
+}
+
+// One insertion at a time: a second one must not change the clipboard between the first's
+// offer and its keystrokes.
+void TextInserter::startNext() {
+    if (waiting_.empty()) return;
+    busy_ = true;
+    Insertion insertion = std::move(waiting_.front());
+    waiting_.pop_front();
+    const auto& context = insertion.context;
+    const bool learn =
+        observer_ && context && Settings::learnFromCorrections() && context->privacyPolicy().allowsLearning;
+    const std::optional<AppContextSnapshot> learningContext = learn ? context : std::nullopt;
+    // Asking whether accessibility works, and where the caret is, means asking other
+    // processes: off the GUI thread, before the clipboard changes.
+    services_.perform(
+        this,
+        [&services = services_, learningContext] {
+            Preparation preparation;
+            preparation.trusted = services.isTrusted();
+            if (preparation.trusted && learningContext && services.focusedText) {
+                preparation.anchor = CorrectionLearningObserver::captureAnchor(*services.focusedText, *learningContext);
+            }
+            return preparation;
+        },
+        [this, insertion = std::move(insertion)](Preparation preparation) mutable {
+            paste(std::move(insertion), std::move(preparation));
+        });
+}
+
+void TextInserter::paste(Insertion insertion, Preparation preparation) {
+    const bool secure = insertion.context && insertion.context->isSecureField;
+    if (!preparation.trusted) {
+        clipboard_.place(insertion.text, secure);
+        finish(insertion, Result::copiedNeedsAccessibility);
+        return;
+    }
+    clipboard_.offer(insertion.text, secure);
+    services_.perform(
+        this, [keystrokes = services_.keystrokes.get()] { return keystrokes && keystrokes->paste(); },
+        [this, insertion = std::move(insertion), anchor = std::move(preparation.anchor)](bool pasted) {
+            if (!pasted) {
+                clipboard_.leaveOffer();
+                finish(insertion, Result::copiedPasteFailed);
+                return;
+            }
+            clipboard_.giveBackAfter(restoreDelay);
+            if (anchor && observer_) observer_->observe(insertion.text, *anchor, insertion.context);
+            finish(insertion, Result::inserted);
+        });
+}
+
+void TextInserter::finish(const Insertion& insertion, Result result) {
+    busy_ = false;
+    const auto done = insertion.done; // may ask for the next insertion itself
+    startNext();
+    if (done) done(result);
+}
+
+void TextInserter::undoExact(const QString& text, std::int32_t processIdentifier, std::uint64_t windowID,
+                             std::function<void(bool)> done) {
+    const auto front = services_.frontmost ? services_.frontmost->current() : std::nullopt;
+    const bool sameTarget =
+        front && front->processIdentifier == processIdentifier && (windowID == 0 || front->windowID == windowID);
+    if (!sameTarget || processIdentifier == 0) {
+        postToMain(this, [done = std::move(done)] { done(false); });
+        return;
+    }
+    services_.perform(
+        this,
+        [&services = services_, text, processIdentifier] {
+            if (!services.isTrusted()) return false;
+            const auto element = services.focusedText->focusedElement(processIdentifier);
+            if (!element) return false;
+            const auto value = element->value();
+            const auto selection = element->selectedRange();
+            if (!value || !selection) return false;
+            const auto range = ExactInsertionUndoPlanner::range(text, *value, *selection);
+            if (!range || !element->setSelectedRange(*range)) return false;
+            if (element->deleteText(*range)) return true;
+            // The field would not delete through accessibility: the selection is set, so one
+            // Backspace removes exactly it.
+            return services.keystrokes->deleteBackward();
+        },
+        std::move(done));
+}
+
+} // namespace tavo

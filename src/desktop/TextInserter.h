@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/AppContextSnapshot.h"
+#include "desktop/ClipboardRestorer.h"
+#include "desktop/CorrectionLearningObserver.h"
+#include "desktop/DesktopServices.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace tavo {
+
+// Puts dictated text into the focused field the way the user would (clipboard, then Ctrl+V),
+// and takes an insertion back exactly. Results come back on the main thread: the checks that
+// ask other applications run on the desktop queue. Main thread only.
+class TextInserter : public QObject {
+public:
+    enum class Result {
+        inserted,                 // on the clipboard, and Ctrl+V sent
+        copiedNeedsAccessibility, // no accessibility or no keystrokes here: left on the clipboard
+        copiedPasteFailed,        // the keystrokes could not be made: left on the clipboard
+    };
+
+    // `observer` (may be null) learns from the user's edits of what was pasted.
+    TextInserter(DesktopServices& services, CorrectionLearningObserver* observer, QObject* parent = nullptr);
+
+    // Insertions run one after another, in the order asked for.
+    void insert(const QString& text, const std::optional<AppContextSnapshot>& context,
+                std::function<void(Result)> done);
+    // Removes `text` if it sits right before the caret of the focused field of the same window
+    // (or, without a window id, the same process), with nothing selected. True when removed.
+    void undoExact(const QString& text, std::int32_t processIdentifier, std::uint64_t windowID,
+                   std::function<void(bool)> done);
+
+    // The time the target has to read the clipboard before the user's content comes back.
+    static constexpr std::chrono::milliseconds restoreDelay{600};
+
+private:
+    struct Insertion {
+        QString text;
+        std::optional<AppContextSnapshot> context;
+        std::function<void(Result)> done;
+    };
+    struct Preparation {
+        bool trusted = false;
+        std::optional<CorrectionLearningObserver::Anchor> anchor;
+    };
+    void startNext();
+    void paste(Insertion insertion, Preparation preparation);
+    void finish(const Insertion& insertion, Result result);
+
+    DesktopServices& services_;
+    CorrectionLearningObserver* observer_;
+    ClipboardRestorer clipboard_;
+    std::deque<Insertion> waiting_;
+    bool busy_ = false;
+};
+
+} // namespace tavo

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace tavo {
+
+// A stretch of text in UTF-16 code units, as Tavo measures text everywhere.
+struct TextRange {
+    std::int64_t location = 0;
+    std::int64_t length = 0;
+
+    std::int64_t end() const { return location + length; }
+    friend bool operator==(const TextRange&, const TextRange&) = default;
+};
+
+// The text field that had the keyboard focus in one application. Every call asks that
+// application and may wait for it: call from the desktop queue only, never the GUI thread.
+class AccessibleTextElement {
+public:
+    virtual ~AccessibleTextElement() = default;
+
+    // The field is for a password.
+    virtual bool isSecure() = 0;
+    // The whole text; nothing when it cannot be read.
+    virtual std::optional<QString> value() = 0;
+    // The selection, or the caret as an empty range.
+    virtual std::optional<TextRange> selectedRange() = 0;
+    virtual std::optional<QString> selectedText() = 0;
+    virtual bool setSelectedRange(TextRange range) = 0;
+    virtual bool deleteText(TextRange range) = 0;
+    // Screen rectangle (origin top left, y downwards) of the range, or of the caret for an
+    // empty range.
+    virtual std::optional<QRect> boundsForRange(TextRange range) = 0;
+};
+
+// The desktop's accessibility service, which reads and edits other applications' text fields.
+// Same thread rule as the element.
+class FocusedTextAccess {
+public:
+    virtual ~FocusedTextAccess() = default;
+
+    // The service answers and accessibility is switched on for the desktop's applications.
+    virtual bool isEnabled() = 0;
+    // Switches accessibility on for the desktop (applications started later, and most running
+    // ones, then expose their fields), as screen readers do. False when the service refuses.
+    virtual bool enable() = 0;
+    // The focused element of the process's active window; null when there is none.
+    virtual std::shared_ptr<AccessibleTextElement> focusedElement(std::int32_t processIdentifier) = 0;
+};
+
+} // namespace tavo

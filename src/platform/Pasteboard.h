@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace tavo {
+
+// Everything the clipboard offered at one moment: each format (a MIME type) with its bytes.
+struct PasteboardContents {
+    QList<QPair<QString, QByteArray>> formats;
+
+    bool isEmpty() const { return formats.isEmpty(); }
+};
+
+// The desktop's clipboard. Main thread only: the clipboard is served from the event loop.
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+
+    // Every format the clipboard offers now (text, images, files, rich text...).
+    virtual PasteboardContents contents() = 0;
+    // Puts `text` on the clipboard. A secret offer is marked so clipboard managers skip it.
+    virtual void offerText(const QString& text, bool secret) = 0;
+    // The clipboard still holds this offer of ours: nobody has copied anything since.
+    virtual bool holdsOwnText(const QString& text) = 0;
+    virtual void restore(const PasteboardContents& contents) = 0;
+    virtual void clear() = 0;
+};
+
+} // namespace tavo

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+struct _GMainContext;
+struct DBusConnection;
+
+namespace tavo {
+
+// The process's one link to the accessibility bus. libatspi keeps process-wide state and is
+// not thread-safe, so every call into it happens while holding this session's lock; and it
+// dispatches the bus's messages on a main context of its own, never on the GUI thread's.
+class AtspiSession {
+public:
+    static std::shared_ptr<AtspiSession> shared();
+    AtspiSession() = default; // use shared(): libatspi allows one per process
+    ~AtspiSession();
+    AtspiSession(const AtspiSession&) = delete;
+    AtspiSession& operator=(const AtspiSession&) = delete;
+
+    // Taken around every libatspi call: pending releases and bus messages are handled first.
+    std::unique_lock<std::mutex> lock();
+    // With the lock held: the accessibility bus answers and libatspi is set up on it.
+    bool connect();
+
+    // The desktop's "accessibility enabled" switch (org.a11y.Status.IsEnabled); nothing when
+    // the accessibility bus does not answer. With the lock held.
+    std::optional<bool> readEnabled();
+    bool writeEnabled(bool enabled);
+
+    // Drops a reference to a libatspi object at the next locked call; callable from any thread
+    // without waiting for a call in progress.
+    void releaseLater(void* object);
+
+    // How long one request to an application may take.
+    static constexpr int requestTimeoutMs = 800;
+
+private:
+    DBusConnection* sessionBus();
+    void drain();
+
+    std::mutex mutex_;
+    _GMainContext* context_ = nullptr;
+    bool initialised_ = false;
+    DBusConnection* bus_ = nullptr;
+    std::mutex releaseMutex_;
+    std::vector<void*> releases_;
+};
+
+} // namespace tavo

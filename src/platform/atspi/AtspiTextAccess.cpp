@@ -1,0 +1,119 @@
+#include "platform/atspi/AtspiTextAccess.h"
+
+#include "platform/atspi/AtspiError.h"
+#include "platform/atspi/AtspiSession.h"
+#include "platform/atspi/AtspiTextElement.h"
+
+#include <atspi/atspi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace tavo {
+namespace {
+
+struct States {
+    AtspiStateSet* set;
+    explicit States(AtspiAccessible* node) : set(atspi_accessible_get_state_set(node)) {}
+    ~States() {
+        if (set) g_object_unref(set);
+    }
+    States(const States&) = delete;
+    States& operator=(const States&) = delete;
+    bool has(AtspiStateType state) const { return set && atspi_state_set_contains(set, state); }
+};
+
+std::vector<AtspiAccessible*> children(AtspiAccessible* node) {
+    std::vector<AtspiAccessible*> result;
+    AtspiError error;
+    const gint count = atspi_accessible_get_child_count(node, error.out());
+    if (error.failed()) return result;
+    for (gint i = 0; i < count; ++i) {
+        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, error.out())) {
+            result.push_back(child);
+        }
+    }
+    return result;
+}
+
+void release(std::vector<AtspiAccessible*>& nodes) {
+    for (AtspiAccessible* node : nodes)
+        g_object_unref(node);
+    nodes.clear();
+}
+
+// How much of an application one search may look at: a huge document, or an application that
+// stopped answering, must not hold up everything else waiting on the desktop queue.
+struct SearchBudget {
+    int accessibles = AtspiTextAccess::searchBudget;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + AtspiTextAccess::searchTime;
+
+    bool spend() { return --accessibles >= 0 && std::chrono::steady_clock::now() < deadline; }
+};
+
+// The focused accessible at or below `node` (a new reference), or null. Hidden subtrees and
+// containers that manage their own (often very many) descendants are not searched.
+AtspiAccessible* findFocused(AtspiAccessible* node, int depth, SearchBudget& budget) {
+    if (!budget.spend() || depth > 64) return nullptr;
+    {
+        const States states(node);
+        if (states.has(ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(node));
+        if (depth > 0 && (!states.has(ATSPI_STATE_SHOWING) || states.has(ATSPI_STATE_MANAGES_DESCENDANTS))) {
+            return nullptr;
+        }
+    }
+    std::vector<AtspiAccessible*> nodes = children(node);
+    if (depth == 0) {
+        // The application's windows: the active one first.
+        std::stable_partition(nodes.begin(), nodes.end(),
+                              [](AtspiAccessible* window) { return States(window).has(ATSPI_STATE_ACTIVE); });
+    }
+    AtspiAccessible* found = nullptr;
+    for (AtspiAccessible* child : nodes) {
+        if ((found = findFocused(child, depth + 1, budget))) break;
+    }
+    release(nodes);
+    return found;
+}
+
+} // namespace
+
+AtspiTextAccess::AtspiTextAccess() : session_(AtspiSession::shared()) {}
+
+bool AtspiTextAccess::isEnabled() {
+    auto lock = session_->lock();
+    return session_->connect() && session_->readEnabled().value_or(false);
+}
+
+bool AtspiTextAccess::enable() {
+    auto lock = session_->lock();
+    return session_->writeEnabled(true) && session_->connect();
+}
+
+std::shared_ptr<AccessibleTextElement> AtspiTextAccess::focusedElement(std::int32_t processIdentifier) {
+    if (processIdentifier <= 0) return nullptr;
+    auto lock = session_->lock();
+    if (!session_->connect()) return nullptr;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop) return nullptr;
+    std::vector<AtspiAccessible*> applications = children(desktop);
+    g_object_unref(desktop);
+
+    AtspiAccessible* focused = nullptr;
+    SearchBudget budget;
+    for (AtspiAccessible* application : applications) {
+        AtspiError error;
+        if (atspi_accessible_get_process_id(application, error.out()) != static_cast<guint>(processIdentifier)) {
+            continue;
+        }
+        // Focus moves without us listening for it: always ask the application afresh.
+        atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
+        if ((focused = findFocused(application, 0, budget))) break;
+    }
+    release(applications);
+    if (!focused) return nullptr;
+    return std::make_shared<AtspiTextElement>(session_, focused);
+}
+
+} // namespace tavo

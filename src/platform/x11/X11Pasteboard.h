@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+namespace tavo {
+
+// The X11 CLIPBOARD selection through the toolkit's clipboard. Needs the GUI application
+// object; Tavo serves what it offers from its event loop.
+class X11Pasteboard : public Pasteboard {
+public:
+    PasteboardContents contents() override;
+    void offerText(const QString& text, bool secret) override;
+    bool holdsOwnText(const QString& text) override;
+    void restore(const PasteboardContents& contents) override;
+    void clear() override;
+
+    // The format that asks clipboard managers not to keep an offer.
+    static inline const QString secretHintFormat = QStringLiteral("x-kde-passwordManagerHint");
+};
+
+} // namespace tavo

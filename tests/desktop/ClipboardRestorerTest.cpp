@@ -1,0 +1,93 @@
+#include "desktop/ClipboardRestorer.h"
+#include "desktop/FakePasteboard.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using tavo::ClipboardRestorer;
+using tavo::PasteboardContents;
+
+namespace {
+
+class ClipboardRestorerTest : public ::testing::Test {
+protected:
+    // Lends the clipboard for one paste and lets the loan run out.
+    void lendAndWait(const QString& text, bool secure) {
+        restorer.offer(text, secure);
+        restorer.giveBackAfter(5ms);
+        waitForReturn();
+    }
+    void waitForReturn() {
+        ASSERT_TRUE(tavo::test::waitUntil([&] { return !restorer.isLent(); }, 5s));
+    }
+
+    FakePasteboard board;
+    ClipboardRestorer restorer{board};
+};
+
+TEST_F(ClipboardRestorerTest, EveryFormatComesBack) {
+    board.userCopies(FakePasteboard::textAndImage(QStringLiteral("A")));
+    restorer.offer(QStringLiteral("B"), false);
+    EXPECT_EQ(board.plainText(), QStringLiteral("B"));
+    EXPECT_TRUE(board.heldSecret) << "an offer that is taken back is not for clipboard managers";
+    restorer.giveBackAfter(5ms);
+    waitForReturn();
+    EXPECT_EQ(board.held.formats, FakePasteboard::textAndImage(QStringLiteral("A")).formats);
+}
+
+TEST_F(ClipboardRestorerTest, WhatTheUserCopiesMeanwhileStays) {
+    board.userCopies(FakePasteboard::text(QStringLiteral("A")));
+    restorer.offer(QStringLiteral("B"), false);
+    restorer.giveBackAfter(5ms);
+    board.userCopies(FakePasteboard::text(QStringLiteral("C")));
+    waitForReturn();
+    EXPECT_EQ(board.plainText(), QStringLiteral("C"));
+}
+
+TEST_F(ClipboardRestorerTest, AnEmptyClipboardKeepsTheDictation) {
+    lendAndWait(QStringLiteral("B"), false);
+    EXPECT_EQ(board.plainText(), QStringLiteral("B"));
+    EXPECT_FALSE(board.heldSecret);
+}
+
+TEST_F(ClipboardRestorerTest, APasswordNeverStays) {
+    lendAndWait(QStringLiteral("hunter2"), true);
+    EXPECT_TRUE(board.held.isEmpty());
+
+    board.userCopies(FakePasteboard::text(QStringLiteral("A")));
+    lendAndWait(QStringLiteral("hunter2"), true);
+    EXPECT_EQ(board.plainText(), QStringLiteral("A"));
+}
+
+TEST_F(ClipboardRestorerTest, TwoQuickInsertionsKeepTheOriginal) {
+    board.userCopies(FakePasteboard::text(QStringLiteral("A")));
+    restorer.offer(QStringLiteral("first"), false);
+    restorer.giveBackAfter(10s);
+    // The second dictation arrives while the first loan is out (and before its paste is sent).
+    restorer.offer(QStringLiteral("second"), false);
+    EXPECT_EQ(board.plainText(), QStringLiteral("second"));
+    restorer.giveBackAfter(5ms);
+    waitForReturn();
+    EXPECT_EQ(board.plainText(), QStringLiteral("A"));
+}
+
+TEST_F(ClipboardRestorerTest, AFailedPasteLeavesALastingOffer) {
+    board.userCopies(FakePasteboard::text(QStringLiteral("A")));
+    restorer.offer(QStringLiteral("B"), false);
+    restorer.leaveOffer();
+    EXPECT_FALSE(restorer.isLent());
+    EXPECT_EQ(board.plainText(), QStringLiteral("B"));
+    EXPECT_FALSE(board.heldSecret);
+}
+
+TEST_F(ClipboardRestorerTest, APasswordLeftForTheUserIsStillTakenBack) {
+    restorer.place(QStringLiteral("hunter2"), true);
+    EXPECT_TRUE(board.heldSecret);
+    EXPECT_TRUE(restorer.isLent()) << "cleared after " << ClipboardRestorer::secureLifetime.count() << " s";
+    restorer.place(QStringLiteral("plain"), false);
+    EXPECT_FALSE(restorer.isLent());
+    EXPECT_FALSE(board.heldSecret);
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "desktop/ContextCapture.h"
+#include "desktop/DesktopFixture.h"
+#include "desktop/TextInserter.h"
+#include "desktop/UserKeyboard.h"
+
+#include <X11/keysym.h>
+
+using namespace tavo;
+using namespace std::chrono_literals;
+
+namespace {
+
+class InsertionTest : public DesktopFixture {
+protected:
+    AppContextSnapshot contextOf(const QString& field) {
+        EXPECT_TRUE(app.focus(field));
+        std::optional<AppContextSnapshot> snapshot;
+        capture.capture([&](AppContextSnapshot taken) { snapshot = taken; });
+        EXPECT_TRUE(test::waitUntil([&] { return snapshot.has_value(); }));
+        return snapshot.value_or(AppContextSnapshot{});
+    }
+
+    TextInserter::Result insert(const QString& text, const std::optional<AppContextSnapshot>& context) {
+        std::optional<TextInserter::Result> result;
+        inserter.insert(text, context, [&](TextInserter::Result r) { result = r; });
+        EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); })) << "no insertion result";
+        return result.value_or(TextInserter::Result::copiedPasteFailed);
+    }
+
+    bool undo(const QString& text) {
+        std::optional<bool> removed;
+        inserter.undoExact(text, app.pid(), app.windowID(), [&](bool r) { removed = r; });
+        EXPECT_TRUE(test::waitUntil([&] { return removed.has_value(); })) << "no undo result";
+        return removed.value_or(false);
+    }
+
+    void waitForValue(const QString& field, const QString& expected) {
+        waitFor([&] { return app.value(field) == expected; }, "the field's text");
+        EXPECT_EQ(app.value(field), expected);
+    }
+
+    ContextCapture capture{*services};
+    TextInserter inserter{*services, nullptr};
+};
+
+TEST_F(InsertionTest, TextLandsAndTheClipboardComesBack) {
+    app.setClipboard(QStringLiteral("what I copied"), true);
+    const auto context = contextOf(QStringLiteral("text"));
+    ASSERT_EQ(insert(QStringLiteral("Hello from Tavo"), context), TextInserter::Result::inserted);
+    waitForValue(QStringLiteral("text"), QStringLiteral("Hello from Tavo"));
+    waitFor([&] { return app.clipboardText() == QLatin1String("what I copied"); }, "the clipboard's text");
+    EXPECT_FALSE(app.clipboard().contains(QLatin1String(" png=0"))) << "the copied image did not come back";
+}
+
+TEST_F(InsertionTest, TwoQuickInsertionsKeepTheUsersClipboard) {
+    app.setClipboard(QStringLiteral("mine"), false);
+    const auto context = contextOf(QStringLiteral("text"));
+    // The second comes as soon as the first has landed, well within the first's loan.
+    ASSERT_EQ(insert(QStringLiteral("one "), context), TextInserter::Result::inserted);
+    waitForValue(QStringLiteral("text"), QStringLiteral("one "));
+    ASSERT_EQ(insert(QStringLiteral("two"), context), TextInserter::Result::inserted);
+    waitForValue(QStringLiteral("text"), QStringLiteral("one two"));
+    waitFor([&] { return app.clipboardText() == QLatin1String("mine"); }, "the user's clipboard");
+}
+
+TEST_F(InsertionTest, APasswordNeverStaysOnTheClipboard) {
+    app.clearClipboard();
+    const auto context = contextOf(QStringLiteral("password"));
+    ASSERT_TRUE(context.isSecureField);
+    ASSERT_EQ(insert(QStringLiteral("open sesame"), context), TextInserter::Result::inserted);
+    waitForValue(QStringLiteral("password"), QStringLiteral("open sesame"));
+    waitFor([&] { return app.clipboardText().isEmpty(); }, "the clipboard to be cleared");
+}
+
+TEST_F(InsertionTest, HeldModifierDoesNotChangeThePaste) {
+    const auto context = contextOf(QStringLiteral("text"));
+    UserKeyboard user;
+    user.press(XK_Alt_R); // still holding the push-to-talk key
+    const auto result = insert(QStringLiteral("held"), context);
+    user.release(XK_Alt_R);
+    ASSERT_EQ(result, TextInserter::Result::inserted);
+    waitForValue(QStringLiteral("text"), QStringLiteral("held"));
+}
+
+TEST_F(InsertionTest, UndoRemovesExactlyTheInsertion) {
+    const QString inserted = QString::fromUtf8("Tavo inserted this \xF0\x9F\x98\x80");
+    const auto context = contextOf(QStringLiteral("text"));
+    app.setValue(QStringLiteral("text"), QStringLiteral("Opening sentence. "));
+    ASSERT_EQ(insert(inserted, context), TextInserter::Result::inserted);
+    waitForValue(QStringLiteral("text"), QStringLiteral("Opening sentence. ") + inserted);
+    EXPECT_TRUE(undo(inserted));
+    waitForValue(QStringLiteral("text"), QStringLiteral("Opening sentence. "));
+}
+
+TEST_F(InsertionTest, UndoRefusesOnceTheUserTypedAfter) {
+    const auto context = contextOf(QStringLiteral("text"));
+    ASSERT_EQ(insert(QStringLiteral("dictated"), context), TextInserter::Result::inserted);
+    waitForValue(QStringLiteral("text"), QStringLiteral("dictated"));
+    UserKeyboard user;
+    user.tap(XK_x);
+    waitForValue(QStringLiteral("text"), QStringLiteral("dictatedx"));
+    EXPECT_FALSE(undo(QStringLiteral("dictated")));
+    EXPECT_EQ(app.value(QStringLiteral("text")), QStringLiteral("dictatedx"));
+}
+
+TEST_F(InsertionTest, UndoRefusesAnotherWindow) {
+    std::optional<bool> removed;
+    inserter.undoExact(QStringLiteral("x"), app.pid(), app.windowID() + 1, [&](bool r) { removed = r; });
+    waitFor([&] { return removed.has_value(); }, "the undo result");
+    EXPECT_FALSE(*removed);
+}
+
+} // namespace
