@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/MainThread.h"
+#include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 
 #include <algorithm>
@@ -240,7 +241,7 @@ void DictationController::setCaptureActive(CaptureSource source, bool active) {
     int& count = activeCaptures_[static_cast<int>(source)];
     if (source == CaptureSource::meeting) {
         if (active) {
-            const bool privateNow = parts_.privateSessionActive();
+            const bool privateNow = PrivateSessionController::shared().isActive();
             meetingPrivacy_.wasPrivate =
                 meetingPrivacy_.isActive ? (meetingPrivacy_.wasPrivate || privateNow) : privateNow;
             meetingPrivacy_.isActive = true;

@@ -30,8 +30,6 @@ struct DictationControllerParts {
     std::function<bool()> microphoneAuthorized;
     // The last conditioning of a finished take before it is transcribed (the soft-speech gain).
     std::function<std::vector<float>(std::vector<float>)> prepareForFinalTranscription;
-    // The user's private session is on.
-    std::function<bool()> privateSessionActive;
 };
 
 } // namespace tavo

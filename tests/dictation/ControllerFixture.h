@@ -3,6 +3,7 @@
 // Stand-ins for everything the dictation controller works with, and a fixture that builds a
 // controller over them. The engines run on the controller's real worker queues.
 #include "core/MainThread.h"
+#include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/DictationController.h"
 #include "platform/SoundPlayer.h"
@@ -320,7 +321,7 @@ class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         microphoneAuthorized = true;
-        privateSession = false;
+        PrivateSessionController::shared().setActive(false);
         states.clear();
         actions.clear();
         insertionsReported.clear();
@@ -339,7 +340,6 @@ protected:
         parts.clock = std::make_unique<FakeClock>();
         parts.microphoneAuthorized = [this] { return microphoneAuthorized; };
         parts.prepareForFinalTranscription = [](std::vector<float> samples) { return samples; };
-        parts.privateSessionActive = [this] { return privateSession; };
         silencer = static_cast<FakeSilencer*>(parts.silencer.get());
         overlay = static_cast<FakeOverlay*>(parts.overlay.get());
         loader = static_cast<FakeLoader*>(parts.engines.get());
@@ -392,7 +392,6 @@ protected:
     FakeClock* clock = nullptr;
     std::shared_ptr<FakeEngine> engine;
     bool microphoneAuthorized = true;
-    bool privateSession = false;
     std::unique_ptr<DictationController> controller;
     std::vector<DictationState> states;
     std::vector<std::pair<bool, bool>> actions;

@@ -239,7 +239,7 @@ TEST_F(ControllerTest, CapturesAreCountedPerSourceAndMeetingPrivacyStaysUntilIts
     record(100);
     controller->cancelRecording();
 
-    privateSession = true;
+    PrivateSessionController::shared().setActive(true);
     controller->setCaptureActive(CaptureSource::meeting, true);
     EXPECT_TRUE(controller->meetingCapturePrivacy().wasPrivate);
 }

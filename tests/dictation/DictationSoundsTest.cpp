@@ -1,6 +1,6 @@
 #include "dictation/DictationSounds.h"
-#include "dictation/DictationSoundPlayer.h"
 #include "core/Settings.h"
+#include "dictation/DictationSoundPlayer.h"
 #include "platform/SoundPlayer.h"
 #include "platform/canberra/CanberraSoundPlayer.h"
 #include "support/TestSupport.h"

@@ -1,0 +1,140 @@
+// One dictation the way a user makes it: the accessible test application has the focus, speech
+// plays into the virtual microphone while the shortcut is held, and on release the text lands in
+// the field, once in the history, and the user's clipboard comes back. Everything is real except
+// the recognition engine, which answers with a known sentence whenever it hears speech (the real
+// engines are proven elsewhere; this proves the road).
+#include "core/Settings.h"
+#include "desktop/DesktopFixture.h"
+#include "dictation/DesktopDictationTarget.h"
+#include "dictation/DictationController.h"
+#include "dictation/HUDPanel.h"
+#include "platform/SoundServer.h"
+
+#include <cmath>
+
+using namespace tavo;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString knownText = QStringLiteral("Tavo heard every word.");
+
+class SpeechHearingEngine final : public RecognitionEngine {
+public:
+    bool isParakeet() const override { return false; }
+    QString transcribe(std::span<const float> samples) override {
+        double sum = 0;
+        for (float x : samples)
+            sum += double(x) * x;
+        const double rms = samples.empty() ? 0 : std::sqrt(sum / samples.size());
+        return rms > 0.01 ? knownText : QString();
+    }
+    std::shared_ptr<LivePreview> makeLivePreview() override { return nullptr; }
+};
+
+class ImmediateLoader final : public RecognitionEngineLoader {
+public:
+    bool isInstalled(TranscriptionModelID) override { return true; }
+    std::unique_ptr<PreparationTask> prepare(TranscriptionModelID, SerialQueue&, Callbacks callbacks) override {
+        callbacks.loaded(std::make_shared<SpeechHearingEngine>());
+        return nullptr;
+    }
+};
+
+class RecordsKept final : public DictationRecords {
+public:
+    void addToHistory(const QString& text, double, const QString&, const std::optional<QString>&) override {
+        history.push_back(text);
+    }
+    void verify(std::shared_ptr<const std::vector<float>>, const QString&, const AppContextSnapshot&) override {}
+    void recordUsage(const QString&, double, bool, const QDateTime&) override {}
+    std::vector<QString> history;
+};
+
+// The real overlay, counting the microphone's blocks on their way to it.
+class CountingOverlay final : public ListeningOverlay {
+public:
+    void show(const QString& m) override { panel.show(m); }
+    void showListening(const std::optional<QString>& t) override { panel.showListening(t); }
+    void showTranscribing(const std::optional<QString>& t) override { panel.showTranscribing(t); }
+    void showModelPreparation(const ModelPreparationStatus& s) override { panel.showModelPreparation(s); }
+    void showWaveform(std::span<const float> samples, bool reset) override {
+        blocks += samples.empty() ? 0 : 1;
+        panel.showWaveform(samples, reset);
+    }
+    void showSignalMeter(std::span<const float> samples, bool reset) override { panel.showSignalMeter(samples, reset); }
+    void hide() override { panel.hide(); }
+    bool isVisibleOnScreen() const override { return panel.isVisibleOnScreen(); }
+
+    HUDPanel panel;
+    int blocks = 0;
+};
+
+class DictationRoadTest : public DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!test::hasPulseServer()) GTEST_SKIP() << "needs the test sound server (run through scripts/test.sh)";
+        UserDefaults::useFile(test::makeScratchDir(QStringLiteral("defaults")) + QStringLiteral("/Tavo.conf"));
+        Settings::setListeningDisplayMode(ListeningDisplayMode::waveform);
+        Settings::setSoundStyle(DictationSoundStyle::off);
+
+        DictationControllerParts parts;
+        parts.recorder = std::make_unique<AudioRecorder>();
+        parts.silencer = SoundServer::makeOutputSilencer();
+        parts.sounds = std::make_unique<DictationSoundPlayer>();
+        auto overlayParts = std::make_unique<CountingOverlay>();
+        overlay = overlayParts.get();
+        parts.overlay = std::move(overlayParts);
+        parts.engines = std::make_unique<ImmediateLoader>();
+        parts.desktop = std::make_unique<DesktopDictationTarget>(*services, nullptr);
+        auto recordsPart = std::make_unique<RecordsKept>();
+        records = recordsPart.get();
+        parts.records = std::move(recordsPart);
+        parts.clock = DictationClock::system();
+        parts.microphoneAuthorized = &SoundServer::microphoneAuthorized;
+        parts.prepareForFinalTranscription = [](std::vector<float> samples) { return samples; };
+        controller = std::make_unique<DictationController>(std::move(parts));
+        controller->prepare();
+        ASSERT_EQ(controller->state(), DictationState::idle);
+    }
+    void TearDown() override {
+        if (controller) controller->prepareForTermination();
+        controller.reset();
+    }
+
+    QString speechFile() {
+        const QString wav = test::makeScratchDir(QStringLiteral("speech")) + QStringLiteral("/speech.wav");
+        const auto spoken = test::runProcess(QStringLiteral("espeak-ng"),
+                                             {QStringLiteral("-w"), wav, QStringLiteral("Tavo heard every word.")});
+        EXPECT_EQ(spoken.exitCode, 0) << spoken.err.toStdString();
+        return wav;
+    }
+
+    CountingOverlay* overlay = nullptr;
+    RecordsKept* records = nullptr;
+    std::unique_ptr<DictationController> controller;
+};
+
+TEST_F(DictationRoadTest, SpokenWordsLandInTheFocusedFieldAndTheClipboardComesBack) {
+    const QString wav = speechFile();
+    app.setClipboard(QStringLiteral("what I copied"), false);
+    ASSERT_TRUE(app.focus(QStringLiteral("text")));
+
+    controller->startRecording(); // the shortcut goes down
+    ASSERT_EQ(controller->state(), DictationState::recording);
+    waitFor([&] { return overlay->blocks > 0; }, "the microphone's first block");
+    const auto played = test::runProcess(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), wav});
+    ASSERT_EQ(played.exitCode, 0) << played.err.toStdString();
+    spin(300ms);
+    controller->finishRecording(); // and comes up
+
+    waitFor([&] { return app.value(QStringLiteral("text")) == knownText; }, "the dictated text in the field");
+    waitFor([&] { return controller->state() == DictationState::idle; }, "the controller to settle");
+    EXPECT_EQ(records->history, std::vector<QString>{knownText});
+    EXPECT_TRUE(controller->lastInsertionIsPresent());
+    waitFor([&] { return app.clipboardText() == QLatin1String("what I copied"); }, "the user's clipboard");
+}
+
+} // namespace
