@@ -11,7 +11,7 @@ packages=(
   libatspi2.0-dev at-spi2-core dbus
   libpulse-dev pulseaudio pulseaudio-utils
   libssl-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  libzip-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
+  libzip-dev libical-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   nlohmann-json3-dev libgtest-dev libgmock-dev
   xvfb xauth fonts-inter espeak-ng sox ffmpeg
   nodejs npm

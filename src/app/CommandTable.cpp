@@ -1,9 +1,12 @@
 #include "app/CommandTable.h"
 
+#include "app/TranscribeFileTool.h"
+
 namespace tavo {
 
 std::span<const CommandRow> commandTable() {
     static const std::vector<CommandRow> rows = {
+        {{QStringLiteral("--transcribe-file")}, 3, CommandKind::inlineTool, runTranscribeFileTool, true},
     };
     return rows;
 }

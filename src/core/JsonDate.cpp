@@ -1,5 +1,7 @@
 #include "core/JsonDate.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace tavo::JsonDate {
@@ -7,6 +9,14 @@ namespace {
 
 // 2001-01-01T00:00:00Z as seconds since the Unix epoch.
 constexpr double referenceEpoch = 978307200.0;
+
+// A full date and time with an explicit zone ("Z" or an offset). Qt alone would also take a
+// bare date or a time without a zone and read it in the machine's own time zone.
+bool isInternetDateTime(const QString& text) {
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2})$)"));
+    return form.match(text).hasMatch();
+}
 
 } // namespace
 
@@ -17,7 +27,7 @@ QJsonValue encode(const QDateTime& date, JsonDateForm form) {
 
 std::optional<QDateTime> decode(const QJsonValue& value, JsonDateForm form) {
     if (form == JsonDateForm::iso8601) {
-        if (!value.isString()) return std::nullopt;
+        if (!value.isString() || !isInternetDateTime(value.toString())) return std::nullopt;
         QDateTime date = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
         if (!date.isValid()) return std::nullopt;
         return date.toUTC();

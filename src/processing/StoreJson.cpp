@@ -44,6 +44,12 @@ std::optional<qint64> integer(const QJsonObject& object, const QString& key) {
     return static_cast<qint64>(number);
 }
 
+std::optional<double> number(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble()) return std::nullopt;
+    return value.toDouble();
+}
+
 std::optional<bool> boolean(const QJsonObject& object, const QString& key) {
     const QJsonValue value = object.value(key);
     if (!value.isBool()) return std::nullopt;

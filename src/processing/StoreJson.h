@@ -25,6 +25,7 @@ QString uuidText(const QUuid& id);
 std::optional<QUuid> uuid(const QJsonObject& object, const QString& key);
 std::optional<QString> string(const QJsonObject& object, const QString& key);
 std::optional<qint64> integer(const QJsonObject& object, const QString& key);
+std::optional<double> number(const QJsonObject& object, const QString& key);
 std::optional<bool> boolean(const QJsonObject& object, const QString& key);
 std::optional<QDateTime> date(const QJsonObject& object, const QString& key,
                               JsonDateForm form = JsonDateForm::referenceSeconds);

@@ -119,6 +119,25 @@ QStringView firstGrapheme(QStringView text) {
     return text.first(end > 0 ? end : text.size());
 }
 
+std::vector<QStringView> letterOrNumberRuns(QStringView text) {
+    std::vector<QStringView> runs;
+    qsizetype start = -1;
+    qsizetype end = 0;
+    for (QStringView character : graphemes(text)) {
+        const char32_t first = codePointAt(character, 0);
+        const bool inRun = QChar::isLetter(first) || QChar::isNumber(first);
+        const qsizetype offset = character.data() - text.data();
+        if (inRun && start < 0) start = offset;
+        if (!inRun && start >= 0) {
+            runs.push_back(text.mid(start, offset - start));
+            start = -1;
+        }
+        end = offset + character.size();
+    }
+    if (start >= 0) runs.push_back(text.mid(start, end - start));
+    return runs;
+}
+
 bool isUppercase(QStringView character) {
     const QString text = character.toString();
     return text.toLower() != text && text.toUpper() == text;

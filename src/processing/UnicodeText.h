@@ -44,6 +44,11 @@ private:
     QCollator collator_;
 };
 
+// The maximal runs of characters that are letters or numbers, in order. A character counts by
+// its first code point (a letter, or a number of any numeric type), so a letter keeps its
+// accents; everything else (space, punctuation, apostrophe, hyphen, symbol) separates.
+std::vector<QStringView> letterOrNumberRuns(QStringView text);
+
 // A combining mark (Unicode categories Mn, Mc, Me).
 bool isMark(char32_t c);
 

@@ -10,9 +10,6 @@
 #include <memory>
 #include <ostream>
 
-// Failures show texts as texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 // A real desktop for a test: the X server, the accessibility bus (switched on, as a screen
 // reader would) and the accessible test application in front.
 class DesktopFixture : public ::testing::Test {

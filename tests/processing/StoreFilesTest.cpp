@@ -6,6 +6,8 @@
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
 #include "processing/CustomDictionaryStore.h"
+#include "processing/FootprintsStore.h"
+#include "processing/TranscriptionHistoryStore.h"
 #include "processing/VoiceSnippetStore.h"
 
 #include <QFileInfo>
@@ -47,6 +49,18 @@ const std::vector<StoreKind>& storeKinds() {
          [](const QString& p) { return ContextVocabularyStore(p).terms().size(); },
          [](const QString& p) {
              ContextVocabularyStore(p).add({QStringLiteral("Kettleby")}, ContextTermSource::manual, std::nullopt);
+         }},
+        {"history.json", TranscriptionHistoryStore::defaultFileURL,
+         [](const QString& p) { return TranscriptionHistoryStore(p).records().size(); },
+         [](const QString& p) {
+             TranscriptionRecord record;
+             record.text = QStringLiteral("Meet at noon");
+             TranscriptionHistoryStore(p).add(record);
+         }},
+        {"footprints.json", FootprintsStore::defaultFileURL,
+         [](const QString& p) { return static_cast<std::size_t>(FootprintsStore(p).days().size()); },
+         [](const QString& p) {
+             FootprintsStore(p, [] { return true; }).record(QStringLiteral("two words"), 1, false);
          }},
     };
     return kinds;

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QObject>
 
+#include <ostream>
+
 namespace tavo::test {
 
 inline QByteArray fileContents(const QString& path) {

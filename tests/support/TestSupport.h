@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 
 namespace tavo::test {
 
@@ -40,3 +41,6 @@ bool hasXServer();
 bool hasPulseServer();
 
 } // namespace tavo::test
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace tavo::AudioFileLoader {
+
+// Every sample rate Tavo's engines take: mono, 32-bit float, 16 000 samples per second.
+inline constexpr int sampleRate = 16000;
+
+// Decodes the whole audio track of the file at `path` (any audio or video file the system's
+// decoders read) into 16 kHz mono float. A file whose audio track holds no frames gives an
+// empty array. Throws TavoError with a user-facing sentence when the file is missing, empty,
+// not audio, unreadable, corrupt, or ends before its announced length: a transcript must never
+// silently stop halfway. Synchronous; callers run it off the main thread.
+std::vector<float> load16kMono(const QString& path);
+
+} // namespace tavo::AudioFileLoader

@@ -1,0 +1,190 @@
+// The audio-file loader on FFmpeg: demux, decode and convert the best audio track.
+#include "platform/AudioFileLoader.h"
+
+#include "core/TavoError.h"
+#include "platform/ffmpeg/FFmpegHandles.h"
+#include "platform/ffmpeg/MonoResampler.h"
+#include "platform/ffmpeg/WaveHeader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <optional>
+
+namespace tavo::AudioFileLoader {
+namespace {
+
+using namespace tavo::ffmpeg;
+
+// Decoding errors are reported through our own messages; the library's chatter would only
+// mix into the command-line tools' output.
+void silenceLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+const QString incompleteReason = QStringLiteral("the file ends before the end of its audio; it may be incomplete");
+
+[[noreturn]] void fail(const QString& name, const QString& reason) {
+    throw TavoError(QStringLiteral("Could not read %1: %2.").arg(name, reason));
+}
+
+[[noreturn]] void failPreparation(const QString& name) {
+    throw TavoError(QStringLiteral("Could not prepare conversion for %1.").arg(name));
+}
+
+QString damaged(int code) { return QStringLiteral("its audio is damaged (%1)").arg(errorText(code)); }
+
+QString lowerFirst(QString text) {
+    if (!text.isEmpty()) text[0] = text[0].toLower();
+    return text;
+}
+
+// The system's own words for access problems; anything else the demuxers stumble on at the
+// start means the file is no media file we can read (or too little of one to tell).
+[[noreturn]] void failOpening(const QString& name, int code) {
+    if (code == AVERROR(EACCES) || code == AVERROR(EPERM) || code == AVERROR(EIO))
+        fail(name, lowerFirst(errorText(code)));
+    fail(name, QStringLiteral("it is not an audio or video file Tavo can read"));
+}
+
+FormatHandle openContainer(const QString& path, const QString& name) {
+    const QFileInfo info(path);
+    if (!info.exists()) fail(name, QStringLiteral("there is no such file"));
+    if (info.isDir()) fail(name, QStringLiteral("it is a folder, not a file"));
+    if (info.size() == 0) fail(name, QStringLiteral("the file is empty"));
+
+    AVFormatContext* raw = nullptr;
+    const int opened = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
+    if (opened < 0) failOpening(name, opened);
+    FormatHandle container(raw);
+    const int probed = avformat_find_stream_info(container.get(), nullptr);
+    if (probed < 0) failOpening(name, probed);
+    return container;
+}
+
+// The data length a WAV header declares, beyond the end of the file: the file was cut short.
+bool isCutOffWave(const AVFormatContext& container, const QString& path) {
+    if (!container.iformat || qstrcmp(container.iformat->name, "wav") != 0) return false;
+    const std::optional<std::int64_t> dataEnd = declaredWaveDataEnd(path);
+    return dataEnd && *dataEnd > QFileInfo(path).size();
+}
+
+// The track's length as its container announces it, in seconds; nothing when the container
+// only guesses it from the bit rate or does not say.
+std::optional<double> announcedSeconds(const AVFormatContext& container, const AVStream& stream) {
+    if (stream.duration == AV_NOPTS_VALUE || stream.duration <= 0) return std::nullopt;
+    if (container.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return std::nullopt;
+    return static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+}
+
+class TrackDecoder {
+public:
+    TrackDecoder(AVFormatContext& container, const QString& name) : container_(container), name_(name) {
+        const AVCodec* codec = nullptr;
+        const int index = av_find_best_stream(&container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (index == AVERROR_STREAM_NOT_FOUND) fail(name, QStringLiteral("it holds no audio"));
+        if (index < 0 || !codec) failPreparation(name);
+        stream_ = container.streams[index];
+
+        codec_.reset(avcodec_alloc_context3(codec));
+        packet_.reset(av_packet_alloc());
+        frame_.reset(av_frame_alloc());
+        if (!codec_ || !packet_ || !frame_) failPreparation(name);
+        if (avcodec_parameters_to_context(codec_.get(), stream_->codecpar) < 0) failPreparation(name);
+        codec_->pkt_timebase = stream_->time_base;
+        if (avcodec_open2(codec_.get(), codec, nullptr) < 0) failPreparation(name);
+    }
+
+    std::vector<float> decodeAll() {
+        std::vector<float> samples;
+        const std::optional<double> announced = announcedSeconds(container_, *stream_);
+        // Room for the whole track up front; a container that claims more than a day gets no
+        // reservation, so a corrupt header cannot ask for a huge allocation.
+        if (announced && *announced < 86400.0)
+            samples.reserve(static_cast<std::size_t>(*announced * sampleRate) + 4096);
+
+        MonoResampler resampler(samples);
+        for (;;) {
+            const int read = av_read_frame(&container_, packet_.get());
+            // Only the end of the file ends the loop; any other read error fails the whole
+            // file rather than passing off the part decoded so far as complete.
+            if (read == AVERROR_EOF) break;
+            if (read == AVERROR_INVALIDDATA) fail(name_, damaged(read));
+            if (read < 0) fail(name_, lowerFirst(errorText(read)));
+            const bool ours = packet_->stream_index == stream_->index;
+            if (ours) {
+                ++packets_;
+                send(packet_.get(), resampler);
+            }
+            av_packet_unref(packet_.get());
+        }
+        send(nullptr, resampler); // drain the decoder
+        resampler.finish();
+
+        // Players skip the odd broken packet (joined MP3 files carry one at each seam), and so do
+        // we: it costs a few milliseconds, not the rest of the recording. A track broken
+        // throughout is another matter.
+        if (damagedPackets_ > 0 && damagedPackets_ * 20 > packets_) fail(name_, damaged(AVERROR_INVALIDDATA));
+
+        if (announced && endsEarly(samples.size(), *announced)) {
+            fail(name_, incompleteReason);
+        }
+        return samples;
+    }
+
+private:
+    void send(const AVPacket* packet, MonoResampler& resampler) {
+        const int sent = avcodec_send_packet(codec_.get(), packet);
+        if (sent == AVERROR_INVALIDDATA) {
+            ++damagedPackets_;
+            return;
+        }
+        if (sent < 0 && sent != AVERROR_EOF) fail(name_, damaged(sent));
+        for (;;) {
+            const int received = avcodec_receive_frame(codec_.get(), frame_.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+            if (received == AVERROR_INVALIDDATA) {
+                ++damagedPackets_;
+                return;
+            }
+            if (received < 0) fail(name_, damaged(received));
+            const bool converted = resampler.append(*frame_);
+            av_frame_unref(frame_.get());
+            if (!converted) failPreparation(name_);
+        }
+    }
+
+    // A cut-off file often reads to a clean end of file; its header still tells how long the
+    // track should be. Encoders pad and trim a few frames (well under 0.1 s), so only a clear
+    // shortfall counts, however long the recording.
+    static bool endsEarly(std::size_t decodedSamples, double announced) {
+        const double decoded = static_cast<double>(decodedSamples) / sampleRate;
+        return decoded + 0.5 < announced;
+    }
+
+    AVFormatContext& container_;
+    const QString& name_;
+    AVStream* stream_ = nullptr;
+    CodecHandle codec_;
+    PacketHandle packet_;
+    FrameHandle frame_;
+    std::int64_t packets_ = 0;
+    std::int64_t damagedPackets_ = 0;
+};
+
+} // namespace
+
+std::vector<float> load16kMono(const QString& path) {
+    silenceLibraryLog();
+    const QString name = QFileInfo(path).fileName();
+    FormatHandle container = openContainer(path, name);
+    if (isCutOffWave(*container, path)) fail(name, incompleteReason);
+    TrackDecoder decoder(*container, name);
+    return decoder.decodeAll();
+}
+
+} // namespace tavo::AudioFileLoader

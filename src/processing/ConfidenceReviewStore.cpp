@@ -1,0 +1,46 @@
+#include "processing/ConfidenceReviewStore.h"
+
+#include "core/AppPaths.h"
+#include "core/NotificationCenter.h"
+#include "processing/StoreJson.h"
+
+namespace tavo {
+
+QString ConfidenceReviewStore::defaultFileURL() {
+    return AppPaths::applicationSupportFile(QStringLiteral("confidence-reviews.json"));
+}
+
+ConfidenceReviewStore& ConfidenceReviewStore::shared() {
+    static ConfidenceReviewStore store;
+    return store;
+}
+
+ConfidenceReviewStore::ConfidenceReviewStore() : file_(defaultFileURL()) {
+    auto loaded = file_.load<std::vector<ConfidenceReview>>([](const QJsonDocument& document) {
+        return StoreJson::decodeArray<ConfidenceReview>(StoreJson::root(document), ConfidenceReview::fromJson);
+    });
+    if (loaded) reviews_ = std::move(*loaded);
+}
+
+void ConfidenceReviewStore::insert(const ConfidenceReview& review) {
+    reviews_.insert(reviews_.begin(), review);
+    if (reviews_.size() > maximumReviews) reviews_.resize(maximumReviews);
+    save();
+}
+
+void ConfidenceReviewStore::remove(const QUuid& id) {
+    std::erase_if(reviews_, [&](const ConfidenceReview& review) { return review.id == id; });
+    save();
+}
+
+void ConfidenceReviewStore::clear() {
+    reviews_.clear();
+    save();
+}
+
+void ConfidenceReviewStore::save() {
+    file_.save(QJsonDocument(StoreJson::encodeArray(reviews_)));
+    NotificationCenter::shared().post(Notification::confidenceReviewsDidChange);
+}
+
+} // namespace tavo

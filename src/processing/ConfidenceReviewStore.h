@@ -1,0 +1,42 @@
+#pragma once
+
+#include "processing/ConfidenceReview.h"
+#include "processing/JsonStoreFile.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <vector>
+
+namespace tavo {
+
+// The stored confidence reviews ("confidence-reviews.json"), newest first, at most 100. There
+// is exactly one store, on its default file. Lives on the main thread; every change is saved
+// at once and announced with "TavoConfidenceReviewsDidChange", also when the write failed.
+class ConfidenceReviewStore {
+public:
+    static constexpr std::size_t maximumReviews = 100;
+
+    static QString defaultFileURL();
+    static ConfidenceReviewStore& shared();
+
+    ConfidenceReviewStore(const ConfidenceReviewStore&) = delete;
+    ConfidenceReviewStore& operator=(const ConfidenceReviewStore&) = delete;
+
+    const std::vector<ConfidenceReview>& reviews() const { return reviews_; }
+    const QString& storageURL() const { return file_.path(); }
+
+    // Puts the review first and drops the oldest beyond the cap.
+    void insert(const ConfidenceReview& review);
+    void remove(const QUuid& id);
+    void clear();
+
+private:
+    ConfidenceReviewStore();
+    void save();
+
+    JsonStoreFile file_;
+    std::vector<ConfidenceReview> reviews_;
+};
+
+} // namespace tavo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "processing/ContextVocabularyStore.h"
+#include "processing/VCardReader.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace tavo {
+
+// Fills the context vocabulary from the user's own material: the names in their address books,
+// the titles and attendees of upcoming calendar events, and the file and folder names of a
+// project folder. Address books and calendars are vCard (.vcf) and iCalendar (.ics) files: the
+// ones the user chooses, or those the desktop's local stores keep. Each import ends with exactly
+// one add to the store and answers how many terms the store gained (a value that replaces a term
+// it already had does not count). Nothing is imported automatically.
+namespace ContextVocabularyImporter {
+
+inline constexpr qsizetype maximumProjectEntries = 10000;
+// Address-book and calendar folders are searched for their files only this far.
+inline constexpr qsizetype maximumSourceEntries = 20000;
+inline constexpr int upcomingCalendarDays = 30;
+
+inline const QString contactsAccessMessage = QStringLiteral("Contacts access was not granted.");
+inline const QString calendarAccessMessage = QStringLiteral("Calendar access was not granted.");
+
+// The address-book and calendar folders of the common local stores that exist here: the
+// desktop's personal contacts, the local stores and exports of the Evolution data folder,
+// KOrganizer's calendar and the usual vdir folders of calendar synchronisers.
+QStringList defaultContactLocations();
+QStringList defaultCalendarLocations();
+
+// Each location is a vCard file (any name) or a folder searched for ".vcf" and ".vcard" files.
+// Per contact: the given name, the family name, the full name and the organisation. Throws
+// TavoError with `contactsAccessMessage` when a location or file exists but may not be read,
+// or "“name” is not a vCard file." for a chosen file that holds no card; nothing is added then.
+int importContacts(const QStringList& locations = defaultContactLocations(),
+                   ContextVocabularyStore& store = ContextVocabularyStore::shared());
+
+// The same for iCalendar files (".ics", ".ical"): the events from `now` to `days` days later.
+// Throws TavoError with `calendarAccessMessage`, or "“name” is not an iCalendar file.".
+int importUpcomingCalendar(int days = upcomingCalendarDays, const QStringList& locations = defaultCalendarLocations(),
+                           ContextVocabularyStore& store = ContextVocabularyStore::shared(),
+                           const QDateTime& now = QDateTime::currentDateTime());
+
+// Scans the folder in the background, then adds on the main thread and calls `completion` with
+// the gain there (unless `context` is gone by then; the terms are added all the same). The
+// store must outlive the scan.
+void importProject(const QString& folder, const std::optional<QString>& bundleIdentifier, QObject* context,
+                   std::function<void(int)> completion,
+                   ContextVocabularyStore& store = ContextVocabularyStore::shared());
+
+// The name forms of a folder's entries (at most the first 10,000; hidden entries skipped,
+// symbolic links not followed): each name without its extension, of 4 to 80 characters, once
+// with hyphens and underscores as spaces and once with camel case split ("myVoiceApp" gives
+// "my Voice App"). An unreadable folder gives none. Any thread.
+QStringList projectTerms(const QString& folder);
+
+// Given name, family name, full name and organisation, empty ones included.
+QStringList contactValues(const VCardContact& contact);
+
+} // namespace ContextVocabularyImporter
+} // namespace tavo

@@ -1,0 +1,41 @@
+#include "processing/VocabularySourceFiles.h"
+
+#include "core/TavoError.h"
+#include "processing/FolderWalk.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tavo {
+
+VocabularySourceFiles::File VocabularySourceFiles::readFile(const QString& path, bool chosen) const {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw TavoError(accessMessage_);
+    QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw TavoError(accessMessage_);
+    return {path, chosen, std::move(contents)};
+}
+
+std::vector<VocabularySourceFiles::File> VocabularySourceFiles::read(const QStringList& locations) const {
+    std::vector<File> files;
+    for (const QString& location : locations) {
+        const QFileInfo info(location);
+        if (!info.exists()) continue;
+        if (!info.isDir()) {
+            files.push_back(readFile(info.absoluteFilePath(), true));
+            continue;
+        }
+        const FolderWalk walk(info.absoluteFilePath(), maximumEntries_);
+        if (!walk.canList()) throw TavoError(accessMessage_);
+        QStringList found;
+        walk.forEach([&](const QFileInfo& entry) {
+            if (entry.isFile() && suffixes_.contains(entry.suffix(), Qt::CaseInsensitive))
+                found.append(entry.absoluteFilePath());
+        });
+        for (const QString& path : found)
+            files.push_back(readFile(path, false));
+    }
+    return files;
+}
+
+} // namespace tavo

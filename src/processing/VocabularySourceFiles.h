@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace tavo {
+
+// The files behind an import of contacts or calendars: each location is a file the user chose
+// or a folder (an address book, a calendar, a vdir) searched for files with the given suffixes.
+// Locations that do not exist are passed over; one that exists but may not be read throws
+// TavoError with `accessMessage`, so that nothing is imported in part.
+class VocabularySourceFiles {
+public:
+    struct File {
+        QString path;
+        bool chosen = false; // named as a location rather than found in a folder
+        QByteArray contents;
+    };
+
+    VocabularySourceFiles(QStringList suffixes, QString accessMessage, qsizetype maximumEntries)
+        : suffixes_(std::move(suffixes)), accessMessage_(std::move(accessMessage)), maximumEntries_(maximumEntries) {}
+
+    std::vector<File> read(const QStringList& locations) const;
+
+private:
+    File readFile(const QString& path, bool chosen) const;
+
+    QStringList suffixes_;
+    QString accessMessage_;
+    qsizetype maximumEntries_;
+};
+
+} // namespace tavo

@@ -1,0 +1,105 @@
+#include "speech/ModelDownload.h"
+
+#include "core/MainThread.h"
+#include "speech/ModelFileIntegrity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace tavo {
+
+ModelDownload::ModelDownload(PublishedModelFile file, QObject* parent) : QObject(parent), file_(std::move(file)) {}
+
+void ModelDownload::start(ProgressHandler progress, Completion completion) {
+    if (phase_ != Phase::idle) return;
+    progress_ = std::move(progress);
+    completion_ = std::move(completion);
+    QDir().mkpath(QFileInfo(file_.destination).absolutePath()); // a failure shows when the file is written
+    phase_ = Phase::checkingExisting;
+    validate(&ModelDownload::existingChecked);
+}
+
+void ModelDownload::refuse(TavoError error, Completion completion) {
+    if (phase_ != Phase::idle) return;
+    completion_ = std::move(completion);
+    finish(std::move(error));
+}
+
+void ModelDownload::cancel() {
+    switch (phase_) {
+    case Phase::transferring: downloader_.cancel(); break;
+    case Phase::checkingExisting:
+    case Phase::verifying: finish(TavoError(QStringLiteral("Operation canceled"))); break;
+    case Phase::idle:
+    case Phase::finished: break;
+    }
+}
+
+void ModelDownload::validate(void (ModelDownload::*next)(bool)) {
+    ModelFileIntegrity::validateAsync(file_.destination, file_.size, file_.sha256)
+        .then(QCoreApplication::instance(), [self = QPointer(this), next](bool valid) {
+            if (self) (self->*next)(valid);
+        });
+}
+
+void ModelDownload::existingChecked(bool valid) {
+    if (phase_ != Phase::checkingExisting) return;
+    if (valid) {
+        finish(std::nullopt);
+        return;
+    }
+    ModelFileIntegrity::removeMetadata(file_.destination);
+    QFile::remove(file_.destination);
+    report({0, file_.size});
+    phase_ = Phase::transferring;
+    downloader_.download(
+        file_.url, file_.destination,
+        [this](std::int64_t written, std::int64_t expected) {
+            report({written, expected});
+        },
+        [this](std::optional<TavoError> error) { transferred(std::move(error)); });
+}
+
+void ModelDownload::transferred(std::optional<TavoError> error) {
+    if (phase_ != Phase::transferring) return;
+    if (error) {
+        finish(std::move(error));
+        return;
+    }
+    phase_ = Phase::verifying;
+    validate(&ModelDownload::verified);
+}
+
+void ModelDownload::verified(bool valid) {
+    if (phase_ != Phase::verifying) return;
+    if (valid) {
+        finish(std::nullopt);
+        return;
+    }
+    ModelFileIntegrity::removeMetadata(file_.destination);
+    QFile::remove(file_.destination);
+    finish(TavoError(
+        QStringLiteral("The downloaded model failed its integrity check. Tavo removed it so you can try again.")));
+}
+
+void ModelDownload::report(ModelDownloadProgress progress) {
+    if (!progress_) return;
+    // Each report makes its own hop, so a callback may stop or destroy the download safely.
+    postToMain([self = QPointer(this), progress] {
+        if (self && self->progress_) self->progress_(progress);
+    });
+}
+
+void ModelDownload::finish(std::optional<TavoError> error) {
+    phase_ = Phase::finished;
+    Completion completion = std::move(completion_);
+    completion_ = nullptr;
+    if (!completion) return;
+    postToMain([self = QPointer(this), completion = std::move(completion), error = std::move(error)] {
+        if (self) completion(error);
+    });
+}
+
+} // namespace tavo

@@ -1,0 +1,126 @@
+#include "speech/ModelFileIntegrity.h"
+
+#include "speech/VerificationStamp.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace tavo {
+namespace {
+
+std::mutex& verificationLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Large reads keep the hash streaming at the disk's pace with bounded memory.
+constexpr std::size_t readSize = 4 * 1024 * 1024;
+
+struct DigestFreer {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool reject(const QString& path) {
+    ModelFileIntegrity::removeMetadata(path);
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> ModelFileIntegrity::sha256(const QString& path) {
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return std::nullopt;
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    const std::unique_ptr<EVP_MD_CTX, DigestFreer> context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(readSize);
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer.get(), readSize);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (EVP_DigestUpdate(context.get(), buffer.get(), static_cast<std::size_t>(count)) != 1) return std::nullopt;
+    }
+
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::nullopt;
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex());
+}
+
+bool ModelFileIntegrity::isValid(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256) {
+    const std::lock_guard guard(verificationLock());
+    const QString expected = expectedSHA256.toLower();
+
+    const std::optional<FileIdentity> identity = FileIdentity::of(path);
+    if (!identity || identity->size != expectedSize) return reject(path);
+
+    const VerificationStamp current{expectedSize, identity->modifiedAt, identity->fileIdentifier, expected};
+    if (VerificationStamp::read(path) == current) return true;
+
+    const std::optional<QString> digest = sha256(path);
+    if (!digest || *digest != expected) return reject(path);
+    current.write(path); // only a cache: a stamp that cannot be written costs the next check a hash
+    return true;
+}
+
+std::optional<VerifiedModelFile> ModelFileIntegrity::verified(const QString& path, std::int64_t expectedSize,
+                                                              const QString& expectedSHA256) {
+    if (!isValid(path, expectedSize, expectedSHA256)) return std::nullopt;
+    return VerifiedModelFile(path);
+}
+
+QFuture<bool> ModelFileIntegrity::validateAsync(const QString& path, std::int64_t expectedSize,
+                                                const QString& expectedSHA256) {
+    QPromise<bool> promise;
+    QFuture<bool> future = promise.future();
+    promise.start();
+    std::thread([promise = std::move(promise), path, expectedSize, expectedSHA256]() mutable {
+        // Utility priority: verification must not compete with a dictation being transcribed.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
+        promise.addResult(isValid(path, expectedSize, expectedSHA256));
+        promise.finish();
+    }).detach();
+    return future;
+}
+
+bool ModelFileIntegrity::matchesExpectedSize(const QString& path, std::int64_t expectedSize) {
+    const QFileInfo info(path);
+    return info.isFile() && info.size() == expectedSize;
+}
+
+void ModelFileIntegrity::removeMetadata(const QString& path) { QFile::remove(VerificationStamp::pathFor(path)); }
+
+} // namespace tavo

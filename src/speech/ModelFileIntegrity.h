@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace tavo {
+
+// A model file that has just passed its size and SHA-256 check. The engines take only this,
+// never a bare path: the engine's loader aborts the whole process on some corrupt files, so a
+// file must not reach it unverified. Only ModelFileIntegrity makes one.
+class VerifiedModelFile {
+public:
+    const QString& path() const { return path_; }
+
+private:
+    friend class ModelFileIntegrity;
+    explicit VerifiedModelFile(QString path) : path_(std::move(path)) {}
+    QString path_;
+};
+
+// Whether a model file is exactly the published one: its byte size and its SHA-256 digest.
+// A successful check leaves a stamp beside the file, so an unchanged file is not hashed again.
+class ModelFileIntegrity {
+public:
+    // Slow the first time (it hashes the file); holds the process-wide verification lock for
+    // its whole run, so two checks never hash at once. A rejected file loses its stamp.
+    static bool isValid(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256);
+    // The same check, handing back the proof the engines ask for.
+    static std::optional<VerifiedModelFile> verified(const QString& path, std::int64_t expectedSize,
+                                                     const QString& expectedSHA256);
+    // isValid on a background thread at utility priority.
+    static QFuture<bool> validateAsync(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256);
+
+    // The file's size alone; cheap, takes no lock and reads no stamp.
+    static bool matchesExpectedSize(const QString& path, std::int64_t expectedSize);
+    // Deletes the file's stamp; a missing stamp or a failed deletion is ignored.
+    static void removeMetadata(const QString& path);
+    // The file's SHA-256 in 64 lowercase hexadecimal characters; nothing when it cannot be read.
+    static std::optional<QString> sha256(const QString& path);
+};
+
+} // namespace tavo

@@ -1,0 +1,95 @@
+#include "speech/WhisperTranscriber.h"
+
+#include "core/TavoError.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <whisper.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tavo {
+namespace {
+
+// The engine logs every load and decode step; Tavo reports failures its own way.
+void silenceEngineLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { whisper_log_set([](enum wsp_ggml_log_level, const char*, void*) {}, nullptr); });
+}
+
+} // namespace
+
+void WhisperTranscriber::ContextFreer::operator()(whisper_context* context) const { whisper_free(context); }
+
+WhisperTranscriber::WhisperTranscriber(const VerifiedModelFile& model, const QString& language) {
+    silenceEngineLog();
+    whisper_context_params params = whisper_context_default_params();
+    params.use_gpu = false; // only the CPU backend is built
+    try {
+        context_.reset(whisper_init_from_file_with_params(QFile::encodeName(model.path()).constData(), params));
+    } catch (const std::exception&) {
+        context_.reset();
+    }
+    if (!context_) throw TavoError(QStringLiteral("Failed to load Whisper model: ") + model.path());
+    if (language != QLatin1String("auto")) language_ = language.toUtf8();
+}
+
+WhisperTranscriber::~WhisperTranscriber() = default;
+
+QString WhisperTranscriber::transcribe(std::span<const float> samples) {
+    if (samples.size() > static_cast<std::size_t>(INT_MAX)) return {};
+    std::vector<float> padded;
+    if (samples.size() < minimumSampleCount) {
+        padded.assign(minimumSampleCount, 0.0f);
+        std::copy(samples.begin(), samples.end(), padded.begin());
+        samples = padded;
+    }
+
+    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    params.n_threads = threadCount(activeCoreCount());
+    params.no_timestamps = true;
+    params.print_special = false;
+    params.print_progress = false;
+    params.print_realtime = false;
+    params.print_timestamps = false;
+    params.language = language_ ? language_->constData() : nullptr;
+    params.suppress_blank = true;
+
+    QByteArray text;
+    try {
+        if (whisper_full(context_.get(), params, samples.data(), static_cast<int>(samples.size())) != 0) return {};
+        const int segments = whisper_full_n_segments(context_.get());
+        for (int i = 0; i < segments; ++i) {
+            if (const char* segment = whisper_full_get_segment_text(context_.get(), i)) text.append(segment);
+        }
+    } catch (const std::exception&) {
+        return {}; // the engine throws on some malformed vocabularies; that is a failed transcription
+    }
+    // Joined as bytes first: a character can be split across two segments.
+    return cleaned(QString::fromUtf8(text));
+}
+
+QString WhisperTranscriber::cleaned(const QString& text) {
+    static const QRegularExpression nonSpeech(QStringLiteral(R"re(^([\[\(][^\]\)]*[\]\)]|♪+|\*[^*]*\*)$)re"));
+    const QString trimmed = text.trimmed();
+    return nonSpeech.match(trimmed).hasMatch() ? QString() : trimmed;
+}
+
+int WhisperTranscriber::threadCount(int activeCores) { return std::max(activeCores - 2, 2); }
+
+int WhisperTranscriber::activeCoreCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+} // namespace tavo

@@ -1,0 +1,213 @@
+// Verified model downloads against a loopback HTTP server started by the test.
+#include "speech/ModelDownloadService.h"
+#include "speech/ModelFileIntegrity.h"
+#include "speech/ModelStore.h"
+#include "speech/VerificationStamp.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavo {
+namespace {
+
+using test::LoopbackHttpServer;
+using Response = LoopbackHttpServer::Response;
+
+const QString integrityMessage =
+    QStringLiteral("The downloaded model failed its integrity check. Tavo removed it so you can try again.");
+
+QByteArray randomBytes(qsizetype size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator.bounded(256));
+    return bytes;
+}
+
+// What one download reported.
+struct Outcome {
+    std::vector<ModelDownloadProgress> reports;
+    std::optional<std::optional<TavoError>> result; // set once completed
+    bool completed() const { return result.has_value(); }
+    QString error() const { return result && *result ? (*result)->message() : QString(); }
+};
+
+class ModelDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.listening());
+        folder_ = test::makeScratchDir(QStringLiteral("models"));
+        file_ = PublishedModelFile{
+            server_.url(QStringLiteral("/files/ggml-test.bin")), folder_ + QStringLiteral("/ggml-test.bin"),
+            body_.size(), QString::fromLatin1(QCryptographicHash::hash(body_, QCryptographicHash::Sha256).toHex())};
+    }
+
+    std::unique_ptr<ModelDownload> start(Outcome& run, const PublishedModelFile& file) {
+        auto download = std::make_unique<ModelDownload>(file);
+        download->start([&run](ModelDownloadProgress progress) { run.reports.push_back(progress); },
+                        [&run](std::optional<TavoError> error) { run.result = std::move(error); });
+        return download;
+    }
+    Outcome download(const PublishedModelFile& file) {
+        Outcome run;
+        auto job = start(run, file);
+        EXPECT_TRUE(test::waitUntil([&] { return run.completed(); }, std::chrono::seconds(30)));
+        return run;
+    }
+    // Everything in the folder besides the model and its stamp: staging files must never stay.
+    QStringList leftovers() const {
+        QStringList names = QDir(folder_).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(QStringLiteral("ggml-test.bin"));
+        names.removeAll(QStringLiteral("ggml-test.bin.tavo-verified"));
+        return names;
+    }
+    // The staging file, once the bytes that arrived so far are in it.
+    bool staged(qint64 bytes) const {
+        const QStringList names = leftovers();
+        return names.size() == 1 && QFileInfo(folder_ + QLatin1Char('/') + names.first()).size() >= bytes;
+    }
+    QByteArray onDisk() const {
+        QFile file(file_.destination);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    LoopbackHttpServer server_;
+    const QByteArray body_ = randomBytes(300 * 1024, 11);
+    QString folder_;
+    PublishedModelFile file_;
+};
+
+TEST_F(ModelDownloadTest, FetchesMovesIntoPlaceAndVerifies) {
+    for (const bool announceLength : {true, false}) {
+        SCOPED_TRACE(announceLength ? "with Content-Length" : "without Content-Length");
+        QFile::remove(file_.destination);
+        ModelFileIntegrity::removeMetadata(file_.destination);
+        server_.serve(file_.url.path(), Response{200, body_, announceLength, {}, false});
+        const Outcome run = download(file_);
+        EXPECT_EQ(run.error(), QString());
+        EXPECT_EQ(onDisk(), body_);
+        EXPECT_TRUE(QFile::exists(VerificationStamp::pathFor(file_.destination)));
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+        ASSERT_GE(run.reports.size(), 2u);
+        EXPECT_EQ(run.reports.front(), (ModelDownloadProgress{0, body_.size()}));
+        EXPECT_EQ(run.reports.back().completedBytes, body_.size());
+        // Without a length the server's total is unknown: -1 after the catalogue's first guess.
+        for (std::size_t i = 1; i < run.reports.size(); ++i) {
+            EXPECT_EQ(run.reports[i].totalBytes, announceLength ? body_.size() : -1);
+        }
+    }
+}
+
+TEST_F(ModelDownloadTest, VerifiedFileIsKeptWithoutNetworkOrProgress) {
+    QFile file(file_.destination);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(body_);
+    file.close();
+    const Outcome run = download(file_);
+    EXPECT_EQ(run.error(), QString());
+    EXPECT_TRUE(run.reports.empty());
+    EXPECT_EQ(server_.requestCount(), 0);
+}
+
+TEST_F(ModelDownloadTest, WrongFileOfTheRightSizeIsReplaced) {
+    QFile file(file_.destination);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(randomBytes(body_.size(), 12));
+    file.close();
+    server_.serve(file_.url.path(), Response{200, body_, true, {}, false});
+    const Outcome run = download(file_);
+    EXPECT_EQ(run.error(), QString());
+    ASSERT_FALSE(run.reports.empty());
+    EXPECT_EQ(run.reports.front(), (ModelDownloadProgress{0, body_.size()}));
+    EXPECT_EQ(onDisk(), body_);
+    EXPECT_EQ(server_.requestCount(), 1);
+}
+
+TEST_F(ModelDownloadTest, FailuresLeaveNothingBehind) {
+    struct Case {
+        const char* name;
+        Response response;
+        QString message; // empty: any transfer error
+    };
+    const Case cases[] = {
+        {"not found", Response{404, "Not Found", true, {}, false},
+         QStringLiteral("Model download failed with HTTP 404.")},
+        {"server error", Response{500, "", true, {}, false}, QStringLiteral("Model download failed with HTTP 500.")},
+        {"wrong digest", Response{200, randomBytes(body_.size(), 13), true, {}, false}, integrityMessage},
+        {"too short, no length", Response{200, body_.left(1000), false, {}, false}, integrityMessage},
+        {"cut short after its length", Response{200, body_, true, 5000, false}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.serve(file_.url.path(), c.response);
+        const Outcome run = download(file_);
+        ASSERT_TRUE(run.completed());
+        if (c.message.isEmpty()) {
+            EXPECT_FALSE(run.error().isEmpty());
+        } else {
+            EXPECT_EQ(run.error(), c.message);
+        }
+        EXPECT_FALSE(QFile::exists(file_.destination));
+        EXPECT_FALSE(QFile::exists(VerificationStamp::pathFor(file_.destination)));
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    }
+}
+
+TEST_F(ModelDownloadTest, CancellingMidTransferRemovesTheStagingFile) {
+    server_.serve(file_.url.path(), Response{200, body_, true, 64 * 1024, true});
+    Outcome run;
+    auto job = start(run, file_);
+    ASSERT_TRUE(test::waitUntil([&] { return staged(64 * 1024); })); // the hidden staging file
+    EXPECT_TRUE(leftovers().value(0).startsWith(QLatin1Char('.')));
+    EXPECT_TRUE(leftovers().value(0).endsWith(QLatin1String(".download")));
+    job->cancel();
+    ASSERT_TRUE(test::waitUntil([&] { return run.completed(); }));
+    EXPECT_FALSE(run.error().isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_FALSE(QFile::exists(file_.destination));
+
+    // Dropping a download does the same, without a completion.
+    Outcome dropped;
+    auto other = start(dropped, file_);
+    ASSERT_TRUE(test::waitUntil([&] { return staged(64 * 1024); }));
+    other.reset();
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(dropped.completed());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(ModelDownloadTest, WhisperModelsComeFromTheHubParakeetIsRefused) {
+    const ModelDownloadService service(server_.base());
+    Outcome refused;
+    auto parakeet = service.downloadWhisperModel(
+        TranscriptionModelID::parakeetEnglish, [&](ModelDownloadProgress p) { refused.reports.push_back(p); },
+        [&](std::optional<TavoError> error) { refused.result = std::move(error); });
+    ASSERT_TRUE(test::waitUntil([&] { return refused.completed(); }));
+    EXPECT_EQ(refused.error(), QStringLiteral("This is not a downloadable Whisper model."));
+
+    // The catalogue's file from the given hub, into the models folder; the hub here has none.
+    Outcome run;
+    auto whisper = service.downloadWhisperModel(
+        TranscriptionModelID::whisperBaseEnglish, [&](ModelDownloadProgress p) { run.reports.push_back(p); },
+        [&](std::optional<TavoError> error) { run.result = std::move(error); });
+    ASSERT_TRUE(test::waitUntil([&] { return run.completed(); }));
+    EXPECT_EQ(run.error(), QStringLiteral("Model download failed with HTTP 404."));
+    EXPECT_EQ(server_.requestedPaths(), QList<QString>{"/ggerganov/whisper.cpp/resolve/main/ggml-base.en.bin"});
+    EXPECT_EQ(run.reports.front(), (ModelDownloadProgress{0, 147964211}));
+    EXPECT_FALSE(QFile::exists(ModelStore::destinationPath(TranscriptionModelID::whisperBaseEnglish)));
+    EXPECT_TRUE(refused.reports.empty());
+}
+
+} // namespace
+} // namespace tavo

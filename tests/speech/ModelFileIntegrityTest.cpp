@@ -1,0 +1,149 @@
+#include "speech/ModelFileIntegrity.h"
+#include "speech/VerificationStamp.h"
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tavo {
+namespace {
+
+QString sha256Of(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Sets the modification time, to the second, keeping the file itself (and its inode).
+void setModifiedTime(const QString& path, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+class ModelFileIntegrityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = test::makeScratchDir(QStringLiteral("integrity")) + QStringLiteral("/ggml-test.bin");
+        writeFile(path_, content_);
+        setModifiedTime(path_, 1700000000);
+    }
+    bool stampExists() const { return QFile::exists(VerificationStamp::pathFor(path_)); }
+
+    const QByteArray content_ = QByteArrayLiteral("ABCDEFGH");
+    const QString digest_ = sha256Of(content_);
+    QString path_;
+};
+
+TEST_F(ModelFileIntegrityTest, ValidFileIsStampedAndLaterTrustedByItsStamp) {
+    EXPECT_TRUE(ModelFileIntegrity::isValid(path_, 8, digest_));
+    ASSERT_TRUE(stampExists());
+    const auto stamp = VerificationStamp::read(path_);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->size, 8);
+    EXPECT_EQ(stamp->sha256, digest_);
+
+    // Same inode, size and time but other bytes: only a check that trusts the stamp says yes,
+    // which shows the second check did not read the file.
+    writeFile(path_, QByteArrayLiteral("12345678"));
+    setModifiedTime(path_, 1700000000);
+    EXPECT_TRUE(ModelFileIntegrity::isValid(path_, 8, digest_));
+}
+
+TEST_F(ModelFileIntegrityTest, ChangedFileIsRejectedAndLosesItsStamp) {
+    ASSERT_TRUE(ModelFileIntegrity::isValid(path_, 8, digest_));
+    writeFile(path_, QByteArrayLiteral("12345678"));
+    setModifiedTime(path_, 1700000002);
+    EXPECT_FALSE(ModelFileIntegrity::isValid(path_, 8, digest_));
+    EXPECT_FALSE(stampExists());
+}
+
+TEST_F(ModelFileIntegrityTest, UpperCaseDigestIsAccepted) {
+    EXPECT_TRUE(ModelFileIntegrity::isValid(path_, 8, digest_.toUpper()));
+    EXPECT_EQ(VerificationStamp::read(path_)->sha256, digest_);
+}
+
+TEST_F(ModelFileIntegrityTest, WrongSizeOrMissingFileIsRejected) {
+    ASSERT_TRUE(ModelFileIntegrity::isValid(path_, 8, digest_));
+    EXPECT_FALSE(ModelFileIntegrity::isValid(path_, 9, digest_));
+    EXPECT_FALSE(stampExists());
+    EXPECT_FALSE(ModelFileIntegrity::isValid(path_ + QStringLiteral(".absent"), 8, digest_));
+    EXPECT_FALSE(ModelFileIntegrity::isValid(path_, 8, sha256Of("something else")));
+}
+
+TEST_F(ModelFileIntegrityTest, IncompleteOrForeignStampIsIgnoredAndReplaced) {
+    const QByteArray stamps[] = {
+        QByteArrayLiteral(R"({"size":8,"modifiedAt":1,"sha256":"00"})"),
+        QByteArrayLiteral(R"(["not", "a", "stamp"])"),
+        QByteArrayLiteral("\x01\x02garbage"),
+        QByteArrayLiteral(R"({"size":"8","modifiedAt":1,"fileIdentifier":2,"sha256":"00"})"),
+    };
+    for (const QByteArray& stamp : stamps) {
+        SCOPED_TRACE(stamp.toStdString());
+        writeFile(VerificationStamp::pathFor(path_), stamp);
+        EXPECT_TRUE(ModelFileIntegrity::isValid(path_, 8, digest_));
+        QFile file(VerificationStamp::pathFor(path_));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject written = QJsonDocument::fromJson(file.readAll()).object();
+        EXPECT_EQ(written.keys(), (QStringList{"fileIdentifier", "modifiedAt", "sha256", "size"}));
+        EXPECT_EQ(written.value("sha256").toString(), digest_);
+    }
+}
+
+TEST_F(ModelFileIntegrityTest, NewModificationTimeIsHashedAgainAndRestamped) {
+    ASSERT_TRUE(ModelFileIntegrity::isValid(path_, 8, digest_));
+    setModifiedTime(path_, 1700000100);
+    EXPECT_TRUE(ModelFileIntegrity::isValid(path_, 8, digest_));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path_).constData(), &info), 0);
+    EXPECT_DOUBLE_EQ(VerificationStamp::read(path_)->modifiedAt, 1700000100.0 - 978307200.0);
+    EXPECT_EQ(VerificationStamp::read(path_)->fileIdentifier, static_cast<std::uint64_t>(info.st_ino));
+}
+
+TEST_F(ModelFileIntegrityTest, SizeTestIgnoresContent) {
+    EXPECT_TRUE(ModelFileIntegrity::matchesExpectedSize(path_, 8));
+    EXPECT_FALSE(ModelFileIntegrity::matchesExpectedSize(path_, 7));
+    EXPECT_FALSE(ModelFileIntegrity::matchesExpectedSize(path_ + QStringLiteral(".absent"), 0));
+    EXPECT_FALSE(stampExists());
+}
+
+TEST_F(ModelFileIntegrityTest, DigestStreamsAcrossReadBoundaries) {
+    EXPECT_EQ(ModelFileIntegrity::sha256(path_), digest_);
+    // Larger than two 4 MiB reads, ending mid-read.
+    QByteArray big(9 * 1024 * 1024 + 13, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(big.data()), big.size() / 4);
+    const QString bigPath = path_ + QStringLiteral(".big");
+    writeFile(bigPath, big);
+    EXPECT_EQ(ModelFileIntegrity::sha256(bigPath), sha256Of(big));
+    writeFile(bigPath, {});
+    EXPECT_EQ(ModelFileIntegrity::sha256(bigPath),
+              QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    EXPECT_FALSE(ModelFileIntegrity::sha256(path_ + QStringLiteral(".absent")));
+}
+
+TEST_F(ModelFileIntegrityTest, AsynchronousCheckAndProofForTheEngine) {
+    QFuture<bool> valid = ModelFileIntegrity::validateAsync(path_, 8, digest_);
+    QFuture<bool> invalid = ModelFileIntegrity::validateAsync(path_, 8, sha256Of("other"));
+    ASSERT_TRUE(test::waitUntil([&] { return valid.isFinished() && invalid.isFinished(); }));
+    EXPECT_TRUE(valid.result());
+    EXPECT_FALSE(invalid.result());
+
+    EXPECT_FALSE(ModelFileIntegrity::verified(path_, 8, sha256Of("other")));
+    const auto proof = ModelFileIntegrity::verified(path_, 8, digest_);
+    ASSERT_TRUE(proof);
+    EXPECT_EQ(proof->path(), path_);
+}
+
+} // namespace
+} // namespace tavo

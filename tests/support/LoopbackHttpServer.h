@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <optional>
+
+class QTcpSocket;
+
+namespace tavo::test {
+
+// A small HTTP/1.1 server on 127.0.0.1 for download tests: each path answers with a canned
+// response; everything else gets 404. It counts the requests it served.
+class LoopbackHttpServer : public QObject {
+public:
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        bool announceLength = true;     // send Content-Length (else the closed connection ends the body)
+        std::optional<qint64> cutAfter; // send only this many bytes of the body, then...
+        bool hangAfterCut = false;      // ...keep the connection open without sending more (else close)
+    };
+
+    explicit LoopbackHttpServer(QObject* parent = nullptr);
+    bool listening() const { return server_.isListening(); }
+    // "http://127.0.0.1:<port>"
+    QUrl base() const;
+    QUrl url(const QString& path) const;
+    void serve(const QString& path, Response response);
+    int requestCount() const { return requests_; }
+    QList<QString> requestedPaths() const { return paths_; }
+
+private:
+    void accept();
+    void answer(QTcpSocket* socket, const QByteArray& request);
+
+    QTcpServer server_;
+    QHash<QString, Response> responses_;
+    int requests_ = 0;
+    QList<QString> paths_;
+};
+
+} // namespace tavo::test
