@@ -18,10 +18,6 @@
 #include <map>
 #include <mutex>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace tavo::test {
 
 struct CaptureState {
