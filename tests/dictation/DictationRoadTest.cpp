@@ -7,8 +7,19 @@
 #include "desktop/DesktopFixture.h"
 #include "dictation/DesktopDictationTarget.h"
 #include "dictation/DictationController.h"
+#include "dictation/DictationRecordsOnStores.h"
 #include "dictation/HUDPanel.h"
+#include "dictation/WhisperSecondOpinion.h"
 #include "platform/SoundServer.h"
+#include "processing/BackgroundConfidenceVerifier.h"
+#include "processing/FootprintsStore.h"
+#include "processing/TranscriptionHistoryStore.h"
+#include "speech/AudioSignalProcessor.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 
@@ -39,16 +50,6 @@ public:
         callbacks.loaded(std::make_shared<SpeechHearingEngine>());
         return nullptr;
     }
-};
-
-class RecordsKept final : public DictationRecords {
-public:
-    void addToHistory(const QString& text, double, const QString&, const std::optional<QString>&) override {
-        history.push_back(text);
-    }
-    void verify(std::shared_ptr<const std::vector<float>>, const QString&, const AppContextSnapshot&) override {}
-    void recordUsage(const QString&, double, bool, const QDateTime&) override {}
-    std::vector<QString> history;
 };
 
 // The real overlay, counting the microphone's blocks on their way to it.
@@ -89,12 +90,16 @@ protected:
         parts.overlay = std::move(overlayParts);
         parts.engines = std::make_unique<ImmediateLoader>();
         parts.desktop = std::make_unique<DesktopDictationTarget>(*services, nullptr);
-        auto recordsPart = std::make_unique<RecordsKept>();
-        records = recordsPart.get();
-        parts.records = std::move(recordsPart);
+        const QString data = test::makeScratchDir(QStringLiteral("data"));
+        history = std::make_unique<TranscriptionHistoryStore>(data + QStringLiteral("/history.json"));
+        footprints = std::make_unique<FootprintsStore>(data + QStringLiteral("/footprints.json"));
+        parts.records = std::make_unique<DictationRecordsOnStores>(
+            *history, *footprints, std::make_unique<BackgroundConfidenceVerifier>(whisperSecondOpinion()));
         parts.clock = DictationClock::system();
         parts.microphoneAuthorized = &SoundServer::microphoneAuthorized;
-        parts.prepareForFinalTranscription = [](std::vector<float> samples) { return samples; };
+        parts.prepareForFinalTranscription = [](std::vector<float> samples) {
+            return AudioSignalProcessor::prepareForFinalTranscription(std::move(samples));
+        };
         controller = std::make_unique<DictationController>(std::move(parts));
         controller->prepare();
         ASSERT_EQ(controller->state(), DictationState::idle);
@@ -102,6 +107,8 @@ protected:
     void TearDown() override {
         if (controller) controller->prepareForTermination();
         controller.reset();
+        history.reset();
+        footprints.reset();
     }
 
     QString speechFile() {
@@ -112,8 +119,19 @@ protected:
         return wav;
     }
 
+    // The texts of the history file's records, as written.
+    QStringList historyFileTexts() const {
+        QFile file(history->storageURL());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList texts;
+        for (const QJsonValue& record : QJsonDocument::fromJson(file.readAll()).array())
+            texts << record.toObject().value(QStringLiteral("text")).toString();
+        return texts;
+    }
+
     CountingOverlay* overlay = nullptr;
-    RecordsKept* records = nullptr;
+    std::unique_ptr<TranscriptionHistoryStore> history;
+    std::unique_ptr<FootprintsStore> footprints;
     std::unique_ptr<DictationController> controller;
 };
 
@@ -132,7 +150,7 @@ TEST_F(DictationRoadTest, SpokenWordsLandInTheFocusedFieldAndTheClipboardComesBa
 
     waitFor([&] { return app.value(QStringLiteral("text")) == knownText; }, "the dictated text in the field");
     waitFor([&] { return controller->state() == DictationState::idle; }, "the controller to settle");
-    EXPECT_EQ(records->history, std::vector<QString>{knownText});
+    EXPECT_EQ(historyFileTexts(), QStringList{knownText});
     EXPECT_TRUE(controller->lastInsertionIsPresent());
     waitFor([&] { return app.clipboardText() == QLatin1String("what I copied"); }, "the user's clipboard");
 }
