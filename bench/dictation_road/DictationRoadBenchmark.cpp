@@ -126,6 +126,7 @@ public:
     void showSignalMeter(std::span<const float>, bool) override {}
     void hide() override {}
     bool isVisibleOnScreen() const override { return false; }
+    void refreshPlacement() override {}
     std::size_t received = 0;
 };
 

@@ -94,9 +94,18 @@ void DictationController::startAuthorizedRecording(const std::optional<AppContex
 std::shared_ptr<DictationTarget> DictationController::captureTarget() {
     auto target = std::make_shared<DictationTarget>(parts_.desktop->captureWindow());
     parts_.desktop->captureContext([self = QPointer<DictationController>(this), target](AppContextSnapshot full) {
-        if (self) target->settle(full);
+        if (!self) return;
+        target->settle(full);
+        if (self->state_ == DictationState::recording && self->recordingTarget_ == target && full.caretRect)
+            self->overlay_->refreshPlacement();
     });
     return target;
+}
+
+std::optional<QRect> DictationController::targetCaret() const {
+    if (recordingTarget_) return recordingTarget_->snapshot().caretRect;
+    if (currentJob_) return currentJob_->target->snapshot().caretRect;
+    return std::nullopt;
 }
 
 void DictationController::finishRecording() {

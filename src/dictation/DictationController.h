@@ -86,6 +86,9 @@ public:
     // Recording or transcribing, or a job running or waiting.
     bool isBusy() const;
     bool isTransientHUDVisibleForDiagnostics() const { return overlay_->isVisibleOnScreen(); }
+    // The caret of the running recording's target (else of the job being delivered), where the
+    // overlay goes when it follows the target; nothing while unknown.
+    std::optional<QRect> targetCaret() const;
 
     // The recording must be at least this long (0.3 s) to become a job.
     static constexpr std::size_t minimumSamples = 4800;

@@ -55,6 +55,7 @@ public:
 
     // Visible, and on some screen's usable area.
     bool isVisibleOnScreen() const override;
+    void refreshPlacement() override;
     std::optional<Presentation> presentation() const { return presentation_; }
     // The panel (the card, without its shadow room) in desktop coordinates.
     QRect frame() const;

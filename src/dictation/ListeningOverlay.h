@@ -24,6 +24,8 @@ public:
     // Clears the presentation, resets the halo and the meter, and takes the overlay away.
     virtual void hide() = 0;
     virtual bool isVisibleOnScreen() const = 0;
+    // Where the target's caret is became known: an overlay that follows it moves there.
+    virtual void refreshPlacement() = 0;
 };
 
 } // namespace tavo

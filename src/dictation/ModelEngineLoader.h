@@ -9,7 +9,8 @@ namespace tavo {
 // Hands each model to the loader of its family: Parakeet or Whisper.
 class ModelEngineLoader final : public RecognitionEngineLoader {
 public:
-    ModelEngineLoader(std::unique_ptr<RecognitionEngineLoader> parakeet, std::unique_ptr<RecognitionEngineLoader> whisper);
+    ModelEngineLoader(std::unique_ptr<RecognitionEngineLoader> parakeet,
+                      std::unique_ptr<RecognitionEngineLoader> whisper);
 
     bool isInstalled(TranscriptionModelID model) override;
     std::unique_ptr<PreparationTask> prepare(TranscriptionModelID model, SerialQueue& transcribeQueue,

@@ -87,6 +87,7 @@ public:
     }
     void hide() override { note(QStringLiteral("hidden")); }
     bool isVisibleOnScreen() const override { return current != QStringLiteral("hidden"); }
+    void refreshPlacement() override { ++placements; }
 
     void note(const QString& what) {
         current = what;
@@ -95,6 +96,7 @@ public:
     QString current = QStringLiteral("hidden");
     std::vector<QString> calls;
     int blocks = 0;
+    int placements = 0;
 };
 
 class FakeLivePreview final : public LivePreview {
@@ -213,6 +215,7 @@ public:
     void captureContext(std::function<void(AppContextSnapshot)> done) override {
         AppContextSnapshot snapshot = captureWindow();
         snapshot.isSecureField = frontIsSecure;
+        snapshot.caretRect = frontCaret;
         if (holdDetails)
             heldDetails.push_back([done, snapshot] { done(snapshot); });
         else
@@ -249,6 +252,7 @@ public:
 
     AppContextSnapshot front = window(4242, 0x2a00001, QStringLiteral("Editor"));
     bool frontIsSecure = false;
+    std::optional<QRect> frontCaret;
     bool holdDetails = false;
     std::vector<std::function<void()>> heldDetails;
     InsertionResult result = InsertionResult::inserted;

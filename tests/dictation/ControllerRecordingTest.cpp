@@ -263,6 +263,20 @@ TEST_F(ControllerTest, AnExclusiveTranscriptionNeedsAnIdleControllerAndEndsInIdl
     controller->cancelRecording();
 }
 
+TEST_F(ControllerTest, TheOverlayMovesToTheCaretOnceItIsKnown) {
+    makeReady();
+    desktop->holdDetails = true;
+    desktop->frontCaret = QRect(300, 200, 2, 18);
+    record(100);
+    EXPECT_EQ(controller->targetCaret(), std::nullopt);
+    EXPECT_EQ(overlay->placements, 0);
+    desktop->heldDetails.front()();
+    EXPECT_EQ(controller->targetCaret(), QRect(300, 200, 2, 18));
+    EXPECT_EQ(overlay->placements, 1);
+    controller->cancelRecording();
+    EXPECT_EQ(controller->targetCaret(), std::nullopt);
+}
+
 TEST_F(ControllerTest, TerminationStopsTheMicrophoneAndRestoresTheOutput) {
     makeReady();
     record(8000);

@@ -66,6 +66,7 @@ public:
     void showSignalMeter(std::span<const float> samples, bool reset) override { panel.showSignalMeter(samples, reset); }
     void hide() override { panel.hide(); }
     bool isVisibleOnScreen() const override { return panel.isVisibleOnScreen(); }
+    void refreshPlacement() override { panel.refreshPlacement(); }
 
     HUDPanel panel;
     int blocks = 0;
