@@ -234,6 +234,10 @@ void DictationController::showTransientMessage(const QString& text) {
     });
 }
 
+void DictationController::reportUnlessRecording(const QString& text) {
+    if (state_ != DictationState::recording) showTransientMessage(text);
+}
+
 void DictationController::resolveTransientPresentationAfterDelay() {
     switch (state_) {
     case DictationState::noModel: overlay_->show(modelPreparationStatus_.compactTitle()); break;

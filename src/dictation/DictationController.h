@@ -108,6 +108,8 @@ private:
     void showTranscribingPresentation(const std::optional<QString>& transcript);
     void showTransientMessage(const QString& text);
     void resolveTransientPresentationAfterDelay();
+    // For answers that arrive later: a recording started meanwhile keeps its overlay.
+    void reportUnlessRecording(const QString& text);
 
     // Completion and delivery.
     void complete(int sequence, const QString& rawText);

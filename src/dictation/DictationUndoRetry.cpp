@@ -19,7 +19,7 @@ void DictationController::undoLastDictation() {
                               [self = QPointer<DictationController>(this), insertion](bool removed) {
                                   if (!self) return;
                                   if (!removed) {
-                                      self->showTransientMessage(unverifiedMessage);
+                                      self->reportUnlessRecording(unverifiedMessage);
                                       return;
                                   }
                                   // Another dictation may have landed while the field was read.
@@ -28,7 +28,7 @@ void DictationController::undoLastDictation() {
                                       self->lastInsertionIsPresent_ = false;
                                   if (self->onLastDictationActionsChange)
                                       self->onLastDictationActionsChange(false, self->lastInsertion_.has_value());
-                                  self->showTransientMessage(QStringLiteral("Last Tavo dictation removed"));
+                                  self->reportUnlessRecording(QStringLiteral("Last Tavo dictation removed"));
                               });
 }
 
@@ -51,7 +51,7 @@ void DictationController::retryLastDictation() {
         [self = QPointer<DictationController>(this), insertion, available, unavailable](bool removed) {
             if (!self) return;
             if (!removed) {
-                self->showTransientMessage(unverifiedMessage);
+                self->reportUnlessRecording(unverifiedMessage);
                 return;
             }
             const bool same = self->lastInsertion_ && self->lastInsertion_->text == insertion.text &&
@@ -59,7 +59,7 @@ void DictationController::retryLastDictation() {
             if (same) self->lastInsertionIsPresent_ = false;
             // The text is gone but the audio stays: a retry once the controller is free again uses it.
             if (!same || !available()) {
-                self->showTransientMessage(unavailable);
+                self->reportUnlessRecording(unavailable);
                 return;
             }
             self->queueRetry();
