@@ -15,6 +15,9 @@
 
 namespace tavo {
 
+class CorrectionLearningObserver;
+struct DesktopServices;
+
 // Everything the dictation controller works with. The application builds the real ones;
 // tests hand in stand-ins. The controller owns them all.
 struct DictationControllerParts {
@@ -30,6 +33,12 @@ struct DictationControllerParts {
     std::function<bool()> microphoneAuthorized;
     // The last conditioning of a finished take before it is transcribed (the soft-speech gain).
     std::function<std::vector<float>(std::vector<float>)> prepareForFinalTranscription;
+
+    // The real ones: the sound server's microphone and output, the event sounds, the floating
+    // overlay, the selected model's engine, insertion into the focused field through `services`
+    // and the user's shared stores. `observer` (may be null) learns from the user's edits of
+    // pasted text. Both must outlive the controller. Needs the application object.
+    static DictationControllerParts forThisDesktop(DesktopServices& services, CorrectionLearningObserver* observer);
 };
 
 } // namespace tavo
