@@ -4,9 +4,11 @@
 #include "dictation/DictationRecordsOnStores.h"
 #include "dictation/HUDPanel.h"
 #include "dictation/ModelEngineLoader.h"
+#include "dictation/ParakeetEngineLoader.h"
 #include "dictation/WhisperEngineLoader.h"
 #include "platform/SoundServer.h"
 #include "speech/AudioSignalProcessor.h"
+#include "speech/GgmlParakeetEngine.h"
 
 namespace tavo {
 
@@ -17,7 +19,9 @@ DictationControllerParts DictationControllerParts::forThisDesktop(DesktopService
     parts.silencer = SoundServer::makeOutputSilencer();
     parts.sounds = std::make_unique<DictationSoundPlayer>();
     parts.overlay = std::make_unique<HUDPanel>();
-    parts.engines = std::make_unique<ModelEngineLoader>(nullptr, std::make_unique<WhisperEngineLoader>());
+    parts.engines =
+        std::make_unique<ModelEngineLoader>(std::make_unique<ParakeetEngineLoader>(GgmlParakeetEngine::forCatalogue()),
+                                            std::make_unique<WhisperEngineLoader>());
     parts.desktop = std::make_unique<DesktopDictationTarget>(services, observer);
     parts.records = DictationRecordsOnStores::shared();
     parts.clock = DictationClock::system();
