@@ -31,6 +31,9 @@ public:
     // Insertions run one after another, in the order asked for.
     void insert(const QString& text, const std::optional<AppContextSnapshot>& context,
                 std::function<void(Result)> done);
+    // Leaves `text` on the clipboard for the user to paste by hand, when the target has gone
+    // (a password only briefly). Ends any pending give-back of the user's clipboard.
+    void leaveOnClipboard(const QString& text, bool secure) { clipboard_.place(text, secure); }
     // Removes `text` if it sits right before the caret of the focused field of the same window
     // (or, without a window id, the same process), with nothing selected. True when removed.
     void undoExact(const QString& text, std::int32_t processIdentifier, std::uint64_t windowID,

@@ -255,6 +255,11 @@ QRect HUDPanel::placement(QSize size) const {
     return {int(std::lround(frame.x())), int(std::lround(frame.y())), size.width(), size.height()};
 }
 
+void HUDPanel::refreshPlacement() {
+    if (!presentation_ || !window_->isVisible()) return;
+    window_->move(placement(window_->cardSize()).topLeft() - QPoint(margin, margin));
+}
+
 QRect HUDPanel::frame() const { return {window_->pos() + QPoint(margin, margin), window_->cardSize()}; }
 
 bool HUDPanel::isVisibleOnScreen() const {

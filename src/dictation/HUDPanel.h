@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ModelPreparationStatus.h"
+#include "dictation/ListeningOverlay.h"
 #include "dictation/OverlayArtwork.h"
 
 #include <QColor>
@@ -28,7 +29,7 @@ class TavoVoiceHaloView;
 // The floating listening overlay: messages, the model's status, the live transcript, the voice
 // halo and the signal meter. It floats above every window on every desktop and never takes the
 // keyboard focus, the mouse or a place in the taskbar. Main thread only.
-class HUDPanel : public QObject {
+class HUDPanel : public QObject, public ListeningOverlay {
     Q_OBJECT
 public:
     enum class Presentation { message, transcript, waveform, signalMeter };
@@ -39,21 +40,22 @@ public:
     ~HUDPanel() override;
 
     // Where "near target window" places the panel; without a locator it falls back to the bottom.
-    void setCaretLocator(CaretLocator locator);
+    void setCaretLocator(CaretLocator locator) override;
     // Asked whenever the halo or the meter appears; when true their rings and bars keep fixed
     // sizes and only colour strength follows the voice. By default the desktop's own setting.
     void setReducedMotionPreference(std::function<bool()> preference);
 
-    void show(const QString& message);
-    void showListening(const std::optional<QString>& transcript);
-    void showTranscribing(const std::optional<QString>& transcript);
-    void showModelPreparation(const ModelPreparationStatus& status);
-    void showWaveform(std::span<const float> samples, bool reset);
-    void showSignalMeter(std::span<const float> samples, bool reset);
-    void hide();
+    void show(const QString& message) override;
+    void showListening(const std::optional<QString>& transcript) override;
+    void showTranscribing(const std::optional<QString>& transcript) override;
+    void showModelPreparation(const ModelPreparationStatus& status) override;
+    void showWaveform(std::span<const float> samples, bool reset) override;
+    void showSignalMeter(std::span<const float> samples, bool reset) override;
+    void hide() override;
 
     // Visible, and on some screen's usable area.
-    bool isVisibleOnScreen() const;
+    bool isVisibleOnScreen() const override;
+    void refreshPlacement() override;
     std::optional<Presentation> presentation() const { return presentation_; }
     // The panel (the card, without its shadow room) in desktop coordinates.
     QRect frame() const;

@@ -264,6 +264,12 @@ TEST_F(HUDPanelTest, PlacementFollowsTheSettingAndTheCaret) {
     panel.setCaretLocator([] { return std::optional<QRect>(); });
     panel.showTranscribing(std::nullopt);
     EXPECT_EQ(panel.frame().bottom() + 1, area.bottom() + 1 - 32) << "unknown caret: the bottom";
+
+    // The caret became known while the panel was up: it moves there, keeping its size.
+    const QSize size = panel.frame().size();
+    panel.setCaretLocator([&] { return std::optional<QRect>(caret); });
+    panel.refreshPlacement();
+    EXPECT_EQ(panel.frame(), QRect(QPoint(area.left() + 301 - 205, area.top() + 200 + 9 + 14), size));
 }
 
 TEST_F(HUDPanelTest, ArtworkFromTheProgramAndWithout) {

@@ -1,4 +1,4 @@
-#include "app/DictationSounds.h"
+#include "dictation/DictationSounds.h"
 
 namespace tavo {
 

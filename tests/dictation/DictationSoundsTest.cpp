@@ -1,6 +1,6 @@
-#include "app/DictationSounds.h"
-#include "app/DictationSoundPlayer.h"
+#include "dictation/DictationSounds.h"
 #include "core/Settings.h"
+#include "dictation/DictationSoundPlayer.h"
 #include "platform/SoundPlayer.h"
 #include "platform/canberra/CanberraSoundPlayer.h"
 #include "support/TestSupport.h"

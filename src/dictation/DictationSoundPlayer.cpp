@@ -1,7 +1,7 @@
-#include "app/DictationSoundPlayer.h"
+#include "dictation/DictationSoundPlayer.h"
 
-#include "app/DictationSounds.h"
 #include "core/Settings.h"
+#include "dictation/DictationSounds.h"
 #include "platform/canberra/CanberraSoundPlayer.h"
 
 namespace tavo {

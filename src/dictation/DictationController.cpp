@@ -1,0 +1,296 @@
+#include "dictation/DictationController.h"
+
+#include "core/Log.h"
+#include "core/MainThread.h"
+#include "core/PrivateSessionController.h"
+#include "core/Settings.h"
+
+#include <algorithm>
+
+namespace tavo {
+namespace {
+
+const QString busyWithTranscriptionMessage = QStringLiteral("Tavo is busy with another transcription.");
+
+} // namespace
+
+DictationController::DictationController(DictationControllerParts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)), overlay_(parts_.overlay.get()),
+      modelPreparationStatus_(ModelPreparationStatus::loading(Settings::transcriptionModel())),
+      parakeetQueue_(std::make_unique<SerialQueue>(QStringLiteral("tavo.parakeet"))),
+      livePreviewStops_(
+          std::make_unique<SerialQueue>(QStringLiteral("tavo.live-preview"), SerialQueue::Priority::utility)),
+      transcribeQueue_(std::make_unique<SerialQueue>(QStringLiteral("tavo.transcribe"))) {
+    // A microphone that goes away mid-dictation ends the recording; what was heard is kept.
+    overlay_->setCaretLocator([this] { return targetCaret(); });
+    parts_.recorder->setInterruptionHandler([this](const TavoError& error) {
+        Log::error(QStringLiteral("Dictation"), QStringLiteral("Recording ended: ") + error.message());
+        recordingInterrupted();
+    });
+}
+
+DictationController::~DictationController() = default;
+
+void DictationController::setState(DictationState state) {
+    state_ = state;
+    // Going to idle keeps a message on screen until its own fall-back hides it.
+    if (state != DictationState::idle) transientMessageID_ = QUuid::createUuid();
+    if (onStateChange) onStateChange(state);
+}
+
+bool DictationController::isBusy() const {
+    return state_ == DictationState::recording || state_ == DictationState::transcribing || processingJob_ ||
+           !pendingJobs_.empty();
+}
+
+// MARK: Recording
+
+void DictationController::startRecording(const std::optional<AppContextSnapshot>& context) {
+    if (std::any_of(activeCaptures_.begin(), activeCaptures_.end(), [](int count) { return count > 0; })) {
+        showTransientMessage(QStringLiteral("Meeting Mode is recording"));
+        return;
+    }
+    // A file or meeting transcription holds the state without a job; a recording started now
+    // would be cut off when it ends.
+    if (exclusiveTranscription_) {
+        showTransientMessage(busyWithTranscriptionMessage);
+        return;
+    }
+    switch (state_) {
+    case DictationState::noModel: overlay_->show(modelPreparationStatus_.compactTitle()); return;
+    case DictationState::loadingModel: overlay_->showModelPreparation(modelPreparationStatus_); return;
+    case DictationState::recording: return;
+    case DictationState::transcribing:
+        if (!Settings::enableZeroWaitChaining()) return;
+        break;
+    case DictationState::idle: break;
+    }
+    if (!parts_.microphoneAuthorized()) {
+        showTransientMessage(QStringLiteral("Microphone access is unavailable"));
+        return;
+    }
+    startAuthorizedRecording(context);
+}
+
+void DictationController::startAuthorizedRecording(const std::optional<AppContextSnapshot>& context) {
+    const bool mayStart = state_ == DictationState::idle ||
+                          (state_ == DictationState::transcribing && Settings::enableZeroWaitChaining());
+    if (!mayStart) return;
+    recordingTarget_ = context ? DictationTarget::settled(*context) : captureTarget();
+    parts_.sounds->playStart();
+    if (Settings::silenceSystemAudioWhileRecording()) parts_.silencer->silence();
+    beginLivePreviewIfAvailable();
+    try {
+        parts_.recorder->start();
+    } catch (const TavoError& error) {
+        (void)stopLivePreview();
+        parts_.silencer->restore();
+        showTransientMessage(QStringLiteral("Mic error: ") + error.message());
+        return;
+    }
+    setState(DictationState::recording);
+    showListeningPresentation();
+}
+
+std::shared_ptr<DictationTarget> DictationController::captureTarget() {
+    auto target = std::make_shared<DictationTarget>(parts_.desktop->captureWindow());
+    parts_.desktop->captureContext([self = QPointer<DictationController>(this), target](AppContextSnapshot full) {
+        if (!self) return;
+        target->settle(full);
+        if (self->state_ == DictationState::recording && self->recordingTarget_ == target && full.caretRect)
+            self->overlay_->refreshPlacement();
+    });
+    return target;
+}
+
+std::optional<QRect> DictationController::targetCaret() const {
+    if (recordingTarget_) return recordingTarget_->snapshot().caretRect;
+    if (currentJob_) return currentJob_->target->snapshot().caretRect;
+    return std::nullopt;
+}
+
+void DictationController::finishRecording() {
+    if (state_ != DictationState::recording) return;
+    std::vector<float> samples = parts_.recorder->stop();
+    parts_.recorder->setSamplesHandler(nullptr);
+    std::shared_future<void> cleanup = stopLivePreview();
+    parts_.silencer->restore();
+    const double duration = static_cast<double>(samples.size()) / AudioCapture::sampleRate;
+    std::shared_ptr<DictationTarget> target = recordingTarget_ ? recordingTarget_ : captureTarget();
+    recordingTarget_.reset();
+
+    if (samples.size() < minimumSamples) {
+        settleAfterRecordingEnds(); // too short to be meant: no job, no message
+        return;
+    }
+    DictationJob job;
+    job.sequence = ++nextSequence_;
+    job.samples = std::make_shared<const std::vector<float>>(parts_.prepareForFinalTranscription(std::move(samples)));
+    job.duration = duration;
+    job.target = std::move(target);
+    job.liveTranscript = lastLiveTranscript_;
+    job.finishedAt = parts_.clock->now();
+    job.livePreviewCleanup = std::move(cleanup);
+    pendingJobs_.push_back(std::move(job));
+    std::stable_sort(pendingJobs_.begin(), pendingJobs_.end(),
+                     [](const DictationJob& a, const DictationJob& b) { return a.sequence < b.sequence; });
+    setState(DictationState::transcribing);
+    showTranscribingPresentation(lastLiveTranscript_);
+    processNextJobIfNeeded();
+}
+
+void DictationController::cancelRecording() {
+    if (state_ != DictationState::recording) return;
+    (void)parts_.recorder->stop();
+    parts_.recorder->setSamplesHandler(nullptr);
+    (void)stopLivePreview();
+    parts_.silencer->restore();
+    recordingTarget_.reset();
+    lastLiveTranscript_.reset();
+    settleAfterRecordingEnds();
+}
+
+void DictationController::recordingInterrupted() {
+    if (state_ == DictationState::recording) finishRecording();
+}
+
+void DictationController::settleAfterRecordingEnds() {
+    if (processingJob_ || !pendingJobs_.empty()) {
+        setState(DictationState::transcribing);
+        showTranscribingPresentation(std::nullopt);
+    } else {
+        setState(DictationState::idle);
+        overlay_->hide();
+    }
+}
+
+// MARK: Job queue
+
+void DictationController::processNextJobIfNeeded() {
+    if (processingJob_) {
+        if (state_ != DictationState::recording) setState(DictationState::transcribing);
+        return;
+    }
+    if (pendingJobs_.empty()) {
+        if (state_ != DictationState::recording) {
+            setState(DictationState::idle);
+            overlay_->hide();
+        }
+        return;
+    }
+    processingJob_ = true;
+    currentJob_ = std::move(pendingJobs_.front());
+    pendingJobs_.erase(pendingJobs_.begin());
+    if (state_ != DictationState::recording) {
+        setState(DictationState::transcribing);
+        showTranscribingPresentation(currentJob_->liveTranscript);
+    }
+    dispatch(*currentJob_);
+}
+
+void DictationController::dispatch(const DictationJob& job) {
+    const int sequence = job.sequence;
+    auto samples = job.samples;
+    auto engine = engine_;
+    auto back = [this, sequence](QString text) {
+        postToMain(this, [this, sequence, text = std::move(text)] { complete(sequence, text); });
+    };
+    if (engine && engine->isParakeet()) {
+        // The live preview's recogniser is let go of first, so the two never compete.
+        parakeetQueue_->async([engine, samples, cleanup = job.livePreviewCleanup, back] {
+            if (cleanup.valid()) cleanup.wait();
+            back(engine->transcribe(*samples));
+        });
+    } else {
+        transcribeQueue_->async([engine, samples, back] { back(engine ? engine->transcribe(*samples) : QString()); });
+    }
+}
+
+// MARK: Presentation
+
+void DictationController::showListeningPresentation() {
+    switch (Settings::listeningDisplayMode()) {
+    case ListeningDisplayMode::fullTranscript: overlay_->showListening(std::nullopt); break;
+    case ListeningDisplayMode::waveform: overlay_->showWaveform({}, true); break;
+    case ListeningDisplayMode::signalMeter: overlay_->showSignalMeter({}, true); break;
+    case ListeningDisplayMode::hidden: overlay_->hide(); break;
+    }
+}
+
+void DictationController::showTranscribingPresentation(const std::optional<QString>& transcript) {
+    switch (Settings::listeningDisplayMode()) {
+    case ListeningDisplayMode::fullTranscript: overlay_->showTranscribing(transcript); break;
+    case ListeningDisplayMode::waveform: overlay_->showWaveform({}, true); break;
+    case ListeningDisplayMode::signalMeter: overlay_->showSignalMeter({}, true); break;
+    case ListeningDisplayMode::hidden: overlay_->hide(); break;
+    }
+}
+
+void DictationController::showTransientMessage(const QString& text) {
+    const QUuid id = QUuid::createUuid();
+    transientMessageID_ = id;
+    overlay_->show(text);
+    parts_.clock->after(transientMessageDuration, this, [this, id] {
+        if (transientMessageID_ == id && state_ != DictationState::recording) resolveTransientPresentationAfterDelay();
+    });
+}
+
+void DictationController::reportUnlessRecording(const QString& text) {
+    if (state_ != DictationState::recording) showTransientMessage(text);
+}
+
+void DictationController::resolveTransientPresentationAfterDelay() {
+    switch (state_) {
+    case DictationState::noModel: overlay_->show(modelPreparationStatus_.compactTitle()); break;
+    case DictationState::loadingModel: overlay_->showModelPreparation(modelPreparationStatus_); break;
+    case DictationState::idle: overlay_->hide(); break;
+    case DictationState::recording: showListeningPresentation(); break;
+    case DictationState::transcribing: showTranscribingPresentation(std::nullopt); break;
+    }
+}
+
+// MARK: Captures, exclusive transcriptions, termination
+
+void DictationController::setCaptureActive(CaptureSource source, bool active) {
+    int& count = activeCaptures_[static_cast<int>(source)];
+    if (source == CaptureSource::meeting) {
+        if (active) {
+            const bool privateNow = PrivateSessionController::shared().isActive();
+            meetingPrivacy_.wasPrivate =
+                meetingPrivacy_.isActive ? (meetingPrivacy_.wasPrivate || privateNow) : privateNow;
+            meetingPrivacy_.isActive = true;
+        } else if (count <= 1) {
+            meetingPrivacy_ = {};
+        }
+    }
+    count = active ? count + 1 : std::max(0, count - 1);
+}
+
+bool DictationController::beginExclusiveTranscription() {
+    if (state_ != DictationState::idle || processingJob_ || !pendingJobs_.empty()) return false;
+    exclusiveTranscription_ = true;
+    setState(DictationState::transcribing);
+    return true;
+}
+
+void DictationController::endExclusiveTranscription() {
+    if (!exclusiveTranscription_) return;
+    exclusiveTranscription_ = false;
+    setState(DictationState::idle);
+}
+
+void DictationController::markCurrentRecordingPrivate() {
+    if (meetingPrivacy_.isActive) meetingPrivacy_.wasPrivate = true;
+    if (state_ == DictationState::recording && recordingTarget_) recordingTarget_->markPrivate();
+}
+
+void DictationController::prepareForTermination() {
+    if (preparationTask_) preparationTask_->cancel();
+    preparationID_ = QUuid::createUuid(); // nothing it still reports is published
+    if (state_ == DictationState::recording) (void)parts_.recorder->stop();
+    parts_.recorder->setSamplesHandler(nullptr);
+    (void)stopLivePreview();
+    parts_.silencer->restore();
+}
+
+} // namespace tavo

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "core/AppContextSnapshot.h"
+#include "core/ModelPreparationStatus.h"
+#include "core/SerialQueue.h"
+#include "dictation/DictationControllerParts.h"
+#include "dictation/DictationJob.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavo {
+
+enum class DictationState { noModel, loadingModel, idle, recording, transcribing };
+
+// What keeps the microphone busy apart from dictation. Each is counted on its own, so the end
+// of one never lets dictation start while another still runs.
+enum class CaptureSource { meeting, voiceRecording };
+
+struct MeetingCapturePrivacy {
+    bool isActive = false;   // a meeting capture is running
+    bool wasPrivate = false; // it was or became private
+};
+
+// The dictation engine: records the microphone while the shortcut is held, turns each finished
+// recording into a numbered job, transcribes the jobs one at a time in order (the next recording
+// may already run), cleans the text and delivers it to the application that had the focus.
+// It also prepares the selected model, and undoes or retries the last dictation.
+// Every call and every callback is on the main thread.
+class DictationController : public QObject {
+public:
+    explicit DictationController(DictationControllerParts parts, QObject* parent = nullptr);
+    // Releases what it holds; stopping the microphone and restoring the output is
+    // prepareForTermination()'s work.
+    ~DictationController() override;
+
+    // After every assignment of the state, also when it does not change.
+    std::function<void(DictationState)> onStateChange;
+    // After every published model status.
+    std::function<void(const ModelPreparationStatus&)> onModelPreparationChange;
+    // The text as pasted and the target it went to.
+    std::function<void(const QString&, const AppContextSnapshot&)> onSuccessfulInsertion;
+    std::function<void(bool canUndo, bool canRetry)> onLastDictationActionsChange;
+
+    // Starts a dictation for `context`, or for the application in front now when none is given.
+    void startRecording(const std::optional<AppContextSnapshot>& context = std::nullopt);
+    void finishRecording();
+    void cancelRecording();
+    // Prepares the selected model, superseding any preparation under way.
+    void prepare();
+    // Stores `model` as the selected one and prepares it, unless dictations are under way
+    // (then the user is told, and false).
+    bool changeModel(TranscriptionModelID model);
+    void undoLastDictation();
+    void retryLastDictation();
+    // The user turned a private session on.
+    void markCurrentRecordingPrivate();
+    void prepareForTermination();
+
+    // A meeting capture or a voice recording started or ended; dictation is refused while any runs.
+    void setCaptureActive(CaptureSource source, bool active);
+    const MeetingCapturePrivacy& meetingCapturePrivacy() const { return meetingPrivacy_; }
+
+    // File and meeting transcriptions take the controller for themselves: only when it is idle
+    // with no job; dictation is refused until they end.
+    bool beginExclusiveTranscription();
+    void endExclusiveTranscription();
+
+    DictationState state() const { return state_; }
+    // Sets the state as a transition would (the self-tests drive the overlay this way).
+    void setState(DictationState state);
+    const ModelPreparationStatus& modelPreparationStatus() const { return modelPreparationStatus_; }
+    bool processingJob() const { return processingJob_; }
+    int pendingJobCount() const { return static_cast<int>(pendingJobs_.size()); }
+    bool hasLastInsertion() const { return lastInsertion_.has_value(); }
+    bool lastInsertionIsPresent() const { return lastInsertionIsPresent_; }
+    // Recording or transcribing, or a job running or waiting.
+    bool isBusy() const;
+    bool isTransientHUDVisibleForDiagnostics() const { return overlay_->isVisibleOnScreen(); }
+    // The caret of the running recording's target (else of the job being delivered), where the
+    // overlay goes when it follows the target; nothing while unknown.
+    std::optional<QRect> targetCaret() const;
+
+    // The recording must be at least this long (0.3 s) to become a job.
+    static constexpr std::size_t minimumSamples = 4800;
+    static constexpr std::chrono::milliseconds transientMessageDuration{3000};
+
+private:
+    // Recording and the job queue.
+    void startAuthorizedRecording(const std::optional<AppContextSnapshot>& context);
+    std::shared_ptr<DictationTarget> captureTarget();
+    void processNextJobIfNeeded();
+    void dispatch(const DictationJob& job);
+    void settleAfterRecordingEnds();
+    void recordingInterrupted();
+
+    // Presentation.
+    void showListeningPresentation();
+    void showTranscribingPresentation(const std::optional<QString>& transcript);
+    void showTransientMessage(const QString& text);
+    void resolveTransientPresentationAfterDelay();
+    // For answers that arrive later: a recording started meanwhile keeps its overlay.
+    void reportUnlessRecording(const QString& text);
+
+    // Completion and delivery.
+    void complete(int sequence, const QString& rawText);
+    void completeSettled(const DictationJob& job, const QString& rawText);
+    void deliver(const DictationJob& job, const QString& finalText);
+    void endWithSuccess(const DictationJob& job, const QString& finalText);
+    void endOnClipboard(const QString& message);
+    bool targetIsInFront(const AppContextSnapshot& context);
+
+    // Model preparation.
+    void publishModelPreparation(const ModelPreparationStatus& status);
+
+    // Live preview.
+    void beginLivePreviewIfAvailable();
+    std::shared_future<void> stopLivePreview();
+
+    // Undo and retry.
+    void queueRetry();
+
+    DictationControllerParts parts_;
+    ListeningOverlay* overlay_;
+
+    QUuid transientMessageID_ = QUuid::createUuid();
+    DictationState state_ = DictationState::loadingModel;
+    ModelPreparationStatus modelPreparationStatus_;
+    std::shared_ptr<RecognitionEngine> engine_;
+    QUuid preparationID_ = QUuid::createUuid();
+    std::unique_ptr<PreparationTask> preparationTask_;
+    QUuid livePreviewID_ = QUuid::createUuid();
+    std::shared_ptr<LivePreview> livePreview_;
+    std::optional<QString> lastLiveTranscript_;
+    std::shared_ptr<DictationTarget> recordingTarget_;
+    std::vector<DictationJob> pendingJobs_;
+    std::optional<DictationJob> currentJob_;
+    bool processingJob_ = false;
+    int nextSequence_ = 0;
+    std::optional<LastInsertion> lastInsertion_;
+    bool lastInsertionIsPresent_ = false;
+    MeetingCapturePrivacy meetingPrivacy_;
+    std::array<int, 2> activeCaptures_{}; // by CaptureSource
+    bool exclusiveTranscription_ = false;
+
+    // Last, so they stop (and their tasks end) before anything those tasks use goes away.
+    std::unique_ptr<SerialQueue> parakeetQueue_;
+    std::unique_ptr<SerialQueue> livePreviewStops_;
+    std::unique_ptr<SerialQueue> transcribeQueue_;
+};
+
+} // namespace tavo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "dictation/DictationClock.h"
+#include "dictation/DictationDesktop.h"
+#include "dictation/DictationRecords.h"
+#include "dictation/DictationSoundPlayer.h"
+#include "dictation/ListeningOverlay.h"
+#include "dictation/RecognitionEngine.h"
+#include "platform/AudioRecorder.h"
+#include "platform/SystemOutputSilencer.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tavo {
+
+class CorrectionLearningObserver;
+struct DesktopServices;
+
+// Everything the dictation controller works with. The application builds the real ones;
+// tests hand in stand-ins. The controller owns them all.
+struct DictationControllerParts {
+    std::unique_ptr<AudioRecorder> recorder;
+    std::unique_ptr<SystemOutputSilencer> silencer;
+    std::unique_ptr<DictationSoundPlayer> sounds;
+    std::unique_ptr<ListeningOverlay> overlay;
+    std::unique_ptr<RecognitionEngineLoader> engines;
+    std::unique_ptr<DictationDesktop> desktop;
+    std::unique_ptr<DictationRecords> records;
+    std::unique_ptr<DictationClock> clock;
+    // The microphone may be used now: the sound server answers and offers one.
+    std::function<bool()> microphoneAuthorized;
+    // The last conditioning of a finished take before it is transcribed (the soft-speech gain).
+    std::function<std::vector<float>(std::vector<float>)> prepareForFinalTranscription;
+
+    // The real ones: the sound server's microphone and output, the event sounds, the floating
+    // overlay, the selected model's engine, insertion into the focused field through `services`
+    // and the user's shared stores. `observer` (may be null) learns from the user's edits of
+    // pasted text. Both must outlive the controller. Needs the application object.
+    static DictationControllerParts forThisDesktop(DesktopServices& services, CorrectionLearningObserver* observer);
+};
+
+} // namespace tavo

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/ModelPreparationStatus.h"
+#include "core/TranscriptionModel.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <span>
+
+namespace tavo {
+
+class SerialQueue;
+
+// The words of a recording while it is still being made, from a recogniser of its own so that
+// it never delays a final transcription.
+class LivePreview {
+public:
+    using UpdateHandler = std::function<void(const QString& text)>;
+
+    virtual ~LivePreview() = default;
+
+    // Begins re-transcribing the audio appended so far; `onUpdate` runs on the main thread.
+    virtual void start(UpdateHandler onUpdate) = 0;
+    // Any thread, the audio thread included; never waits.
+    virtual void append(std::span<const float> samples) = 0;
+    // No more audio will come.
+    virtual void finishAudio() = 0;
+    // Cancels the work, waits for it to end and releases the recogniser. Blocks: never on the
+    // main thread.
+    virtual void stop() = 0;
+};
+
+// One loaded recognition model: 16 kHz mono float samples in, cleaned text out.
+class RecognitionEngine {
+public:
+    virtual ~RecognitionEngine() = default;
+
+    // Parakeet runs on threads of its own and waits until a recording's live preview has let
+    // go of its recogniser; Whisper runs on the shared "tavo.transcribe" queue.
+    virtual bool isParakeet() const = 0;
+    // The cleaned text; empty when nothing was heard or the engine failed. Blocks: off the
+    // main thread only.
+    virtual QString transcribe(std::span<const float> samples) = 0;
+    // A live preview over the same model, or nothing when the engine has none (Whisper) or
+    // it cannot be made.
+    virtual std::shared_ptr<LivePreview> makeLivePreview() = 0;
+};
+
+// A preparation under way; cancelling is a request the work notices at its next check.
+class PreparationTask {
+public:
+    virtual ~PreparationTask() = default;
+    virtual void cancel() = 0;
+};
+
+// Gets the selected model onto the machine and into its engine.
+class RecognitionEngineLoader {
+public:
+    // Every callback runs on the main thread. After cancel() none need come at all.
+    struct Callbacks {
+        std::function<void(const ModelPreparationStatus&)> progress; // downloading or loading
+        std::function<void(std::shared_ptr<RecognitionEngine>)> loaded;
+        std::function<void(const QString& message)> failed; // a finished sentence for the user
+    };
+
+    virtual ~RecognitionEngineLoader() = default;
+
+    // The model's files are present (with their expected size): preparation starts by loading.
+    virtual bool isInstalled(TranscriptionModelID model) = 0;
+    // Fetches the model when needed, verifies and loads it. Whisper work runs on
+    // `transcribeQueue`, so a load never overlaps a transcription.
+    virtual std::unique_ptr<PreparationTask> prepare(TranscriptionModelID model, SerialQueue& transcribeQueue,
+                                                     Callbacks callbacks) = 0;
+};
+
+} // namespace tavo

@@ -1,0 +1,299 @@
+// States, refusals, the job queue and the overlay's messages of the dictation controller.
+#include "ControllerFixture.h"
+
+namespace tavo::test {
+namespace {
+
+const QString startSound = QStringLiteral("audio-volume-change");
+const QString successSound = QStringLiteral("message");
+
+TEST_F(ControllerTest, ANewControllerIsLoadingAndAStartOnlyShowsThePreparation) {
+    Settings::setTranscriptionModel(TranscriptionModelID::whisperBaseEnglish);
+    DictationControllerParts parts;
+    parts.recorder = std::make_unique<AudioRecorder>(std::make_unique<FakeCapture>(capture));
+    parts.overlay = std::make_unique<FakeOverlay>();
+    auto* fresh = static_cast<FakeOverlay*>(parts.overlay.get());
+    DictationController second(std::move(parts));
+    const auto loading = ModelPreparationStatus::loading(TranscriptionModelID::whisperBaseEnglish);
+    EXPECT_EQ(second.state(), DictationState::loadingModel);
+    EXPECT_EQ(second.modelPreparationStatus(), loading);
+
+    second.startRecording();
+    EXPECT_EQ(fresh->current, QStringLiteral("model: ") + loading.compactTitle());
+    EXPECT_EQ(second.state(), DictationState::loadingModel);
+    EXPECT_EQ(second.modelPreparationStatus(), loading);
+    EXPECT_FALSE(capture.running);
+}
+
+TEST_F(ControllerTest, RefusedStartsLeaveTheStateAndTheMicrophoneAlone) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        DictationState expectedState;
+        QString expectedOverlay; // empty: unchanged
+    };
+    const Case cases[] = {
+        {"meeting capture while idle", [&] { controller->setCaptureActive(CaptureSource::meeting, true); },
+         DictationState::idle, QStringLiteral("message: Meeting Mode is recording")},
+        {"voice recording", [&] { controller->setCaptureActive(CaptureSource::voiceRecording, true); },
+         DictationState::idle, QStringLiteral("message: Meeting Mode is recording")},
+        {"file transcription holds the controller", [&] { ASSERT_TRUE(controller->beginExclusiveTranscription()); },
+         DictationState::transcribing, QStringLiteral("message: Tavo is busy with another transcription.")},
+        {"no microphone", [&] { microphoneAuthorized = false; }, DictationState::idle,
+         QStringLiteral("message: Microphone access is unavailable")},
+        {"model failed",
+         [&] {
+             controller->prepare();
+             loader->requests.back().callbacks.failed(QStringLiteral("The download failed."));
+             overlay->current.clear();
+         },
+         DictationState::noModel,
+         QStringLiteral("message: ") +
+             ModelPreparationStatus::failed(Settings::transcriptionModel(), QStringLiteral("The download failed."))
+                 .compactTitle()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        makeReady();
+        c.arrange();
+        const std::size_t soundsBefore = sounds->played.size();
+        controller->startRecording();
+        EXPECT_EQ(controller->state(), c.expectedState);
+        EXPECT_EQ(overlay->current, c.expectedOverlay);
+        EXPECT_FALSE(capture.running);
+        EXPECT_FALSE(silencer->silenced);
+        EXPECT_EQ(sounds->played.size(), soundsBefore);
+    }
+}
+
+TEST_F(ControllerTest, AFailingMicrophoneReportsItsErrorAndPutsTheOutputBack) {
+    makeReady();
+    capture.beginFailure = TavoError(QStringLiteral("No audio input device available."));
+    controller->startRecording();
+    EXPECT_EQ(controller->state(), DictationState::idle);
+    EXPECT_EQ(overlay->current, QStringLiteral("message: Mic error: No audio input device available."));
+    EXPECT_FALSE(silencer->silenced);
+}
+
+TEST_F(ControllerTest, RecordingSilencesTheOutputOnlyWhenAskedAndRestoresItAtTheEnd) {
+    makeReady();
+    record(100);
+    EXPECT_TRUE(silencer->silenced);
+    EXPECT_EQ(sounds->played, std::vector<QString>{startSound});
+    EXPECT_EQ(overlay->current, QStringLiteral("listening"));
+    controller->cancelRecording();
+    EXPECT_FALSE(silencer->silenced);
+
+    setBool(SettingsKey::silenceSystemAudioWhileRecording, false);
+    record(100);
+    EXPECT_FALSE(silencer->silenced);
+    controller->cancelRecording();
+}
+
+TEST_F(ControllerTest, ATakeOfAtLeastPointThreeSecondsBecomesAJob) {
+    makeReady();
+    dictate(4799);
+    EXPECT_EQ(controller->state(), DictationState::idle);
+    EXPECT_EQ(overlay->current, QStringLiteral("hidden"));
+    EXPECT_EQ(controller->pendingJobCount(), 0);
+    EXPECT_FALSE(controller->processingJob());
+
+    dictate(4800, 0.5f);
+    EXPECT_EQ(controller->state(), DictationState::transcribing);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(engine->transcribed(), std::vector<float>{0.5f});
+    ASSERT_EQ(records->history.size(), 1u);
+    EXPECT_DOUBLE_EQ(records->history[0].duration, 0.3);
+}
+
+TEST_F(ControllerTest, ChainedRecordingsAreTranscribedAndInsertedInOrder) {
+    makeReady();
+    engine->hold();
+    engine->answers = {{1.f, QStringLiteral("One.")}, {2.f, QStringLiteral("Two.")}, {3.f, QStringLiteral("Three.")}};
+    dictate(8000, 1.f);
+    ASSERT_TRUE(waitUntil([&] { return engine->started() == 1; }));
+    dictate(8000, 2.f);
+    record(8000, 3.f);
+    EXPECT_EQ(controller->pendingJobCount(), 1);
+
+    // Job 1 lands during the third recording: inserted, but silently.
+    engine->release();
+    ASSERT_TRUE(waitUntil([&] { return desktop->inserted.size() == 1; }));
+    EXPECT_EQ(controller->state(), DictationState::recording);
+    EXPECT_EQ(sounds->played, (std::vector<QString>{startSound, startSound, startSound}));
+
+    controller->finishRecording();
+    engine->release(2);
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_EQ(desktop->inserted.size(), 3u);
+    EXPECT_EQ(desktop->inserted[0].text, QStringLiteral("One."));
+    // Same field within seconds: each continues the one before.
+    EXPECT_EQ(desktop->inserted[1].text, QStringLiteral(" Two."));
+    EXPECT_EQ(desktop->inserted[2].text, QStringLiteral(" Three."));
+    EXPECT_EQ(engine->transcribed(), (std::vector<float>{1.f, 2.f, 3.f}));
+    EXPECT_EQ(std::count(sounds->played.begin(), sounds->played.end(), successSound), 2);
+    EXPECT_EQ(overlay->current, QStringLiteral("hidden"));
+}
+
+TEST_F(ControllerTest, WithoutChainingTheShortcutWaitsForTheTranscription) {
+    setBool(SettingsKey::enableZeroWaitChaining, false);
+    makeReady();
+    engine->hold();
+    dictate(8000);
+    controller->startRecording();
+    EXPECT_EQ(controller->state(), DictationState::transcribing);
+    EXPECT_FALSE(capture.running);
+}
+
+TEST_F(ControllerTest, EscapeDiscardsOnlyTheRunningRecordingWithoutSoundOrMessage) {
+    makeReady();
+    record(8000);
+    controller->cancelRecording();
+    EXPECT_EQ(controller->state(), DictationState::idle);
+    EXPECT_EQ(overlay->current, QStringLiteral("hidden"));
+
+    engine->hold();
+    dictate(8000, 1.f);
+    dictate(8000, 2.f); // job 2 waits behind job 1
+    record(8000, 3.f);
+    const auto soundsBefore = sounds->played.size();
+    controller->cancelRecording();
+    EXPECT_EQ(controller->state(), DictationState::transcribing);
+    EXPECT_EQ(overlay->current, QStringLiteral("transcribing"));
+    EXPECT_EQ(sounds->played.size(), soundsBefore);
+    engine->release(2);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(engine->transcribed(), (std::vector<float>{1.f, 2.f}));
+
+    // Outside a recording both do nothing.
+    states.clear();
+    controller->finishRecording();
+    controller->cancelRecording();
+    EXPECT_TRUE(states.empty());
+}
+
+TEST_F(ControllerTest, AMessageFallsBackAfterThreeSecondsUnlessTheStateMovesOn) {
+    makeReady();
+    microphoneAuthorized = false;
+    controller->startRecording();
+    controller->setState(DictationState::idle); // idle keeps the message
+    clock->advance(std::chrono::milliseconds(2999));
+    EXPECT_EQ(overlay->current, QStringLiteral("message: Microphone access is unavailable"));
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(overlay->current, QStringLiteral("hidden"));
+
+    controller->startRecording();
+    microphoneAuthorized = true;
+    record(100); // a recording within the 3 s cancels the fall-back
+    clock->advance(std::chrono::seconds(4));
+    EXPECT_EQ(overlay->current, QStringLiteral("listening"));
+    controller->cancelRecording();
+}
+
+TEST_F(ControllerTest, HiddenDisplayShowsNothingWhileWorkingButStillShowsMessages) {
+    Settings::setListeningDisplayMode(ListeningDisplayMode::hidden);
+    makeReady();
+    overlay->calls.clear();
+    dictate(8000);
+    ASSERT_TRUE(waitForIdle());
+    for (const QString& call : overlay->calls)
+        EXPECT_EQ(call, QStringLiteral("hidden"));
+    engine->answers = {{0.2f, QString()}};
+    dictate(8000, 0.2f);
+    ASSERT_TRUE(waitUntil([&] { return overlay->current == QStringLiteral("message: No speech detected"); }));
+}
+
+TEST_F(ControllerTest, APrivateSessionStartedDuringARecordingMakesOnlyThatJobPrivate) {
+    makeReady();
+    engine->hold();
+    dictate(8000, 1.f);
+    record(8000, 2.f);
+    controller->markCurrentRecordingPrivate();
+    controller->finishRecording();
+    engine->release(2);
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_EQ(records->history.size(), 1u); // only the first job's
+    ASSERT_EQ(records->usage.size(), 2u);
+    EXPECT_FALSE(records->usage[0].isPrivate);
+    EXPECT_TRUE(records->usage[1].isPrivate);
+}
+
+TEST_F(ControllerTest, CapturesAreCountedPerSourceAndMeetingPrivacyStaysUntilItsCaptureEnds) {
+    makeReady();
+    controller->setCaptureActive(CaptureSource::meeting, true);
+    EXPECT_FALSE(controller->meetingCapturePrivacy().wasPrivate);
+    controller->setCaptureActive(CaptureSource::voiceRecording, true);
+    controller->markCurrentRecordingPrivate();
+    EXPECT_TRUE(controller->meetingCapturePrivacy().wasPrivate);
+
+    controller->setCaptureActive(CaptureSource::voiceRecording, false);
+    EXPECT_TRUE(controller->meetingCapturePrivacy().wasPrivate);
+    controller->startRecording();
+    EXPECT_EQ(overlay->current, QStringLiteral("message: Meeting Mode is recording"));
+
+    controller->setCaptureActive(CaptureSource::meeting, false);
+    EXPECT_FALSE(controller->meetingCapturePrivacy().isActive);
+    EXPECT_FALSE(controller->meetingCapturePrivacy().wasPrivate);
+    record(100);
+    controller->cancelRecording();
+
+    PrivateSessionController::shared().setActive(true);
+    controller->setCaptureActive(CaptureSource::meeting, true);
+    EXPECT_TRUE(controller->meetingCapturePrivacy().wasPrivate);
+}
+
+TEST_F(ControllerTest, AnExclusiveTranscriptionNeedsAnIdleControllerAndEndsInIdle) {
+    makeReady();
+    engine->hold();
+    dictate(8000);
+    EXPECT_FALSE(controller->beginExclusiveTranscription());
+    engine->release();
+    ASSERT_TRUE(waitForIdle());
+
+    ASSERT_TRUE(controller->beginExclusiveTranscription());
+    EXPECT_EQ(controller->state(), DictationState::transcribing);
+    EXPECT_FALSE(controller->beginExclusiveTranscription());
+    controller->startRecording(); // chaining is on, yet the file keeps the microphone out
+    EXPECT_FALSE(capture.running);
+    controller->endExclusiveTranscription();
+    EXPECT_EQ(controller->state(), DictationState::idle);
+    record(100);
+    controller->cancelRecording();
+}
+
+TEST_F(ControllerTest, TheOverlayMovesToTheCaretOnceItIsKnown) {
+    makeReady();
+    desktop->holdDetails = true;
+    desktop->frontCaret = QRect(300, 200, 2, 18);
+    record(100);
+    EXPECT_EQ(controller->targetCaret(), std::nullopt);
+    EXPECT_EQ(overlay->placements, 0);
+    desktop->heldDetails.front()();
+    EXPECT_EQ(controller->targetCaret(), QRect(300, 200, 2, 18));
+    EXPECT_EQ(overlay->placements, 1);
+    controller->cancelRecording();
+    EXPECT_EQ(controller->targetCaret(), std::nullopt);
+}
+
+TEST_F(ControllerTest, TerminationStopsTheMicrophoneAndRestoresTheOutput) {
+    makeReady();
+    record(8000);
+    controller->prepareForTermination();
+    EXPECT_FALSE(capture.running);
+    EXPECT_FALSE(silencer->silenced);
+    EXPECT_EQ(controller->state(), DictationState::recording);
+}
+
+TEST_F(ControllerTest, AMicrophoneThatGoesAwayEndsTheRecordingAndKeepsWhatWasHeard) {
+    makeReady();
+    record(8000, 0.7f);
+    capture.handlers.interrupted(TavoError(QStringLiteral("The microphone was disconnected.")));
+    ASSERT_TRUE(waitUntil([&] { return !engine->transcribed().empty(); }));
+    EXPECT_EQ(engine->transcribed(), std::vector<float>{0.7f});
+    ASSERT_TRUE(waitForIdle());
+}
+
+} // namespace
+} // namespace tavo::test

@@ -1,0 +1,142 @@
+// One dictation the way a user makes it: the accessible test application has the focus, speech
+// plays into the virtual microphone while the shortcut is held, and on release the text lands in
+// the field, once in the history, and the user's clipboard comes back. Everything is real except
+// the recognition engine, which answers with a known sentence whenever it hears speech (the real
+// engines are proven elsewhere; this proves the road).
+#include "core/Settings.h"
+#include "desktop/DesktopFixture.h"
+#include "dictation/DictationController.h"
+#include "processing/TranscriptionHistoryStore.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+using namespace tavo;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString knownText = QStringLiteral("Tavo heard every word.");
+
+class SpeechHearingEngine final : public RecognitionEngine {
+public:
+    bool isParakeet() const override { return false; }
+    QString transcribe(std::span<const float> samples) override {
+        double sum = 0;
+        for (float x : samples)
+            sum += double(x) * x;
+        const double rms = samples.empty() ? 0 : std::sqrt(sum / samples.size());
+        return rms > 0.01 ? knownText : QString();
+    }
+    std::shared_ptr<LivePreview> makeLivePreview() override { return nullptr; }
+};
+
+class ImmediateLoader final : public RecognitionEngineLoader {
+public:
+    bool isInstalled(TranscriptionModelID) override { return true; }
+    std::unique_ptr<PreparationTask> prepare(TranscriptionModelID, SerialQueue&, Callbacks callbacks) override {
+        callbacks.loaded(std::make_shared<SpeechHearingEngine>());
+        return nullptr;
+    }
+};
+
+// The application's own overlay, counting the microphone's blocks on their way to it.
+class CountingOverlay final : public ListeningOverlay {
+public:
+    explicit CountingOverlay(std::unique_ptr<ListeningOverlay> real) : real_(std::move(real)) {}
+    void show(const QString& m) override { real_->show(m); }
+    void showListening(const std::optional<QString>& t) override { real_->showListening(t); }
+    void showTranscribing(const std::optional<QString>& t) override { real_->showTranscribing(t); }
+    void showModelPreparation(const ModelPreparationStatus& s) override { real_->showModelPreparation(s); }
+    void showWaveform(std::span<const float> samples, bool reset) override {
+        blocks += samples.empty() ? 0 : 1;
+        real_->showWaveform(samples, reset);
+    }
+    void showSignalMeter(std::span<const float> samples, bool reset) override {
+        real_->showSignalMeter(samples, reset);
+    }
+    void hide() override { real_->hide(); }
+    bool isVisibleOnScreen() const override { return real_->isVisibleOnScreen(); }
+    void setCaretLocator(std::function<std::optional<QRect>()> locator) override {
+        real_->setCaretLocator(std::move(locator));
+    }
+    void refreshPlacement() override { real_->refreshPlacement(); }
+
+    int blocks = 0;
+
+private:
+    std::unique_ptr<ListeningOverlay> real_;
+};
+
+class DictationRoadTest : public DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!test::hasPulseServer()) GTEST_SKIP() << "needs the test sound server (run through scripts/test.sh)";
+        UserDefaults::useFile(test::makeScratchDir(QStringLiteral("defaults")) + QStringLiteral("/Tavo.conf"));
+        Settings::setListeningDisplayMode(ListeningDisplayMode::waveform);
+        Settings::setSoundStyle(DictationSoundStyle::off);
+
+        // The application's parts, with the known-text engine in place of the model.
+        DictationControllerParts parts = DictationControllerParts::forThisDesktop(*services, nullptr);
+        auto counting = std::make_unique<CountingOverlay>(std::move(parts.overlay));
+        overlay = counting.get();
+        parts.overlay = std::move(counting);
+        parts.engines = std::make_unique<ImmediateLoader>();
+        controller = std::make_unique<DictationController>(std::move(parts));
+        controller->prepare();
+        ASSERT_EQ(controller->state(), DictationState::idle);
+    }
+    void TearDown() override {
+        if (controller) controller->prepareForTermination();
+        controller.reset();
+    }
+
+    QString speechFile() {
+        const QString wav = test::makeScratchDir(QStringLiteral("speech")) + QStringLiteral("/speech.wav");
+        const auto spoken = test::runProcess(QStringLiteral("espeak-ng"),
+                                             {QStringLiteral("-w"), wav, QStringLiteral("Tavo heard every word.")});
+        EXPECT_EQ(spoken.exitCode, 0) << spoken.err.toStdString();
+        return wav;
+    }
+
+    // The texts of the records in the user's history file, as written.
+    static QStringList historyFileTexts() {
+        QFile file(TranscriptionHistoryStore::defaultFileURL());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList texts;
+        for (const QJsonValue& record : QJsonDocument::fromJson(file.readAll()).array())
+            texts << record.toObject().value(QStringLiteral("text")).toString();
+        return texts;
+    }
+
+    CountingOverlay* overlay = nullptr;
+    std::unique_ptr<DictationController> controller;
+};
+
+TEST_F(DictationRoadTest, SpokenWordsLandInTheFocusedFieldAndTheClipboardComesBack) {
+    const QString wav = speechFile();
+    app.setClipboard(QStringLiteral("what I copied"), false);
+    ASSERT_TRUE(app.focus(QStringLiteral("text")));
+
+    controller->startRecording(); // the shortcut goes down
+    ASSERT_EQ(controller->state(), DictationState::recording);
+    waitFor([&] { return overlay->blocks > 0; }, "the microphone's first block");
+    const auto played = test::runProcess(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), wav});
+    ASSERT_EQ(played.exitCode, 0) << played.err.toStdString();
+    spin(300ms);
+    controller->finishRecording(); // and comes up
+
+    waitFor([&] { return app.value(QStringLiteral("text")) == knownText; }, "the dictated text in the field");
+    waitFor([&] { return controller->state() == DictationState::idle; }, "the controller to settle");
+    EXPECT_EQ(historyFileTexts(), QStringList{knownText});
+    EXPECT_TRUE(controller->lastInsertionIsPresent());
+    waitFor([&] { return app.clipboardText() == QLatin1String("what I copied"); }, "the user's clipboard");
+}
+
+} // namespace
