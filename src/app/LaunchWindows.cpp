@@ -18,8 +18,10 @@ bool opensWorkbenchHome(const QProcessEnvironment& environment, const QStringLis
 
 std::vector<WorkbenchDestination> sectionsAskedFor(const QProcessEnvironment& environment) {
     const std::pair<const char*, WorkbenchDestination> variables[] = {
-        {"TAVO_OPEN_VOICE_STUDIO", WorkbenchDestination::voiceStudio}, {"TAVO_OPEN_CHECKUP", WorkbenchDestination::checkup},
-        {"TAVO_OPEN_FOOTPRINTS", WorkbenchDestination::footprints},    {"TAVO_OPEN_MODELS", WorkbenchDestination::models},
+        {"TAVO_OPEN_VOICE_STUDIO", WorkbenchDestination::voiceStudio},
+        {"TAVO_OPEN_CHECKUP", WorkbenchDestination::checkup},
+        {"TAVO_OPEN_FOOTPRINTS", WorkbenchDestination::footprints},
+        {"TAVO_OPEN_MODELS", WorkbenchDestination::models},
         {"TAVO_OPEN_MEETING", WorkbenchDestination::meetings},
     };
     std::vector<WorkbenchDestination> windows;

@@ -36,7 +36,9 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds timeout) {
     case Knock::silent: return Claim::failed;
     case Knock::nobody: break;
     }
-    return listen() ? Claim::primary : Claim::failed;
+    // Without its socket the instance still runs; later launches then start instances of their own.
+    listen();
+    return Claim::primary;
 }
 
 SingleInstance::Knock SingleInstance::knock(std::chrono::milliseconds timeout) {

@@ -33,6 +33,7 @@ public:
     std::function<void()> onReopen;
 
     const QString& socketPath() const { return socketPath_; }
+    bool isListening() const { return server_ != nullptr; }
     static QString defaultSocketPath();
 
 private:

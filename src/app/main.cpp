@@ -1,8 +1,8 @@
-#include "app/Appearance.h"
 #include "app/ApplicationMenu.h"
 #include "app/CommandLine.h"
 #include "app/CommandTable.h"
 #include "app/MetalResources.h"
+#include "app/NormalStart.h"
 #include "app/TerminationSignals.h"
 
 #include <QApplication>
@@ -42,10 +42,5 @@ int main(int argc, char** argv) {
 
     if (command) return command->handler(tavo::args());
 
-    // Normal start: a tray application keeps running with no window open.
-    tavo::Appearance::applyDark(app);
-    app.setQuitOnLastWindowClosed(false);
-    tavo::quitOnTerminationSignals();
-    app.exec();
-    return 0;
+    return tavo::runAsTrayApplication(app);
 }

@@ -16,6 +16,7 @@ TEST(SingleInstanceTest, ASecondClaimReopensTheFirst) {
     int reopened = 0;
     first.onReopen = [&] { ++reopened; };
     ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+    ASSERT_TRUE(first.isListening());
 
     // The second launch runs in another process in real life; here its blocking knock needs
     // the first one's event loop, so it runs on a thread of its own.
@@ -39,6 +40,7 @@ TEST(SingleInstanceTest, ASocketLeftBehindIsTakenOver) {
     }
     SingleInstance instance(path);
     EXPECT_EQ(instance.claim(std::chrono::milliseconds(500)), SingleInstance::Claim::primary);
+    EXPECT_TRUE(instance.isListening());
 }
 
 TEST(SingleInstanceTest, AnInstanceThatDoesNotAnswerFails) {

@@ -1,0 +1,204 @@
+#include "app/AppDelegate.h"
+
+#include "app/Appearance.h"
+#include "app/ApplicationMenu.h"
+#include "app/CommandLine.h"
+#include "app/DictationShortcutWiring.h"
+#include "app/LaunchWindows.h"
+#include "app/StatusItem.h"
+#include "app/StatusMenuRendering.h"
+#include "app/UpdateController.h"
+#include "core/Log.h"
+#include "core/PrivateSessionController.h"
+#include "core/Settings.h"
+#include "desktop/CorrectionLearningObserver.h"
+#include "desktop/DesktopServices.h"
+#include "dictation/DictationController.h"
+#include "platform/SoundServer.h"
+#include "processing/CorrectionMemoryStore.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace tavo {
+
+AppDelegate::Parts AppDelegate::partsForThisDesktop() {
+    Parts parts;
+    parts.desktop = DesktopServices::createForThisDesktop();
+    parts.learning = std::make_unique<CorrectionLearningObserver>(*parts.desktop, CorrectionMemoryStore::shared());
+    parts.controller = std::make_unique<DictationController>(
+        DictationControllerParts::forThisDesktop(*parts.desktop, parts.learning.get()));
+    parts.updates = std::make_unique<UpdateController>();
+    parts.activation = std::make_unique<TrayApplicationActivation>();
+    parts.microphoneAuthorized = &SoundServer::microphoneAuthorized;
+    parts.environment = QProcessEnvironment::systemEnvironment();
+    parts.arguments = args();
+    parts.sessionProblem = DesktopServices::sessionProblem();
+    return parts;
+}
+
+AppDelegate::AppDelegate(Parts parts, QObject* parent)
+    : QObject(parent), desktop_(std::move(parts.desktop)), learning_(std::move(parts.learning)),
+      activation_(std::move(parts.activation)), coordinator_(*activation_), controller_(std::move(parts.controller)),
+      updates_(std::move(parts.updates)), microphoneAuthorized_(std::move(parts.microphoneAuthorized)),
+      environment_(std::move(parts.environment)), arguments_(std::move(parts.arguments)),
+      sessionProblem_(std::move(parts.sessionProblem)) {}
+
+AppDelegate::~AppDelegate() {
+    // The callbacks hold this object weakly, but nothing may call into a half-destroyed one.
+    if (controller_) {
+        controller_->onStateChange = nullptr;
+        controller_->onModelPreparationChange = nullptr;
+        controller_->onSuccessfulInsertion = nullptr;
+        controller_->onLastDictationActionsChange = nullptr;
+    }
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (launched_) return;
+    launched_ = true;
+    // 1-2. The one look; "Settings…" opens the workbench's Settings once it exists.
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        Appearance::applyDark(*application);
+    if (isAvailable(StatusMenuCommand::openSettings)) ApplicationMenu::setSettingsTarget(this);
+    // 3. An update found by a scheduled look is announced in the menu.
+    updates_->onUpdateAvailable = [self = QPointer<AppDelegate>(this)](bool available) {
+        if (self && self->menu_) self->menu_->setUpdateAvailable(available);
+    };
+    // 4-6.
+    setupStatusItem();
+    coordinator_.start();
+    requestPermissions();
+    // 7-10.
+    installControllerCallbacks();
+    DictationShortcutWiring::installCallbacks(hotkeys_, *controller_);
+    DictationShortcutWiring::registerHandsFreeHotKey(hotkeys_, *desktop_);
+    DictationShortcutWiring::installMonitors(hotkeys_, *desktop_);
+    // 11-13.
+    controller_->prepare();
+    scheduleLaunchWindows();
+    showUnifiedWhatsNewIfNeeded();
+}
+
+void AppDelegate::setupStatusItem() {
+    menu_ = std::make_unique<StatusMenu>();
+    for (int i = 0; i <= static_cast<int>(StatusMenuCommand::quit); ++i) {
+        const auto command = static_cast<StatusMenuCommand>(i);
+        if (!isAvailable(command)) menu_->setCommandAvailable(command, false);
+    }
+    menu_->onCommand = [self = QPointer<AppDelegate>(this)](StatusMenuCommand command) {
+        if (self) self->perform(command);
+    };
+    statusItem_ = std::make_unique<StatusItem>(menu_->menu());
+}
+
+void AppDelegate::requestPermissions() {
+    // No prompts on Linux: the microphone is there when the sound server offers one; the
+    // accessibility service is switched on for the desktop, as screen readers do.
+    DesktopServices* desktop = desktop_.get();
+    desktop_->perform(
+        this, [authorized = microphoneAuthorized_] { return authorized && authorized(); },
+        [](bool authorized) {
+            if (!authorized)
+                Log::info(QStringLiteral("Permissions"),
+                          QStringLiteral("No microphone: the sound server does not answer or offers none."));
+        });
+    desktop_->perform(
+        this,
+        [desktop] {
+            if (desktop->focusedText) desktop->focusedText->enable();
+            return desktop->isTrusted();
+        },
+        [](bool trusted) {
+            if (!trusted)
+                Log::info(QStringLiteral("Permissions"),
+                          QStringLiteral("Accessibility is not available: dictated text will stay on the clipboard."));
+        });
+}
+
+void AppDelegate::installControllerCallbacks() {
+    const QPointer<AppDelegate> self(this);
+    controller_->onStateChange = [self](DictationState state) {
+        if (self) self->render(state);
+    };
+    controller_->onModelPreparationChange = [](const ModelPreparationStatus& status) {
+        if (status.kind() == ModelPreparationStatus::Kind::ready)
+            Log::info(QStringLiteral("Models"), status.compactTitle());
+        else if (status.kind() == ModelPreparationStatus::Kind::failed)
+            Log::error(QStringLiteral("Models"), status.compactTitle() + QStringLiteral(": ") + status.message());
+    };
+    // The Checkup's practice dictation is the only one that asks to hear about insertions.
+    controller_->onSuccessfulInsertion = [](const QString&, const AppContextSnapshot&) {};
+    controller_->onLastDictationActionsChange = [self](bool canUndo, bool canRetry) {
+        if (self && self->menu_) self->menu_->setUndoRetryEnabled(canUndo, canRetry);
+    };
+}
+
+void AppDelegate::render(DictationState state) {
+    if (!menu_) return;
+    StatusMenuFacts facts;
+    facts.state = state;
+    facts.privateSessionActive = PrivateSessionController::shared().isActive();
+    facts.hasLastInsertion = controller_->hasLastInsertion();
+    facts.lastInsertionIsPresent = controller_->lastInsertionIsPresent();
+    facts.zeroWaitChaining = Settings::enableZeroWaitChaining();
+    facts.activationMode = Settings::activationMode();
+    facts.shortcut = Settings::dictationShortcut();
+    facts.model = Settings::transcriptionModel();
+    facts.sessionProblem = sessionProblem_;
+    menu_->apply(statusMenuPresentation(facts));
+}
+
+void AppDelegate::scheduleLaunchWindows() {
+    const QPointer<AppDelegate> self(this);
+    if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost())) {
+        QTimer::singleShot(LaunchWindows::workbenchDelay, this, [self] {
+            if (self) self->openWorkbench(WorkbenchDestination::home);
+        });
+    }
+    for (const WorkbenchDestination destination : LaunchWindows::sectionsAskedFor(environment_)) {
+        QTimer::singleShot(LaunchWindows::sectionDelay, this, [self, destination] {
+            if (self) self->openWorkbench(destination);
+        });
+    }
+}
+
+void AppDelegate::showUnifiedWhatsNewIfNeeded() {
+    if (!LaunchWindows::whatsNewVersionToShow(environment_, UserDefaults::standard(),
+                                              QCoreApplication::applicationVersion()))
+        return;
+    QTimer::singleShot(LaunchWindows::whatsNewDelay, this, [self = QPointer<AppDelegate>(this)] {
+        if (self) self->openWorkbench(WorkbenchDestination::about);
+    });
+}
+
+bool AppDelegate::selfIsFrontmost() const {
+    if (!desktop_->frontmost) return false;
+    const auto window = desktop_->frontmost->current();
+    return window && window->processIdentifier == QCoreApplication::applicationPid();
+}
+
+bool AppDelegate::applicationShouldHandleReopen() {
+    Log::info(QStringLiteral("Launch"), QStringLiteral("Another launch asked Tavo to come forward."));
+    // Without a workbench the status menu is the way to every control: open it where the
+    // pointer is, which is also how a desktop without a tray reaches it.
+    if (!openWorkbench(WorkbenchDestination::home) && statusItem_) statusItem_->popUpMenu();
+    return true;
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    coordinator_.stop();
+    controller_->prepareForTermination();
+}
+
+bool AppDelegate::openWorkbench(WorkbenchDestination) {
+    // The workbench is not part of this build yet.
+    return false;
+}
+
+void AppDelegate::openSettings() { openWorkbench(WorkbenchDestination::settings); }
+
+} // namespace tavo

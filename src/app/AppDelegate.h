@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/ActivationPolicy.h"
+#include "app/ActivationPolicyCoordinator.h"
+#include "app/StatusItem.h"
+#include "app/StatusMenu.h"
+#include "app/UpdateController.h"
+#include "app/WorkbenchDestination.h"
+#include "core/AppContextSnapshot.h"
+#include "desktop/CorrectionLearningObserver.h"
+#include "desktop/DesktopServices.h"
+#include "desktop/HotkeyManager.h"
+#include "dictation/DictationController.h"
+
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tavo {
+
+// The running application: it owns the dictation engine, the shortcut manager, the update
+// controller, the activation-policy coordinator and the status menu, starts them in order at
+// launch, wires their callbacks, answers a later launch, and puts the system back as it was at
+// the end. Everything here runs on the main thread.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        std::unique_ptr<DesktopServices> desktop;
+        std::unique_ptr<CorrectionLearningObserver> learning; // may be null
+        std::unique_ptr<DictationController> controller;      // over `desktop` and `learning`
+        std::unique_ptr<UpdateController> updates;
+        std::unique_ptr<ApplicationActivation> activation;
+        // Blocking; asked off the main thread.
+        std::function<bool()> microphoneAuthorized;
+        QProcessEnvironment environment;
+        QStringList arguments;
+        // Why global keys and pasting cannot work in this session; empty when they can.
+        QString sessionProblem;
+    };
+    // The real services of this desktop and sound server.
+    static Parts partsForThisDesktop();
+
+    explicit AppDelegate(Parts parts, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence, once.
+    void applicationDidFinishLaunching();
+    // Another launch of Tavo asked this one to come forward.
+    bool applicationShouldHandleReopen();
+    // The application is quitting: nothing may stay muted, recording or half-done.
+    void applicationWillTerminate();
+
+    void perform(StatusMenuCommand command);
+    // The status menu's hands-free item: finishes the recording under way, or starts one.
+    void toggleDictation();
+    void togglePrivateSession();
+    // Rewrites the status menu for `state`.
+    void render(DictationState state);
+    // The main menu's "Settings…".
+    Q_INVOKABLE void openSettings();
+    // False when this build has no workbench to open.
+    bool openWorkbench(WorkbenchDestination destination);
+    // Whether a command can run in this build (its window exists).
+    static bool isAvailable(StatusMenuCommand command);
+
+    DictationController& controller() const { return *controller_; }
+    HotkeyManager& hotkeys() { return hotkeys_; }
+    UpdateController& updates() const { return *updates_; }
+    ActivationPolicyCoordinator& activationPolicyCoordinator() { return coordinator_; }
+    StatusMenu* statusMenu() const { return menu_.get(); }
+    StatusItem* statusItem() const { return statusItem_.get(); }
+
+private:
+    void setupStatusItem();
+    void requestPermissions();
+    void installControllerCallbacks();
+    void scheduleLaunchWindows();
+    void showUnifiedWhatsNewIfNeeded();
+    bool selfIsFrontmost() const;
+    void openModelsFolder();
+
+    std::unique_ptr<DesktopServices> desktop_;
+    std::unique_ptr<CorrectionLearningObserver> learning_;
+    std::unique_ptr<ApplicationActivation> activation_;
+    ActivationPolicyCoordinator coordinator_;
+    std::unique_ptr<DictationController> controller_;
+    HotkeyManager hotkeys_;
+    std::unique_ptr<UpdateController> updates_;
+    std::unique_ptr<StatusMenu> menu_;
+    std::unique_ptr<StatusItem> statusItem_;
+    std::function<bool()> microphoneAuthorized_;
+    QProcessEnvironment environment_;
+    QStringList arguments_;
+    QString sessionProblem_;
+    bool launched_ = false;
+    bool terminated_ = false;
+};
+
+} // namespace tavo

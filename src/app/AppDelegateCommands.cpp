@@ -1,0 +1,97 @@
+// The status menu's commands.
+#include "app/AppDelegate.h"
+
+#include "app/DesktopSettingsPanes.h"
+#include "app/UpdateController.h"
+#include "core/AppPaths.h"
+#include "core/Log.h"
+#include "core/PrivateSessionController.h"
+#include "dictation/DictationController.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace tavo {
+
+bool AppDelegate::isAvailable(StatusMenuCommand command) {
+    using C = StatusMenuCommand;
+    switch (command) {
+    case C::toggleDictation:
+    case C::undoLastDictation:
+    case C::retryLastDictation:
+    case C::togglePrivateSession:
+    case C::openModelsFolder:
+    case C::openAccessibilitySettings:
+    case C::openMicrophoneSettings:
+    case C::checkForUpdates:
+    case C::quit: return true;
+    // The workbench and its pages, the Voice Studio and the support bundle are not part of
+    // this build yet: their items stay in place, disabled.
+    case C::openWorkbenchHome:
+    case C::openCheckup:
+    case C::openMeetingMode:
+    case C::openVoiceStudio:
+    case C::readSelectionInMyVoice:
+    case C::openFileTranscription:
+    case C::openPersonalization:
+    case C::openHistory:
+    case C::openFootprints:
+    case C::openDictionary:
+    case C::createSupportBundle:
+    case C::openSettings:
+    case C::openWhatsNew: return false;
+    }
+    return false;
+}
+
+void AppDelegate::perform(StatusMenuCommand command) {
+    using C = StatusMenuCommand;
+    switch (command) {
+    case C::toggleDictation: toggleDictation(); return;
+    case C::undoLastDictation: controller_->undoLastDictation(); return;
+    case C::retryLastDictation: controller_->retryLastDictation(); return;
+    case C::togglePrivateSession: togglePrivateSession(); return;
+    case C::openModelsFolder: openModelsFolder(); return;
+    case C::openAccessibilitySettings: DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::accessibility); return;
+    case C::openMicrophoneSettings: DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::microphone); return;
+    case C::checkForUpdates: updates_->checkForUpdates(); return;
+    case C::quit: QCoreApplication::quit(); return;
+    case C::openWorkbenchHome: openWorkbench(WorkbenchDestination::home); return;
+    case C::openCheckup: openWorkbench(WorkbenchDestination::checkup); return;
+    case C::openMeetingMode: openWorkbench(WorkbenchDestination::meetings); return;
+    case C::openVoiceStudio: openWorkbench(WorkbenchDestination::voiceStudio); return;
+    case C::openFileTranscription: openWorkbench(WorkbenchDestination::audioFile); return;
+    case C::openPersonalization: openWorkbench(WorkbenchDestination::personalization); return;
+    case C::openHistory: openWorkbench(WorkbenchDestination::history); return;
+    case C::openFootprints: openWorkbench(WorkbenchDestination::footprints); return;
+    case C::openDictionary: openWorkbench(WorkbenchDestination::dictionary); return;
+    case C::openSettings: openSettings(); return;
+    case C::openWhatsNew: openWorkbench(WorkbenchDestination::about); return;
+    case C::readSelectionInMyVoice:
+    case C::createSupportBundle: return;
+    }
+}
+
+void AppDelegate::toggleDictation() {
+    if (controller_->state() == DictationState::recording)
+        controller_->finishRecording();
+    else
+        controller_->startRecording();
+}
+
+void AppDelegate::togglePrivateSession() {
+    PrivateSessionController& session = PrivateSessionController::shared();
+    session.setActive(!session.isActive());
+    if (menu_) menu_->setPrivateSessionActive(session.isActive());
+    if (session.isActive()) controller_->markCurrentRecordingPrivate();
+    render(controller_->state());
+}
+
+void AppDelegate::openModelsFolder() {
+    const QString folder = AppPaths::modelsDirectory();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        Log::error(QStringLiteral("Models"), QStringLiteral("Could not open the models folder ") + folder);
+}
+
+} // namespace tavo

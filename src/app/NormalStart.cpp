@@ -1,0 +1,38 @@
+#include "app/NormalStart.h"
+
+#include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
+#include "platform/SoundServer.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace tavo {
+
+int runAsTrayApplication(QApplication& application) {
+    SingleInstance instance;
+    switch (instance.claim()) {
+    case SingleInstance::Claim::handedOver: return 0;
+    case SingleInstance::Claim::failed:
+        std::fputs("Error: Tavo is already running but does not answer.\n", stderr);
+        return 1;
+    case SingleInstance::Claim::primary: break;
+    }
+    // A run that ended abruptly may have left the output muted.
+    SoundServer::restoreOutputSilencedByEarlierRun();
+
+    AppDelegate::Parts parts = AppDelegate::partsForThisDesktop();
+    parts.activation->setPolicy(ActivationPolicy::accessory);
+    AppDelegate delegate(std::move(parts));
+    instance.onReopen = [&delegate] { delegate.applicationShouldHandleReopen(); };
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    quitOnTerminationSignals();
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    application.exec();
+    return 0;
+}
+
+} // namespace tavo

@@ -1,0 +1,408 @@
+// The application shell over stand-ins: the launch order, the callbacks it wires between the
+// keys, the engine and the status menu, the menu's lines in every state, and termination.
+#include "app/AppDelegate.h"
+#include "ShellFakes.h"
+#include "app/StatusItem.h"
+#include "core/PrivateSessionController.h"
+#include "core/Settings.h"
+#include "dictation/ControllerFakes.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+
+namespace tavo {
+namespace {
+
+using test::waitUntil;
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserDefaults::useFile(test::makeScratchDir(QStringLiteral("defaults")) + QStringLiteral("/Tavo.conf"));
+        PrivateSessionController::shared().setActive(false);
+    }
+    void TearDown() override {
+        if (engine) engine->release(100);
+        delegate.reset();
+    }
+
+    void build(const QString& sessionProblem = {}, const QProcessEnvironment& environment = {}) {
+        auto desktop = std::make_unique<DesktopServices>();
+        auto hotKeyRegistrar = std::make_unique<test::FakeHotKeys>(log);
+        auto keyMonitor = std::make_unique<test::FakeKeyMonitor>(log);
+        auto accessibilityService = std::make_unique<test::FakeAccessibility>(log);
+        auto front = std::make_unique<test::FakeFrontmost>();
+        hotKeys = hotKeyRegistrar.get();
+        monitor = keyMonitor.get();
+        accessibility = accessibilityService.get();
+        frontmost = front.get();
+        desktop->hotKeys = std::move(hotKeyRegistrar);
+        desktop->keyEvents = std::move(keyMonitor);
+        desktop->focusedText = std::move(accessibilityService);
+        desktop->keystrokes = std::make_unique<test::FakeKeystrokes>();
+        desktop->frontmost = std::move(front);
+
+        DictationControllerParts parts;
+        parts.recorder = std::make_unique<AudioRecorder>(std::make_unique<test::FakeCapture>(capture));
+        parts.silencer = std::make_unique<test::FakeSilencer>();
+        parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<test::FakeSoundPlayer>());
+        parts.overlay = std::make_unique<test::FakeOverlay>();
+        parts.engines = std::make_unique<test::FakeLoader>();
+        parts.desktop = std::make_unique<test::FakeDesktop>();
+        parts.records = std::make_unique<test::FakeRecords>();
+        parts.clock = std::make_unique<test::FakeClock>();
+        parts.microphoneAuthorized = [] { return true; };
+        parts.prepareForFinalTranscription = [](std::vector<float> samples) { return samples; };
+        silencer = static_cast<test::FakeSilencer*>(parts.silencer.get());
+        loader = static_cast<test::FakeLoader*>(parts.engines.get());
+        target = static_cast<test::FakeDesktop*>(parts.desktop.get());
+
+        AppDelegate::Parts shell;
+        shell.desktop = std::move(desktop);
+        shell.controller = std::make_unique<DictationController>(std::move(parts));
+        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{});
+        shell.activation = std::make_unique<TrayApplicationActivation>();
+        shell.microphoneAuthorized = [] { return true; };
+        shell.environment = environment;
+        shell.sessionProblem = sessionProblem;
+        delegate = std::make_unique<AppDelegate>(std::move(shell));
+    }
+    void launch() {
+        build();
+        delegate->applicationDidFinishLaunching();
+    }
+    void makeReady() {
+        engine = std::make_shared<test::FakeEngine>();
+        ASSERT_FALSE(loader->requests.empty());
+        loader->requests.back().callbacks.loaded(engine);
+        ASSERT_EQ(state(), DictationState::idle);
+    }
+    DictationState state() const { return delegate->controller().state(); }
+    StatusMenu& menu() const { return *delegate->statusMenu(); }
+    QAction* item(StatusMenuCommand command) const { return menu().item(command); }
+    void feed(std::size_t count) {
+        const std::vector<float> block(count, 0.1f);
+        capture.handlers.block(block);
+    }
+    // One dictation through the shortcut, held and released, until its text is in.
+    void dictate() {
+        delegate->hotkeys().onHoldStart();
+        ASSERT_EQ(state(), DictationState::recording);
+        feed(8000);
+        delegate->hotkeys().onHoldEnd();
+        ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && !target->inserted.empty(); }));
+    }
+
+    test::LaunchLog log;
+    test::FakeHotKeys* hotKeys = nullptr;
+    test::FakeKeyMonitor* monitor = nullptr;
+    test::FakeAccessibility* accessibility = nullptr;
+    test::FakeFrontmost* frontmost = nullptr;
+    test::CaptureState capture;
+    test::FakeSilencer* silencer = nullptr;
+    test::FakeLoader* loader = nullptr;
+    test::FakeDesktop* target = nullptr;
+    std::shared_ptr<test::FakeEngine> engine;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, LaunchRunsInOrder) {
+    build();
+    // What must already be in place when the hands-free hot key is registered.
+    hotKeys->whenRegistered = [&] {
+        EXPECT_EQ(Settings::appearanceMode(), AppAppearanceMode::dark);
+        EXPECT_NE(delegate->statusMenu(), nullptr);
+        EXPECT_TRUE(delegate->activationPolicyCoordinator().isObserving());
+        EXPECT_TRUE(delegate->controller().onStateChange);
+        EXPECT_TRUE(delegate->controller().onLastDictationActionsChange);
+        EXPECT_TRUE(delegate->hotkeys().onHoldStart && delegate->hotkeys().onHoldEnd && delegate->hotkeys().onToggle &&
+                    delegate->hotkeys().onCancel);
+        EXPECT_TRUE(delegate->updates().onUpdateAvailable);
+        EXPECT_TRUE(loader->requests.empty()) << "the model is prepared last";
+    };
+    EXPECT_EQ(delegate->statusMenu(), nullptr);
+    delegate->applicationDidFinishLaunching();
+    ASSERT_EQ(loader->requests.size(), 1u);
+    EXPECT_EQ(loader->requests[0].model, TranscriptionModelID::parakeetEnglish);
+    EXPECT_FALSE(delegate->updates().hasUpdater()); // created on first use only
+    EXPECT_EQ(UserDefaults::standard().string(SettingsKey::lastSeenWhatsNewVersion), QStringLiteral("New"));
+    // The accessibility service is switched on from the desktop queue.
+    ASSERT_TRUE(waitUntil([&] { return log.events().contains(QStringLiteral("accessibility on")); }));
+    const QStringList events = log.events();
+    EXPECT_LT(events.indexOf(QStringLiteral("hot key")), events.indexOf(QStringLiteral("key monitor")));
+
+    // Launching again changes nothing.
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(loader->requests.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
+    launch();
+    QStringList titles;
+    for (QAction* action : menu().menu()->actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{
+                          "Loading model…",
+                          "Model: Parakeet TDT v2 — English",
+                          "-",
+                          "Open Tavo Workbench",
+                          "-",
+                          "Start Hands-Free Dictation (Ctrl+Alt+D)",
+                          "Undo Last Dictation",
+                          "Retry Last Dictation",
+                          "Start Private Session",
+                          "-",
+                          "FEATURES",
+                          "Tavo Checkup",
+                          "Meeting Mode",
+                          "Voice Studio",
+                          "Read Selection in My Voice",
+                          "Transcribe Audio File",
+                          "Personalization Studio",
+                          "-",
+                          "LIBRARY",
+                          "History",
+                          "Footprints",
+                          "Dictionary",
+                          "Create Support Bundle…",
+                          "-",
+                          "Settings",
+                          "What’s New in Tavo",
+                          "Models Folder",
+                          "-",
+                          "Accessibility Settings",
+                          "Microphone Settings",
+                          "Check for Updates",
+                          "-",
+                          "Quit Tavo",
+                      }));
+    makeReady();
+    // Items whose windows are not part of this build are there, but cannot be chosen.
+    using C = StatusMenuCommand;
+    for (C command : {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
+                      C::readSelectionInMyVoice, C::openFileTranscription, C::openPersonalization, C::openHistory,
+                      C::openFootprints, C::openDictionary, C::createSupportBundle, C::openSettings, C::openWhatsNew})
+        EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
+    for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
+                      C::openMicrophoneSettings, C::checkForUpdates, C::quit})
+        EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
+    EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    // The update controller's announcement retitles its item.
+    delegate->updates().onUpdateAvailable(true);
+    EXPECT_EQ(item(C::checkForUpdates)->text(), QStringLiteral("Update Available"));
+    delegate->updates().onUpdateAvailable(false);
+    EXPECT_EQ(item(C::checkForUpdates)->text(), QStringLiteral("Check for Updates"));
+}
+
+TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
+    launch();
+    makeReady();
+    struct Case {
+        DictationState state;
+        bool privateSession;
+        ActivationMode mode;
+        std::optional<bool> zeroWait; // nothing: never written
+        const char* stateLine;
+        const char* toggle;
+        bool toggleEnabled;
+    };
+    const char* start = "Start Hands-Free Dictation (Ctrl+Alt+D)";
+    const char* stop = "Stop Hands-Free Dictation & Insert (Ctrl+Alt+D)";
+    const Case cases[] = {
+        {DictationState::idle,
+         false,
+         ActivationMode::hold,
+         {},
+         "Configured shortcut: Hold Right Alt to dictate; release to stop and insert.",
+         start,
+         true},
+        {DictationState::idle,
+         false,
+         ActivationMode::toggle,
+         {},
+         "Configured shortcut: Press Right Alt to start; press it again to stop and insert.",
+         start,
+         true},
+        {DictationState::idle, true, ActivationMode::hold, {}, "Private Session — no history or learning", start, true},
+        {DictationState::recording,
+         false,
+         ActivationMode::hold,
+         {},
+         "Recording locally… Release Right Alt to stop and insert, or use the hands-free action below.",
+         stop,
+         true},
+        {DictationState::recording,
+         true,
+         ActivationMode::toggle,
+         {},
+         "Recording privately… Press Right Alt again to stop and insert, or use the hands-free action below.",
+         stop,
+         true},
+        {DictationState::transcribing,
+         false,
+         ActivationMode::hold,
+         {},
+         "Transcribing…",
+         "Start Another Hands-Free Dictation (Ctrl+Alt+D)",
+         true},
+        {DictationState::transcribing, false, ActivationMode::hold, false, "Transcribing…", "Transcribing…", false},
+        {DictationState::transcribing, false, ActivationMode::hold, true, "Transcribing…",
+         "Start Another Hands-Free Dictation (Ctrl+Alt+D)", true},
+        // The toggle item keeps its last title while no model can be used.
+        {DictationState::noModel,
+         false,
+         ActivationMode::hold,
+         {},
+         "Model unavailable — open Settings",
+         "Start Another Hands-Free Dictation (Ctrl+Alt+D)",
+         false},
+        {DictationState::loadingModel,
+         false,
+         ActivationMode::hold,
+         {},
+         "Loading model…",
+         "Start Another Hands-Free Dictation (Ctrl+Alt+D)",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stateLine);
+        PrivateSessionController::shared().setActive(c.privateSession);
+        Settings::setActivationMode(c.mode);
+        if (c.zeroWait)
+            Settings::setBool(SettingsKey::enableZeroWaitChaining, *c.zeroWait);
+        else
+            UserDefaults::standard().remove(SettingsKey::enableZeroWaitChaining);
+        delegate->controller().setState(c.state);
+        EXPECT_EQ(menu().stateItem()->text(), QString::fromUtf8(c.stateLine));
+        EXPECT_FALSE(menu().stateItem()->isEnabled());
+        EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->text(), QString::fromUtf8(c.toggle));
+        EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->isEnabled(), c.toggleEnabled);
+    }
+    Settings::setTranscriptionModel(TranscriptionModelID::whisperBaseEnglish);
+    delegate->controller().setState(DictationState::idle);
+    EXPECT_EQ(menu().modelItem()->text(), QStringLiteral("Model: Whisper Base — English"));
+}
+
+TEST_F(AppDelegateTest, UndoAndRetryOnlyWhenIdleWithALastInsertion) {
+    launch();
+    makeReady();
+    EXPECT_FALSE(item(StatusMenuCommand::undoLastDictation)->isEnabled());
+    EXPECT_FALSE(item(StatusMenuCommand::retryLastDictation)->isEnabled());
+    dictate();
+    EXPECT_TRUE(item(StatusMenuCommand::undoLastDictation)->isEnabled());
+    EXPECT_TRUE(item(StatusMenuCommand::retryLastDictation)->isEnabled());
+    for (DictationState busy : {DictationState::recording, DictationState::transcribing}) {
+        delegate->controller().setState(busy);
+        EXPECT_FALSE(item(StatusMenuCommand::undoLastDictation)->isEnabled());
+        EXPECT_FALSE(item(StatusMenuCommand::retryLastDictation)->isEnabled());
+    }
+    delegate->controller().setState(DictationState::idle);
+    // Undo from the menu reaches the engine, which takes the text back.
+    item(StatusMenuCommand::undoLastDictation)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !target->removedTexts.empty(); }));
+    EXPECT_EQ(target->removedTexts.front(), target->inserted.front().text);
+    ASSERT_TRUE(waitUntil([&] { return !item(StatusMenuCommand::undoLastDictation)->isEnabled(); }));
+    EXPECT_TRUE(item(StatusMenuCommand::retryLastDictation)->isEnabled());
+}
+
+TEST_F(AppDelegateTest, KeysDriveTheEngine) {
+    launch();
+    makeReady();
+    // The shortcut held and released: one dictation, its text inserted.
+    dictate();
+    EXPECT_EQ(target->inserted.size(), 1u);
+
+    // Ctrl+Alt+D toggles, in hold mode too.
+    ASSERT_TRUE(hotKeys->pressed);
+    hotKeys->pressed();
+    ASSERT_TRUE(waitUntil([&] { return state() == DictationState::recording; }));
+    feed(8000);
+    hotKeys->pressed();
+    ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && target->inserted.size() == 2; }));
+
+    // Escape cancels: nothing is inserted.
+    delegate->hotkeys().onToggle();
+    ASSERT_EQ(state(), DictationState::recording);
+    feed(8000);
+    monitor->keys({KeyEvent::Type::keyDown, HotkeyManager::escapeKeyCode, 0});
+    ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle; }));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(target->inserted.size(), 2u);
+
+    // The user's shortcut through the key monitor: Right Alt down and up.
+    const auto alt = static_cast<std::uint64_t>(ModifierFlag::option);
+    monitor->keys({KeyEvent::Type::flagsChanged, 61, alt});
+    ASSERT_TRUE(waitUntil([&] { return state() == DictationState::recording; }));
+    feed(8000);
+    monitor->keys({KeyEvent::Type::flagsChanged, 61, 0});
+    ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && target->inserted.size() == 3; }));
+
+    // The menu's hands-free item starts and finishes too.
+    item(StatusMenuCommand::toggleDictation)->trigger();
+    ASSERT_EQ(state(), DictationState::recording);
+    feed(8000);
+    item(StatusMenuCommand::toggleDictation)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && target->inserted.size() == 4; }));
+}
+
+TEST_F(AppDelegateTest, PrivateSessionFromTheMenu) {
+    launch();
+    makeReady();
+    delegate->hotkeys().onToggle();
+    ASSERT_EQ(state(), DictationState::recording);
+    QAction* session = item(StatusMenuCommand::togglePrivateSession);
+    session->trigger();
+    EXPECT_TRUE(PrivateSessionController::shared().isActive());
+    EXPECT_EQ(session->text(), QStringLiteral("End Private Session"));
+    EXPECT_TRUE(session->isChecked());
+    EXPECT_TRUE(menu().stateItem()->text().startsWith(QStringLiteral("Recording privately… ")));
+    // The recording under way became private: its text keeps no history.
+    feed(8000);
+    delegate->hotkeys().onToggle();
+    ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && !target->inserted.empty(); }));
+    EXPECT_TRUE(target->inserted.front().context.privateSessionActive);
+
+    session->trigger();
+    EXPECT_FALSE(PrivateSessionController::shared().isActive());
+    EXPECT_EQ(session->text(), QStringLiteral("Start Private Session"));
+    EXPECT_FALSE(session->isChecked());
+    EXPECT_TRUE(menu().stateItem()->text().startsWith(QStringLiteral("Configured shortcut: ")));
+}
+
+TEST_F(AppDelegateTest, ASessionWithoutGlobalKeysSaysSoInTheMenu) {
+    const QString problem =
+        QStringLiteral("No X11 display: Tavo cannot hear its shortcuts, see the focused window or paste.");
+    build(problem);
+    delegate->applicationDidFinishLaunching();
+    makeReady();
+    EXPECT_EQ(menu().stateItem()->text(), problem);
+}
+
+TEST_F(AppDelegateTest, TerminationPutsTheSystemBack) {
+    launch();
+    makeReady();
+    Settings::setBool(SettingsKey::silenceSystemAudioWhileRecording, true);
+    delegate->hotkeys().onToggle();
+    ASSERT_EQ(state(), DictationState::recording);
+    ASSERT_TRUE(silencer->silenced);
+    ASSERT_TRUE(capture.running);
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(silencer->silenced);
+    EXPECT_FALSE(capture.running);
+    EXPECT_FALSE(delegate->activationPolicyCoordinator().isObserving());
+}
+
+TEST_F(AppDelegateTest, AReopenWithoutWorkbenchOpensTheStatusMenu) {
+    launch();
+    EXPECT_FALSE(menu().menu()->isVisible());
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen());
+    EXPECT_TRUE(menu().menu()->isVisible());
+    menu().menu()->hide();
+}
+
+} // namespace
+} // namespace tavo

@@ -1,0 +1,179 @@
+// Tavo as a user meets it: the program started without arguments on the test's X server, its
+// tray icon and menu, a second launch, the end of a session, and one dictation from key press
+// to text in another application's field.
+#include "TavoProcess.h"
+#include "TrayStandIn.h"
+#include "X11Probe.h"
+#include "core/Settings.h"
+#include "desktop/TestFieldApp.h"
+#include "desktop/UserKeyboard.h"
+#include "platform/PrivateSoundServer.h"
+#include "speech/VerificationStamp.h"
+#include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
+#include "support/TinyWhisperModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <X11/keysym.h>
+
+using namespace std::chrono_literals;
+
+namespace tavo {
+namespace {
+
+constexpr auto standInModel = TranscriptionModelID::whisperBaseEnglish;
+
+class ShellSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::hasXServer()) GTEST_SKIP() << "no X server";
+        home = test::makeScratchDir(QStringLiteral("home"));
+        tavo = std::make_unique<TavoProcess>(home);
+    }
+    void TearDown() override {
+        if (tavo && tavo->isRunning()) tavo->terminate();
+    }
+
+    UserDefaults defaults() const { return UserDefaults(home + QStringLiteral("/config/Tavo/Tavo.conf")); }
+
+    // The tiny model at the catalogue's name and size, with the stamp a past verification of
+    // the published file would have left: Tavo takes it as installed and verified.
+    void installStandInModel() {
+        test::limitToCores(3);
+        const QString path = home + QStringLiteral("/data/Tavo/models/") + fileName(standInModel);
+        ASSERT_TRUE(test::TinyWhisperModel::write(path, expectedSize(standInModel)));
+        const auto identity = FileIdentity::of(path);
+        ASSERT_TRUE(identity);
+        ASSERT_TRUE((VerificationStamp{expectedSize(standInModel), identity->modifiedAt, identity->fileIdentifier,
+                                       expectedSHA256(standInModel)}
+                         .write(path)));
+        defaults().set(SettingsKey::transcriptionModel, rawValue(standInModel));
+    }
+    // Windows that just appeared are drawn a moment later.
+    QString screenshotOnceDrawn(const QString& name) {
+        test::waitUntil([] { return false; }, 400ms);
+        return screen.saveScreenshot(name);
+    }
+    bool startAndWaitUntilReady(const QStringList& environment = {}) {
+        if (!tavo->start(environment)) return false;
+        return tavo->waitForLog(displayName(standInModel) + QStringLiteral(" is ready"), 60s);
+    }
+
+    QString home;
+    std::unique_ptr<TavoProcess> tavo;
+    X11Probe screen;
+};
+
+TEST_F(ShellSessionTest, TrayIconAppearsAndOpensTheStatusMenu) {
+    TrayStandIn tray;
+    ASSERT_TRUE(tray.isRunning());
+    ASSERT_TRUE(tavo->start());
+    ASSERT_TRUE(test::waitUntil([&] { return !tray.dockedIcons().empty(); }, 20s)) << tavo->log().toStdString();
+    // Qt may dock a fresh icon window once more right after the first; the latest one is clicked.
+    std::optional<QRect> menu;
+    for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
+        test::waitUntil([] { return false; }, 300ms);
+        const QRect icon = tray.iconGeometry(tray.dockedIcons().back());
+        ASSERT_FALSE(icon.isEmpty());
+        screen.click(icon.center());
+        test::waitUntil([&] { return (menu = screen.popupMenu()).has_value(); }, 2s);
+    }
+    ASSERT_TRUE(menu.has_value()) << tavo->log().toStdString();
+    // Thirty-three items and separators: a tall menu.
+    EXPECT_GT(menu->height(), 400);
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("tray-status-menu")).toStdString() << std::endl;
+    UserKeyboard().tap(XK_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !screen.popupMenu().has_value(); }, 5s));
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+}
+
+TEST_F(ShellSessionTest, ASecondLaunchHandsOverAndOpensTheControls) {
+    ASSERT_TRUE(tavo->start());
+    const QString socket = home + QStringLiteral("/runtime/tavo/tavo.instance");
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(socket); }, 20s)) << tavo->log().toStdString();
+
+    // No tray here: the second launch is how the user reaches the menu.
+    QStringList environment = tavo->folders();
+    environment << QStringLiteral("QT_QPA_PLATFORM=xcb");
+    const test::ProcessResult second = test::runProcess(test::tavoBinary(), {}, environment, 20s);
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_FALSE(second.crashed);
+    EXPECT_TRUE(tavo->isRunning());
+    EXPECT_TRUE(tavo->waitForLog(QStringLiteral("Another launch asked Tavo to come forward."), 10s));
+    ASSERT_TRUE(test::waitUntil([&] { return screen.popupMenu().has_value(); }, 10s));
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("second-launch-controls")).toStdString()
+              << std::endl;
+    UserKeyboard().tap(XK_Escape);
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+    // The socket goes with the instance.
+    EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+TEST_F(ShellSessionTest, EndingTheSessionRestoresAMutedOutput) {
+    if (!test::PrivateSoundServer::isInstalled()) GTEST_SKIP() << "pulseaudio is not installed";
+    // A sound server of this test's own: muting the shared one would disturb other tests.
+    test::PrivateSoundServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                              QStringLiteral("sink_name=micsink"), QStringLiteral("rate=16000"),
+                              QStringLiteral("channels=1")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                              QStringLiteral("master=micsink.monitor"), QStringLiteral("source_name=mic")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}));
+    ASSERT_EQ(server.sinkMuted(QStringLiteral("out")), false);
+
+    installStandInModel();
+    defaults().set(SettingsKey::silenceSystemAudioWhileRecording, true);
+    ASSERT_TRUE(startAndWaitUntilReady()) << tavo->log().toStdString();
+
+    // Ctrl+Alt+D starts a hands-free recording, which silences the output.
+    UserKeyboard keyboard;
+    keyboard.press(XK_Control_L);
+    keyboard.press(XK_Alt_L);
+    keyboard.tap(XK_d);
+    keyboard.release(XK_Alt_L);
+    keyboard.release(XK_Control_L);
+    ASSERT_TRUE(test::waitUntil([&] { return server.sinkMuted(QStringLiteral("out")) == true; }, 10s))
+        << tavo->log().toStdString();
+
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+    EXPECT_EQ(server.sinkMuted(QStringLiteral("out")), false);
+}
+
+TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
+    if (!test::hasPulseServer()) GTEST_SKIP() << "no sound server";
+    const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
+                                            QStringLiteral("Please send the quarterly report to the whole team."));
+    ASSERT_FALSE(speech.isEmpty());
+    TestFieldApp field;
+    ASSERT_TRUE(field.start()) << field.error().toStdString();
+
+    installStandInModel();
+    // The shared sound server's output stays as it is for the other tests.
+    defaults().set(SettingsKey::silenceSystemAudioWhileRecording, false);
+    ASSERT_TRUE(startAndWaitUntilReady()) << tavo->log().toStdString();
+    ASSERT_TRUE(field.focus(QStringLiteral("text")));
+
+    // Hold Right Alt (the default shortcut, hold mode), speak, release.
+    UserKeyboard keyboard;
+    keyboard.press(XK_Alt_R);
+    test::waitUntil([] { return false; }, 500ms);
+    std::cout << "screenshot: " << screen.saveScreenshot(QStringLiteral("dictation-listening")).toStdString()
+              << std::endl;
+    const test::ProcessResult played =
+        test::runProcess(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), speech}, {}, 30s);
+    EXPECT_EQ(played.exitCode, 0) << played.err.toStdString();
+    keyboard.release(XK_Alt_R);
+
+    QString text;
+    EXPECT_TRUE(test::waitUntil([&] { return !(text = field.value()).isEmpty(); }, 30s)) << tavo->log().toStdString();
+    std::cout << "inserted: \"" << text.toStdString() << "\"" << std::endl;
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("dictation-inserted")).toStdString() << std::endl;
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+}
+
+} // namespace
+} // namespace tavo

@@ -1,0 +1,80 @@
+#include "X11Probe.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+// Windows come and go while they are looked at; a vanished one is simply skipped.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
+X11Probe::X11Probe() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignoreErrors); }
+
+X11Probe::~X11Probe() {
+    if (display_) XCloseDisplay(display_);
+}
+
+std::optional<QRect> X11Probe::popupMenu() {
+    if (!display_) return std::nullopt;
+    // Menus bypass the window manager (override-redirect); Qt does not always type them as
+    // menus, so the largest such window on screen is taken.
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<QRect> found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable ||
+            !attributes.override_redirect)
+            continue;
+        const QRect rect(attributes.x, attributes.y, attributes.width, attributes.height);
+        if (rect.height() > 100 && (!found || rect.height() * rect.width() > found->height() * found->width()))
+            found = rect;
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+void X11Probe::click(QPoint at, int button) {
+    if (!display_) return;
+    XTestFakeMotionEvent(display_, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), True, CurrentTime);
+    XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), False, CurrentTime);
+    XSync(display_, False);
+}
+
+QImage X11Probe::screenshot() {
+    if (!display_) return {};
+    const Window root = DefaultRootWindow(display_);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, root, &attributes);
+    XImage* image = XGetImage(display_, root, 0, 0, static_cast<unsigned int>(attributes.width),
+                              static_cast<unsigned int>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    QImage picture(attributes.width, attributes.height, QImage::Format_RGB32);
+    for (int y = 0; y < attributes.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < attributes.width; ++x)
+            line[x] = 0xff000000u | (XGetPixel(image, x, y) & 0xffffffu);
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+QString X11Probe::saveScreenshot(const QString& name) {
+    QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
+    if (folder.isEmpty()) folder = tavo::test::scratchRoot();
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    screenshot().save(path);
+    return path;
+}
