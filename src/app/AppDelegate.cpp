@@ -58,24 +58,23 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching() {
     if (launched_) return;
     launched_ = true;
-    // 1-2. The one look; "Settings…" opens the workbench's Settings once it exists.
+    // The one look, and "Settings…" for the workbench's Settings once it exists.
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         Appearance::applyDark(*application);
     if (isAvailable(StatusMenuCommand::openSettings)) ApplicationMenu::setSettingsTarget(this);
-    // 3. An update found by a scheduled look is announced in the menu.
+    // An update found by a scheduled look is announced in the menu.
     updates_->onUpdateAvailable = [self = QPointer<AppDelegate>(this)](bool available) {
         if (self && self->menu_) self->menu_->setUpdateAvailable(available);
     };
-    // 4-6.
     setupStatusItem();
     coordinator_.start();
     requestPermissions();
-    // 7-10.
+    // Everything that reacts to the engine and the keys is in place before the first key can
+    // arrive; the model is prepared last.
     installControllerCallbacks();
     DictationShortcutWiring::installCallbacks(hotkeys_, *controller_);
     DictationShortcutWiring::registerHandsFreeHotKey(hotkeys_, *desktop_);
     DictationShortcutWiring::installMonitors(hotkeys_, *desktop_);
-    // 11-13.
     controller_->prepare();
     scheduleLaunchWindows();
     showUnifiedWhatsNewIfNeeded();
@@ -165,6 +164,8 @@ void AppDelegate::scheduleLaunchWindows() {
 }
 
 void AppDelegate::showUnifiedWhatsNewIfNeeded() {
+    // A version counts as seen only when its news can be shown.
+    if (!isAvailable(StatusMenuCommand::openWhatsNew)) return;
     if (!LaunchWindows::whatsNewVersionToShow(environment_, UserDefaults::standard(),
                                               QCoreApplication::applicationVersion()))
         return;

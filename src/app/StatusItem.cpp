@@ -24,8 +24,6 @@ StatusItem::StatusItem(QMenu* menu, QObject* parent) : QObject(parent), menu_(me
     tray_.show();
 }
 
-bool StatusItem::isShown() const { return tray_.isVisible() && QSystemTrayIcon::isSystemTrayAvailable(); }
-
 void StatusItem::popUpMenu() {
     if (menu_->isVisible()) return;
     menu_->popup(QCursor::pos());

@@ -13,9 +13,6 @@ class StatusItem : public QObject {
 public:
     explicit StatusItem(QMenu* menu, QObject* parent = nullptr);
 
-    QSystemTrayIcon& trayIcon() { return tray_; }
-    // The tray shows the icon now.
-    bool isShown() const;
     // Opens the menu under the pointer: the way to it when there is no tray.
     void popUpMenu();
 

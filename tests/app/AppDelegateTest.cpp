@@ -128,7 +128,8 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     ASSERT_EQ(loader->requests.size(), 1u);
     EXPECT_EQ(loader->requests[0].model, TranscriptionModelID::parakeetEnglish);
     EXPECT_FALSE(delegate->updates().hasUpdater()); // created on first use only
-    EXPECT_EQ(UserDefaults::standard().string(SettingsKey::lastSeenWhatsNewVersion), QStringLiteral("New"));
+    // Without a window for the news, no version is marked as seen.
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKey::lastSeenWhatsNewVersion));
     // The accessibility service is switched on from the desktop queue.
     ASSERT_TRUE(waitUntil([&] { return log.events().contains(QStringLiteral("accessibility on")); }));
     const QStringList events = log.events();
