@@ -1,10 +1,12 @@
 #include "app/TranscribeFileTool.h"
 
+#include "app/TranscribeFileTask.h"
 #include "core/SerialQueue.h"
 #include "core/Settings.h"
 #include "core/TavoError.h"
 #include "core/TranscriptionModel.h"
 #include "platform/AudioFileLoader.h"
+#include "speech/GgmlParakeetEngine.h"
 #include "speech/ModelFileIntegrity.h"
 #include "speech/ModelStore.h"
 #include "speech/WhisperTranscriber.h"
@@ -63,9 +65,7 @@ int runTranscribeFileTool(const QStringList& arguments) {
         write(stderr, QString::asprintf("Audio: %.1fs\n", seconds));
         const TranscriptionModelID model = Settings::transcriptionModel();
         write(stderr, QStringLiteral("Loading model: ") + displayName(model) + QLatin1Char('\n'));
-        if (isParakeet(model)) {
-            throw TavoError(QStringLiteral("Transcribing a file with a Parakeet model is not available yet."));
-        }
+        if (isParakeet(model)) return runTranscribeFile(model, samples, *GgmlParakeetEngine::forCatalogue());
         const QString text = transcribeWithWhisper(installedWhisperModel(model), samples);
         write(stdout, text + QLatin1Char('\n'));
         return 0;

@@ -42,6 +42,16 @@ const CatalogueEntry& entry(TranscriptionModelID id) {
 
 } // namespace
 
+const QUrl& defaultModelHub() {
+    static const QUrl hub = [] {
+        const QUrl mirror(qEnvironmentVariable("HF_ENDPOINT"), QUrl::StrictMode);
+        const bool usable = mirror.isValid() && !mirror.host().isEmpty() &&
+                            (mirror.scheme() == QLatin1String("https") || mirror.scheme() == QLatin1String("http"));
+        return usable ? mirror : QUrl(QStringLiteral("https://huggingface.co"));
+    }();
+    return hub;
+}
+
 QString rawValue(TranscriptionModelID id) { return QString::fromLatin1(entry(id).raw); }
 
 std::optional<TranscriptionModelID> transcriptionModelFromRaw(const QString& raw) {

@@ -17,11 +17,10 @@ inline constexpr std::array allTranscriptionModels{
     TranscriptionModelID::whisperLargeTurbo, TranscriptionModelID::whisperSmallEnglish,
     TranscriptionModelID::whisperBaseEnglish};
 
-// Where model files are published. Tests and mirrors pass another base.
-inline const QUrl& defaultModelHub() {
-    static const QUrl hub(QStringLiteral("https://huggingface.co"));
-    return hub;
-}
+// Where model files are published: the Hugging Face hub, or the mirror that HF_ENDPOINT names
+// (the hub's own convention, for networks that reach it only through a mirror). Every file is
+// checked against its catalogue digest, so a mirror cannot change what Tavo loads.
+const QUrl& defaultModelHub();
 
 QString rawValue(TranscriptionModelID);
 std::optional<TranscriptionModelID> transcriptionModelFromRaw(const QString& raw);

@@ -133,13 +133,5 @@ TEST_F(TranscribeFileToolTest, UnreadableAudioFailsBeforeAnyProgress) {
     }
 }
 
-TEST_F(TranscribeFileToolTest, ParakeetIsNotTranscribedHereYet) {
-    const test::ProcessResult result = transcribe(*speech_); // nothing selected: Parakeet English
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(
-        QString::fromUtf8(result.err)
-            .startsWith(audioLine(*speech_) + QStringLiteral("Loading model: Parakeet TDT v2 — English\nError: ")));
-}
-
 } // namespace
 } // namespace tavo

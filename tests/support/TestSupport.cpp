@@ -51,8 +51,10 @@ QString sourcePath(const QString& relative) {
     return QString::fromLocal8Bit(std::getenv("TAVO_TEST_SOURCE_DIR")) + QLatin1Char('/') + relative;
 }
 
-ProcessResult runProcess(const QString& program, const QStringList& arguments, const QStringList& environment,
-                         std::chrono::milliseconds timeout) {
+namespace {
+
+ProcessResult run(const QString& program, const QStringList& arguments, const QStringList& environment,
+                  std::chrono::milliseconds timeout, bool turnEventLoop) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& entry : environment) {
@@ -67,7 +69,9 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, c
         return result;
     }
     process.closeWriteChannel();
-    if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
+    const bool finished = turnEventLoop ? waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeout)
+                                        : process.waitForFinished(static_cast<int>(timeout.count()));
+    if (!finished) {
         result.timedOut = true;
         process.kill();
         process.waitForFinished(5000);
@@ -77,6 +81,18 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, c
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+} // namespace
+
+ProcessResult runProcess(const QString& program, const QStringList& arguments, const QStringList& environment,
+                         std::chrono::milliseconds timeout) {
+    return run(program, arguments, environment, timeout, false);
+}
+
+ProcessResult runProcessServingEvents(const QString& program, const QStringList& arguments,
+                                      const QStringList& environment, std::chrono::milliseconds timeout) {
+    return run(program, arguments, environment, timeout, true);
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

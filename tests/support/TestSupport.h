@@ -32,6 +32,10 @@ struct ProcessResult {
 // Runs a program to its end (killed after `timeout`), with extra environment entries "K=V".
 ProcessResult runProcess(const QString& program, const QStringList& arguments, const QStringList& environment = {},
                          std::chrono::milliseconds timeout = std::chrono::seconds(120));
+// The same, with this process's event loop turning meanwhile, for servers the program talks to.
+ProcessResult runProcessServingEvents(const QString& program, const QStringList& arguments,
+                                      const QStringList& environment = {},
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
 // Runs the event loop until `done` is true or the timeout passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));

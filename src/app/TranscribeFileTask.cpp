@@ -1,0 +1,22 @@
+#include "app/TranscribeFileTask.h"
+
+#include "app/MainLoopTask.h"
+#include "speech/ParakeetTranscriber.h"
+
+namespace tavo {
+
+int runTranscribeFile(TranscriptionModelID model, const std::vector<float>& samples, ParakeetEngine& engine,
+                      const ToolOutput& output) {
+    return runWhileMainLoopTurns([&] {
+        try {
+            const auto transcriber = ParakeetTranscriber::load(model, engine);
+            output.line(transcriber->transcribe(samples));
+            return 0;
+        } catch (...) {
+            output.errorLine(std::current_exception());
+            return 1;
+        }
+    });
+}
+
+} // namespace tavo

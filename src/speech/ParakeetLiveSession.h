@@ -1,0 +1,59 @@
+#pragma once
+
+#include "speech/AudioSampleFeed.h"
+#include "speech/ParakeetRecognizer.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tavo {
+
+class ParakeetTranscriber;
+
+// Re-transcribes a growing recording to show the words so far. The session owns a
+// recogniser of its own, so it never competes with final transcriptions. Its loop runs on
+// a background thread; updates carry the transcript of everything heard so far.
+class ParakeetLiveSession {
+public:
+    using UpdateHandler = std::function<void(const QString& text)>;
+
+    explicit ParakeetLiveSession(const ParakeetTranscriber& transcriber);
+    explicit ParakeetLiveSession(const ParakeetModels& models);
+    ~ParakeetLiveSession();
+    ParakeetLiveSession(const ParakeetLiveSession&) = delete;
+    ParakeetLiveSession& operator=(const ParakeetLiveSession&) = delete;
+
+    // Starts the loop on `audio`; `onUpdate` runs on the main thread and the loop waits for
+    // it. A session starts once; later calls do nothing.
+    void start(std::shared_ptr<AudioSampleStream> audio, UpdateHandler onUpdate);
+    // Cancels the loop, waits until it has ended, then releases the recogniser. Callable
+    // from the main thread: the loop never waits for the main thread once cancelled.
+    void stop();
+    // Runs `handler` on the main thread once the loop has ended by itself or been stopped
+    // (at once, posted, when it already has or never started).
+    void whenLoopEnds(std::function<void()> handler);
+
+    // Samples the buffer must hold before the next pass, given its size at this pass.
+    static std::size_t nextThreshold(std::size_t bufferCount);
+    static constexpr std::size_t firstThreshold = 8000;
+
+private:
+    void run(std::stop_token stop, std::shared_ptr<AudioSampleStream> audio, UpdateHandler onUpdate);
+    void deliver(const QString& text, const UpdateHandler& onUpdate, std::stop_token stop);
+    void markEnded();
+
+    std::unique_ptr<ParakeetRecognizer> manager_;
+    std::jthread previewTask_;
+    std::mutex endMutex_;
+    bool started_ = false;
+    bool ended_ = false;
+    std::vector<std::function<void()>> endHandlers_;
+};
+
+} // namespace tavo
