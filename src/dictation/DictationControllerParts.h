@@ -30,6 +30,8 @@ struct DictationControllerParts {
     std::function<bool()> microphoneAuthorized;
     // The last conditioning of a finished take before it is transcribed (the soft-speech gain).
     std::function<std::vector<float>(std::vector<float>)> prepareForFinalTranscription;
+    // Decodes an audio file to 16 kHz mono, throwing TavoError; the system's decoders when not given.
+    std::function<std::vector<float>(const QString& path)> loadAudioFile;
 };
 
 } // namespace tavo
