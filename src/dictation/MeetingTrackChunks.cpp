@@ -21,6 +21,7 @@ double rms(std::span<const float> samples) {
     return std::sqrt(sum / double(samples.size()));
 }
 
-bool isSilent(std::span<const float> samples) { return !(rms(samples) > silenceThreshold); }
+// Compared at the samples' own precision, so a track recorded at exactly 0.002 counts as silent.
+bool isSilent(std::span<const float> samples) { return !(float(rms(samples)) > float(silenceThreshold)); }
 
 } // namespace tavo::MeetingTrackChunks
