@@ -6,11 +6,7 @@
 // its settings and history in a scratch folder.
 #include "core/Settings.h"
 #include "desktop/DesktopServices.h"
-#include "dictation/DesktopDictationTarget.h"
 #include "dictation/DictationController.h"
-#include "dictation/DictationRecordsOnStores.h"
-#include "platform/SoundServer.h"
-#include "speech/AudioSignalProcessor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,44 +90,55 @@ private:
 
 class TimedDesktop final : public DictationDesktop {
 public:
-    TimedDesktop(DesktopServices& services, Stamps& stamps) : real_(services, nullptr), stamps_(stamps) {}
-    AppContextSnapshot captureWindow() override { return real_.captureWindow(); }
-    void captureContext(std::function<void(AppContextSnapshot)> done) override { real_.captureContext(done); }
+    TimedDesktop(std::unique_ptr<DictationDesktop> real, Stamps& stamps) : real_(std::move(real)), stamps_(stamps) {}
+    AppContextSnapshot captureWindow() override { return real_->captureWindow(); }
+    void captureContext(std::function<void(AppContextSnapshot)> done) override { real_->captureContext(done); }
     void insert(const QString& text, const AppContextSnapshot& context,
                 std::function<void(InsertionResult)> done) override {
         stamps_.set(&Stamps::pasteStarted);
-        real_.insert(text, context, [this, done](InsertionResult result) {
+        real_->insert(text, context, [this, done](InsertionResult result) {
             stamps_.set(&Stamps::pasted);
             lastResult = result;
             done(result);
         });
     }
-    void leaveOnClipboard(const QString& text, bool secure) override { real_.leaveOnClipboard(text, secure); }
+    void leaveOnClipboard(const QString& text, bool secure) override { real_->leaveOnClipboard(text, secure); }
     void undoExact(const QString& text, std::int32_t pid, std::uint64_t window,
                    std::function<void(bool)> done) override {
-        real_.undoExact(text, pid, window, std::move(done));
+        real_->undoExact(text, pid, window, std::move(done));
     }
     std::optional<InsertionResult> lastResult;
 
 private:
-    DesktopDictationTarget real_;
+    std::unique_ptr<DictationDesktop> real_;
     Stamps& stamps_;
 };
 
-// An overlay stand-in that only counts the microphone's blocks: the overlay's drawing is not
-// on the road from release to paste.
-class QuietOverlay final : public ListeningOverlay {
+// The application's overlay, counting the microphone's samples on their way to it.
+class CountingOverlay final : public ListeningOverlay {
 public:
-    void show(const QString&) override {}
-    void showListening(const std::optional<QString>&) override {}
-    void showTranscribing(const std::optional<QString>&) override {}
-    void showModelPreparation(const ModelPreparationStatus&) override {}
-    void showWaveform(std::span<const float> samples, bool) override { received += samples.size(); }
-    void showSignalMeter(std::span<const float>, bool) override {}
-    void hide() override {}
-    bool isVisibleOnScreen() const override { return false; }
-    void refreshPlacement() override {}
+    explicit CountingOverlay(std::unique_ptr<ListeningOverlay> real) : real_(std::move(real)) {}
+    void show(const QString& m) override { real_->show(m); }
+    void showListening(const std::optional<QString>& t) override { real_->showListening(t); }
+    void showTranscribing(const std::optional<QString>& t) override { real_->showTranscribing(t); }
+    void showModelPreparation(const ModelPreparationStatus& s) override { real_->showModelPreparation(s); }
+    void showWaveform(std::span<const float> samples, bool reset) override {
+        received += samples.size();
+        real_->showWaveform(samples, reset);
+    }
+    void showSignalMeter(std::span<const float> samples, bool reset) override {
+        real_->showSignalMeter(samples, reset);
+    }
+    void hide() override { real_->hide(); }
+    bool isVisibleOnScreen() const override { return real_->isVisibleOnScreen(); }
+    void setCaretLocator(std::function<std::optional<QRect>()> locator) override {
+        real_->setCaretLocator(std::move(locator));
+    }
+    void refreshPlacement() override { real_->refreshPlacement(); }
     std::size_t received = 0;
+
+private:
+    std::unique_ptr<ListeningOverlay> real_;
 };
 
 void spinUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -174,24 +181,21 @@ int main(int argc, char** argv) {
     field.setFocus();
     spinUntil([&] { return field.hasFocus(); }, 5000);
 
+    // The application's own parts, timed, with an engine that answers at once.
     Stamps stamps;
-    DictationControllerParts parts;
-    parts.recorder = std::make_unique<AudioRecorder>();
-    parts.silencer = SoundServer::makeOutputSilencer();
-    parts.sounds = std::make_unique<DictationSoundPlayer>();
-    auto overlay = std::make_unique<QuietOverlay>();
-    QuietOverlay* heard = overlay.get();
+    DictationControllerParts parts = DictationControllerParts::forThisDesktop(*services, nullptr);
+    auto overlay = std::make_unique<CountingOverlay>(std::move(parts.overlay));
+    CountingOverlay* heard = overlay.get();
     parts.overlay = std::move(overlay);
     parts.engines = std::make_unique<ImmediateLoader>(stamps);
-    auto desktop = std::make_unique<TimedDesktop>(*services, stamps);
+    auto desktop = std::make_unique<TimedDesktop>(std::move(parts.desktop), stamps);
     TimedDesktop* pasting = desktop.get();
     parts.desktop = std::move(desktop);
-    parts.records = std::make_unique<TimedRecords>(DictationRecordsOnStores::shared(), stamps);
-    parts.clock = DictationClock::system();
-    parts.microphoneAuthorized = &SoundServer::microphoneAuthorized;
-    parts.prepareForFinalTranscription = [&stamps](std::vector<float> samples) {
+    parts.records = std::make_unique<TimedRecords>(std::move(parts.records), stamps);
+    parts.prepareForFinalTranscription = [&stamps,
+                                          real = parts.prepareForFinalTranscription](std::vector<float> samples) {
         stamps.set(&Stamps::conditioningStarted);
-        auto conditioned = AudioSignalProcessor::prepareForFinalTranscription(std::move(samples));
+        auto conditioned = real(std::move(samples));
         stamps.set(&Stamps::conditioningEnded);
         return conditioned;
     };
@@ -242,7 +246,14 @@ int main(int argc, char** argv) {
     std::printf("  history                       %7.2f ms\n", median(history));
     std::printf("  second opinion and target     %7.2f ms\n", median(delivery));
     std::printf("  paste                         %7.2f ms\n", median(paste));
-    std::printf("  slowest total                 %7.2f ms\n", *std::max_element(total.begin(), total.end()));
+    std::printf("  first run                     %7.2f ms\n", total.front());
+    std::printf("  slowest later run             %7.2f ms\n",
+                total.size() > 1 ? *std::max_element(total.begin() + 1, total.end()) : total.front());
+    const auto slowest = std::size_t(std::max_element(total.begin(), total.end()) - total.begin());
+    std::printf("  slowest run: stop %.2f, soft speech %.2f, engine %.2f, pipeline %.2f, history %.2f, "
+                "target %.2f, paste %.2f ms\n",
+                stop[slowest], conditioning[slowest], engine[slowest], pipeline[slowest], history[slowest],
+                delivery[slowest], paste[slowest]);
     std::printf("(each line is its own median, so the parts need not add up to the total)\n");
     std::printf("text landed in the field in %d of %d runs\n", landed, runs);
     return 0;

@@ -22,6 +22,7 @@ DictationController::DictationController(DictationControllerParts parts, QObject
           std::make_unique<SerialQueue>(QStringLiteral("tavo.live-preview"), SerialQueue::Priority::utility)),
       transcribeQueue_(std::make_unique<SerialQueue>(QStringLiteral("tavo.transcribe"))) {
     // A microphone that goes away mid-dictation ends the recording; what was heard is kept.
+    overlay_->setCaretLocator([this] { return targetCaret(); });
     parts_.recorder->setInterruptionHandler([this](const TavoError& error) {
         Log::error(QStringLiteral("Dictation"), QStringLiteral("Recording ended: ") + error.message());
         recordingInterrupted();

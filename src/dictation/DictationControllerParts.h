@@ -15,6 +15,9 @@
 
 namespace tavo {
 
+class CorrectionLearningObserver;
+struct DesktopServices;
+
 // Everything the dictation controller works with. The application builds the real ones;
 // tests hand in stand-ins. The controller owns them all.
 struct DictationControllerParts {
@@ -32,6 +35,12 @@ struct DictationControllerParts {
     std::function<std::vector<float>(std::vector<float>)> prepareForFinalTranscription;
     // Decodes an audio file to 16 kHz mono, throwing TavoError; the system's decoders when not given.
     std::function<std::vector<float>(const QString& path)> loadAudioFile;
+
+    // The real ones: the sound server's microphone and output, the event sounds, the floating
+    // overlay, the selected model's engine, insertion into the focused field through `services`
+    // and the user's shared stores. `observer` (may be null) learns from the user's edits of
+    // pasted text. Both must outlive the controller. Needs the application object.
+    static DictationControllerParts forThisDesktop(DesktopServices& services, CorrectionLearningObserver* observer);
 };
 
 } // namespace tavo

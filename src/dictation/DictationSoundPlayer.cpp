@@ -1,7 +1,7 @@
 #include "dictation/DictationSoundPlayer.h"
 
-#include "dictation/DictationSounds.h"
 #include "core/Settings.h"
+#include "dictation/DictationSounds.h"
 #include "platform/canberra/CanberraSoundPlayer.h"
 
 namespace tavo {

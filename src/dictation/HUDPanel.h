@@ -40,7 +40,7 @@ public:
     ~HUDPanel() override;
 
     // Where "near target window" places the panel; without a locator it falls back to the bottom.
-    void setCaretLocator(CaretLocator locator);
+    void setCaretLocator(CaretLocator locator) override;
     // Asked whenever the halo or the meter appears; when true their rings and bars keep fixed
     // sizes and only colour strength follows the voice. By default the desktop's own setting.
     void setReducedMotionPreference(std::function<bool()> preference);

@@ -2,7 +2,10 @@
 
 #include "core/ModelPreparationStatus.h"
 
+#include <QRect>
 #include <QString>
+
+#include <functional>
 
 #include <optional>
 #include <span>
@@ -24,7 +27,9 @@ public:
     // Clears the presentation, resets the halo and the meter, and takes the overlay away.
     virtual void hide() = 0;
     virtual bool isVisibleOnScreen() const = 0;
-    // Where the target's caret is became known: an overlay that follows it moves there.
+    // Where the target's caret is, for an overlay that follows it (nothing while unknown).
+    virtual void setCaretLocator(std::function<std::optional<QRect>()> locator) = 0;
+    // The caret became known: an overlay that follows it moves there.
     virtual void refreshPlacement() = 0;
 };
 

@@ -6,15 +6,22 @@ ModelEngineLoader::ModelEngineLoader(std::unique_ptr<RecognitionEngineLoader> pa
                                      std::unique_ptr<RecognitionEngineLoader> whisper)
     : parakeet_(std::move(parakeet)), whisper_(std::move(whisper)) {}
 
-RecognitionEngineLoader& ModelEngineLoader::loaderFor(TranscriptionModelID model) {
-    return isParakeet(model) ? *parakeet_ : *whisper_;
+RecognitionEngineLoader* ModelEngineLoader::loaderFor(TranscriptionModelID model) {
+    return isParakeet(model) ? parakeet_.get() : whisper_.get();
 }
 
-bool ModelEngineLoader::isInstalled(TranscriptionModelID model) { return loaderFor(model).isInstalled(model); }
+bool ModelEngineLoader::isInstalled(TranscriptionModelID model) {
+    RecognitionEngineLoader* loader = loaderFor(model);
+    return loader && loader->isInstalled(model);
+}
 
 std::unique_ptr<PreparationTask> ModelEngineLoader::prepare(TranscriptionModelID model, SerialQueue& transcribeQueue,
                                                             Callbacks callbacks) {
-    return loaderFor(model).prepare(model, transcribeQueue, std::move(callbacks));
+    if (RecognitionEngineLoader* loader = loaderFor(model))
+        return loader->prepare(model, transcribeQueue, std::move(callbacks));
+    // A family this build cannot run: the model simply does not load.
+    callbacks.failed(QStringLiteral("Tavo could not load the selected model into memory."));
+    return nullptr;
 }
 
 } // namespace tavo

@@ -6,7 +6,7 @@
 
 namespace tavo {
 
-// Hands each model to the loader of its family: Parakeet or Whisper.
+// Hands each model to the loader of its family: Parakeet or Whisper (a missing one fails).
 class ModelEngineLoader final : public RecognitionEngineLoader {
 public:
     ModelEngineLoader(std::unique_ptr<RecognitionEngineLoader> parakeet,
@@ -17,7 +17,7 @@ public:
                                              Callbacks callbacks) override;
 
 private:
-    RecognitionEngineLoader& loaderFor(TranscriptionModelID model);
+    RecognitionEngineLoader* loaderFor(TranscriptionModelID model);
 
     std::unique_ptr<RecognitionEngineLoader> parakeet_;
     std::unique_ptr<RecognitionEngineLoader> whisper_;

@@ -82,6 +82,7 @@ public:
     }
     void hide() override { note(QStringLiteral("hidden")); }
     bool isVisibleOnScreen() const override { return current != QStringLiteral("hidden"); }
+    void setCaretLocator(std::function<std::optional<QRect>()>) override {}
     void refreshPlacement() override { ++placements; }
 
     void note(const QString& what) {

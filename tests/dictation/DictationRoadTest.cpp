@@ -5,16 +5,8 @@
 // engines are proven elsewhere; this proves the road).
 #include "core/Settings.h"
 #include "desktop/DesktopFixture.h"
-#include "dictation/DesktopDictationTarget.h"
 #include "dictation/DictationController.h"
-#include "dictation/DictationRecordsOnStores.h"
-#include "dictation/HUDPanel.h"
-#include "dictation/WhisperSecondOpinion.h"
-#include "platform/SoundServer.h"
-#include "processing/BackgroundConfidenceVerifier.h"
-#include "processing/FootprintsStore.h"
 #include "processing/TranscriptionHistoryStore.h"
-#include "speech/AudioSignalProcessor.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -52,24 +44,32 @@ public:
     }
 };
 
-// The real overlay, counting the microphone's blocks on their way to it.
+// The application's own overlay, counting the microphone's blocks on their way to it.
 class CountingOverlay final : public ListeningOverlay {
 public:
-    void show(const QString& m) override { panel.show(m); }
-    void showListening(const std::optional<QString>& t) override { panel.showListening(t); }
-    void showTranscribing(const std::optional<QString>& t) override { panel.showTranscribing(t); }
-    void showModelPreparation(const ModelPreparationStatus& s) override { panel.showModelPreparation(s); }
+    explicit CountingOverlay(std::unique_ptr<ListeningOverlay> real) : real_(std::move(real)) {}
+    void show(const QString& m) override { real_->show(m); }
+    void showListening(const std::optional<QString>& t) override { real_->showListening(t); }
+    void showTranscribing(const std::optional<QString>& t) override { real_->showTranscribing(t); }
+    void showModelPreparation(const ModelPreparationStatus& s) override { real_->showModelPreparation(s); }
     void showWaveform(std::span<const float> samples, bool reset) override {
         blocks += samples.empty() ? 0 : 1;
-        panel.showWaveform(samples, reset);
+        real_->showWaveform(samples, reset);
     }
-    void showSignalMeter(std::span<const float> samples, bool reset) override { panel.showSignalMeter(samples, reset); }
-    void hide() override { panel.hide(); }
-    bool isVisibleOnScreen() const override { return panel.isVisibleOnScreen(); }
-    void refreshPlacement() override { panel.refreshPlacement(); }
+    void showSignalMeter(std::span<const float> samples, bool reset) override {
+        real_->showSignalMeter(samples, reset);
+    }
+    void hide() override { real_->hide(); }
+    bool isVisibleOnScreen() const override { return real_->isVisibleOnScreen(); }
+    void setCaretLocator(std::function<std::optional<QRect>()> locator) override {
+        real_->setCaretLocator(std::move(locator));
+    }
+    void refreshPlacement() override { real_->refreshPlacement(); }
 
-    HUDPanel panel;
     int blocks = 0;
+
+private:
+    std::unique_ptr<ListeningOverlay> real_;
 };
 
 class DictationRoadTest : public DesktopFixture {
@@ -82,25 +82,12 @@ protected:
         Settings::setListeningDisplayMode(ListeningDisplayMode::waveform);
         Settings::setSoundStyle(DictationSoundStyle::off);
 
-        DictationControllerParts parts;
-        parts.recorder = std::make_unique<AudioRecorder>();
-        parts.silencer = SoundServer::makeOutputSilencer();
-        parts.sounds = std::make_unique<DictationSoundPlayer>();
-        auto overlayParts = std::make_unique<CountingOverlay>();
-        overlay = overlayParts.get();
-        parts.overlay = std::move(overlayParts);
+        // The application's parts, with the known-text engine in place of the model.
+        DictationControllerParts parts = DictationControllerParts::forThisDesktop(*services, nullptr);
+        auto counting = std::make_unique<CountingOverlay>(std::move(parts.overlay));
+        overlay = counting.get();
+        parts.overlay = std::move(counting);
         parts.engines = std::make_unique<ImmediateLoader>();
-        parts.desktop = std::make_unique<DesktopDictationTarget>(*services, nullptr);
-        const QString data = test::makeScratchDir(QStringLiteral("data"));
-        history = std::make_unique<TranscriptionHistoryStore>(data + QStringLiteral("/history.json"));
-        footprints = std::make_unique<FootprintsStore>(data + QStringLiteral("/footprints.json"));
-        parts.records = std::make_unique<DictationRecordsOnStores>(
-            *history, *footprints, std::make_unique<BackgroundConfidenceVerifier>(whisperSecondOpinion()));
-        parts.clock = DictationClock::system();
-        parts.microphoneAuthorized = &SoundServer::microphoneAuthorized;
-        parts.prepareForFinalTranscription = [](std::vector<float> samples) {
-            return AudioSignalProcessor::prepareForFinalTranscription(std::move(samples));
-        };
         controller = std::make_unique<DictationController>(std::move(parts));
         controller->prepare();
         ASSERT_EQ(controller->state(), DictationState::idle);
@@ -108,8 +95,6 @@ protected:
     void TearDown() override {
         if (controller) controller->prepareForTermination();
         controller.reset();
-        history.reset();
-        footprints.reset();
     }
 
     QString speechFile() {
@@ -120,9 +105,9 @@ protected:
         return wav;
     }
 
-    // The texts of the history file's records, as written.
-    QStringList historyFileTexts() const {
-        QFile file(history->storageURL());
+    // The texts of the records in the user's history file, as written.
+    static QStringList historyFileTexts() {
+        QFile file(TranscriptionHistoryStore::defaultFileURL());
         if (!file.open(QIODevice::ReadOnly)) return {};
         QStringList texts;
         for (const QJsonValue& record : QJsonDocument::fromJson(file.readAll()).array())
@@ -131,8 +116,6 @@ protected:
     }
 
     CountingOverlay* overlay = nullptr;
-    std::unique_ptr<TranscriptionHistoryStore> history;
-    std::unique_ptr<FootprintsStore> footprints;
     std::unique_ptr<DictationController> controller;
 };
 

@@ -1,0 +1,35 @@
+#include "dictation/DictationControllerParts.h"
+
+#include "dictation/DesktopDictationTarget.h"
+#include "dictation/DictationRecordsOnStores.h"
+#include "dictation/HUDPanel.h"
+#include "dictation/ModelEngineLoader.h"
+#include "dictation/ParakeetEngineLoader.h"
+#include "dictation/WhisperEngineLoader.h"
+#include "platform/SoundServer.h"
+#include "speech/AudioSignalProcessor.h"
+#include "speech/GgmlParakeetEngine.h"
+
+namespace tavo {
+
+DictationControllerParts DictationControllerParts::forThisDesktop(DesktopServices& services,
+                                                                  CorrectionLearningObserver* observer) {
+    DictationControllerParts parts;
+    parts.recorder = std::make_unique<AudioRecorder>();
+    parts.silencer = SoundServer::makeOutputSilencer();
+    parts.sounds = std::make_unique<DictationSoundPlayer>();
+    parts.overlay = std::make_unique<HUDPanel>();
+    parts.engines =
+        std::make_unique<ModelEngineLoader>(std::make_unique<ParakeetEngineLoader>(GgmlParakeetEngine::forCatalogue()),
+                                            std::make_unique<WhisperEngineLoader>());
+    parts.desktop = std::make_unique<DesktopDictationTarget>(services, observer);
+    parts.records = DictationRecordsOnStores::shared();
+    parts.clock = DictationClock::system();
+    parts.microphoneAuthorized = &SoundServer::microphoneAuthorized;
+    parts.prepareForFinalTranscription = [](std::vector<float> samples) {
+        return AudioSignalProcessor::prepareForFinalTranscription(std::move(samples));
+    };
+    return parts;
+}
+
+} // namespace tavo
