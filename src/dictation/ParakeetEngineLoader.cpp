@@ -42,8 +42,8 @@ public:
             return nullptr; // no recogniser to spare: the recording goes on without live words
         }
     }
-    std::optional<MeetingLiveTranscription> makeMeetingLiveTranscription(
-        std::function<void(const QString&)> onUpdate) override {
+    std::optional<MeetingLiveTranscription>
+    makeMeetingLiveTranscription(std::function<void(const QString&)> onUpdate) override {
         try {
             return MeetingLiveTranscription::start(transcriber_.get(), std::move(onUpdate));
         } catch (...) {

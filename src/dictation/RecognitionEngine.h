@@ -49,8 +49,8 @@ public:
     virtual std::shared_ptr<LivePreview> makeLivePreview() = 0;
     // A live draft of a meeting's microphone over the same model, started with `onUpdate` (main
     // thread), or nothing when the engine has none: only Parakeet makes one.
-    virtual std::optional<MeetingLiveTranscription> makeMeetingLiveTranscription(
-        std::function<void(const QString& text)> onUpdate) {
+    virtual std::optional<MeetingLiveTranscription>
+    makeMeetingLiveTranscription(std::function<void(const QString& text)> onUpdate) {
         (void)onUpdate;
         return std::nullopt;
     }

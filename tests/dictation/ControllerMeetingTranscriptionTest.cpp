@@ -85,9 +85,12 @@ protected:
     }
 };
 
-TEST_F(MeetingTranscriptionTest, EchoOfTheRemoteSideIsDroppedAndTheMeetingIsKept) {
+// Whisper and Parakeet run on different queues; the meeting comes out the same.
+class MeetingOnEachEngineTest : public MeetingTranscriptionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MeetingOnEachEngineTest, EchoOfTheRemoteSideIsDroppedAndTheMeetingIsKept) {
     Settings::setTranscriptionModel(TranscriptionModelID::whisperSmallEnglish);
-    makeReady();
+    makeReady(GetParam());
     answerTheMeeting();
     overlay->calls.clear();
     states.clear();
@@ -144,6 +147,9 @@ TEST_F(MeetingTranscriptionTest, EchoOfTheRemoteSideIsDroppedAndTheMeetingIsKept
                                          "[00:00:30] You: I will send the notes tomorrow."));
     EXPECT_EQ(controller->untranscribedMeeting(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, MeetingOnEachEngineTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Parakeet" : "Whisper"; });
 
 TEST_F(MeetingTranscriptionTest, SilentOrEmptyTracksCostNoEngineCallAndStoreNothing) {
     makeReady();
