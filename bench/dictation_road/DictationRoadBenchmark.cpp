@@ -71,6 +71,10 @@ public:
         real_->addToHistory(text, duration, model, context);
         stamps_.set(&Stamps::historyEnded);
     }
+    void addTranscriptionToHistory(TranscriptionSource source, const QString& text, double duration,
+                                   const QString& model, const QString& context) override {
+        real_->addTranscriptionToHistory(source, text, duration, model, context);
+    }
     void verify(std::shared_ptr<const std::vector<float>> samples, const QString& text,
                 const AppContextSnapshot& context) override {
         real_->verify(std::move(samples), text, context);

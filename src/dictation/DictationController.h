@@ -5,6 +5,8 @@
 #include "core/SerialQueue.h"
 #include "dictation/DictationControllerParts.h"
 #include "dictation/DictationJob.h"
+#include "dictation/TranscriptionResults.h"
+#include "speech/MeetingLiveTranscription.h"
 
 #include <QObject>
 #include <QPointer>
@@ -75,6 +77,24 @@ public:
     bool beginExclusiveTranscription();
     void endExclusiveTranscription();
 
+    // Decodes the audio file at `path`, transcribes it with the loaded engine, cleans the text
+    // without an application context and keeps it in the history; nothing is inserted. `done`
+    // gets the text (possibly empty) or the error, on the main thread; a refusal because the
+    // controller is busy comes before this returns and changes nothing.
+    void transcribeFile(const QString& path, FileTranscriptionHandler done);
+    // Transcribes a captured meeting: the microphone as "You", the system audio as "Speaker 1",
+    // with the microphone's echo of the remote side removed, then derives its action items and
+    // keeps it in the history unless it was private. A refusal comes before this returns.
+    void transcribeMeeting(std::vector<float> microphoneSamples, std::vector<float> systemSamples, double duration,
+                           const QString& title, MeetingTranscriptionHandler done);
+    // The last meeting handed over whose transcription failed or was refused; it is kept until
+    // a transcription of it succeeds (or another meeting is handed over), so it can be tried again.
+    std::shared_ptr<const CapturedMeeting> untranscribedMeeting() const { return untranscribedMeeting_; }
+    void retryMeetingTranscription(MeetingTranscriptionHandler done);
+    // A live draft of the microphone while a meeting is captured, over the loaded Parakeet
+    // model; nothing with a Whisper model or none loaded. `onUpdate` runs on the main thread.
+    std::optional<MeetingLiveTranscription> makeMeetingLiveTranscription(std::function<void(const QString&)> onUpdate);
+
     DictationState state() const { return state_; }
     // Sets the state as a transition would (the self-tests drive the overlay this way).
     void setState(DictationState state);
@@ -129,6 +149,19 @@ private:
     // Undo and retry.
     void queueRetry();
 
+    // File and meeting transcription.
+    struct MeetingRun;
+    struct MeetingTrackRun;
+    void fileDecoded(const QString& path, bool isPrivate, std::vector<float> samples, FileTranscriptionHandler done);
+    void runMeetingTranscription(std::shared_ptr<const CapturedMeeting> meeting, MeetingTranscriptionHandler done);
+    void transcribeMeetingTrack(std::shared_ptr<MeetingTrackRun> track);
+    void meetingTracksDone(const std::shared_ptr<MeetingRun>& run);
+    void endMeetingTranscription(const std::shared_ptr<MeetingRun>& run, MeetingTranscriptionResult result);
+    // Runs the loaded engine over samples [begin, end) on its queue and hands the text to
+    // `onMain` on the main thread; false, and nothing runs, when no engine is loaded.
+    bool transcribeOffMain(std::shared_ptr<const std::vector<float>> samples, std::size_t begin, std::size_t end,
+                           std::function<void(const QString&)> onMain);
+
     DictationControllerParts parts_;
     ListeningOverlay* overlay_;
 
@@ -151,11 +184,13 @@ private:
     MeetingCapturePrivacy meetingPrivacy_;
     std::array<int, 2> activeCaptures_{}; // by CaptureSource
     bool exclusiveTranscription_ = false;
+    std::shared_ptr<const CapturedMeeting> untranscribedMeeting_;
 
     // Last, so they stop (and their tasks end) before anything those tasks use goes away.
     std::unique_ptr<SerialQueue> parakeetQueue_;
     std::unique_ptr<SerialQueue> livePreviewStops_;
     std::unique_ptr<SerialQueue> transcribeQueue_;
+    std::unique_ptr<SerialQueue> fileDecoding_; // made on first use
 };
 
 } // namespace tavo

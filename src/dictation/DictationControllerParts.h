@@ -33,6 +33,8 @@ struct DictationControllerParts {
     std::function<bool()> microphoneAuthorized;
     // The last conditioning of a finished take before it is transcribed (the soft-speech gain).
     std::function<std::vector<float>(std::vector<float>)> prepareForFinalTranscription;
+    // Decodes an audio file to 16 kHz mono, throwing TavoError; the system's decoders when not given.
+    std::function<std::vector<float>(const QString& path)> loadAudioFile;
 
     // The real ones: the sound server's microphone and output, the event sounds, the floating
     // overlay, the selected model's engine, insertion into the focused field through `services`

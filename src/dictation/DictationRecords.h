@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContextSnapshot.h"
+#include "processing/TranscriptionRecord.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,6 +21,10 @@ public:
     // One history entry of source "dictation", created now and processed locally.
     virtual void addToHistory(const QString& text, double duration, const QString& modelName,
                               const std::optional<QString>& context) = 0;
+    // One history entry for a file or a meeting the user had transcribed, created now and
+    // processed locally; `context` is the file name or the meeting title.
+    virtual void addTranscriptionToHistory(TranscriptionSource source, const QString& text, double duration,
+                                           const QString& modelName, const QString& context) = 0;
     // Hands the recording to the background second opinion, which decides by itself whether
     // it runs (its setting, the selected model, the target's privacy).
     virtual void verify(std::shared_ptr<const std::vector<float>> samples, const QString& text,

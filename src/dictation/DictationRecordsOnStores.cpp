@@ -31,6 +31,19 @@ void DictationRecordsOnStores::addToHistory(const QString& text, double duration
     history_.add(record);
 }
 
+void DictationRecordsOnStores::addTranscriptionToHistory(TranscriptionSource source, const QString& text,
+                                                         double duration, const QString& modelName,
+                                                         const QString& context) {
+    TranscriptionRecord record;
+    record.text = text;
+    record.duration = duration;
+    record.modelName = modelName;
+    record.source = source;
+    record.context = context;
+    record.processedLocally = true;
+    history_.add(record);
+}
+
 void DictationRecordsOnStores::verify(std::shared_ptr<const std::vector<float>> samples, const QString& text,
                                       const AppContextSnapshot& context) {
     if (verifier_) verifier_->verify(*samples, text, context);

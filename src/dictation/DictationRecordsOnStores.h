@@ -22,6 +22,8 @@ public:
 
     void addToHistory(const QString& text, double duration, const QString& modelName,
                       const std::optional<QString>& context) override;
+    void addTranscriptionToHistory(TranscriptionSource source, const QString& text, double duration,
+                                   const QString& modelName, const QString& context) override;
     void verify(std::shared_ptr<const std::vector<float>> samples, const QString& text,
                 const AppContextSnapshot& context) override;
     void recordUsage(const QString& text, double duration, bool isPrivate, const QDateTime& now) override;

@@ -42,6 +42,14 @@ public:
             return nullptr; // no recogniser to spare: the recording goes on without live words
         }
     }
+    std::optional<MeetingLiveTranscription>
+    makeMeetingLiveTranscription(std::function<void(const QString&)> onUpdate) override {
+        try {
+            return MeetingLiveTranscription::start(transcriber_.get(), std::move(onUpdate));
+        } catch (...) {
+            return std::nullopt; // the meeting is captured without a live draft
+        }
+    }
 
 private:
     std::unique_ptr<ParakeetTranscriber> transcriber_;

@@ -2,6 +2,7 @@
 
 #include "core/ModelPreparationStatus.h"
 #include "core/TranscriptionModel.h"
+#include "speech/MeetingLiveTranscription.h"
 
 #include <QString>
 
@@ -46,6 +47,13 @@ public:
     // A live preview over the same model, or nothing when the engine has none (Whisper) or
     // it cannot be made.
     virtual std::shared_ptr<LivePreview> makeLivePreview() = 0;
+    // A live draft of a meeting's microphone over the same model, started with `onUpdate` (main
+    // thread), or nothing when the engine has none: only Parakeet makes one.
+    virtual std::optional<MeetingLiveTranscription>
+    makeMeetingLiveTranscription(std::function<void(const QString& text)> onUpdate) {
+        (void)onUpdate;
+        return std::nullopt;
+    }
 };
 
 // A preparation under way; cancelling is a request the work notices at its next check.

@@ -6,6 +6,7 @@
 #include "speech/ParakeetTranscriber.h"
 #include "speech/WhisperTranscriber.h"
 
+#include <algorithm>
 #include <condition_variable>
 
 namespace tavo {
@@ -27,10 +28,11 @@ QString describe(const std::exception_ptr& error) {
 
 } // namespace
 
-ParakeetLiveSession::ParakeetLiveSession(const ParakeetTranscriber& transcriber)
-    : ParakeetLiveSession(*transcriber.models()) {}
+ParakeetLiveSession::ParakeetLiveSession(const ParakeetTranscriber& transcriber, std::optional<std::size_t> window)
+    : ParakeetLiveSession(*transcriber.models(), window) {}
 
-ParakeetLiveSession::ParakeetLiveSession(const ParakeetModels& models) : manager_(models.makeRecognizer()) {}
+ParakeetLiveSession::ParakeetLiveSession(const ParakeetModels& models, std::optional<std::size_t> window)
+    : manager_(models.makeRecognizer()), window_(window) {}
 
 ParakeetLiveSession::~ParakeetLiveSession() {
     previewTask_.request_stop();
@@ -56,27 +58,70 @@ void ParakeetLiveSession::start(std::shared_ptr<AudioSampleStream> audio, Update
     });
 }
 
+std::size_t ParakeetLiveSession::settleCut(std::span<const float> buffer, std::size_t window) {
+    constexpr std::size_t frame = 1600;      // 0.1 s
+    constexpr std::size_t searched = 160000; // 10 s
+    const std::size_t end = std::min(window, buffer.size());
+    if (end < frame) return end;
+    const std::size_t first = end > searched ? end - searched : 0;
+    std::size_t best = end - frame;
+    double quietest = -1;
+    for (std::size_t start = first; start + frame <= end; start += frame) {
+        double energy = 0;
+        for (const float sample : buffer.subspan(start, frame))
+            energy += double(sample) * double(sample);
+        // Later frames win ties, so an all-silent stretch settles as much as it can.
+        if (quietest < 0 || energy <= quietest) {
+            quietest = energy;
+            best = start;
+        }
+    }
+    return best + frame / 2;
+}
+
+std::optional<QString> ParakeetLiveSession::pass(std::span<const float> samples, std::stop_token stop,
+                                                 bool& cancelled) {
+    try {
+        const QString raw = manager_->transcribe(samples, DecoderState{manager_->decoderLayerCount()}, stop);
+        if (stop.stop_requested()) {
+            cancelled = true;
+            return std::nullopt;
+        }
+        return WhisperTranscriber::cleaned(raw);
+    } catch (const RecognitionCancelled&) {
+        cancelled = true;
+    } catch (...) {
+        Log::error(QStringLiteral("LiveTranscription"),
+                   QStringLiteral("Live preview failed: ") + describe(std::current_exception()));
+    }
+    return std::nullopt;
+}
+
 void ParakeetLiveSession::run(std::stop_token stop, std::shared_ptr<AudioSampleStream> audio, UpdateHandler onUpdate) {
     std::size_t threshold = firstThreshold;
     std::vector<float> buffer;
+    QString settled; // the text of the samples already let go
+    bool cancelled = false;
     while (std::optional<std::vector<float>> chunk = audio->next(stop)) {
         if (stop.stop_requested()) return;
         buffer.insert(buffer.end(), chunk->begin(), chunk->end());
         if (buffer.size() < threshold) continue;
+
+        if (window_ && buffer.size() > *window_) {
+            const std::size_t cut = settleCut(buffer, *window_);
+            const std::optional<QString> head = pass(std::span<const float>(buffer).first(cut), stop, cancelled);
+            if (cancelled) return;
+            // A failed pass loses only the draft's words for this stretch; the final transcript
+            // is made from the whole recording anyway.
+            if (head && !head->isEmpty()) settled = settled.isEmpty() ? *head : settled + u' ' + *head;
+            buffer.erase(buffer.begin(), buffer.begin() + std::ptrdiff_t(cut));
+        }
         threshold = nextThreshold(buffer.size());
 
-        QString raw;
-        try {
-            raw = manager_->transcribe(buffer, DecoderState{manager_->decoderLayerCount()}, stop);
-        } catch (const RecognitionCancelled&) {
-            return;
-        } catch (...) {
-            Log::error(QStringLiteral("LiveTranscription"),
-                       QStringLiteral("Live preview failed: ") + describe(std::current_exception()));
-            continue;
-        }
-        if (stop.stop_requested()) return;
-        const QString text = WhisperTranscriber::cleaned(raw);
+        const std::optional<QString> tail = pass(buffer, stop, cancelled);
+        if (cancelled) return;
+        if (!tail) continue;
+        const QString text = settled.isEmpty() ? *tail : tail->isEmpty() ? settled : settled + u' ' + *tail;
         if (!text.isEmpty()) deliver(text, onUpdate, stop);
     }
 }

@@ -277,6 +277,10 @@ public:
                       const std::optional<QString>& context) override {
         history.push_back({text, duration, modelName, context});
     }
+    void addTranscriptionToHistory(TranscriptionSource source, const QString& text, double duration,
+                                   const QString& modelName, const QString& context) override {
+        transcriptions.push_back({source, {text, duration, modelName, context}});
+    }
     void verify(std::shared_ptr<const std::vector<float>>, const QString& text, const AppContextSnapshot& c) override {
         verified.push_back({text, c});
     }
@@ -284,6 +288,7 @@ public:
         usage.push_back({text, duration, isPrivate});
     }
     std::vector<Entry> history;
+    std::vector<std::pair<TranscriptionSource, Entry>> transcriptions; // files and meetings
     std::vector<std::pair<QString, AppContextSnapshot>> verified;
     std::vector<Usage> usage;
 };

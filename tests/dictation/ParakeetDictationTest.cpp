@@ -124,5 +124,20 @@ TEST_F(ParakeetDictationTest, LiveWordsWhileRecordingThenTheFinalTextIsInserted)
     EXPECT_EQ(desktop->inserted[0].text, QStringLiteral("tavo"));
 }
 
+TEST_F(ParakeetDictationTest, AMeetingGetsALiveDraftOfItsOwn) {
+    ParakeetEngineLoader loader(engine());
+    const Outcome outcome = prepare(loader);
+    ASSERT_TRUE(outcome.engine) << outcome.failure.value_or(QString()).toStdString();
+    std::vector<QString> drafts;
+    std::optional<MeetingLiveTranscription> live =
+        outcome.engine->makeMeetingLiveTranscription([&](const QString& text) { drafts.push_back(text); });
+    ASSERT_TRUE(live.has_value());
+    live->feed->append(std::vector<float>(16000, 0.05f));
+    live->feed->finish();
+    EXPECT_TRUE(waitUntil([&] { return !drafts.empty(); }, std::chrono::seconds(30)));
+    live->session->stop();
+    EXPECT_EQ(drafts, std::vector<QString>{QStringLiteral("tavo")});
+}
+
 } // namespace
 } // namespace tavo::test

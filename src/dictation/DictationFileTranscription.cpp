@@ -1,0 +1,94 @@
+// Transcription of an audio file for the file page: the same engine, pipeline and history as
+// dictation, with nothing inserted and no overlay.
+#include "dictation/DictationController.h"
+
+#include "core/MainThread.h"
+#include "core/PrivateSessionController.h"
+#include "core/Settings.h"
+#include "platform/AudioFileLoader.h"
+#include "processing/TranscriptPostProcessor.h"
+
+#include <QFileInfo>
+
+namespace tavo {
+namespace {
+
+const QString busyMessage = QStringLiteral("Tavo is busy with another transcription.");
+const QString tooLittleAudioMessage = QStringLiteral("The selected file contains too little audio.");
+const QString notReadyMessage = QStringLiteral("The selected transcription model is not ready.");
+
+} // namespace
+
+void DictationController::transcribeFile(const QString& path, FileTranscriptionHandler done) {
+    if (!beginExclusiveTranscription()) {
+        done(TavoError(busyMessage));
+        return;
+    }
+    // Decided once: a private session turned on or off while the file is read changes nothing.
+    const bool isPrivate = PrivateSessionController::shared().isActive();
+    std::function<std::vector<float>(const QString&)> load = parts_.loadAudioFile;
+    if (!load) load = &AudioFileLoader::load16kMono;
+    if (!fileDecoding_) fileDecoding_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.file-decoding"));
+    fileDecoding_->async([this, load, path, isPrivate, done = std::move(done)] {
+        std::vector<float> samples;
+        std::optional<TavoError> failure;
+        try {
+            samples = load(path);
+        } catch (const TavoError& error) {
+            failure = error;
+        } catch (const std::exception& error) {
+            failure = TavoError(QString::fromUtf8(error.what()));
+        }
+        postToMain(this, [this, path, isPrivate, done, samples = std::move(samples), failure]() mutable {
+            if (failure) {
+                endExclusiveTranscription();
+                done(*failure);
+                return;
+            }
+            fileDecoded(path, isPrivate, std::move(samples), std::move(done));
+        });
+    });
+}
+
+void DictationController::fileDecoded(const QString& path, bool isPrivate, std::vector<float> samples,
+                                      FileTranscriptionHandler done) {
+    if (samples.size() < minimumSamples) {
+        endExclusiveTranscription();
+        done(TavoError(tooLittleAudioMessage));
+        return;
+    }
+    const double duration = double(samples.size()) / AudioFileLoader::sampleRate;
+    auto prepared = std::make_shared<const std::vector<float>>(parts_.prepareForFinalTranscription(std::move(samples)));
+    const bool started =
+        transcribeOffMain(prepared, 0, prepared->size(), [this, path, isPrivate, duration, done](const QString& raw) {
+            const QString text = TranscriptPostProcessor::process(raw, std::nullopt);
+            if (!isPrivate && Settings::saveTranscriptionHistory() && !text.isEmpty()) {
+                parts_.records->addTranscriptionToHistory(TranscriptionSource::file, text, duration,
+                                                          displayName(Settings::transcriptionModel()),
+                                                          QFileInfo(path).fileName());
+            }
+            endExclusiveTranscription();
+            done(text);
+        });
+    if (!started) {
+        endExclusiveTranscription();
+        done(TavoError(notReadyMessage));
+    }
+}
+
+bool DictationController::transcribeOffMain(std::shared_ptr<const std::vector<float>> samples, std::size_t begin,
+                                            std::size_t end, std::function<void(const QString&)> onMain) {
+    std::shared_ptr<RecognitionEngine> engine = engine_;
+    if (!engine) return false;
+    auto back = [this, onMain = std::move(onMain)](QString text) {
+        postToMain(this, [onMain, text = std::move(text)] { onMain(text); });
+    };
+    // Whisper shares its queue with dictation's jobs; Parakeet serialises its own calls.
+    SerialQueue& queue = engine->isParakeet() ? *parakeetQueue_ : *transcribeQueue_;
+    queue.async([engine, samples, begin, end, back] {
+        back(engine->transcribe(std::span<const float>(*samples).subspan(begin, end - begin)));
+    });
+    return true;
+}
+
+} // namespace tavo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/TavoError.h"
+#include "meetings/MeetingTranscript.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace tavo {
+
+// What a page gets back from a transcription it asked for: the result or the error to show.
+using FileTranscriptionResult = std::variant<QString, TavoError>;
+using MeetingTranscriptionResult = std::variant<MeetingTranscript, TavoError>;
+using FileTranscriptionHandler = std::function<void(FileTranscriptionResult)>;
+using MeetingTranscriptionHandler = std::function<void(MeetingTranscriptionResult)>;
+
+// A captured meeting as handed over for transcription: both tracks as recorded (16 kHz mono),
+// its length and title, and whether it was private when it was handed over, so that a later
+// attempt keeps it out of the history just the same.
+struct CapturedMeeting {
+    std::shared_ptr<const std::vector<float>> microphoneSamples;
+    std::shared_ptr<const std::vector<float>> systemSamples;
+    double duration = 0;
+    QString title;
+    bool wasPrivate = false;
+};
+
+} // namespace tavo

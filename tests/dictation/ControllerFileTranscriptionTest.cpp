@@ -1,0 +1,194 @@
+// Transcription of an audio file through the controller: real decoding, a stand-in engine.
+#include "ControllerFixture.h"
+
+#include "platform/AudioFileLoader.h"
+#include "support/MediaFixtures.h"
+
+#include <QDataStream>
+#include <QFile>
+
+namespace tavo::test {
+namespace {
+
+// A 16 kHz mono 16-bit WAV file of `count` samples of `value`, which decodes to exactly `count`.
+QString writeWav(const QString& name, std::size_t count, qint16 value = 3000) {
+    const QString path = makeScratchDir(QStringLiteral("wav")) + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 dataBytes = quint32(count * 2);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + dataBytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(16000) << quint32(32000) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << dataBytes;
+    for (std::size_t i = 0; i < count; ++i)
+        out << value;
+    return path;
+}
+
+class FileTranscriptionTest : public ControllerTest {
+protected:
+    // Runs a file transcription to its end.
+    FileTranscriptionResult transcribe(const QString& path) {
+        std::optional<FileTranscriptionResult> result;
+        controller->transcribeFile(path, [&](FileTranscriptionResult r) { result = std::move(r); });
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, std::chrono::seconds(30)));
+        return result.value_or(TavoError(QStringLiteral("no answer")));
+    }
+    static QString errorOf(const FileTranscriptionResult& result) {
+        const auto* error = std::get_if<TavoError>(&result);
+        return error ? error->message() : QString();
+    }
+};
+
+TEST_F(FileTranscriptionTest, SpokenFileIsDecodedTranscribedAndKeptInTheHistory) {
+    const QString path = speakToWav(makeScratchDir(QStringLiteral("speech")), QStringLiteral("interview.wav"),
+                                    QStringLiteral("The quarterly numbers look good."));
+    ASSERT_FALSE(path.isEmpty()) << "espeak-ng could not make the speech file";
+    Settings::setTranscriptionModel(TranscriptionModelID::whisperSmallEnglish);
+    makeReady();
+    engine->answers = {{0.0f, QStringLiteral("  The quarterly numbers look good.  ")}};
+    const std::size_t overlayCalls = overlay->calls.size();
+    states.clear();
+
+    const FileTranscriptionResult result = transcribe(path);
+    ASSERT_TRUE(std::holds_alternative<QString>(result)) << errorOf(result).toStdString();
+    EXPECT_EQ(std::get<QString>(result), QStringLiteral("The quarterly numbers look good."));
+    EXPECT_EQ(states, (std::vector<DictationState>{DictationState::transcribing, DictationState::idle}));
+    EXPECT_EQ(engine->started(), 1);
+    EXPECT_EQ(overlay->calls.size(), overlayCalls) << "a file transcription leaves the overlay alone";
+    EXPECT_TRUE(desktop->inserted.empty());
+    EXPECT_TRUE(records->history.empty());
+
+    ASSERT_EQ(records->transcriptions.size(), 1u);
+    const auto& [source, entry] = records->transcriptions[0];
+    EXPECT_EQ(source, TranscriptionSource::file);
+    EXPECT_EQ(entry.text, QStringLiteral("The quarterly numbers look good."));
+    EXPECT_EQ(entry.context, QStringLiteral("interview.wav"));
+    EXPECT_EQ(entry.modelName, displayName(TranscriptionModelID::whisperSmallEnglish));
+    EXPECT_DOUBLE_EQ(entry.duration, double(AudioFileLoader::load16kMono(path).size()) / 16000.0);
+    EXPECT_GT(entry.duration, 1.0);
+}
+
+TEST_F(FileTranscriptionTest, AFileUnderAThirdOfASecondIsRefusedAfterDecoding) {
+    makeReady();
+    struct Case {
+        std::size_t samples;
+        QString error;
+    };
+    const Case cases[] = {{4800, {}}, {4799, QStringLiteral("The selected file contains too little audio.")}};
+    for (const Case& c : cases) {
+        const FileTranscriptionResult result = transcribe(writeWav(QStringLiteral("short.wav"), c.samples));
+        EXPECT_EQ(errorOf(result), c.error) << c.samples;
+        EXPECT_EQ(controller->state(), DictationState::idle) << c.samples;
+    }
+    EXPECT_EQ(engine->started(), 1);
+}
+
+TEST_F(FileTranscriptionTest, TheDecodersOwnErrorReachesTheCallerAndTheStateIsIdle) {
+    makeReady();
+    const QString path = makeScratchDir(QStringLiteral("bad")) + QStringLiteral("/notes.m4a");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not audio at all, only text pretending to be audio");
+    file.close();
+    QString expected;
+    try {
+        (void)AudioFileLoader::load16kMono(path);
+    } catch (const TavoError& error) {
+        expected = error.message();
+    }
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(errorOf(transcribe(path)), expected);
+    EXPECT_EQ(controller->state(), DictationState::idle);
+    EXPECT_EQ(engine->started(), 0);
+}
+
+TEST_F(FileTranscriptionTest, BusyControllerRefusesAtOnceAndChangesNothing) {
+    const QString busy = QStringLiteral("Tavo is busy with another transcription.");
+    const QString path = writeWav(QStringLiteral("memo.wav"), 16000);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"no model yet", [] {}},
+        {"a dictation records",
+         [&] {
+             makeReady();
+             record(1600);
+         }},
+        {"a job is pending",
+         [&] {
+             makeReady();
+             engine->hold();
+             dictate(16000);
+             dictate(16000);
+         }},
+        {"another file is transcribed",
+         [&] {
+             makeReady();
+             engine->hold();
+             controller->transcribeFile(path, [](FileTranscriptionResult) {});
+         }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.arrange();
+        const DictationState before = controller->state();
+        const std::size_t stateChanges = states.size();
+        const std::size_t overlayCalls = overlay->calls.size();
+        std::optional<FileTranscriptionResult> result;
+        controller->transcribeFile(path, [&](FileTranscriptionResult r) { result = std::move(r); });
+        ASSERT_TRUE(result.has_value()) << c.name;
+        EXPECT_EQ(errorOf(*result), busy) << c.name;
+        EXPECT_EQ(controller->state(), before) << c.name;
+        EXPECT_EQ(states.size(), stateChanges) << c.name;
+        EXPECT_EQ(overlay->calls.size(), overlayCalls) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(FileTranscriptionTest, PrivacyIsDecidedWhenTheCallStartsAndTheSettingCanTurnHistoryOff) {
+    const QString path = writeWav(QStringLiteral("memo.wav"), 16000);
+    makeReady();
+    engine->answers = {{3000.0f / 32768.0f, QStringLiteral("A private memo.")}};
+
+    // Private at the start: nothing kept, even though the session ends before the text is back.
+    engine->hold();
+    PrivateSessionController::shared().setActive(true);
+    std::optional<FileTranscriptionResult> result;
+    controller->transcribeFile(path, [&](FileTranscriptionResult r) { result = std::move(r); });
+    PrivateSessionController::shared().setActive(false);
+    ASSERT_TRUE(waitUntil([&] { return engine->started() == 1; }));
+    engine->release();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(std::get<QString>(*result), QStringLiteral("A private memo."));
+    EXPECT_TRUE(records->transcriptions.empty());
+
+    // A session that starts only while the file is transcribed does not stop the record.
+    result.reset();
+    controller->transcribeFile(path, [&](FileTranscriptionResult r) { result = std::move(r); });
+    PrivateSessionController::shared().setActive(true);
+    ASSERT_TRUE(waitUntil([&] { return engine->started() == 2; }));
+    engine->release();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    PrivateSessionController::shared().setActive(false);
+    EXPECT_EQ(records->transcriptions.size(), 1u);
+
+    // History turned off, or nothing heard: the text comes back and nothing is stored.
+    setBool(SettingsKey::saveTranscriptionHistory, false);
+    engine->release();
+    EXPECT_EQ(std::get<QString>(transcribe(path)), QStringLiteral("A private memo."));
+    setBool(SettingsKey::saveTranscriptionHistory, true);
+    engine->answers = {{3000.0f / 32768.0f, QStringLiteral("   ")}};
+    engine->release();
+    EXPECT_EQ(std::get<QString>(transcribe(path)), QString());
+    EXPECT_EQ(records->transcriptions.size(), 1u);
+}
+
+} // namespace
+} // namespace tavo::test

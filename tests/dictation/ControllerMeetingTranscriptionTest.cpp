@@ -1,0 +1,246 @@
+// Meeting transcription through the controller: chunks, the silence gate, echo removal,
+// privacy, refusals and the recording kept after a failure.
+#include "ControllerFixture.h"
+
+#include "dictation/MeetingTrackChunks.h"
+
+namespace tavo::test {
+namespace {
+
+using Chunk = MeetingTrackChunks::Chunk;
+
+TEST(MeetingTrackChunksTest, TracksAreCutIntoThirtySecondChunks) {
+    struct Case {
+        std::size_t length;
+        std::vector<Chunk> chunks;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {1, {{0, 1}}},
+        {480000, {{0, 480000}}},
+        {480001, {{0, 480000}, {480000, 480001}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MeetingTrackChunks::chunks(c.length), c.chunks) << c.length;
+}
+
+TEST(MeetingTrackChunksTest, OnlyChunksLouderThanTheGateAreHeard) {
+    struct Case {
+        std::vector<float> samples;
+        bool silent;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {std::vector<float>(1000, 0.0f), true},
+        {std::vector<float>(1000, 0.002f), true}, // RMS exactly at the gate
+        {std::vector<float>(1000, -0.0021f), false},
+        {[] {
+             std::vector<float> v(1000, 0.0f);
+             v[0] = 0.07f; // one click: RMS 0.0022
+             return v;
+         }(),
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MeetingTrackChunks::isSilent(c.samples), c.silent) << MeetingTrackChunks::rms(c.samples);
+}
+
+class MeetingTranscriptionTest : public ControllerTest {
+protected:
+    static constexpr std::size_t second = 16000;
+    static constexpr float remote = 0.3f;
+    static constexpr float echo = 0.25f * remote; // the loudspeakers as the microphone hears them
+    static constexpr float own = 0.2f;
+
+    // Runs a transcription to its end.
+    MeetingTranscriptionResult transcribe(std::vector<float> microphone, std::vector<float> system,
+                                          const QString& title = QStringLiteral("Weekly sync")) {
+        std::optional<MeetingTranscriptionResult> result;
+        controller->transcribeMeeting(std::move(microphone), std::move(system), 37.5, title,
+                                      [&](MeetingTranscriptionResult r) { result = std::move(r); });
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+        return result.value_or(TavoError(QStringLiteral("no answer")));
+    }
+    static QString errorOf(const MeetingTranscriptionResult& result) {
+        const auto* error = std::get_if<TavoError>(&result);
+        return error ? error->message() : QString();
+    }
+    static std::vector<float> track(std::initializer_list<std::pair<std::size_t, float>> runs) {
+        std::vector<float> samples;
+        for (const auto& [count, value] : runs)
+            samples.insert(samples.end(), count, value);
+        return samples;
+    }
+    // 37.5 s each. Remote speech fills the system track's first chunk and comes back, quieter,
+    // on the microphone; the user speaks in the microphone's second chunk while the remote side
+    // is silent.
+    std::vector<float> microphoneTrack() { return track({{30 * second, echo}, {7 * second + second / 2, own}}); }
+    std::vector<float> systemTrack() { return track({{30 * second, remote}, {7 * second + second / 2, 0.0f}}); }
+    void answerTheMeeting() {
+        engine->answers = {
+            {remote, QStringLiteral("We will ship the release on Friday. Any questions?")},
+            {echo, QStringLiteral("We will ship the release on Friday. Any questions?")},
+            {own, QStringLiteral("I will send the notes tomorrow.")},
+        };
+    }
+};
+
+// Whisper and Parakeet run on different queues; the meeting comes out the same.
+class MeetingOnEachEngineTest : public MeetingTranscriptionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MeetingOnEachEngineTest, EchoOfTheRemoteSideIsDroppedAndTheMeetingIsKept) {
+    Settings::setTranscriptionModel(TranscriptionModelID::whisperSmallEnglish);
+    makeReady(GetParam());
+    answerTheMeeting();
+    overlay->calls.clear();
+    states.clear();
+
+    const MeetingTranscriptionResult result = transcribe(microphoneTrack(), systemTrack());
+    ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(result)) << errorOf(result).toStdString();
+    const MeetingTranscript& meeting = std::get<MeetingTranscript>(result);
+
+    // The silent half of the system track never reaches the engine.
+    EXPECT_EQ(engine->transcribed(), (std::vector<float>{echo, own, remote}));
+    struct Row {
+        double start;
+        double end;
+        QString speaker;
+        QString text;
+    };
+    const std::vector<Row> expected{
+        {0, 15, QStringLiteral("Speaker 1"), QStringLiteral("We will ship the release on Friday.")},
+        {15, 30, QStringLiteral("Speaker 1"), QStringLiteral("Any questions?")},
+        {30, 37.5, QStringLiteral("You"), QStringLiteral("I will send the notes tomorrow.")},
+    };
+    ASSERT_EQ(meeting.segments.size(), qsizetype(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const MeetingTranscriptSegment& segment = meeting.segments[qsizetype(i)];
+        EXPECT_DOUBLE_EQ(segment.startTime, expected[i].start) << i;
+        EXPECT_DOUBLE_EQ(segment.endTime, expected[i].end) << i;
+        EXPECT_EQ(segment.speaker, expected[i].speaker) << i;
+        EXPECT_EQ(segment.text, expected[i].text) << i;
+    }
+    EXPECT_EQ(meeting.title, QStringLiteral("Weekly sync"));
+    EXPECT_EQ(meeting.createdAt, clock->current);
+    EXPECT_DOUBLE_EQ(meeting.duration, 37.5);
+    EXPECT_FALSE(meeting.actionItems.isEmpty());
+    EXPECT_TRUE(meeting.actionItems.join(u'\n').contains(QStringLiteral("send the notes tomorrow")))
+        << meeting.actionItems.join(u'\n').toStdString();
+
+    EXPECT_EQ(overlay->calls, (std::vector<QString>{
+                                  QStringLiteral("message: Transcribing meeting · You · 1/2"),
+                                  QStringLiteral("message: Transcribing meeting · You · 2/2"),
+                                  QStringLiteral("message: Transcribing meeting · Speaker 1 · 1/2"),
+                                  QStringLiteral("message: Transcribing meeting · Speaker 1 · 2/2"),
+                                  QStringLiteral("hidden"),
+                              }));
+    EXPECT_EQ(states, (std::vector<DictationState>{DictationState::transcribing, DictationState::idle}));
+
+    ASSERT_EQ(records->transcriptions.size(), 1u);
+    const auto& [source, entry] = records->transcriptions[0];
+    EXPECT_EQ(source, TranscriptionSource::meeting);
+    EXPECT_EQ(entry.context, QStringLiteral("Weekly sync"));
+    EXPECT_DOUBLE_EQ(entry.duration, 37.5);
+    EXPECT_EQ(entry.modelName, displayName(TranscriptionModelID::whisperSmallEnglish));
+    EXPECT_EQ(entry.text, QStringLiteral("[00:00:00] Speaker 1: We will ship the release on Friday.\n\n"
+                                         "[00:00:15] Speaker 1: Any questions?\n\n"
+                                         "[00:00:30] You: I will send the notes tomorrow."));
+    EXPECT_EQ(controller->untranscribedMeeting(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MeetingOnEachEngineTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Parakeet" : "Whisper"; });
+
+TEST_F(MeetingTranscriptionTest, SilentOrEmptyTracksCostNoEngineCallAndStoreNothing) {
+    makeReady();
+    const MeetingTranscriptionResult result = transcribe(track({{480001, 0.001f}}), {}, QStringLiteral("Quiet room"));
+    ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(result));
+    EXPECT_TRUE(std::get<MeetingTranscript>(result).segments.isEmpty());
+    EXPECT_EQ(engine->started(), 0);
+    EXPECT_TRUE(records->transcriptions.empty());
+    EXPECT_EQ(controller->state(), DictationState::idle);
+}
+
+TEST_F(MeetingTranscriptionTest, PrivateMeetingsLeaveNoHistory) {
+    struct Case {
+        const char* name;
+        std::function<void()> duringCapture;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"private at the capture's start", [] { PrivateSessionController::shared().setActive(false); }, false},
+        {"made private while recording", [&] { controller->markCurrentRecordingPrivate(); }, false},
+        {"private when transcription starts", [] { PrivateSessionController::shared().setActive(true); }, false},
+        {"never private", [] {}, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        makeReady();
+        answerTheMeeting();
+        PrivateSessionController::shared().setActive(std::string(c.name) == "private at the capture's start");
+        controller->setCaptureActive(CaptureSource::meeting, true);
+        c.duringCapture();
+        const MeetingTranscriptionResult result = transcribe(microphoneTrack(), systemTrack());
+        controller->setCaptureActive(CaptureSource::meeting, false);
+        PrivateSessionController::shared().setActive(false);
+        EXPECT_TRUE(std::holds_alternative<MeetingTranscript>(result)) << c.name;
+        EXPECT_EQ(records->transcriptions.size(), c.kept ? 1u : 0u) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(MeetingTranscriptionTest, ARefusedMeetingKeepsItsRecordingUntilATranscriptionSucceeds) {
+    // The model is still loading: the meeting is refused, the state untouched, the audio kept.
+    PrivateSessionController::shared().setActive(true);
+    controller->setCaptureActive(CaptureSource::meeting, true);
+    PrivateSessionController::shared().setActive(false);
+    const DictationState before = controller->state();
+    states.clear();
+    const MeetingTranscriptionResult refused = transcribe(microphoneTrack(), systemTrack());
+    EXPECT_EQ(errorOf(refused), QStringLiteral("Finish current dictations before processing the meeting."));
+    EXPECT_EQ(controller->state(), before);
+    EXPECT_TRUE(states.empty());
+    controller->setCaptureActive(CaptureSource::meeting, false);
+
+    const std::shared_ptr<const CapturedMeeting> kept = controller->untranscribedMeeting();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*kept->microphoneSamples, microphoneTrack());
+    EXPECT_EQ(*kept->systemSamples, systemTrack());
+    EXPECT_DOUBLE_EQ(kept->duration, 37.5);
+    EXPECT_EQ(kept->title, QStringLiteral("Weekly sync"));
+
+    // Busy with a dictation: refused again, still kept.
+    makeReady();
+    answerTheMeeting();
+    record(1600);
+    std::optional<MeetingTranscriptionResult> result;
+    controller->retryMeetingTranscription([&](MeetingTranscriptionResult r) { result = std::move(r); });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(errorOf(*result), QStringLiteral("Finish current dictations before processing the meeting."));
+    EXPECT_EQ(controller->state(), DictationState::recording);
+    EXPECT_EQ(controller->untranscribedMeeting(), kept);
+    controller->cancelRecording();
+
+    // Tried again once the controller is free: it succeeds, stays private although its capture
+    // has ended since, and is let go of.
+    result.reset();
+    controller->retryMeetingTranscription([&](MeetingTranscriptionResult r) { result = std::move(r); });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
+    EXPECT_EQ(std::get<MeetingTranscript>(*result).segments.size(), 3);
+    EXPECT_TRUE(records->transcriptions.empty());
+    EXPECT_EQ(controller->untranscribedMeeting(), nullptr);
+
+    result.reset();
+    controller->retryMeetingTranscription([&](MeetingTranscriptionResult r) { result = std::move(r); });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(errorOf(*result).isEmpty());
+}
+
+TEST_F(MeetingTranscriptionTest, WhisperGivesNoLiveDraft) {
+    makeReady(false);
+    EXPECT_FALSE(controller->makeMeetingLiveTranscription([](const QString&) {}).has_value());
+}
+
+} // namespace
+} // namespace tavo::test
