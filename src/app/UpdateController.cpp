@@ -56,7 +56,10 @@ UpdateController::Updater& UpdateController::updater() {
 }
 
 void UpdateController::checkForUpdates() {
-    updater().checker.check([self = QPointer<UpdateController>(this)](const UpdateCheckResult& result) {
+    // The user's look stands in for a scheduled one due now; the schedule restarts from its answer.
+    Updater& current = updater();
+    current.timer.stop();
+    current.checker.check([self = QPointer<UpdateController>(this)](const UpdateCheckResult& result) {
         if (!self) return;
         UserDefaults::standard().set(lastCheckTimeKey, QDateTime::currentDateTimeUtc());
         self->present(result);
@@ -66,7 +69,7 @@ void UpdateController::checkForUpdates() {
 
 bool UpdateController::automaticallyChecksForUpdates() {
     updater();
-    return Settings::boolValue(SettingsKey::automaticallyChecksForUpdates, false);
+    return Settings::boolValue(SettingsKey::automaticallyChecksForUpdates, true);
 }
 
 void UpdateController::setAutomaticallyChecksForUpdates(bool on) {
@@ -77,7 +80,7 @@ void UpdateController::setAutomaticallyChecksForUpdates(bool on) {
 
 bool UpdateController::automaticallyDownloadsUpdates() {
     updater();
-    return Settings::boolValue(SettingsKey::automaticallyDownloadsUpdates, false);
+    return Settings::boolValue(SettingsKey::automaticallyDownloadsUpdates, true);
 }
 
 void UpdateController::setAutomaticallyDownloadsUpdates(bool on) {
@@ -89,8 +92,8 @@ void UpdateController::setAutomaticallyDownloadsUpdates(bool on) {
 void UpdateController::scheduleNextCheck() {
     if (!updater_) return;
     QTimer& timer = updater_->timer;
-    const bool automatic = Settings::boolValue(SettingsKey::automaticallyChecksForUpdates, false) ||
-                           Settings::boolValue(SettingsKey::automaticallyDownloadsUpdates, false);
+    const bool automatic = Settings::boolValue(SettingsKey::automaticallyChecksForUpdates, true) ||
+                           Settings::boolValue(SettingsKey::automaticallyDownloadsUpdates, true);
     if (!automatic) {
         timer.stop();
         return;

@@ -190,8 +190,10 @@ TEST_F(UpdateControllerTest, NoUpdaterUntilFirstUseAndAUserCheckShowsTheAnswer) 
     controller->checkForUpdates();
     ASSERT_TRUE(test::waitUntil([&] { return presented.size() == 2; }));
     EXPECT_EQ(server.requestCount(), 2);
-    // Automatic checks stay off unless switched on: no scheduled look.
-    EXPECT_FALSE(controller->automaticallyChecksForUpdates());
+    // Never set, the automatic setting reads as on; the next scheduled look is a day after this one.
+    EXPECT_TRUE(controller->automaticallyChecksForUpdates());
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(server.requestCount(), 2);
 }
 
 TEST_F(UpdateControllerTest, ScheduledUpdateIsAnnouncedUntilTheUserLooks) {
