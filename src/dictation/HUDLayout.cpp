@@ -1,6 +1,6 @@
 #include "dictation/HUDLayout.h"
 
-#include <QTextBoundaryFinder>
+#include "core/Graphemes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,8 @@ namespace {
 // Start offsets of every user-perceived character, so a cut never splits an accent or an emoji.
 std::vector<qsizetype> characterStarts(const QString& text) {
     std::vector<qsizetype> starts;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype at = finder.position(); at >= 0 && at < text.size(); at = finder.toNextBoundary())
-        starts.push_back(at);
+    for (QStringView character : Graphemes::split(text))
+        starts.push_back(character.data() - text.data());
     return starts;
 }
 

@@ -1,9 +1,9 @@
 #include "meetings/MeetingText.h"
 
+#include "core/Graphemes.h"
 #include <QChar>
 #include <QLocale>
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 #include <limits>
@@ -93,13 +93,7 @@ double wordOverlap(const QString& a, const QString& b) {
     return static_cast<double>(shared) / static_cast<double>(std::min(setA.size(), setB.size()));
 }
 
-qsizetype characterCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
+qsizetype characterCount(const QString& text) { return Graphemes::count(text); }
 
 double orderKey(double seconds) { return std::isnan(seconds) ? -std::numeric_limits<double>::infinity() : seconds; }
 

@@ -1,5 +1,7 @@
 #include "processing/UnicodeText.h"
 
+#include "core/Graphemes.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -84,31 +86,9 @@ QString collapsedWhitespace(const QString& text) {
     return result;
 }
 
-qsizetype graphemeCount(QStringView text) {
-    if (isSimpleAscii(text)) return text.size();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
+qsizetype graphemeCount(QStringView text) { return Graphemes::count(text); }
 
-std::vector<QStringView> graphemes(QStringView text) {
-    std::vector<QStringView> result;
-    if (isSimpleAscii(text)) {
-        result.reserve(static_cast<std::size_t>(text.size()));
-        for (qsizetype i = 0; i < text.size(); ++i)
-            result.push_back(text.mid(i, 1));
-        return result;
-    }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
-        result.push_back(text.mid(start, end - start));
-        start = end;
-    }
-    return result;
-}
+std::vector<QStringView> graphemes(QStringView text) { return Graphemes::split(text); }
 
 QStringView firstGrapheme(QStringView text) {
     if (text.isEmpty()) return text;
