@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "desktop/DesktopServices.h"
 #include "dictation/DictationController.h"
+#include "dictation/CountingOverlay.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,33 +115,6 @@ private:
     Stamps& stamps_;
 };
 
-// The application's overlay, counting the microphone's samples on their way to it.
-class CountingOverlay final : public ListeningOverlay {
-public:
-    explicit CountingOverlay(std::unique_ptr<ListeningOverlay> real) : real_(std::move(real)) {}
-    void show(const QString& m) override { real_->show(m); }
-    void showListening(const std::optional<QString>& t) override { real_->showListening(t); }
-    void showTranscribing(const std::optional<QString>& t) override { real_->showTranscribing(t); }
-    void showModelPreparation(const ModelPreparationStatus& s) override { real_->showModelPreparation(s); }
-    void showWaveform(std::span<const float> samples, bool reset) override {
-        received += samples.size();
-        real_->showWaveform(samples, reset);
-    }
-    void showSignalMeter(std::span<const float> samples, bool reset) override {
-        real_->showSignalMeter(samples, reset);
-    }
-    void hide() override { real_->hide(); }
-    bool isVisibleOnScreen() const override { return real_->isVisibleOnScreen(); }
-    void setCaretLocator(std::function<std::optional<QRect>()> locator) override {
-        real_->setCaretLocator(std::move(locator));
-    }
-    void refreshPlacement() override { real_->refreshPlacement(); }
-    std::size_t received = 0;
-
-private:
-    std::unique_ptr<ListeningOverlay> real_;
-};
-
 void spinUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
@@ -184,8 +158,8 @@ int main(int argc, char** argv) {
     // The application's own parts, timed, with an engine that answers at once.
     Stamps stamps;
     DictationControllerParts parts = DictationControllerParts::forThisDesktop(*services, nullptr);
-    auto overlay = std::make_unique<CountingOverlay>(std::move(parts.overlay));
-    CountingOverlay* heard = overlay.get();
+    auto overlay = std::make_unique<test::CountingOverlay>(std::move(parts.overlay));
+    test::CountingOverlay* heard = overlay.get();
     parts.overlay = std::move(overlay);
     parts.engines = std::make_unique<ImmediateLoader>(stamps);
     auto desktop = std::make_unique<TimedDesktop>(std::move(parts.desktop), stamps);

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "desktop/DesktopFixture.h"
 #include "dictation/DictationController.h"
+#include "dictation/CountingOverlay.h"
 #include "processing/TranscriptionHistoryStore.h"
 
 #include <QFile>
@@ -44,34 +45,6 @@ public:
     }
 };
 
-// The application's own overlay, counting the microphone's blocks on their way to it.
-class CountingOverlay final : public ListeningOverlay {
-public:
-    explicit CountingOverlay(std::unique_ptr<ListeningOverlay> real) : real_(std::move(real)) {}
-    void show(const QString& m) override { real_->show(m); }
-    void showListening(const std::optional<QString>& t) override { real_->showListening(t); }
-    void showTranscribing(const std::optional<QString>& t) override { real_->showTranscribing(t); }
-    void showModelPreparation(const ModelPreparationStatus& s) override { real_->showModelPreparation(s); }
-    void showWaveform(std::span<const float> samples, bool reset) override {
-        blocks += samples.empty() ? 0 : 1;
-        real_->showWaveform(samples, reset);
-    }
-    void showSignalMeter(std::span<const float> samples, bool reset) override {
-        real_->showSignalMeter(samples, reset);
-    }
-    void hide() override { real_->hide(); }
-    bool isVisibleOnScreen() const override { return real_->isVisibleOnScreen(); }
-    void setCaretLocator(std::function<std::optional<QRect>()> locator) override {
-        real_->setCaretLocator(std::move(locator));
-    }
-    void refreshPlacement() override { real_->refreshPlacement(); }
-
-    int blocks = 0;
-
-private:
-    std::unique_ptr<ListeningOverlay> real_;
-};
-
 class DictationRoadTest : public DesktopFixture {
 protected:
     void SetUp() override {
@@ -84,7 +57,7 @@ protected:
 
         // The application's parts, with the known-text engine in place of the model.
         DictationControllerParts parts = DictationControllerParts::forThisDesktop(*services, nullptr);
-        auto counting = std::make_unique<CountingOverlay>(std::move(parts.overlay));
+        auto counting = std::make_unique<test::CountingOverlay>(std::move(parts.overlay));
         overlay = counting.get();
         parts.overlay = std::move(counting);
         parts.engines = std::make_unique<ImmediateLoader>();
@@ -115,7 +88,7 @@ protected:
         return texts;
     }
 
-    CountingOverlay* overlay = nullptr;
+    test::CountingOverlay* overlay = nullptr;
     std::unique_ptr<DictationController> controller;
 };
 
