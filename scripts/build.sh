@@ -14,5 +14,5 @@ if [[ ! -f "$build/build.ninja" ]]; then
 else
   cmake "$build" "$@" >/dev/null
 fi
-jobs=$(nproc)
+jobs=${TAVO_BUILD_JOBS:-$(nproc)}
 cmake --build "$build" --parallel "$jobs"
