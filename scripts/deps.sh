@@ -14,6 +14,7 @@ packages=(
   libzip-dev libical-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   nlohmann-json3-dev libgtest-dev libgmock-dev
   xvfb xauth fonts-inter espeak-ng sox ffmpeg
+  openbox mousepad gnome-text-editor zenity xterm xfce4-terminal
   nodejs npm
 )
 

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/AccessibilityQuestion.h"
 #include "app/Appearance.h"
 #include "app/ApplicationMenu.h"
 #include "app/CommandLine.h"
@@ -35,6 +36,7 @@ AppDelegate::Parts AppDelegate::partsForThisDesktop() {
     parts.environment = QProcessEnvironment::systemEnvironment();
     parts.arguments = args();
     parts.sessionProblem = DesktopServices::sessionProblem();
+    parts.askForAccessibility = &AccessibilityQuestion::ask;
     return parts;
 }
 
@@ -43,7 +45,7 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       activation_(std::move(parts.activation)), coordinator_(*activation_), controller_(std::move(parts.controller)),
       updates_(std::move(parts.updates)), microphoneAuthorized_(std::move(parts.microphoneAuthorized)),
       environment_(std::move(parts.environment)), arguments_(std::move(parts.arguments)),
-      sessionProblem_(std::move(parts.sessionProblem)) {}
+      sessionProblem_(std::move(parts.sessionProblem)), askForAccessibility_(std::move(parts.askForAccessibility)) {}
 
 AppDelegate::~AppDelegate() {
     // The callbacks hold this object weakly, but nothing may call into a half-destroyed one.
@@ -93,8 +95,9 @@ void AppDelegate::setupStatusItem() {
 }
 
 void AppDelegate::requestPermissions() {
-    // No prompts on Linux: the microphone is there when the sound server offers one; the
-    // accessibility service is switched on for the desktop, as screen readers do.
+    // The microphone is there when the sound server offers one. Accessibility is a switch for
+    // the whole desktop, so it is never flipped behind the user's back: when it is off, the user
+    // is asked once, with the reasons, and the answer is remembered.
     DesktopServices* desktop = desktop_.get();
     desktop_->perform(
         this, [authorized = microphoneAuthorized_] { return authorized && authorized(); },
@@ -104,15 +107,31 @@ void AppDelegate::requestPermissions() {
                           QStringLiteral("No microphone: the sound server does not answer or offers none."));
         });
     desktop_->perform(
-        this,
-        [desktop] {
-            if (desktop->focusedText) desktop->focusedText->enable();
-            return desktop->isTrusted();
-        },
-        [](bool trusted) {
-            if (!trusted)
+        this, [desktop] { return desktop->focusedText && desktop->focusedText->isEnabled(); },
+        [self = QPointer<AppDelegate>(this)](bool enabled) {
+            if (!self || enabled) return;
+            if (UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered) ||
+                !self->askForAccessibility_ || !self->desktop_->focusedText) {
                 Log::info(QStringLiteral("Permissions"),
-                          QStringLiteral("Accessibility is not available: dictated text will stay on the clipboard."));
+                          QStringLiteral("Accessibility is off: dictated text will stay on the clipboard."));
+                return;
+            }
+            self->askForAccessibility_([self](bool allowed) {
+                UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
+                if (self && allowed) self->turnOnAccessibility();
+            });
+        });
+}
+
+void AppDelegate::turnOnAccessibility() {
+    DesktopServices* desktop = desktop_.get();
+    desktop_->perform(
+        this, [desktop] { return desktop->focusedText && desktop->focusedText->enable() && desktop->isTrusted(); },
+        [](bool trusted) {
+            Log::info(QStringLiteral("Permissions"),
+                      trusted ? QStringLiteral("Accessibility is on.")
+                              : QStringLiteral("Accessibility could not be turned on: dictated text will stay on "
+                                               "the clipboard."));
         });
 }
 

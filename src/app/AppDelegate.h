@@ -41,6 +41,9 @@ public:
         QStringList arguments;
         // Why global keys and pasting cannot work in this session; empty when they can.
         QString sessionProblem;
+        // Asks the user whether the desktop's accessibility may be switched on; answers later,
+        // on the main thread.
+        std::function<void(std::function<void(bool)>)> askForAccessibility;
     };
     // The real services of this desktop and sound server.
     static Parts partsForThisDesktop();
@@ -78,6 +81,7 @@ public:
 private:
     void setupStatusItem();
     void requestPermissions();
+    void turnOnAccessibility();
     void installControllerCallbacks();
     void scheduleLaunchWindows();
     void showUnifiedWhatsNewIfNeeded();
@@ -97,6 +101,7 @@ private:
     QProcessEnvironment environment_;
     QStringList arguments_;
     QString sessionProblem_;
+    std::function<void(std::function<void(bool)>)> askForAccessibility_;
     bool launched_ = false;
     bool terminated_ = false;
 };

@@ -38,9 +38,9 @@ public:
     QString fileName() const;
 
     // Typed reads with the platform's conversions.
-    bool boolValue(const QString& key) const; // false when absent
+    bool boolValue(const QString& key) const;     // false when absent
     double doubleValue(const QString& key) const; // 0 when absent or not a number
-    QString string(const QString& key) const;  // empty when absent
+    QString string(const QString& key) const;     // empty when absent
     QByteArray data(const QString& key) const;
     QStringList stringArray(const QString& key) const;
 
@@ -79,6 +79,8 @@ inline const QString model = QStringLiteral("model");
 inline const QString microphoneDeviceUID = QStringLiteral("microphoneDeviceUID");
 inline const QString privateBundleIdentifiers = QStringLiteral("privateBundleIdentifiers");
 inline const QString lastSeenWhatsNewVersion = QStringLiteral("lastSeenWhatsNewVersion");
+// The user has answered the question whether Tavo may switch the desktop's accessibility on.
+inline const QString accessibilityRequestAnswered = QStringLiteral("accessibilityRequestAnswered");
 inline const QString showLiveTranscription = QStringLiteral("showLiveTranscription");
 inline const QString showHUDNearCaret = QStringLiteral("showHUDNearCaret");
 inline const QString automaticallyChecksForUpdates = QStringLiteral("SUEnableAutomaticChecks");

@@ -25,6 +25,7 @@ std::unique_ptr<DesktopServices> DesktopServices::createForThisDesktop() {
     services->hotKeys = std::make_unique<X11HotKeyRegistrar>();
     services->keyEvents = std::make_unique<X11KeyEventMonitor>(ledger);
     services->pasteboard = std::make_unique<X11Pasteboard>();
+    services->primarySelection = std::make_unique<X11Pasteboard>(X11Pasteboard::Selection::primary);
     if (const QString problem = sessionProblem(); !problem.isEmpty()) Log::error(QStringLiteral("Desktop"), problem);
     return services;
 }

@@ -26,6 +26,8 @@ struct DesktopServices {
     std::unique_ptr<HotKeyRegistrar> hotKeys;
     std::unique_ptr<KeyEventMonitor> keyEvents;
     std::unique_ptr<Pasteboard> pasteboard;
+    // The PRIMARY selection, which xterm-style terminals paste; may be absent.
+    std::unique_ptr<Pasteboard> primarySelection;
     // Last, so it is stopped before the services its tasks use go away.
     std::unique_ptr<SerialQueue> queue = std::make_unique<SerialQueue>(QStringLiteral("tavo.desktop"));
 

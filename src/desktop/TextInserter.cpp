@@ -2,11 +2,14 @@
 
 #include "core/Settings.h"
 #include "desktop/ExactInsertionUndoPlanner.h"
+#include "desktop/TerminalPaste.h"
 
 namespace tavo {
 
 TextInserter::TextInserter(DesktopServices& services, CorrectionLearningObserver* observer, QObject* parent)
-    : QObject(parent), services_(services), observer_(observer), clipboard_(*services.pasteboard) {}
+    : QObject(parent), services_(services), observer_(observer), clipboard_(*services.pasteboard) {
+    if (services.primarySelection) primary_.emplace(*services.primarySelection);
+}
 
 void TextInserter::insert(const QString& text, const std::optional<AppContextSnapshot>& context,
                           std::function<void(Result)> done) {
@@ -49,10 +52,18 @@ void TextInserter::paste(Insertion insertion, Preparation preparation) {
         finish(insertion, Result::copiedNeedsAccessibility);
         return;
     }
+    const PasteKeystroke keystroke =
+        TerminalPaste::keystrokeFor(insertion.context ? insertion.context->bundleIdentifier : std::nullopt);
+    ClipboardRestorer* primary = TerminalPaste::pastesPrimary(keystroke) && primary_ ? &*primary_ : nullptr;
     clipboard_.offer(insertion.text, secure);
+    if (primary) primary->offer(insertion.text, secure);
     services_.perform(
-        this, [keystrokes = services_.keystrokes.get()] { return keystrokes && keystrokes->paste(); },
-        [this, insertion = std::move(insertion), anchor = std::move(preparation.anchor)](bool pasted) {
+        this,
+        [keystrokes = services_.keystrokes.get(), keystroke] { return keystrokes && keystrokes->paste(keystroke); },
+        [this, insertion = std::move(insertion), anchor = std::move(preparation.anchor), primary](bool pasted) {
+            // The PRIMARY selection is the user's current selection, not a place to paste from
+            // later: it goes back either way.
+            if (primary) primary->giveBackAfter(pasted ? restoreDelay : std::chrono::milliseconds(0));
             if (!pasted) {
                 clipboard_.leaveOffer();
                 finish(insertion, Result::copiedPasteFailed);

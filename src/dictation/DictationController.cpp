@@ -90,6 +90,7 @@ void DictationController::startAuthorizedRecording(const std::optional<AppContex
     }
     setState(DictationState::recording);
     showListeningPresentation();
+    Log::info(QStringLiteral("Dictation"), QStringLiteral("Recording started"));
 }
 
 std::shared_ptr<DictationTarget> DictationController::captureTarget() {

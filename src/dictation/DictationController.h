@@ -134,7 +134,8 @@ private:
     // Completion and delivery.
     void complete(int sequence, const QString& rawText);
     void completeSettled(const DictationJob& job, const QString& rawText);
-    void deliver(const DictationJob& job, const QString& finalText);
+    void deliver(const DictationJob& job, const QString& text, const QString& finalText);
+    void recordInHistory(const DictationJob& job, const QString& text);
     void endWithSuccess(const DictationJob& job, const QString& finalText);
     void endOnClipboard(const QString& message);
     bool targetIsInFront(const AppContextSnapshot& context);

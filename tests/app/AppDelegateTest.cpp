@@ -68,6 +68,10 @@ protected:
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
         shell.sessionProblem = sessionProblem;
+        shell.askForAccessibility = [this](std::function<void(bool)> answered) {
+            log.note(QStringLiteral("asked for accessibility"));
+            answered(accessibilityAnswer);
+        };
         delegate = std::make_unique<AppDelegate>(std::move(shell));
     }
     void launch() {
@@ -97,6 +101,7 @@ protected:
     }
 
     test::LaunchLog log;
+    bool accessibilityAnswer = true;
     test::FakeHotKeys* hotKeys = nullptr;
     test::FakeKeyMonitor* monitor = nullptr;
     test::FakeAccessibility* accessibility = nullptr;
@@ -108,6 +113,42 @@ protected:
     std::shared_ptr<test::FakeEngine> engine;
     std::unique_ptr<AppDelegate> delegate;
 };
+
+// Accessibility is switched on for the whole desktop only when the user said so, and the
+// question comes once.
+TEST_F(AppDelegateTest, AccessibilityIsAskedForOnceAndOnlyWhenOff) {
+    struct Case {
+        const char* name;
+        bool alreadyOn;
+        bool answeredBefore;
+        bool answer;
+        bool asked;
+        bool switchedOn;
+    };
+    const Case cases[] = {
+        {"off, first start, agrees", false, false, true, true, true},
+        {"off, first start, declines", false, false, false, true, false},
+        {"off, answered before", false, true, true, false, false},
+        {"already on", true, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::useFile(test::makeScratchDir(QStringLiteral("defaults")) + QStringLiteral("/Tavo.conf"));
+        if (c.answeredBefore) UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
+        log.clear();
+        accessibilityAnswer = c.answer;
+        build();
+        accessibility->enabled = c.alreadyOn;
+        delegate->applicationDidFinishLaunching();
+        // The microphone check and the accessibility check both report back from the desktop queue.
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(log.events().contains(QStringLiteral("asked for accessibility")), c.asked);
+        EXPECT_EQ(log.events().contains(QStringLiteral("accessibility on")), c.switchedOn);
+        EXPECT_EQ(UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered),
+                  c.asked || c.answeredBefore);
+        delegate.reset();
+    }
+}
 
 TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     build();
@@ -130,8 +171,12 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     EXPECT_FALSE(delegate->updates().hasUpdater()); // created on first use only
     // Without a window for the news, no version is marked as seen.
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKey::lastSeenWhatsNewVersion));
-    // The accessibility service is switched on from the desktop queue.
+    // Accessibility is off: the user is asked, agrees, and the service is switched on from the
+    // desktop queue.
     ASSERT_TRUE(waitUntil([&] { return log.events().contains(QStringLiteral("accessibility on")); }));
+    EXPECT_LT(log.events().indexOf(QStringLiteral("asked for accessibility")),
+              log.events().indexOf(QStringLiteral("accessibility on")));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered));
     const QStringList events = log.events();
     EXPECT_LT(events.indexOf(QStringLiteral("hot key")), events.indexOf(QStringLiteral("key monitor")));
 
