@@ -42,6 +42,8 @@ public:
 
     // The time the target has to read the clipboard before the user's content comes back.
     static constexpr std::chrono::milliseconds restoreDelay{600};
+    // How long reading what the clipboard holds may take: the paste waits for it.
+    static constexpr std::chrono::milliseconds snapshotBudget{1000};
 
 private:
     struct Insertion {
@@ -52,6 +54,10 @@ private:
     struct Preparation {
         bool trusted = false;
         std::optional<CorrectionLearningObserver::Anchor> anchor;
+        PasteKeystroke keystroke = PasteKeystroke::controlV;
+        // What the selections held before the offer, when read here.
+        std::optional<PasteboardContents> clipboard;
+        std::optional<PasteboardContents> primary;
     };
     void startNext();
     void paste(Insertion insertion, Preparation preparation);
