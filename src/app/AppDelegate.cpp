@@ -165,6 +165,8 @@ void AppDelegate::render(DictationState state) {
     facts.shortcut = Settings::dictationShortcut();
     facts.model = Settings::transcriptionModel();
     facts.sessionProblem = sessionProblem_;
+    facts.modelProblem = controller_->modelPreparationStatus().message();
+    facts.settingsAvailable = isAvailable(StatusMenuCommand::openSettings);
     menu_->apply(statusMenuPresentation(facts));
 }
 

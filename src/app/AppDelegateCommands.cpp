@@ -17,6 +17,7 @@ namespace tavo {
 bool AppDelegate::isAvailable(StatusMenuCommand command) {
     using C = StatusMenuCommand;
     switch (command) {
+    case C::prepareModelAgain:
     case C::toggleDictation:
     case C::undoLastDictation:
     case C::retryLastDictation:
@@ -48,6 +49,7 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
 void AppDelegate::perform(StatusMenuCommand command) {
     using C = StatusMenuCommand;
     switch (command) {
+    case C::prepareModelAgain: controller_->prepare(); return;
     case C::toggleDictation: toggleDictation(); return;
     case C::undoLastDictation: controller_->undoLastDictation(); return;
     case C::retryLastDictation: controller_->retryLastDictation(); return;

@@ -33,8 +33,9 @@ DictationController::~DictationController() = default;
 
 void DictationController::setState(DictationState state) {
     state_ = state;
-    // Going to idle keeps a message on screen until its own fall-back hides it.
-    if (state != DictationState::idle) transientMessageID_ = QUuid::createUuid();
+    // Going to idle, or to no model (whose reason was just said), keeps a message on screen until
+    // its own fall-back hides it.
+    if (state != DictationState::idle && state != DictationState::noModel) transientMessageID_ = QUuid::createUuid();
     if (onStateChange) onStateChange(state);
 }
 
@@ -57,7 +58,7 @@ void DictationController::startRecording(const std::optional<AppContextSnapshot>
         return;
     }
     switch (state_) {
-    case DictationState::noModel: overlay_->show(modelPreparationStatus_.compactTitle()); return;
+    case DictationState::noModel: showTransientMessage(modelProblemMessage()); return;
     case DictationState::loadingModel: overlay_->showModelPreparation(modelPreparationStatus_); return;
     case DictationState::recording: return;
     case DictationState::transcribing:
@@ -242,7 +243,8 @@ void DictationController::reportUnlessRecording(const QString& text) {
 
 void DictationController::resolveTransientPresentationAfterDelay() {
     switch (state_) {
-    case DictationState::noModel: overlay_->show(modelPreparationStatus_.compactTitle()); break;
+    // Without a model the reason was said; the status menu keeps it, with "Try Again".
+    case DictationState::noModel: overlay_->hide(); break;
     case DictationState::loadingModel: overlay_->showModelPreparation(modelPreparationStatus_); break;
     case DictationState::idle: overlay_->hide(); break;
     case DictationState::recording: showListeningPresentation(); break;

@@ -136,6 +136,8 @@ private:
     void completeSettled(const DictationJob& job, const QString& rawText);
     void deliver(const DictationJob& job, const QString& text, const QString& finalText);
     void recordInHistory(const DictationJob& job, const QString& text);
+    // Why there is no model, for the overlay: the status's title and its reason.
+    QString modelProblemMessage() const;
     void endWithSuccess(const DictationJob& job, const QString& finalText);
     void endOnClipboard(const QString& message);
     bool targetIsInFront(const AppContextSnapshot& context);

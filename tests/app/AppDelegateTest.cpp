@@ -193,6 +193,7 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     EXPECT_EQ(titles, (QStringList{
                           "Loading model…",
                           "Model: Parakeet TDT v2 — English",
+                          "Try Again",
                           "-",
                           "Open Tavo Workbench",
                           "-",
@@ -299,11 +300,12 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
         {DictationState::transcribing, false, ActivationMode::hold, true, "Transcribing…",
          "Start Another Hands-Free Dictation (Ctrl+Alt+D)", true},
         // The toggle item keeps its last title while no model can be used.
+        // Without a Settings window in this build, the line does not send the user there.
         {DictationState::noModel,
          false,
          ActivationMode::hold,
          {},
-         "Model unavailable — open Settings",
+         "Model unavailable",
          "Start Another Hands-Free Dictation (Ctrl+Alt+D)",
          false},
         {DictationState::loadingModel,
@@ -327,10 +329,32 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
         EXPECT_FALSE(menu().stateItem()->isEnabled());
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->text(), QString::fromUtf8(c.toggle));
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->isEnabled(), c.toggleEnabled);
+        EXPECT_EQ(item(StatusMenuCommand::prepareModelAgain)->isVisible(), c.state == DictationState::noModel);
     }
     Settings::setTranscriptionModel(TranscriptionModelID::whisperBaseEnglish);
     delegate->controller().setState(DictationState::idle);
     EXPECT_EQ(menu().modelItem()->text(), QStringLiteral("Model: Whisper Base — English"));
+}
+
+// A first start without the network: the menu says why in words, and "Try Again" prepares the
+// model once more.
+TEST_F(AppDelegateTest, AModelThatCouldNotBePreparedCanBeTriedAgain) {
+    launch();
+    ASSERT_EQ(loader->requests.size(), 1u);
+    loader->requests.back().callbacks.failed(
+        QStringLiteral("The model hub could not be reached. Check the internet connection."));
+    ASSERT_EQ(state(), DictationState::noModel);
+    EXPECT_EQ(menu().stateItem()->text(),
+              QStringLiteral("Model unavailable: The model hub could not be reached. Check the internet connection."));
+    QAction* again = item(StatusMenuCommand::prepareModelAgain);
+    ASSERT_TRUE(again->isVisible());
+    EXPECT_TRUE(again->isEnabled());
+    again->trigger();
+    EXPECT_EQ(loader->requests.size(), 2u);
+    EXPECT_EQ(state(), DictationState::loadingModel);
+    EXPECT_FALSE(again->isVisible());
+    makeReady();
+    EXPECT_FALSE(again->isVisible());
 }
 
 TEST_F(AppDelegateTest, UndoAndRetryOnlyWhenIdleWithALastInsertion) {

@@ -50,7 +50,8 @@ TEST_F(ControllerTest, RefusedStartsLeaveTheStateAndTheMicrophoneAlone) {
          DictationState::noModel,
          QStringLiteral("message: ") +
              ModelPreparationStatus::failed(Settings::transcriptionModel(), QStringLiteral("The download failed."))
-                 .compactTitle()},
+                 .compactTitle() +
+             QStringLiteral(": The download failed.")}, // a start without a model says why
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
