@@ -10,6 +10,7 @@
 #include "app/StatusMenuRendering.h"
 #include "app/UpdateController.h"
 #include "core/Log.h"
+#include "core/NotificationCenter.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "desktop/CorrectionLearningObserver.h"
@@ -137,6 +138,10 @@ void AppDelegate::turnOnAccessibility() {
 
 void AppDelegate::installControllerCallbacks() {
     const QPointer<AppDelegate> self(this);
+    // Things the user must hear about once are said on the overlay.
+    connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, this, [self](const QString& text) {
+        if (self) self->controller_->showNotice(text);
+    });
     controller_->onStateChange = [self](DictationState state) {
         if (self) self->render(state);
     };

@@ -92,8 +92,10 @@ void AppDelegate::togglePrivateSession() {
 
 void AppDelegate::openModelsFolder() {
     const QString folder = AppPaths::modelsDirectory();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        Log::error(QStringLiteral("Models"), QStringLiteral("Could not open the models folder ") + folder);
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return;
+    const QString message = QStringLiteral("Could not open the models folder ") + folder;
+    Log::error(QStringLiteral("Models"), message);
+    controller_->showNotice(message);
 }
 
 } // namespace tavo

@@ -26,6 +26,8 @@ DictationController::DictationController(DictationControllerParts parts, QObject
     parts_.recorder->setInterruptionHandler([this](const TavoError& error) {
         Log::error(QStringLiteral("Dictation"), QStringLiteral("Recording ended: ") + error.message());
         recordingInterrupted();
+        // Said once, on the overlay: what was heard is still transcribed.
+        showNotice(QStringLiteral("Recording stopped: ") + error.message());
     });
 }
 
@@ -123,6 +125,7 @@ void DictationController::finishRecording() {
 
     if (samples.size() < minimumSamples) {
         settleAfterRecordingEnds(); // too short to be meant: no job, no message
+        showPendingNotices();
         return;
     }
     DictationJob job;
@@ -139,6 +142,7 @@ void DictationController::finishRecording() {
     setState(DictationState::transcribing);
     showTranscribingPresentation(lastLiveTranscript_);
     processNextJobIfNeeded();
+    showPendingNotices();
 }
 
 void DictationController::cancelRecording() {
@@ -150,6 +154,7 @@ void DictationController::cancelRecording() {
     recordingTarget_.reset();
     lastLiveTranscript_.reset();
     settleAfterRecordingEnds();
+    showPendingNotices();
 }
 
 void DictationController::recordingInterrupted() {
@@ -235,6 +240,23 @@ void DictationController::showTransientMessage(const QString& text) {
     parts_.clock->after(transientMessageDuration, this, [this, id] {
         if (transientMessageID_ == id && state_ != DictationState::recording) resolveTransientPresentationAfterDelay();
     });
+}
+
+void DictationController::showNotice(const QString& text) {
+    if (state_ == DictationState::recording) {
+        pendingNotices_.push_back(text);
+        return;
+    }
+    showTransientMessage(text);
+}
+
+void DictationController::showPendingNotices() {
+    if (pendingNotices_.empty() || state_ == DictationState::recording) return;
+    QStringList texts;
+    for (const QString& text : pendingNotices_)
+        texts << text;
+    pendingNotices_.clear();
+    showTransientMessage(texts.join(QLatin1Char(' ')));
 }
 
 void DictationController::reportUnlessRecording(const QString& text) {
