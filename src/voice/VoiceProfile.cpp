@@ -35,6 +35,7 @@ QByteArray TavoVoiceProfile::toJson() const {
         {QStringLiteral("transcript"), transcript},
     };
     if (enrollmentMode) object.insert(QStringLiteral("enrollmentMode"), rawValue(*enrollmentMode));
+    if (consentSource) object.insert(QStringLiteral("consentSource"), *consentSource);
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -64,6 +65,11 @@ std::optional<TavoVoiceProfile> TavoVoiceProfile::fromJson(const QByteArray& jso
         const QJsonValue mode = object.value(QStringLiteral("enrollmentMode"));
         profile.enrollmentMode = voiceEnrollmentModeFromRaw(mode.toString());
         if (!mode.isString() || !profile.enrollmentMode) return std::nullopt;
+    }
+    if (object.contains(QStringLiteral("consentSource"))) {
+        const QJsonValue source = object.value(QStringLiteral("consentSource"));
+        if (!source.isString()) return std::nullopt;
+        profile.consentSource = source.toString();
     }
     return profile;
 }

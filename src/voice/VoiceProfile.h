@@ -23,6 +23,9 @@ struct TavoVoiceProfile {
     QDateTime createdAt; // a new value for every recording: the synthesis engine's cache key
     int consentVersion = 1;
     std::optional<VoiceEnrollmentMode> enrollmentMode;
+    // Where the owner's consent to clone this voice was given, when not on the Voice Studio
+    // page: "commandLine" for the profile tool. Written only when set.
+    std::optional<QString> consentSource;
 
     // Pretty-printed JSON with sorted keys; "createdAt" in seconds since 2001-01-01 UTC.
     QByteArray toJson() const;

@@ -53,8 +53,8 @@ void VoiceProfileStore::ensureDirectories() {
     makeFolder(generatedDirectory());
 }
 
-TavoVoiceProfile VoiceProfileStore::save(std::span<const float> samples, const QString& name,
-                                         VoiceEnrollmentMode mode) {
+TavoVoiceProfile VoiceProfileStore::save(std::span<const float> samples, const QString& name, VoiceEnrollmentMode mode,
+                                         std::optional<QString> consentSource) {
     ensureDirectories();
     if (samples.empty()) throw TavoError(QStringLiteral("No voice audio was recorded."));
     if (mode == VoiceEnrollmentMode::quick && samples.size() > maximumQuickSamples)
@@ -77,6 +77,7 @@ TavoVoiceProfile VoiceProfileStore::save(std::span<const float> samples, const Q
     profile.createdAt = QDateTime::currentDateTimeUtc();
     profile.consentVersion = 1;
     profile.enrollmentMode = mode;
+    profile.consentSource = std::move(consentSource);
     if (!StoreFile::writeAtomically(profilePath(), profile.toJson()))
         throw TavoError(QStringLiteral("Tavo could not write %1.").arg(profilePath()));
     return profile;

@@ -36,7 +36,8 @@ public:
     static void ensureDirectories();
     // Stores a new reference and its profile; the old reference is replaced in one rename, so
     // a failed save leaves the previous voice as it was.
-    static TavoVoiceProfile save(std::span<const float> samples, const QString& name, VoiceEnrollmentMode mode);
+    static TavoVoiceProfile save(std::span<const float> samples, const QString& name, VoiceEnrollmentMode mode,
+                                 std::optional<QString> consentSource = std::nullopt);
     // The saved voice; nothing when the profile is unreadable or the reference is missing.
     static std::optional<TavoVoiceProfile> load();
     // Removes the reference and then the profile; missing files are fine. Generated files stay.

@@ -69,7 +69,6 @@ public:
     std::shared_ptr<const VoiceConditioning> prepareConditioning(std::span<const float> reference, const QString&,
                                                                  const QString&) override {
         ++runtime_.conditionings;
-        if (reference.empty()) throw TavoError(QStringLiteral("The reference recording is empty."));
         return std::make_shared<SyntheticConditioning>(estimatePitch(reference, kRate), rmsOf(reference),
                                                        syntheticSpeakerEmbedding(reference));
     }

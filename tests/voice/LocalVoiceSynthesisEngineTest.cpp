@@ -22,6 +22,12 @@ namespace {
 
 using test::SyntheticVoiceRuntime;
 
+SyntheticVoiceRuntime::Settings with(const std::function<void(SyntheticVoiceRuntime::Settings&)>& change) {
+    SyntheticVoiceRuntime::Settings settings;
+    change(settings);
+    return settings;
+}
+
 const QString firstGate = QStringLiteral(
     "Record the new short voice sample before generating audio. Older recordings can repeat the enrollment script.");
 const QString modelGate = QStringLiteral("Download the local voice model before generating speech.");
@@ -146,7 +152,10 @@ TEST_F(LocalVoiceSynthesisEngineTest, GatesAreCheckedInOrderAndWriteNothing) {
 }
 
 TEST_F(LocalVoiceSynthesisEngineTest, TheLongestTextIsAccepted) {
-    makeEngine({.charactersPerToken = 40, .secondsPerToken = 0.01});
+    makeEngine(with([](SyntheticVoiceRuntime::Settings& s) {
+        s.charactersPerToken = 40;
+        s.secondsPerToken = 0.01;
+    }));
     const QString text = QStringLiteral("  ") + QString(20000, QLatin1Char('a')) + QStringLiteral(" \n");
     const Result result = synthesize(text, profile_);
     EXPECT_EQ(result.message(), QString());
@@ -199,7 +208,7 @@ TEST_F(LocalVoiceSynthesisEngineTest, ModelAndVoiceArePreparedOncePerRecording) 
 }
 
 TEST_F(LocalVoiceSynthesisEngineTest, CancellingDuringTheSecondSectionLeavesNoFile) {
-    makeEngine({.tokenDelay = std::chrono::microseconds(200)});
+    makeEngine(with([](SyntheticVoiceRuntime::Settings& s) { s.tokenDelay = std::chrono::microseconds(200); }));
     const QString text =
         QString(QStringLiteral("A much longer script still needs safe processing sections. ")).repeated(50);
     const Result result = synthesize(text, profile_, [](const VoiceSynthesisProgress& p, VoiceSynthesisJob& job) {
@@ -218,10 +227,11 @@ TEST_F(LocalVoiceSynthesisEngineTest, RuntimeFaultsLeaveNoFileAndKeepTheCache) {
         QString message;
     };
     const std::vector<Case> cases = {
-        {"load fails", {.failAtLoad = true}, QStringLiteral("The synthetic voice model could not be loaded.")},
-        {"a token fails", {.failAtToken = 30}, QStringLiteral("The synthetic voice model failed at token 30.")},
-        {"no audio at all",
-         {.produceNothing = true},
+        {"load fails", with([](SyntheticVoiceRuntime::Settings& s) { s.failAtLoad = true; }),
+         QStringLiteral("The synthetic voice model could not be loaded.")},
+        {"a token fails", with([](SyntheticVoiceRuntime::Settings& s) { s.failAtToken = 30; }),
+         QStringLiteral("The synthetic voice model failed at token 30.")},
+        {"no audio at all", with([](SyntheticVoiceRuntime::Settings& s) { s.produceNothing = true; }),
          QStringLiteral("The local voice model did not generate audio. Please try again.")},
     };
     for (const Case& c : cases) {

@@ -130,7 +130,8 @@ TEST(TavoVoiceProfileTest, JsonHasSortedKeysAndSecondsSince2001) {
                              12.5,
                              QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), QTimeZone::utc()),
                              1,
-                             VoiceEnrollmentMode::quick};
+                             VoiceEnrollmentMode::quick,
+                             std::nullopt};
     const QByteArray json = profile.toJson();
     EXPECT_TRUE(json.contains("\n    \"consentVersion\": 1")); // pretty-printed
     const QList<QByteArray> order = {"consentVersion", "createdAt", "duration", "enrollmentMode", "name", "transcript"};
