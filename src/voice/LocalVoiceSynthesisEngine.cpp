@@ -74,8 +74,9 @@ LocalVoiceSynthesisEngine::LocalVoiceSynthesisEngine(std::shared_ptr<VoiceSynthe
     : runtime_(std::move(runtime)) {}
 
 LocalVoiceSynthesisEngine::~LocalVoiceSynthesisEngine() {
+    // The running generation stops at its next event; the queue drops what has not started
+    // and waits for the rest before the model goes.
     *alive_ = false;
-    queue_.sync();
 }
 
 const QString& LocalVoiceSynthesisEngine::cancellationMessage() {
@@ -167,25 +168,26 @@ QString LocalVoiceSynthesisEngine::run(const QString& rawText, const TavoVoicePr
     const VoiceConditioning& conditioning = prepareConditioningIfNeeded(model, profile);
     const std::vector<QString> sections = chunk(text, maximumSectionCharacters);
 
+    const auto stopping = [&job, alive = alive_] { return job.isCancelled() || !*alive; };
     StreamingVoiceWAVWriter writer(VoiceProfileStore::newGeneratedURL(), model.sampleRate());
     try {
         const int total = static_cast<int>(sections.size());
         for (int i = 0; i < total; ++i) {
-            if (job.isCancelled()) throw TavoError(cancellationMessage());
+            if (stopping()) throw TavoError(cancellationMessage());
             const QString& section = sections[static_cast<std::size_t>(i)];
             std::vector<float> samples;
             int tokens = 0;
             model.generate(section, conditioning, VoiceSamplingParameters::forSection(Graphemes::count(section)),
                            [&](const VoiceGenerationEvent& event) {
-                               if (job.isCancelled()) return false;
+                               if (stopping()) return false;
                                if (event.kind == VoiceGenerationEvent::Kind::token) {
                                    if (++tokens % tokensPerReport == 0) report(progress, {i, total, tokens}, job);
                                } else if (event.kind == VoiceGenerationEvent::Kind::audio) {
                                    samples.insert(samples.end(), event.samples.begin(), event.samples.end());
                                }
-                               return !job.isCancelled();
+                               return !stopping();
                            });
-            if (job.isCancelled()) throw TavoError(cancellationMessage());
+            if (stopping()) throw TavoError(cancellationMessage());
             writer.write(writer.sectionJoiner().consume(samples));
             report(progress, {i + 1, total, tokens}, job);
         }

@@ -220,6 +220,22 @@ TEST_F(LocalVoiceSynthesisEngineTest, CancellingDuringTheSecondSectionLeavesNoFi
     EXPECT_TRUE(generatedFiles().isEmpty());
 }
 
+TEST_F(LocalVoiceSynthesisEngineTest, DestroyingTheEngineStopsItsGeneration) {
+    makeEngine(with([](SyntheticVoiceRuntime::Settings& s) { s.tokenDelay = std::chrono::microseconds(500); }));
+    bool reported = false;
+    bool completed = false;
+    engine_->synthesize(
+        QString(QStringLiteral("A much longer script still needs safe processing sections. ")).repeated(50), profile_,
+        [&](const VoiceSynthesisProgress&) { reported = true; },
+        [&](std::optional<QString>, std::optional<TavoError>) { completed = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return reported; }));
+    engine_.reset(); // returns once the generation has stopped
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(completed);
+    EXPECT_LT(runtime_->generations, 3);
+    EXPECT_TRUE(generatedFiles().isEmpty());
+}
+
 TEST_F(LocalVoiceSynthesisEngineTest, RuntimeFaultsLeaveNoFileAndKeepTheCache) {
     struct Case {
         const char* name;
