@@ -33,7 +33,7 @@ std::shared_ptr<SherpaOnnxLibrary> SherpaOnnxLibrary::open(const QString& path) 
     if (!QFile::exists(path)) throw unavailable(QStringLiteral("%1 is missing").arg(path));
     void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) throw unavailable(QString::fromLocal8Bit(::dlerror()));
-    std::shared_ptr<SherpaOnnxLibrary> library(new SherpaOnnxLibrary(handle));
+    const auto library = std::make_shared<SherpaOnnxLibrary>(OpenedHandle{handle});
     library->getVersionStr = symbol<sherpa::GetVersionStr>(handle, "SherpaOnnxGetVersionStr");
     library->createOfflineTts = symbol<sherpa::CreateOfflineTts>(handle, "SherpaOnnxCreateOfflineTts");
     library->destroyOfflineTts = symbol<sherpa::DestroyOfflineTts>(handle, "SherpaOnnxDestroyOfflineTts");

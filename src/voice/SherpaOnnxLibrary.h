@@ -11,7 +11,12 @@ namespace tavo {
 // The sherpa-onnx C library, opened with dlopen and checked to be the version our declarations
 // describe. Kept open while any model made from it lives.
 class SherpaOnnxLibrary {
+    struct OpenedHandle {
+        void* handle;
+    };
+
 public:
+    explicit SherpaOnnxLibrary(OpenedHandle opened) : handle_(opened.handle) {}
     ~SherpaOnnxLibrary();
     SherpaOnnxLibrary(const SherpaOnnxLibrary&) = delete;
     SherpaOnnxLibrary& operator=(const SherpaOnnxLibrary&) = delete;
@@ -32,7 +37,6 @@ public:
     sherpa::DestroyGeneratedAudio destroyGeneratedAudio = nullptr;
 
 private:
-    explicit SherpaOnnxLibrary(void* handle) : handle_(handle) {}
     void* handle_;
 };
 
