@@ -1,6 +1,7 @@
 #include "app/ApplicationMenu.h"
 #include "app/CommandLine.h"
 #include "app/CommandTable.h"
+#include "app/IsolatedUserData.h"
 #include "app/MetalResources.h"
 #include "app/NormalStart.h"
 #include "app/TerminationSignals.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     if (!command) tavo::catchTerminationSignals();
     // Tools and self-tests also run on machines without a desktop.
     if (command && command->headless && !hasDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::optional<tavo::IsolatedUserData> isolation;
+    if (command && command->isolated) isolation.emplace();
 
     QApplication::setOrganizationName(QStringLiteral("Tavo"));
     QApplication::setApplicationName(QStringLiteral("Tavo"));
