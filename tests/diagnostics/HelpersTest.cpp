@@ -4,6 +4,7 @@
 #include "core/TavoError.h"
 #include "diagnostics/FeatureDiagnostics.h"
 #include "diagnostics/FeatureRun.h"
+#include "diagnostics/OverlayModes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -195,6 +198,21 @@ TEST(ErrorLineTest, EscapesTheMessageAsAStringLiteral) {
     // Errors of the system print their own description.
     EXPECT_EQ(errorLine(std::make_exception_ptr(std::runtime_error("disk full"))),
               QStringLiteral("Error: disk full\n"));
+}
+
+TEST(OverlayPreviewTest, SampleFramesAndTheGrowingTranscript) {
+    const std::vector<float> frame = OverlayPreview::syntheticFrame(0.28F);
+    ASSERT_EQ(frame.size(), 760u);
+    EXPECT_EQ(frame[0], 0.0F);
+    EXPECT_NEAR(frame[5], std::sin(1.55) * 0.28 * (0.35 + 0.65 * std::abs(std::sin(0.185))), 1e-6);
+    const float peak = *std::max_element(frame.begin(), frame.end());
+    EXPECT_LE(peak, 0.28F);
+    EXPECT_GT(peak, 0.2F);
+
+    EXPECT_EQ(OverlayPreview::transcriptAfter(0), QString());
+    const QString four = OverlayPreview::transcriptAfter(4);
+    EXPECT_EQ(four, QStringList(OverlayPreview::phrases.begin(), OverlayPreview::phrases.end()).join(QLatin1Char(' ')));
+    EXPECT_EQ(OverlayPreview::transcriptAfter(5), four + QLatin1Char(' ') + OverlayPreview::phrases[0]);
 }
 
 } // namespace
