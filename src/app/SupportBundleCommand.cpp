@@ -1,9 +1,13 @@
 #include "app/SupportBundleCommand.h"
 
+#include "core/Log.h"
 #include "core/TavoError.h"
 #include "desktop/DesktopServices.h"
 #include "diagnostics/SupportBundleBuilder.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -29,8 +33,21 @@ SupportBundleCommand::Dialogs SupportBundleCommand::Dialogs::ofThisDesktop() {
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     };
+    // The file manager selects the archive when it offers the freedesktop interface for it;
+    // otherwise the folder opens.
     dialogs.reveal = [](const QString& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+        auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, path] {
+            watcher->deleteLater();
+            if (!watcher->isError()) return;
+            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())))
+                Log::error(QStringLiteral("Support"),
+                           QStringLiteral("Could not show the support bundle in its folder."));
+        });
     };
     return dialogs;
 }
