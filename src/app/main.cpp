@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
 
     const tavo::CommandRow* command = tavo::matchCommand(tavo::args(), tavo::commandTable());
     // A session that ends while the application is still starting must still end it cleanly.
-    if (!command) tavo::catchTerminationSignals();
+    // Previews run until they are ended from outside: they end cleanly too, scratch folders and all.
+    const bool endsOnSignal = !command || command->kind == tavo::CommandKind::preview;
+    if (endsOnSignal) tavo::catchTerminationSignals();
     // Tools and self-tests also run on machines without a desktop.
     if (command && command->headless && !hasDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::optional<tavo::IsolatedUserData> isolation;
@@ -44,7 +46,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tavo::ApplicationMenu::install();
 
-    if (command) return command->handler(tavo::args());
+    if (command) {
+        if (endsOnSignal) tavo::quitOnTerminationSignals();
+        return command->handler(tavo::args());
+    }
 
     return tavo::runAsTrayApplication(app);
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,35 @@ TEST_F(DiagnosticModesTest, SelfTestsAndBenchmarkAsProcesses) {
         // The user's settings and files are as they were, and no scratch folder is left behind.
         EXPECT_EQ(snapshot(home), before) << label;
         EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << label;
+    }
+}
+
+TEST_F(DiagnosticModesTest, OverlayPreviewsRunUntilEndedFromOutside) {
+    for (const QStringList& arguments :
+         {QStringList{"--preview-waveform"}, QStringList{"--preview-signal-meter"},
+          QStringList{"--preview-full-transcript"}, QStringList{"--preview-model-preparation", "loading"}}) {
+        QProcess preview;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("TMPDIR"), temp);
+        preview.setProcessEnvironment(environment);
+        preview.start(test::tavoBinary(), arguments);
+        ASSERT_TRUE(preview.waitForStarted(10000));
+        // Still running after a few of its ticks.
+        EXPECT_FALSE(preview.waitForFinished(1500)) << arguments.join(' ').toStdString();
+        // Ended as a session ends it: cleanly, with its scratch folders gone.
+        preview.terminate();
+        if (!preview.waitForFinished(5000)) {
+            preview.kill();
+            preview.waitForFinished(5000);
+        }
+        EXPECT_EQ(preview.exitStatus(), QProcess::NormalExit) << arguments.join(' ').toStdString();
+        EXPECT_EQ(preview.exitCode(), 0) << arguments.join(' ').toStdString();
+        EXPECT_EQ(snapshot(home), before) << arguments.join(' ').toStdString();
+        EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList())
+            << arguments.join(' ').toStdString();
     }
 }
 
