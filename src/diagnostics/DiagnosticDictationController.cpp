@@ -47,7 +47,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<DictationController> makeDiagnosticDictationController() {
+std::unique_ptr<DictationController> makeDiagnosticDictationController(std::unique_ptr<DictationClock> clock) {
     DictationControllerParts parts;
     parts.recorder = std::make_unique<AudioRecorder>();
     parts.silencer = std::make_unique<NoSilencing>();
@@ -56,7 +56,7 @@ std::unique_ptr<DictationController> makeDiagnosticDictationController() {
     parts.engines = std::make_unique<NoPreparation>();
     parts.desktop = std::make_unique<NoDesktop>();
     parts.records = std::make_unique<NoRecords>();
-    parts.clock = DictationClock::system();
+    parts.clock = clock ? std::move(clock) : DictationClock::system();
     parts.microphoneAuthorized = [] { return false; };
     parts.prepareForFinalTranscription = [](std::vector<float> samples) { return samples; };
     return std::make_unique<DictationController>(std::move(parts));

@@ -209,7 +209,9 @@ void checkDictationTransientRecovery(const std::function<std::unique_ptr<Dictati
         fail(QStringLiteral("temporary dictation message must preserve model preparation state"));
 }
 
-void checkDictationTransientRecovery() { checkDictationTransientRecovery(&makeDiagnosticDictationController); }
+void checkDictationTransientRecovery() {
+    checkDictationTransientRecovery([] { return makeDiagnosticDictationController(); });
+}
 
 void checkShortcutReleaseRecovery(const std::function<void(HotkeyManager&, const KeyEvent&)>& handle) {
     constexpr std::uint16_t keyD = 2;

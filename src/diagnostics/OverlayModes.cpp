@@ -67,9 +67,9 @@ int previewLevels(void (HUDPanel::*show)(std::span<const float>, bool)) {
     return QApplication::exec();
 }
 
-// Ends the self-test with a fixed failure sentence of its own.
-void failWith(const char* sentence) {
-    writeText(stderr, QString::fromUtf8(sentence) + QLatin1Char('\n'));
+// Ends a self-test that runs the event loop with a fixed failure sentence of its own.
+void failWith(std::FILE* err, const char* sentence) {
+    writeText(err, QString::fromUtf8(sentence) + QLatin1Char('\n'));
     QCoreApplication::exit(1);
 }
 
@@ -99,40 +99,39 @@ int runPreviewModelPreparation(const QStringList& arguments) {
     return QApplication::exec();
 }
 
-int runSelfTestHUD(const QStringList&) {
-    HUDPanel overlay;
+int runOverlaySelfTest(HUDPanel& overlay, std::FILE* out, std::FILE* err) {
     QWidget* window = overlay.window();
     auto* status = window->findChild<QLabel*>(QStringLiteral("tavo.overlay.status"));
     auto* progress = window->findChild<QProgressBar*>(QStringLiteral("tavo.overlay.progress"));
     auto* transcript = window->findChild<HeadTruncatingLabel*>(QStringLiteral("tavo.overlay.transcript"));
     if (!status || !progress || !transcript) {
-        writeText(stderr, QStringLiteral("Error: Tavo listening display is missing its labels.\n"));
+        writeText(err, QStringLiteral("Error: Tavo listening display is missing its labels.\n"));
         return 1;
     }
     constexpr auto model = TranscriptionModelID::whisperBaseEnglish;
     overlay.showModelPreparation(ModelPreparationStatus::downloading(model, 0.42));
 
-    QTimer::singleShot(350, &overlay, [&] {
+    QTimer::singleShot(350, &overlay, [&, err, out] {
         const double fraction =
             static_cast<double>(progress->value() - progress->minimum()) / (progress->maximum() - progress->minimum());
         if (!overlay.isVisibleOnScreen() ||
             status->text() != QStringLiteral("Downloading Whisper Base — English · 42%") || progress->isHidden() ||
             std::abs(fraction - 0.42) > 0.001)
-            return failWith("Error: Tavo model download progress is not visible or accurate.");
+            return failWith(err, "Error: Tavo model download progress is not visible or accurate.");
         overlay.showModelPreparation(ModelPreparationStatus::loading(model));
 
-        QTimer::singleShot(350, &overlay, [&] {
+        QTimer::singleShot(350, &overlay, [&, err, out] {
             if (!overlay.isVisibleOnScreen() || status->text() != QStringLiteral("Loading Whisper Base — English…") ||
                 !progress->isHidden())
-                return failWith("Error: Tavo model loading state is ambiguous.");
+                return failWith(err, "Error: Tavo model loading state is ambiguous.");
 
             overlay.showListening(std::nullopt);
             if (!transcript->text().contains(QStringLiteral("to stop and insert")))
-                return failWith("Error: Tavo listening state does not explain how to finish dictation.");
+                return failWith(err, "Error: Tavo listening state does not explain how to finish dictation.");
 
             overlay.showListening(QStringLiteral("Live transcription window test"));
             if (!overlay.isVisibleOnScreen())
-                return failWith("Error: Tavo full transcription window is not visible on any screen.");
+                return failWith(err, "Error: Tavo full transcription window is not visible on any screen.");
 
             QString longText = QStringLiteral("Opening words that should leave the visible edge. ");
             for (int i = 0; i < 12; ++i)
@@ -142,16 +141,16 @@ int runSelfTestHUD(const QStringList&) {
             const QString shown = transcript->displayedText();
             if (!shown.startsWith(QChar(0x2026)) || shown.contains(QStringLiteral("Opening words")) ||
                 !shown.endsWith(QStringLiteral("These are the newest words.")))
-                return failWith("Error: Tavo full transcript does not keep the newest speech visible.");
+                return failWith(err, "Error: Tavo full transcript does not keep the newest speech visible.");
 
             const std::vector<float> quiet(760, 0.08F);
             overlay.showWaveform(quiet, false);
             overlay.showSignalMeter(quiet, true);
             overlay.hide();
-            QTimer::singleShot(100, &overlay, [&] {
-                if (overlay.isVisibleOnScreen()) return failWith("Error: Tavo listening display did not hide.");
-                writeText(stdout, QStringLiteral("Tavo listening displays passed: model download, model loading, "
-                                                 "transcript, voice halo, signal meter, hidden\n"));
+            QTimer::singleShot(100, &overlay, [&, err, out] {
+                if (overlay.isVisibleOnScreen()) return failWith(err, "Error: Tavo listening display did not hide.");
+                writeText(out, QStringLiteral("Tavo listening displays passed: model download, model loading, "
+                                              "transcript, voice halo, signal meter, hidden\n"));
                 QCoreApplication::exit(0);
             });
         });
@@ -159,23 +158,32 @@ int runSelfTestHUD(const QStringList&) {
     return QApplication::exec();
 }
 
-int runSelfTestTransientHUD(const QStringList&) {
-    const std::unique_ptr<DictationController> controller = makeDiagnosticDictationController();
-    controller->setState(DictationState::transcribing);
-    controller->showTransientMessage(QStringLiteral("Copied — return to the original app to paste"));
+int runTransientMessageSelfTest(DictationController& controller, std::FILE* out, std::FILE* err) {
+    controller.setState(DictationState::transcribing);
+    controller.showTransientMessage(QStringLiteral("Copied — return to the original app to paste"));
     // Going idle keeps the message's own deadline.
-    controller->setState(DictationState::idle);
-    if (!controller->isTransientHUDVisibleForDiagnostics()) {
-        writeText(stderr, QStringLiteral("Error: Tavo paste fallback HUD did not appear.\n"));
+    controller.setState(DictationState::idle);
+    if (!controller.isTransientHUDVisibleForDiagnostics()) {
+        writeText(err, QStringLiteral("Error: Tavo paste fallback HUD did not appear.\n"));
         return 1;
     }
-    QTimer::singleShot(3250, controller.get(), [&] {
-        if (controller->isTransientHUDVisibleForDiagnostics())
-            return failWith("Error: Tavo paste fallback HUD remained visible after its dismissal deadline.");
-        writeText(stdout, QStringLiteral("Tavo paste fallback HUD dismissed after its deadline\n"));
+    QTimer::singleShot(3250, &controller, [&controller, out, err] {
+        if (controller.isTransientHUDVisibleForDiagnostics())
+            return failWith(err, "Error: Tavo paste fallback HUD remained visible after its dismissal deadline.");
+        writeText(out, QStringLiteral("Tavo paste fallback HUD dismissed after its deadline\n"));
         QCoreApplication::exit(0);
     });
     return QApplication::exec();
+}
+
+int runSelfTestHUD(const QStringList&) {
+    HUDPanel overlay;
+    return runOverlaySelfTest(overlay);
+}
+
+int runSelfTestTransientHUD(const QStringList&) {
+    const std::unique_ptr<DictationController> controller = makeDiagnosticDictationController();
+    return runTransientMessageSelfTest(*controller);
 }
 
 } // namespace tavo

@@ -3,7 +3,21 @@
 #include <QString>
 
 #include <array>
+#include <cstdio>
 #include <vector>
+
+namespace tavo {
+class DictationController;
+class HUDPanel;
+
+// The overlay self-test on `overlay`: its forms one after the other, each checked on screen.
+// Runs the event loop; the pass line on `out` and status 0, or the first failure's sentence on
+// `err` and status 1.
+int runOverlaySelfTest(HUDPanel& overlay, std::FILE* out = stdout, std::FILE* err = stderr);
+// The transient-message self-test on `controller`, which must be fresh: a message shown while
+// transcribing must stay past going idle and be gone 3.25 s later. Runs the event loop.
+int runTransientMessageSelfTest(DictationController& controller, std::FILE* out = stdout, std::FILE* err = stderr);
+} // namespace tavo
 
 namespace tavo::OverlayPreview {
 
