@@ -106,6 +106,11 @@ public:
     // Recording or transcribing, or a job running or waiting.
     bool isBusy() const;
     bool isTransientHUDVisibleForDiagnostics() const { return overlay_->isVisibleOnScreen(); }
+    // A message on the overlay that falls back to the current state after 3 s, unless the state
+    // changes meanwhile (the self-tests drive the overlay this way).
+    void showTransientMessage(const QString& text);
+    // What the message's fall-back runs: the overlay shows the current state again.
+    void resolveTransientPresentationAfterDelay();
     // The caret of the running recording's target (else of the job being delivered), where the
     // overlay goes when it follows the target; nothing while unknown.
     std::optional<QRect> targetCaret() const;
@@ -126,8 +131,6 @@ private:
     // Presentation.
     void showListeningPresentation();
     void showTranscribingPresentation(const std::optional<QString>& transcript);
-    void showTransientMessage(const QString& text);
-    void resolveTransientPresentationAfterDelay();
     // For answers that arrive later: a recording started meanwhile keeps its overlay.
     void reportUnlessRecording(const QString& text);
 
