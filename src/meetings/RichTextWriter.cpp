@@ -15,6 +15,11 @@ QByteArray fontTableName(const QString& family) {
     return name.isEmpty() ? QByteArrayLiteral("Helvetica") : name;
 }
 
+constexpr char16_t lineSeparator = 0x2028;
+constexpr char16_t paragraphSeparator = 0x2029;
+
+bool isBreak(char16_t u) { return u == lineSeparator || u == paragraphSeparator; }
+
 } // namespace
 
 QByteArray document(const QString& text, const QString& fontFamily, double pointSize) {
@@ -36,14 +41,22 @@ QByteArray document(const QString& text, const QString& fontFamily, double point
             out.append("\\par\n");
             break;
         case '\n':
-        case 0x2028:
-        case 0x2029: out.append("\\par\n"); break;
+        case lineSeparator:
+        case paragraphSeparator: out.append("\\par\n"); break;
         default:
-            if (u >= 0x80)
-                // RTF numbers are signed 16-bit: units above 0x7FFF are written negative.
-                out.append("\\u" + QByteArray::number(static_cast<qint16>(u)) + '?');
-            else if (u >= 0x20 && u != 0x7f)
+            if (u >= 0x80) {
+                // A run of non-ASCII units goes into a group of its own: some readers (unrtf)
+                // skip everything up to the next delimiter after a fallback "?", which would
+                // eat the letters that follow; the closing brace is such a delimiter.
+                out.append('{');
+                for (; i < text.size() && text[i].unicode() >= 0x80 && !isBreak(text[i].unicode()); ++i)
+                    // RTF numbers are signed 16-bit: units above 0x7FFF are written negative.
+                    out.append("\\u" + QByteArray::number(static_cast<qint16>(text[i].unicode())) + '?');
+                out.append('}');
+                --i;
+            } else if (u >= 0x20 && u != 0x7f) {
                 out.append(static_cast<char>(u));
+            }
             break;
         }
     }

@@ -126,7 +126,7 @@ TEST_F(ExportNamesTest, RichTextEscapesWhatRtfReservesAndEncodesTheRest) {
     EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi"));
     EXPECT_TRUE(rtf.contains("{\\fonttbl{\\f0\\fswiss\\fcharset0 Inter;}}"));
     EXPECT_TRUE(rtf.contains("\\fs26"));
-    EXPECT_TRUE(rtf.endsWith("a\\\\b \\{c\\}\\tab \\u233?\\par\n\\u26481?\\u-10179?\\u-8704?z}\n"))
+    EXPECT_TRUE(rtf.endsWith("a\\\\b \\{c\\}\\tab {\\u233?}\\par\n{\\u26481?\\u-10179?\\u-8704?}z}\n"))
         << rtf.toStdString();
     // Every byte is 7-bit, so the document means the same in any reader's code page.
     EXPECT_TRUE(std::all_of(rtf.begin(), rtf.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
