@@ -19,6 +19,13 @@ struct MeetingAudioCapture {
     // output went away); its track then stops early. Absent when it ran to the end.
     std::optional<QString> systemAudioInterruption;
     std::optional<QString> microphoneInterruption;
+
+    // Where in the meeting the system audio ended early: its track's length. Nothing when it
+    // ran to the stop.
+    std::optional<double> systemAudioStoppedAt() const {
+        if (!systemAudioInterruption) return std::nullopt;
+        return static_cast<double>(systemSamples.size()) / 16000;
+    }
 };
 
 } // namespace tavo
