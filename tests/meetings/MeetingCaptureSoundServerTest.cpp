@@ -126,6 +126,9 @@ TEST_F(MeetingCaptureSoundServerTest, WhatThePcPlaysIsTheSystemTrackWhileTheMicr
 
     makeSession();
     ASSERT_EQ(start(), std::nullopt);
+    // A second start leaves the running capture alone.
+    EXPECT_EQ(start(), QStringLiteral("A meeting capture is already running."));
+    EXPECT_TRUE(session->isRunning());
     // The virtual devices are null outputs' monitors, which start delivering only after their
     // first chunk of silence (up to two seconds); real devices start at once.
     QElapsedTimer sinceStart;
