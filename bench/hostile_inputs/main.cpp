@@ -1,6 +1,7 @@
 // Inputs a user never means to give but a file or a recogniser can: how long each takes to
 // read or clean. Prints one line per input with the time of one call.
 #include "processing/DisfluencyProcessor.h"
+#include "processing/VCardReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,6 +29,16 @@ QString hyphenChain(qsizetype length) {
     return text.left(length);
 }
 
+// A card with a photo of about `megabytes` MB folded at 75 columns, its head damaged so that
+// no colon ends it.
+QByteArray cardWithDamagedPhoto(int megabytes) {
+    QByteArray bytes = "BEGIN:VCARD\r\nFN:Big Photo\r\nPHOTO;ENCODING=b;TYPE=\"JPEG:";
+    const QByteArray fold = "\r\n " + QByteArray(74, 'A');
+    while (bytes.size() < qsizetype(megabytes) * 1024 * 1024)
+        bytes += fold;
+    return bytes + "\r\nEND:VCARD\r\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -37,5 +48,7 @@ int main(int argc, char** argv) {
         measure(qPrintable(QStringLiteral("repeated-word clean-up, hyphen chain of %1 characters").arg(length)),
                 [&] { (void)DisfluencyProcessor::clean(chain); });
     }
+    const QByteArray card = cardWithDamagedPhoto(14);
+    measure("vCard with a 14 MB folded photo and a damaged header", [&] { (void)VCardReader::read(card); });
     return 0;
 }
