@@ -1,6 +1,7 @@
 // Inputs a user never means to give but a file or a recogniser can: how long each takes to
 // read or clean. Prints one line per input with the time of one call.
 #include "processing/DisfluencyProcessor.h"
+#include "processing/ICalendarReader.h"
 #include "processing/VCardReader.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 using namespace tavo;
 
@@ -50,5 +52,22 @@ int main(int argc, char** argv) {
     }
     const QByteArray card = cardWithDamagedPhoto(14);
     measure("vCard with a 14 MB folded photo and a damaged header", [&] { (void)VCardReader::read(card); });
+    const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    const auto calendar = [](const QByteArray& rule, int events) {
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+        for (int i = 0; i < events; ++i)
+            text += "BEGIN:VEVENT\r\nDTSTART:19700101T000000Z\r\nRRULE:" + rule + "\r\nSUMMARY:Event\r\nEND:VEVENT\r\n";
+        return text + "END:VCALENDAR\r\n";
+    };
+    for (const auto& [name, rule, events] :
+         {std::tuple{"calendar: FREQ=SECONDLY;COUNT=2000000000 from 1970", QByteArray("FREQ=SECONDLY;COUNT=2000000000"),
+                     1},
+          std::tuple{"calendar: 100 events that never occur (BYMONTH=2;BYMONTHDAY=30)",
+                     QByteArray("FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30"), 100},
+          std::tuple{"calendar: 100 daily events from 1970", QByteArray("FREQ=DAILY"), 100},
+          std::tuple{"calendar: 100 daily events from 1970 with a COUNT", QByteArray("FREQ=DAILY;COUNT=30000"), 100}}) {
+        const QByteArray text = calendar(rule, events);
+        measure(name, [&] { (void)ICalendarReader::eventValues(text, now, now.addDays(30)); });
+    }
     return 0;
 }

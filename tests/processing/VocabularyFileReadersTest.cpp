@@ -186,4 +186,24 @@ TEST(ICalendarReaderTest, HandlesEdgesOfTheWindowAndBadInput) {
     EXPECT_FALSE(ICalendarReader::eventValues(QByteArray(), now, now.addDays(30)).has_value());
 }
 
+// Rules that would keep an import busy for minutes are walked only as far as the window and
+// a budget per event allow; the events around them are read as usual.
+TEST(ICalendarReaderTest, HostileRulesCostABoundedWalk) {
+    const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    const auto event = [](const char* start, const char* rule, const char* title) {
+        return QByteArray("BEGIN:VEVENT\r\nDTSTART:") + start + "\r\nRRULE:" + rule + "\r\nSUMMARY:" + title +
+               "\r\nEND:VEVENT\r\n";
+    };
+    const QByteArray calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" +
+                                event("19700101T000000Z", "FREQ=SECONDLY;COUNT=2000000000", "Ticker") +
+                                event("20000101T090000Z", "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30", "Never") +
+                                event("20000101T090000Z", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", "Never yearly") +
+                                event("19700101T090000Z", "FREQ=DAILY;COUNT=30000", "Daily since 1970") +
+                                event("19700101T090000Z", "FREQ=DAILY;COUNT=20000", "Ended in 2024") +
+                                event("20260301T100000Z", "FREQ=WEEKLY;COUNT=3", "Weekly review") + "END:VCALENDAR\r\n";
+    const auto values = ICalendarReader::eventValues(calendar, now, now.addDays(30));
+    ASSERT_TRUE(values.has_value());
+    EXPECT_EQ(*values, (QStringList{"Daily since 1970", "Weekly review"}));
+}
+
 } // namespace
