@@ -169,6 +169,7 @@ private:
     };
     PendingMeeting* pendingMeeting(const QUuid& id);
     void pendingMeetingsChanged();
+    void announceRecoveredMeetingsOnceSettled();
     // The queue that writes, reads and deletes kept meetings, in the order they were asked for.
     SerialQueue& recoveryQueue();
     void keepOnDisk(const std::shared_ptr<const CapturedMeeting>& meeting, std::function<void()> then);
@@ -206,6 +207,7 @@ private:
     std::array<int, 2> activeCaptures_{}; // by CaptureSource
     bool exclusiveTranscription_ = false;
     std::vector<PendingMeeting> pendingMeetings_;
+    std::optional<QString> recoveredMeetingsMessage_; // told once the model preparation settles
 
     // Last, so they stop (and their tasks end) before anything those tasks use goes away.
     std::unique_ptr<SerialQueue> parakeetQueue_;

@@ -180,13 +180,26 @@ void DictationController::restoreRecoveredMeetings(std::function<void()> done) {
                              });
             if (added > 0) {
                 pendingMeetingsChanged();
-                reportUnlessRecording(added == 1
-                                          ? QStringLiteral("1 meeting recording waits to be transcribed")
-                                          : QStringLiteral("%1 meeting recordings wait to be transcribed").arg(added));
+                const QString message = added == 1
+                                            ? QStringLiteral("1 meeting recording waits to be transcribed")
+                                            : QStringLiteral("%1 meeting recordings wait to be transcribed").arg(added);
+                Log::info(QStringLiteral("Meetings"), message + QStringLiteral(" (kept from an earlier run)."));
+                recoveredMeetingsMessage_ = message;
+                announceRecoveredMeetingsOnceSettled();
             }
             if (done) done();
         });
     });
+}
+
+// At launch the model is still being prepared, and its statuses take the overlay: the news
+// waits until the preparation has settled, so that it is not replaced before it is read.
+void DictationController::announceRecoveredMeetingsOnceSettled() {
+    if (!recoveredMeetingsMessage_) return;
+    const auto kind = modelPreparationStatus_.kind();
+    if (kind == ModelPreparationStatus::Kind::downloading || kind == ModelPreparationStatus::Kind::loading) return;
+    reportUnlessRecording(*recoveredMeetingsMessage_);
+    recoveredMeetingsMessage_.reset();
 }
 
 void DictationController::startMeetingRun(std::shared_ptr<const CapturedMeeting> meeting, bool privateNow,

@@ -315,11 +315,13 @@ TEST_F(MeetingTranscriptionTest, AMeetingSurvivesAKilledProcessAndIsOfferedAtThe
     EXPECT_EQ(recovered->title, QStringLiteral("Quarterly planning"));
     EXPECT_DOUBLE_EQ(recovered->duration, 45.0);
     EXPECT_TRUE(recovered->wasPrivate);
+    // Told once the model is ready, not while its preparation holds the overlay.
+    EXPECT_NE(overlay->current, QStringLiteral("message: 1 meeting recording waits to be transcribed"));
+    makeReady();
     EXPECT_EQ(overlay->current, QStringLiteral("message: 1 meeting recording waits to be transcribed"));
 
     // Transcribed again from disk: both tracks whole, kept out of the history as a private
     // meeting, and the folder goes once the transcript is in hand.
-    makeReady();
     engine->answers = {{0.2f, QStringLiteral("I will send the plan.")}, {0.3f, QStringLiteral("Thanks.")}};
     std::optional<MeetingTranscriptionResult> result;
     controller->retryMeetingTranscription(recovered->id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
