@@ -372,6 +372,18 @@ TEST_F(MeetingTranscriptionTest, TheMeetingIsOnDiskBeforeTheEngineHearsIt) {
     EXPECT_TRUE(waitUntil([&] { return QDir(recoveryFolder).isEmpty(); }));
 }
 
+// "Quit Tavo" right after a meeting was handed over: the meeting is on disk before the
+// controller is gone.
+TEST_F(MeetingTranscriptionTest, QuittingDuringTheHandOverKeepsTheMeeting) {
+    makeReady();
+    controller->transcribeMeeting(microphoneTrack(), systemTrack(), 37.5, QStringLiteral("Weekly sync"),
+                                  [](MeetingTranscriptionResult) {});
+    controller.reset();
+    const std::vector<CapturedMeeting> kept = MeetingRecoveryStore(recoveryFolder).list();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].title, QStringLiteral("Weekly sync"));
+}
+
 TEST_F(MeetingTranscriptionTest, AKeptMeetingThatCannotBeReadIsReportedAndStaysOffered) {
     makeReady();
     engine->failures = {
