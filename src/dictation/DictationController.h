@@ -91,7 +91,7 @@ public:
     // on disk by an earlier run of Tavo), oldest first. Each stays, on disk too, until a
     // transcription of it succeeds or the user discards it. Meetings of an earlier run carry no
     // tracks here: they are read back when transcribed again.
-    std::vector<std::shared_ptr<const CapturedMeeting>> pendingMeetings() const;
+    const std::vector<std::shared_ptr<const CapturedMeeting>>& pendingMeetings() const { return pendingMeetings_; }
     // Transcribes the pending meeting `id` again, as transcribeMeeting does.
     void retryMeetingTranscription(const QUuid& id, MeetingTranscriptionHandler done);
     // Forgets the pending meeting `id` and deletes what was kept of it.
@@ -163,11 +163,7 @@ private:
     struct MeetingRun;
     struct MeetingTrackRun;
     void fileDecoded(const QString& path, bool isPrivate, std::vector<float> samples, FileTranscriptionHandler done);
-    struct PendingMeeting {
-        std::shared_ptr<const CapturedMeeting> meeting;
-        bool keptOnDisk = false;
-    };
-    PendingMeeting* pendingMeeting(const QUuid& id);
+    std::shared_ptr<const CapturedMeeting>* pendingMeeting(const QUuid& id);
     void pendingMeetingsChanged();
     void announceRecoveredMeetingsOnceSettled();
     // The queue that writes, reads and deletes kept meetings, in the order they were asked for.
@@ -206,7 +202,7 @@ private:
     MeetingCapturePrivacy meetingPrivacy_;
     std::array<int, 2> activeCaptures_{}; // by CaptureSource
     bool exclusiveTranscription_ = false;
-    std::vector<PendingMeeting> pendingMeetings_;
+    std::vector<std::shared_ptr<const CapturedMeeting>> pendingMeetings_;
     std::optional<QString> recoveredMeetingsMessage_; // told once the model preparation settles
 
     // Last, so they stop (and their tasks end) before anything those tasks use goes away.

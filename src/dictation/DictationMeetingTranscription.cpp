@@ -57,7 +57,7 @@ void DictationController::transcribeMeeting(std::vector<float> microphoneSamples
     meeting->title = title;
     const bool privateNow = PrivateSessionController::shared().isActive();
     meeting->wasPrivate = (meetingPrivacy_.isActive && meetingPrivacy_.wasPrivate) || privateNow;
-    pendingMeetings_.push_back({meeting, false});
+    pendingMeetings_.push_back(meeting);
     pendingMeetingsChanged();
     if (!beginExclusiveTranscription()) {
         keepOnDisk(meeting, {});
@@ -71,16 +71,9 @@ void DictationController::transcribeMeeting(std::vector<float> microphoneSamples
     });
 }
 
-std::vector<std::shared_ptr<const CapturedMeeting>> DictationController::pendingMeetings() const {
-    std::vector<std::shared_ptr<const CapturedMeeting>> meetings;
-    for (const PendingMeeting& pending : pendingMeetings_)
-        meetings.push_back(pending.meeting);
-    return meetings;
-}
-
-DictationController::PendingMeeting* DictationController::pendingMeeting(const QUuid& id) {
+std::shared_ptr<const CapturedMeeting>* DictationController::pendingMeeting(const QUuid& id) {
     const auto found = std::find_if(pendingMeetings_.begin(), pendingMeetings_.end(),
-                                    [&](const PendingMeeting& pending) { return pending.meeting->id == id; });
+                                    [&](const auto& meeting) { return meeting->id == id; });
     return found != pendingMeetings_.end() ? &*found : nullptr;
 }
 
@@ -107,16 +100,13 @@ void DictationController::keepOnDisk(const std::shared_ptr<const CapturedMeeting
             Log::error(QStringLiteral("Meetings"), QStringLiteral("Could not keep the meeting on disk: ") + *error);
             store->remove(meeting->id);
         }
-        postToMain(this, [this, id = meeting->id, kept = !error, then] {
-            if (PendingMeeting* pending = pendingMeeting(id)) pending->keptOnDisk = kept;
-            if (then) then();
-        });
+        if (then) postToMain(this, then);
     });
 }
 
 void DictationController::forgetPendingMeeting(const QUuid& id) {
     const auto before = pendingMeetings_.size();
-    std::erase_if(pendingMeetings_, [&](const PendingMeeting& pending) { return pending.meeting->id == id; });
+    std::erase_if(pendingMeetings_, [&](const auto& meeting) { return meeting->id == id; });
     // Queued behind the meeting's own write, so the folder never outlives its removal.
     if (parts_.meetingRecovery) {
         recoveryQueue().async([store = parts_.meetingRecovery.get(), id] {
@@ -130,7 +120,7 @@ void DictationController::forgetPendingMeeting(const QUuid& id) {
 void DictationController::discardPendingMeeting(const QUuid& id) { forgetPendingMeeting(id); }
 
 void DictationController::retryMeetingTranscription(const QUuid& id, MeetingTranscriptionHandler done) {
-    const PendingMeeting* pending = pendingMeeting(id);
+    const std::shared_ptr<const CapturedMeeting>* pending = pendingMeeting(id);
     if (!pending) {
         done(TavoError(nothingToRetryMessage));
         return;
@@ -140,7 +130,7 @@ void DictationController::retryMeetingTranscription(const QUuid& id, MeetingTran
         return;
     }
     const bool privateNow = PrivateSessionController::shared().isActive();
-    std::shared_ptr<const CapturedMeeting> meeting = pending->meeting;
+    std::shared_ptr<const CapturedMeeting> meeting = *pending;
     if (meeting->microphoneSamples && meeting->systemSamples) {
         startMeetingRun(std::move(meeting), privateNow, std::move(done));
         return;
@@ -155,7 +145,7 @@ void DictationController::retryMeetingTranscription(const QUuid& id, MeetingTran
                 return;
             }
             auto meeting = std::get<std::shared_ptr<const CapturedMeeting>>(std::move(loaded));
-            if (PendingMeeting* pending = pendingMeeting(id)) pending->meeting = meeting;
+            if (auto* pending = pendingMeeting(id)) *pending = meeting;
             startMeetingRun(std::move(meeting), privateNow, std::move(done));
         });
     });
@@ -171,13 +161,11 @@ void DictationController::restoreRecoveredMeetings(std::function<void()> done) {
             int added = 0;
             for (const CapturedMeeting& meeting : found) {
                 if (pendingMeeting(meeting.id)) continue;
-                pendingMeetings_.push_back({std::make_shared<const CapturedMeeting>(meeting), true});
+                pendingMeetings_.push_back(std::make_shared<const CapturedMeeting>(meeting));
                 ++added;
             }
             std::stable_sort(pendingMeetings_.begin(), pendingMeetings_.end(),
-                             [](const PendingMeeting& a, const PendingMeeting& b) {
-                                 return a.meeting->handedOverAt < b.meeting->handedOverAt;
-                             });
+                             [](const auto& a, const auto& b) { return a->handedOverAt < b->handedOverAt; });
             if (added > 0) {
                 pendingMeetingsChanged();
                 const QString message = added == 1
