@@ -48,6 +48,51 @@ TEST(MeetingTrackChunksTest, OnlyChunksLouderThanTheGateAreHeard) {
         EXPECT_EQ(MeetingTrackChunks::isSilent(c.samples), c.silent) << MeetingTrackChunks::rms(c.samples);
 }
 
+// Only whole meetings are offered; what a cut-short write or a damaged file left is kept, not
+// offered and not deleted.
+TEST(MeetingRecoveryStoreTest, OnlyCompleteMeetingsAreListed) {
+    const QString folder = makeScratchDir(QStringLiteral("recovery"));
+    MeetingRecoveryStore store(folder);
+    CapturedMeeting meeting;
+    meeting.handedOverAt = QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+    meeting.microphoneSamples = std::make_shared<const std::vector<float>>(std::vector<float>{0.25f, -1.0f, 1e-7f});
+    meeting.systemSamples = std::make_shared<const std::vector<float>>();
+    meeting.duration = 0.5;
+    meeting.title = QStringLiteral("Ünïcode “title”");
+    ASSERT_EQ(store.save(meeting), std::nullopt);
+
+    const auto leave = [&](const QString& name, const QByteArray& description) {
+        QDir(folder).mkpath(name);
+        if (description.isNull()) return;
+        QFile file(folder + QLatin1Char('/') + name + QStringLiteral("/meeting.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(description);
+    };
+    const QString other = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    leave(QUuid::createUuid().toString(QUuid::WithoutBraces), QByteArray());          // written up to its tracks
+    leave(QUuid::createUuid().toString(QUuid::WithoutBraces), "{\"id\": \"not json"); // damaged
+    leave(QStringLiteral("renamed"), "{\"id\": \"" + other.toUtf8() + "\"}");         // not its own name
+
+    const std::vector<CapturedMeeting> listed = store.list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, meeting.id);
+    EXPECT_EQ(listed[0].title, meeting.title);
+    EXPECT_EQ(listed[0].handedOverAt, meeting.handedOverAt);
+    EXPECT_DOUBLE_EQ(listed[0].duration, 0.5);
+    EXPECT_FALSE(listed[0].wasPrivate);
+    EXPECT_EQ(listed[0].microphoneSamples, nullptr);
+    const auto loaded = store.load(meeting.id);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const CapturedMeeting>>(loaded));
+    EXPECT_EQ(*std::get<std::shared_ptr<const CapturedMeeting>>(loaded)->microphoneSamples, *meeting.microphoneSamples);
+    EXPECT_TRUE(std::get<std::shared_ptr<const CapturedMeeting>>(loaded)->systemSamples->empty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 4);
+
+    EXPECT_TRUE(store.remove(meeting.id));
+    EXPECT_TRUE(store.list().empty());
+    EXPECT_TRUE(std::holds_alternative<TavoError>(store.load(meeting.id)));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
+}
+
 class MeetingTranscriptionTest : public ControllerTest {
 protected:
     static constexpr std::size_t second = 16000;
