@@ -78,6 +78,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     DictationShortcutWiring::registerHandsFreeHotKey(hotkeys_, *desktop_);
     DictationShortcutWiring::installMonitors(hotkeys_, *desktop_);
     controller_->prepare();
+    // Meetings an earlier run could not transcribe (a crash, a logout) are offered again.
+    controller_->restoreRecoveredMeetings();
     scheduleLaunchWindows();
     showUnifiedWhatsNewIfNeeded();
 }

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "desktop/TestFieldApp.h"
 #include "desktop/UserKeyboard.h"
+#include "dictation/MeetingRecoveryStore.h"
 #include "platform/PrivateSoundServer.h"
 #include "speech/VerificationStamp.h"
 #include "support/MediaFixtures.h"
@@ -216,6 +217,28 @@ TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
     std::cout << "inserted: \"" << text.toStdString() << "\"" << std::endl;
     std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("dictation-inserted")).toStdString() << std::endl;
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+}
+
+// A meeting that an earlier run kept on disk (it crashed, or the session ended, before the
+// meeting was transcribed) is offered again when Tavo starts.
+TEST_F(ShellSessionTest, AMeetingKeptByAnEarlierRunIsOfferedAtStart) {
+    CapturedMeeting meeting;
+    meeting.handedOverAt = QDateTime::currentDateTimeUtc();
+    meeting.microphoneSamples = std::make_shared<const std::vector<float>>(16000 * 5, 0.1f);
+    meeting.systemSamples = std::make_shared<const std::vector<float>>();
+    meeting.duration = 5;
+    meeting.title = QStringLiteral("Design review");
+    const QString folder = home + QStringLiteral("/data/Tavo/Meeting Recovery");
+    ASSERT_EQ(MeetingRecoveryStore(folder).save(meeting), std::nullopt);
+
+    installStandInModel();
+    ASSERT_TRUE(startAndWaitUntilReady()) << tavo->log().toStdString();
+    ASSERT_TRUE(tavo->waitForLog(QStringLiteral("1 meeting recording waits to be transcribed"), 30s))
+        << tavo->log().toStdString();
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("meeting-recovered")).toStdString() << std::endl;
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+    // Offered, not consumed: still there for the meeting page.
+    EXPECT_EQ(MeetingRecoveryStore(folder).list().size(), 1u);
 }
 
 } // namespace
