@@ -38,6 +38,7 @@ AppDelegate::Parts AppDelegate::partsForThisDesktop() {
     parts.arguments = args();
     parts.sessionProblem = DesktopServices::sessionProblem();
     parts.askForAccessibility = &AccessibilityQuestion::ask;
+    parts.supportBundleDialogs = SupportBundleCommand::Dialogs::ofThisDesktop();
     return parts;
 }
 
@@ -46,7 +47,8 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       activation_(std::move(parts.activation)), coordinator_(*activation_), controller_(std::move(parts.controller)),
       updates_(std::move(parts.updates)), microphoneAuthorized_(std::move(parts.microphoneAuthorized)),
       environment_(std::move(parts.environment)), arguments_(std::move(parts.arguments)),
-      sessionProblem_(std::move(parts.sessionProblem)), askForAccessibility_(std::move(parts.askForAccessibility)) {}
+      sessionProblem_(std::move(parts.sessionProblem)), askForAccessibility_(std::move(parts.askForAccessibility)),
+      supportBundle_(std::make_unique<SupportBundleCommand>(std::move(parts.supportBundleDialogs))) {}
 
 AppDelegate::~AppDelegate() {
     // The callbacks hold this object weakly, but nothing may call into a half-destroyed one.
@@ -79,6 +81,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     DictationShortcutWiring::registerHandsFreeHotKey(hotkeys_, *desktop_);
     DictationShortcutWiring::installMonitors(hotkeys_, *desktop_);
     controller_->prepare();
+    // Meetings an earlier run could not transcribe (a crash, a logout) are offered again.
+    controller_->restoreRecoveredMeetings();
     scheduleLaunchWindows();
     showUnifiedWhatsNewIfNeeded();
 }

@@ -4,6 +4,7 @@
 #include "app/ActivationPolicyCoordinator.h"
 #include "app/StatusItem.h"
 #include "app/StatusMenu.h"
+#include "app/SupportBundleCommand.h"
 #include "app/UpdateController.h"
 #include "app/WorkbenchDestination.h"
 #include "core/AppContextSnapshot.h"
@@ -44,6 +45,8 @@ public:
         // Asks the user whether the desktop's accessibility may be switched on; answers later,
         // on the main thread.
         std::function<void(std::function<void(bool)>)> askForAccessibility;
+        // Where the support bundle goes and how its outcome is shown; nothing is asked when empty.
+        SupportBundleCommand::Dialogs supportBundleDialogs;
     };
     // The real services of this desktop and sound server.
     static Parts partsForThisDesktop();
@@ -70,6 +73,8 @@ public:
     bool openWorkbench(WorkbenchDestination destination);
     // Whether a command can run in this build (its window exists).
     static bool isAvailable(StatusMenuCommand command);
+    // "Create Support Bundle…", also the support page's action.
+    void createSupportBundle();
 
     DictationController& controller() const { return *controller_; }
     HotkeyManager& hotkeys() { return hotkeys_; }
@@ -102,6 +107,7 @@ private:
     QStringList arguments_;
     QString sessionProblem_;
     std::function<void(std::function<void(bool)>)> askForAccessibility_;
+    std::unique_ptr<SupportBundleCommand> supportBundle_;
     bool launched_ = false;
     bool terminated_ = false;
 };

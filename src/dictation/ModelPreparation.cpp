@@ -57,6 +57,7 @@ void DictationController::publishModelPreparation(const ModelPreparationStatus& 
     case ModelPreparationStatus::Kind::unavailable:
     case ModelPreparationStatus::Kind::failed: showTransientMessage(modelProblemMessage()); break;
     }
+    announceRecoveredMeetingsOnceSettled();
 }
 
 QString DictationController::modelProblemMessage() const {
