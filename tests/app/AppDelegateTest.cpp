@@ -2,12 +2,12 @@
 // keys, the engine and the status menu, the menu's lines in every state, and termination.
 #include "app/AppDelegate.h"
 #include "ShellFakes.h"
+#include "ZipReading.h"
 #include "app/StatusItem.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
-#include "ZipReading.h"
 
 #include <gtest/gtest.h>
 
@@ -436,6 +436,8 @@ TEST_F(AppDelegateTest, SupportBundleFromTheMenu) {
     bundleDialogs.showError = [&](const QString& message) { errors.append(message); };
     launch();
     makeReady();
+    // The user agreed to switching accessibility on at launch.
+    ASSERT_TRUE(waitUntil([&] { return log.events().contains(QStringLiteral("accessibility on")); }));
 
     item(StatusMenuCommand::createSupportBundle)->trigger();
     ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty() || !errors.isEmpty(); }));

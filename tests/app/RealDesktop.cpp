@@ -23,6 +23,12 @@ RealDesktop::~RealDesktop() {
         windowManager_->terminate();
         if (!windowManager_->waitForFinished(3000)) windowManager_->kill();
         windowManager_->waitForFinished(3000);
+        // The other tests run without a window manager: nothing of this one stays on the root.
+        if (display_) {
+            for (const char* name : {"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"})
+                XDeleteProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, name, False));
+            XSync(display_, False);
+        }
     }
     if (display_) XCloseDisplay(display_);
 }
