@@ -66,6 +66,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     updates_->onUpdateAvailable = [self = QPointer<AppDelegate>(this)](bool available) {
         if (self && self->menu_) self->menu_->setUpdateAvailable(available);
     };
+    // The first look's answer arrives from the network, long after the menu is built.
+    updates_->startAutomaticChecks();
     setupStatusItem();
     coordinator_.start();
     requestPermissions();

@@ -63,7 +63,7 @@ protected:
         AppDelegate::Parts shell;
         shell.desktop = std::move(desktop);
         shell.controller = std::make_unique<DictationController>(std::move(parts));
-        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{});
+        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{updateFeed});
         shell.activation = std::make_unique<TrayApplicationActivation>();
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
@@ -96,6 +96,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && !target->inserted.empty(); }));
     }
 
+    QUrl updateFeed; // none, as in a build without a release feed
     test::LaunchLog log;
     test::FakeHotKeys* hotKeys = nullptr;
     test::FakeKeyMonitor* monitor = nullptr;
@@ -127,7 +128,7 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     delegate->applicationDidFinishLaunching();
     ASSERT_EQ(loader->requests.size(), 1u);
     EXPECT_EQ(loader->requests[0].model, TranscriptionModelID::parakeetEnglish);
-    EXPECT_FALSE(delegate->updates().hasUpdater()); // created on first use only
+    EXPECT_FALSE(delegate->updates().hasUpdater()); // no release feed in this build: nothing to look at
     // Without a window for the news, no version is marked as seen.
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKey::lastSeenWhatsNewVersion));
     // The accessibility service is switched on from the desktop queue.
@@ -138,6 +139,19 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     // Launching again changes nothing.
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(loader->requests.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, UpdatesAreLookedForAtLaunchWhenTheSettingsSaySo) {
+    // Nobody listens here: the look fails quietly, but it was made.
+    updateFeed = QUrl(QStringLiteral("http://127.0.0.1:9/feed.json"));
+    launch();
+    EXPECT_TRUE(delegate->updates().hasUpdater());
+
+    delegate.reset();
+    Settings::setBool(SettingsKey::automaticallyChecksForUpdates, false);
+    Settings::setBool(SettingsKey::automaticallyDownloadsUpdates, false);
+    launch();
+    EXPECT_FALSE(delegate->updates().hasUpdater());
 }
 
 TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
