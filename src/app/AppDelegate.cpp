@@ -7,6 +7,7 @@
 #include "app/LaunchWindows.h"
 #include "app/StatusItem.h"
 #include "app/StatusMenuRendering.h"
+#include "app/UnreadableSettingsAlert.h"
 #include "app/UpdateController.h"
 #include "core/Log.h"
 #include "core/PrivateSessionController.h"
@@ -78,6 +79,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     DictationShortcutWiring::registerHandsFreeHotKey(hotkeys_, *desktop_);
     DictationShortcutWiring::installMonitors(hotkeys_, *desktop_);
     controller_->prepare();
+    // Once a run: what the user switched off may be in the file that could not be read.
+    UnreadableSettingsAlert::showIfNeeded();
     scheduleLaunchWindows();
     showUnifiedWhatsNewIfNeeded();
 }

@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 
 namespace tavo {
 namespace {
@@ -59,6 +63,7 @@ protected:
         silencer = static_cast<test::FakeSilencer*>(parts.silencer.get());
         loader = static_cast<test::FakeLoader*>(parts.engines.get());
         target = static_cast<test::FakeDesktop*>(parts.desktop.get());
+        records = static_cast<test::FakeRecords*>(parts.records.get());
 
         AppDelegate::Parts shell;
         shell.desktop = std::move(desktop);
@@ -106,6 +111,7 @@ protected:
     test::FakeSilencer* silencer = nullptr;
     test::FakeLoader* loader = nullptr;
     test::FakeDesktop* target = nullptr;
+    test::FakeRecords* records = nullptr;
     std::shared_ptr<test::FakeEngine> engine;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -152,6 +158,38 @@ TEST_F(AppDelegateTest, UpdatesAreLookedForAtLaunchWhenTheSettingsSaySo) {
     Settings::setBool(SettingsKey::automaticallyDownloadsUpdates, false);
     launch();
     EXPECT_FALSE(delegate->updates().hasUpdater());
+}
+
+TEST_F(AppDelegateTest, AnUnreadableSettingsFileIsReportedAndKeptAsItIs) {
+    // Damaged on disk; among what cannot be read: history switched off.
+    const QString path = test::makeScratchDir(QStringLiteral("damaged")) + QStringLiteral("/Tavo.conf");
+    const QByteArray damaged = "[General\nsaveTranscriptionHistory=false\nactivationMode=toggle\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    UserDefaults::useFile(path);
+    launch();
+    QMessageBox* alert = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("tavo.settings.unreadableAlert") && window->isVisible())
+            alert = qobject_cast<QMessageBox*>(window);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->informativeText().contains(path));
+    QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
+    if (folder.isEmpty()) folder = test::makeScratchDir(QStringLiteral("artifacts"));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(alert->grab().save(folder + QStringLiteral("/unreadable-settings.png")));
+    alert->close();
+
+    // A dictation leaves no trace in the history, and the launch wrote nothing into the file.
+    makeReady();
+    dictate();
+    EXPECT_TRUE(records->history.empty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
 }
 
 TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
