@@ -407,25 +407,43 @@ QString apply(const QStringList& terms, const QString& text) {
         bool capitalised;
         Probe* probe;
     };
-    std::array<std::vector<Entry>, 128> asciiIndex;
-    QHash<QStringView, std::vector<Entry>> otherIndex;
+    // Capitalised words apart: a short candidate only replaces those, so it meets the others
+    // only to learn whether it is one of them.
+    struct Words {
+        std::vector<Entry> capitalised;
+        std::vector<Entry> lowercase;
+        bool empty() const { return capitalised.empty() && lowercase.empty(); }
+    };
+    std::array<Words, 128> asciiIndex;
+    QHash<QStringView, Words> otherIndex;
     for (Probe& probe : probes) {
         const bool ascii = probe.first.size() == 1 && probe.first[0].unicode() < 0x80;
-        (ascii ? asciiIndex[probe.first[0].unicode()] : otherIndex[probe.first])
+        Words& words = ascii ? asciiIndex[probe.first[0].unicode()] : otherIndex[probe.first];
+        (probe.capitalised ? words.capitalised : words.lowercase)
             .push_back({probe.count, probe.fingerprint, probe.capitalised, &probe});
     }
     const auto byCount = [](const Entry& a, const Entry& b) { return a.count < b.count; };
-    for (auto& index : asciiIndex)
-        std::stable_sort(index.begin(), index.end(), byCount);
-    for (auto& index : otherIndex)
-        std::stable_sort(index.begin(), index.end(), byCount);
-    // The words of the text that a candidate of this length could be near.
-    const auto near = [](const std::vector<Entry>& index, qsizetype count) {
-        const auto begin = std::lower_bound(index.begin(), index.end(), count - 2,
-                                            [](const Entry& e, qsizetype c) { return e.count < c; });
+    const auto sort = [&](Words& words) {
+        std::stable_sort(words.capitalised.begin(), words.capitalised.end(), byCount);
+        std::stable_sort(words.lowercase.begin(), words.lowercase.end(), byCount);
+    };
+    for (auto& words : asciiIndex)
+        sort(words);
+    for (auto& words : otherIndex)
+        sort(words);
+    // The words of the text of these lengths.
+    const auto between = [](const std::vector<Entry>& index, qsizetype from, qsizetype to) {
+        const auto begin =
+            std::lower_bound(index.begin(), index.end(), from, [](const Entry& e, qsizetype c) { return e.count < c; });
         const auto end =
-            std::upper_bound(begin, index.end(), count + 2, [](qsizetype c, const Entry& e) { return c < e.count; });
+            std::upper_bound(begin, index.end(), to, [](qsizetype c, const Entry& e) { return c < e.count; });
         return std::span<const Entry>(begin, end);
+    };
+    // The words of the text that a candidate of this length could be near or be.
+    const auto near = [&](const Words& words, qsizetype count) {
+        const qsizetype reach = count <= 6 ? 0 : 2;
+        return std::array{between(words.capitalised, count - 2, count + 2),
+                          between(words.lowercase, count - reach, count + reach)};
     };
 
     AsciiFold quick;
@@ -434,31 +452,34 @@ QString apply(const QStringList& terms, const QString& text) {
             if (foldsToAscii(word, quick)) {
                 // Most words end here, before anything is copied: the candidate is made for the
                 // first word of the text that it might be near.
-                const std::vector<Entry>& index = asciiIndex[quick[0]];
-                if (index.empty()) return;
+                const Words& words = asciiIndex[quick[0]];
+                if (words.empty()) return;
                 const Fingerprint fingerprint = fingerprintOf(quick);
                 std::optional<Candidate> candidate;
-                for (const Entry& entry : near(index, word.size())) {
-                    if (!mightMeet(entry.count, entry.fingerprint, entry.capitalised, word.size(), fingerprint))
-                        continue;
-                    if (!entry.probe->searching()) continue;
-                    if (!candidate && !(candidate = candidateOf(word, term))) return;
-                    entry.probe->consider(*candidate);
+                for (const std::span<const Entry> entries : near(words, word.size())) {
+                    for (const Entry& entry : entries) {
+                        if (!mightMeet(entry.count, entry.fingerprint, entry.capitalised, word.size(), fingerprint))
+                            continue;
+                        if (!entry.probe->searching()) continue;
+                        if (!candidate && !(candidate = candidateOf(word, term))) return;
+                        entry.probe->consider(*candidate);
+                    }
                 }
                 return;
             }
             const std::optional<Candidate> candidate = candidateOf(word, term);
             if (!candidate) return;
             const QStringView first = UnicodeText::firstGrapheme(candidate->normalized);
-            const std::vector<Entry>* index = nullptr;
+            const Words* words = nullptr;
             if (first.size() == 1 && first[0].unicode() < 0x80) {
-                index = &asciiIndex[first[0].unicode()];
+                words = &asciiIndex[first[0].unicode()];
             } else if (const auto found = otherIndex.constFind(first); found != otherIndex.constEnd()) {
-                index = &found.value();
+                words = &found.value();
             }
-            if (!index) return;
-            for (const Entry& entry : near(*index, candidate->count))
-                if (entry.probe->searching()) entry.probe->consider(*candidate);
+            if (!words) return;
+            for (const std::span<const Entry> entries : near(*words, candidate->count))
+                for (const Entry& entry : entries)
+                    if (entry.probe->searching()) entry.probe->consider(*candidate);
         });
     }
     return withReplacements(text, probes);
