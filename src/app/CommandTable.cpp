@@ -28,9 +28,10 @@ std::span<const CommandRow> commandTable() {
         {{QStringLiteral("--preview-signal-meter")}, 2, K::preview, runPreviewSignalMeter, false, true},
         {{QStringLiteral("--preview-full-transcript")}, 2, K::preview, runPreviewFullTranscript, false, true},
         {{QStringLiteral("--preview-model-preparation")}, 2, K::preview, runPreviewModelPreparation, false, true},
+        // Times a generation in the user's own saved voice, so it reads their voice, not scratch data.
         {{QStringLiteral("--self-test-voice-generation-routing")},
          3,
-         K::selfTest,
+         K::tool,
          runSelfTestVoiceGenerationRoutingTool,
          true},
         {{QStringLiteral("--self-test-hud")}, 2, K::selfTest, runSelfTestHUD, true, true},
