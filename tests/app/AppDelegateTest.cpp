@@ -185,7 +185,7 @@ TEST_F(AppDelegateTest, AnUnreadableSettingsFileIsReportedAndKeptAsItIs) {
     QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
     if (folder.isEmpty()) folder = test::makeScratchDir(QStringLiteral("artifacts"));
     QDir().mkpath(folder);
-    EXPECT_TRUE(alert->grab().save(folder + QStringLiteral("/unreadable-settings.png")));
+    EXPECT_TRUE(alert->grab().save(folder + QStringLiteral("/unreadable-settings-alert.png")));
     alert->close();
 
     // A dictation leaves no trace in the history, and the launch wrote nothing into the file.
