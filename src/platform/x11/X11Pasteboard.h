@@ -13,6 +13,7 @@ public:
     explicit X11Pasteboard(Selection selection = Selection::clipboard);
 
     PasteboardContents contents() override;
+    QString plainText() override;
     void offerText(const QString& text, bool secret) override;
     bool holdsOwnText(const QString& text) override;
     void restore(const PasteboardContents& contents) override;
