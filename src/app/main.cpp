@@ -5,7 +5,14 @@
 #include "app/NormalStart.h"
 #include "app/TerminationSignals.h"
 
-#include <QApplication>
+#include "dictation/ReducedMotion.h"
+#include "ui/BundleResources.h"
+#include "ui/TavoApplication.h"
+#include "ui/TavoFont.h"
+#include "ui/TavoReduceMotion.h"
+
+#include <QIcon>
+#include <QPixmap>
 
 #include <cstdlib>
 
@@ -13,13 +20,12 @@ namespace {
 
 QStringList argumentList(int argc, char** argv) {
     QStringList list;
-    for (int i = 0; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
     return list;
 }
 
-bool hasDisplay() {
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-}
+bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM"); }
 
 } // namespace
 
@@ -37,7 +43,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tavo"));
     QApplication::setApplicationVersion(QStringLiteral(TAVO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
-    QApplication app(argc, argv);
+    tavo::TavoApplication app(argc, argv);
+    tavo::TavoReduceMotion::setSystemSource(&tavo::ReducedMotion::systemPrefersReducedMotion);
+    const QImage icon = tavo::BundleResources::image(QStringLiteral("ApplicationIcon"));
+    if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    QApplication::setFont(tavo::TavoFont::system(13));
     tavo::ApplicationMenu::install();
 
     if (command) return command->handler(tavo::args());
