@@ -54,7 +54,12 @@ void TavoCardView::updateStyle() {
     update();
 }
 
-void TavoCardView::layoutParts() {
+const PaintParts& TavoCardView::paintParts() const {
+    layoutParts();
+    return parts_;
+}
+
+void TavoCardView::layoutParts() const {
     PaintPart& depth = parts_[depthName];
     depth.rect = QRectF(rect());
     depth.radius = cornerRadius_;

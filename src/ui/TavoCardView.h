@@ -36,7 +36,7 @@ public:
     QPointF shadowOffset() const { return {0, 1}; } // one down
 
     // "tavo.card.matte-depth" and "tavo.card.inner-border", and nothing else.
-    const PaintParts& paintParts() const { return parts_; }
+    const PaintParts& paintParts() const;
 
     // Recomputes the look now; subclasses call it after changing what it depends on.
     virtual void updateStyle();
@@ -46,7 +46,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void layoutParts();
+    void layoutParts() const;
 
     bool selected_ = false;
     bool usesSelectionFill_ = true;
@@ -55,7 +55,7 @@ private:
     bool usesHardwareDepth_ = false;
     QColor fill_;
     QColor border_;
-    PaintParts parts_;
+    mutable PaintParts parts_;
 };
 
 } // namespace tavo

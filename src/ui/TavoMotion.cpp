@@ -102,6 +102,7 @@ QWidget* tavoFieldGroup(const QString& title, const QString& detail, QWidget* co
         control->setSizePolicy(QSizePolicy::Expanding, control->sizePolicy().verticalPolicy());
         stack->addWidget(control);
     }
+    stack->addStretch();
     return group;
 }
 

@@ -18,20 +18,20 @@ TavoBackdropView::TavoBackdropView(QWidget* parent) : QWidget(parent) {
     layoutRails();
 }
 
-void TavoBackdropView::layoutRails() {
-    parts_[topRail].rect = QRectF(0, 0, width(), 1);
-    parts_[bottomRail].rect = QRectF(0, height() - 1, width(), 1);
+const PaintParts& TavoBackdropView::paintParts() const {
+    layoutRails();
+    return parts_;
 }
 
-void TavoBackdropView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutRails();
+void TavoBackdropView::layoutRails() const {
+    parts_[topRail].rect = QRectF(0, 0, width(), 1);
+    parts_[bottomRail].rect = QRectF(0, height() - 1, width(), 1);
 }
 
 void TavoBackdropView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), P::canvas());
-    for (const PaintPart& part : parts_.all())
+    for (const PaintPart& part : paintParts().all())
         painter.fillRect(part.rect, part.color);
 }
 

@@ -13,15 +13,14 @@ class TavoBackdropView : public QWidget {
 public:
     explicit TavoBackdropView(QWidget* parent = nullptr);
     // "tavo.backdrop.top-rail", "tavo.backdrop.bottom-rail".
-    const PaintParts& paintParts() const { return parts_; }
+    const PaintParts& paintParts() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void layoutRails();
-    PaintParts parts_;
+    void layoutRails() const;
+    mutable PaintParts parts_;
 };
 
 // A sidebar column: the sidebar colour with a hairline round all four edges.

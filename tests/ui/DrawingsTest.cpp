@@ -1,13 +1,13 @@
 // Instrument drawings, the voice state visual, the small kinetic visuals and the product footer.
 #include "ui/BundleResources.h"
 #include "ui/CorvantleTechnologiesProductFooterView.h"
+#include "ui/KitTestSupport.h"
 #include "ui/TavoHooks.h"
 #include "ui/TavoInstruments.h"
 #include "ui/TavoKineticVisuals.h"
 #include "ui/TavoLabel.h"
 #include "ui/TavoPalette.h"
 #include "ui/TavoVoiceStateVisual.h"
-#include "ui/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,8 @@ TEST(MeterTest, LabelsTicksAndArcForAHundredWidePlace) {
               (QStringList{QStringLiteral("-30"), QStringLiteral("-18"), QStringLiteral("-12"), QStringLiteral("-6"),
                            QStringLiteral("0")}));
     const qreal centres[] = {14, 35, 56, 76, 93};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(meter.labelAnchor(i), QPointF(centres[i], 18.5)) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(meter.labelAnchor(i), QPointF(centres[i], 18.5)) << i;
     EXPECT_EQ(meter.arcStart(), QPointF(17, 7.5));
     EXPECT_EQ(meter.arcEnd(), QPointF(92, 7.5));
     EXPECT_EQ(meter.tick(0), QLineF(17, 7.5, 9, 14));
@@ -69,7 +70,8 @@ TEST(MeterTest, LabelsTicksAndArcForAHundredWidePlace) {
     const QImage image = test::render(meter);
     int inkTop = 0;
     for (int x = 0; x < 100; ++x)
-        for (int y = 0; y < 12; ++y) inkTop += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+        for (int y = 0; y < 12; ++y)
+            inkTop += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
     EXPECT_GT(inkTop, 10);
 }
 
@@ -117,7 +119,8 @@ TEST(VoiceStateVisualTest, StillPicturesAtPhaseZero) {
         TavoVoiceStateVisual visual;
         visual.setVisualState(row.state);
         const auto levels = visual.barLevels();
-        for (int j = 0; j < 5; ++j) EXPECT_NEAR(levels[j], row.levels[j], 0.005) << j;
+        for (int j = 0; j < 5; ++j)
+            EXPECT_NEAR(levels[j], row.levels[j], 0.005) << j;
         EXPECT_EQ(TavoVoiceStateVisual::stateColor(row.state), row.color);
         EXPECT_EQ(TavoVoiceStateVisual::pillText(row.state), QString::fromLatin1(row.pill));
     }
@@ -224,9 +227,10 @@ TEST(FooterTest, IdentifiersAndWording) {
         const char* text;
         qreal fontSize;
     };
-    const Row rows[] = {{Footer::Placement::sidebar, "tavo.workbench.sidebar.corvantle",
-                         "Tavo is a Corvantle Technologies product.", 9.5},
-                        {Footer::Placement::about, "tavo.workbench.about.corvantle", "A Corvantle Technologies Product", 12}};
+    const Row rows[] = {
+        {Footer::Placement::sidebar, "tavo.workbench.sidebar.corvantle", "Tavo is a Corvantle Technologies product.",
+         9.5},
+        {Footer::Placement::about, "tavo.workbench.about.corvantle", "A Corvantle Technologies Product", 12}};
     for (const Row& row : rows) {
         QWidget page;
         auto* layout = new QVBoxLayout(&page);
@@ -251,8 +255,10 @@ TEST(FooterTest, LogoWidthsKeepTheirProportion) {
         qreal logoWidth;
         qreal logoHeight;
     };
-    const Row rows[] = {{Footer::Placement::about, 900, 285, 60.8},   {Footer::Placement::about, 700, 238, 50.77},
-                        {Footer::Placement::about, 500, 220, 46.93},  {Footer::Placement::about, 250, 202, 43.09},
+    const Row rows[] = {{Footer::Placement::about, 900, 285, 60.8},
+                        {Footer::Placement::about, 700, 238, 50.77},
+                        {Footer::Placement::about, 500, 220, 46.93},
+                        {Footer::Placement::about, 250, 202, 43.09},
                         {Footer::Placement::sidebar, 236, 138, 29.44}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.footerWidth);

@@ -2,13 +2,13 @@
 // itself, its images and symbols, the hooks to the desktop, type sizes and the label.
 #include "ui/BundleInformation.h"
 #include "ui/BundleResources.h"
+#include "ui/KitTestSupport.h"
 #include "ui/TavoApplication.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoHooks.h"
 #include "ui/TavoLabel.h"
 #include "ui/TavoReduceMotion.h"
 #include "ui/TavoSymbol.h"
-#include "ui/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -101,14 +101,17 @@ TEST(ReduceMotionTest, EnvironmentDecidesFirstThenTheDesktop) {
         bool desktop;
         bool on;
     };
-    const Row rows[] = {{"1", false, true}, {"0", true, false}, {nullptr, true, true},
+    const Row rows[] = {{"1", false, true},      {"0", true, false},  {nullptr, true, true},
                         {nullptr, false, false}, {"yes", true, true}, {"yes", false, false}};
     for (const Row& row : rows) {
         desktop = row.desktop;
         std::optional<ScopedEnvironment> environment;
-        if (row.environment) environment.emplace("TAVO_REDUCE_MOTION", QByteArray(row.environment));
-        else qunsetenv("TAVO_REDUCE_MOTION");
-        EXPECT_EQ(TavoReduceMotion::isOn(), row.on) << (row.environment ? row.environment : "unset") << " " << row.desktop;
+        if (row.environment)
+            environment.emplace("TAVO_REDUCE_MOTION", QByteArray(row.environment));
+        else
+            qunsetenv("TAVO_REDUCE_MOTION");
+        EXPECT_EQ(TavoReduceMotion::isOn(), row.on)
+            << (row.environment ? row.environment : "unset") << " " << row.desktop;
     }
     TavoReduceMotion::setSystemSource({});
 }
@@ -119,9 +122,10 @@ TEST(BundleInformationTest, MissingValuesShowAsDash) {
     struct Row {
         QString version, build, shownVersion, shownBuild;
     };
-    const Row rows[] = {{QStringLiteral("1.4.0"), QStringLiteral("212"), QStringLiteral("1.4.0"), QStringLiteral("212")},
-                        {QStringLiteral("1.4.0"), QString(), QStringLiteral("1.4.0"), QStringLiteral("—")},
-                        {QString(), QStringLiteral("  "), QStringLiteral("—"), QStringLiteral("—")}};
+    const Row rows[] = {
+        {QStringLiteral("1.4.0"), QStringLiteral("212"), QStringLiteral("1.4.0"), QStringLiteral("212")},
+        {QStringLiteral("1.4.0"), QString(), QStringLiteral("1.4.0"), QStringLiteral("—")},
+        {QString(), QStringLiteral("  "), QStringLiteral("—"), QStringLiteral("—")}};
     for (const Row& row : rows) {
         BundleInformation::setOverride(BundleInformation{row.version, row.build});
         EXPECT_EQ(BundleInformation::current().displayVersion(), row.shownVersion);
@@ -195,17 +199,35 @@ TEST(FontTest, DesignSizesAreLogicalPixels) {
 }
 
 TEST(SymbolTest, OurOwnSetTintedAtDrawTime) {
-    const QStringList expected = {
-        QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("arrow.uturn.backward"),
-        QStringLiteral("books.vertical"), QStringLiteral("brain.head.profile"), QStringLiteral("checkmark.seal"),
-        QStringLiteral("checkmark.shield"), QStringLiteral("chevron.right"), QStringLiteral("clock.arrow.circlepath"),
-        QStringLiteral("command"), QStringLiteral("cpu"), QStringLiteral("folder"), QStringLiteral("footprint"),
-        QStringLiteral("hand.raised"), QStringLiteral("hand.raised.fill"), QStringLiteral("house"),
-        QStringLiteral("info.circle"), QStringLiteral("lock.shield"), QStringLiteral("person.2.wave.2"),
-        QStringLiteral("person.crop.circle.badge.checkmark"), QStringLiteral("quote.bubble"),
-        QStringLiteral("shippingbox"), QStringLiteral("slider.horizontal.3"), QStringLiteral("sparkles"),
-        QStringLiteral("text.alignleft"), QStringLiteral("text.book.closed"), QStringLiteral("textformat.abc"),
-        QStringLiteral("waveform"), QStringLiteral("waveform.badge.magnifyingglass"), QStringLiteral("waveform.badge.mic")};
+    const QStringList expected = {QStringLiteral("arrow.triangle.2.circlepath"),
+                                  QStringLiteral("arrow.uturn.backward"),
+                                  QStringLiteral("books.vertical"),
+                                  QStringLiteral("brain.head.profile"),
+                                  QStringLiteral("checkmark.seal"),
+                                  QStringLiteral("checkmark.shield"),
+                                  QStringLiteral("chevron.right"),
+                                  QStringLiteral("clock.arrow.circlepath"),
+                                  QStringLiteral("command"),
+                                  QStringLiteral("cpu"),
+                                  QStringLiteral("folder"),
+                                  QStringLiteral("footprint"),
+                                  QStringLiteral("hand.raised"),
+                                  QStringLiteral("hand.raised.fill"),
+                                  QStringLiteral("house"),
+                                  QStringLiteral("info.circle"),
+                                  QStringLiteral("lock.shield"),
+                                  QStringLiteral("person.2.wave.2"),
+                                  QStringLiteral("person.crop.circle.badge.checkmark"),
+                                  QStringLiteral("quote.bubble"),
+                                  QStringLiteral("shippingbox"),
+                                  QStringLiteral("slider.horizontal.3"),
+                                  QStringLiteral("sparkles"),
+                                  QStringLiteral("text.alignleft"),
+                                  QStringLiteral("text.book.closed"),
+                                  QStringLiteral("textformat.abc"),
+                                  QStringLiteral("waveform"),
+                                  QStringLiteral("waveform.badge.magnifyingglass"),
+                                  QStringLiteral("waveform.badge.mic")};
     EXPECT_EQ(TavoSymbol::names(), expected);
     const QColor tint = QColor::fromRgbF(0.655f, 0.753f, 0.502f);
     for (const QString& name : expected) {
@@ -215,15 +237,18 @@ TEST(SymbolTest, OurOwnSetTintedAtDrawTime) {
         EXPECT_EQ(image.deviceIndependentSize(), QSizeF(18, 18));
         int inked = 0;
         bool onlyTint = true;
+        QString firstOff;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
+                QColor pixel = image.pixelColor(x, y);
                 if (pixel.alpha() < 250) continue;
+                pixel.setAlpha(255);
                 ++inked;
+                if (onlyTint && !test::near(pixel, tint, 2)) firstOff = pixel.name(QColor::HexArgb);
                 onlyTint = onlyTint && test::near(pixel, tint, 2);
             }
         EXPECT_GT(inked, 20) << name.toStdString();
-        EXPECT_TRUE(onlyTint) << name.toStdString();
+        EXPECT_TRUE(onlyTint) << name.toStdString() << " " << firstOff.toStdString();
     }
     for (const char* unknown : {"no.such.symbol", "", "../symbols/waveform", "waveform/"}) {
         EXPECT_FALSE(TavoSymbol::exists(QString::fromLatin1(unknown)));

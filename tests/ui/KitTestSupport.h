@@ -30,11 +30,16 @@ private:
     std::optional<QByteArray> previous_;
 };
 
-// The widget as it paints itself, at one image pixel per logical pixel.
+// The widget as it paints itself (shown off screen first when it never was), one image pixel
+// per logical pixel.
 inline QImage render(QWidget& widget) {
+    if (!widget.isVisible()) {
+        widget.setAttribute(Qt::WA_DontShowOnScreen);
+        widget.show();
+    }
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    widget.render(&image);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
 

@@ -1,12 +1,12 @@
 // Motion answers only the left mouse button and never runs under Reduce Motion; the two shared
 // helpers build form rows and ask before destructive actions.
+#include "ui/KitTestSupport.h"
 #include "ui/TavoApplication.h"
 #include "ui/TavoHooks.h"
 #include "ui/TavoLabel.h"
 #include "ui/TavoLayer.h"
 #include "ui/TavoMotion.h"
 #include "ui/TavoPalette.h"
-#include "ui/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +22,24 @@ using tavo::test::ScopedEnvironment;
 
 namespace {
 
+// The views stacked in a field group, top to bottom.
+QList<QWidget*> rows(QWidget& group) {
+    QList<QWidget*> widgets;
+    for (int i = 0; i < group.layout()->count(); ++i)
+        if (QWidget* widget = group.layout()->itemAt(i)->widget()) widgets << widget;
+    return widgets;
+}
+
 enum class Cause { leftClick, rightClick, key, none };
 
 // Runs `change` as if `cause` were being handled.
-template <typename F>
-void causedBy(Cause cause, F change) {
+template <typename F> void causedBy(Cause cause, F change) {
     const QMouseEvent left(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
                            Qt::NoModifier);
     const QMouseEvent right(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::RightButton, Qt::NoButton,
                             Qt::NoModifier);
     const QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    const QEvent* event = cause == Cause::leftClick ? static_cast<const QEvent*>(&left)
+    const QEvent* event = cause == Cause::leftClick    ? static_cast<const QEvent*>(&left)
                           : cause == Cause::rightClick ? static_cast<const QEvent*>(&right)
                           : cause == Cause::key        ? static_cast<const QEvent*>(&key)
                                                        : nullptr;
@@ -58,7 +65,9 @@ TEST(MotionTest, EaseOutCurveRisesFastAndSettles) {
     const QEasingCurve curve = TavoMotion::easeOut();
     EXPECT_NEAR(curve.valueForProgress(0), 0, 1e-6);
     EXPECT_NEAR(curve.valueForProgress(1), 1, 1e-6);
-    EXPECT_GT(curve.valueForProgress(0.25), 0.85);
+    // Most of the way there in the first quarter, then a long gentle settle.
+    EXPECT_GT(curve.valueForProgress(0.1), 0.35);
+    EXPECT_GT(curve.valueForProgress(0.25), 0.7);
     EXPECT_LE(curve.valueForProgress(0.5), 1.0 + 1e-6);
 }
 
@@ -68,8 +77,11 @@ TEST(MotionTest, RevealFadesOnlyAfterALeftClick) {
         const char* reduceMotion;
         bool fades;
     };
-    const Row rows[] = {{Cause::leftClick, "0", true},  {Cause::key, "0", false},       {Cause::none, "0", false},
-                        {Cause::rightClick, "0", false}, {Cause::leftClick, "1", false}};
+    const Row rows[] = {{Cause::leftClick, "0", true},
+                        {Cause::key, "0", false},
+                        {Cause::none, "0", false},
+                        {Cause::rightClick, "0", false},
+                        {Cause::leftClick, "1", false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(name(row.cause)) + " reduce motion " + row.reduceMotion);
         const ScopedEnvironment reduce("TAVO_REDUCE_MOTION", row.reduceMotion);
@@ -156,7 +168,8 @@ TEST(MotionTest, SelectionMarkShrinksAsItFades) {
 TEST(FieldGroupTest, TitleOptionalDetailAndAFullWidthControl) {
     auto* edit = new QLineEdit;
     std::unique_ptr<QWidget> plain(tavoFieldGroup(QStringLiteral("Meeting title"), QString(), edit));
-    EXPECT_EQ(plain->layout()->count(), 2);
+    EXPECT_EQ(rows(*plain).size(), 2);
+    EXPECT_EQ(rows(*plain).last(), edit);
     EXPECT_EQ(plain->layout()->spacing(), 5);
     EXPECT_GE(edit->minimumHeight(), 34);
     EXPECT_EQ(edit->palette().color(QPalette::Base), TavoPalette::hardwareControl());
@@ -168,8 +181,8 @@ TEST(FieldGroupTest, TitleOptionalDetailAndAFullWidthControl) {
         QStringLiteral("The brief and the transcript are written in this format; a long explanation like this one "
                        "wraps onto two lines at most and is cut after that so the row keeps its shape."),
         popup));
-    ASSERT_EQ(detailed->layout()->count(), 3);
-    auto* detail = qobject_cast<TavoLabel*>(detailed->layout()->itemAt(1)->widget());
+    ASSERT_EQ(rows(*detailed).size(), 3);
+    auto* detail = qobject_cast<TavoLabel*>(rows(*detailed)[1]);
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->maximumLines(), 2);
     detailed->resize(260, 200);

@@ -1,4 +1,5 @@
 // Surfaces, data surfaces, table rows and guided steps.
+#include "ui/KitTestSupport.h"
 #include "ui/TavoCardView.h"
 #include "ui/TavoDataSurfaces.h"
 #include "ui/TavoFont.h"
@@ -6,12 +7,12 @@
 #include "ui/TavoPalette.h"
 #include "ui/TavoScrollView.h"
 #include "ui/TavoSurfaces.h"
-#include "ui/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -83,7 +84,8 @@ TEST(SurfaceTest, BackdropRailsSpanTheWidthAfterAnyResize) {
     TavoBackdropView backdrop;
     for (const QSize size : {QSize(300, 200), QSize(1238, 810), QSize(40, 3)}) {
         backdrop.resize(size);
-        EXPECT_EQ(backdrop.paintParts().find(QStringLiteral("tavo.backdrop.top-rail"))->rect, QRectF(0, 0, size.width(), 1));
+        EXPECT_EQ(backdrop.paintParts().find(QStringLiteral("tavo.backdrop.top-rail"))->rect,
+                  QRectF(0, 0, size.width(), 1));
         EXPECT_EQ(backdrop.paintParts().find(QStringLiteral("tavo.backdrop.bottom-rail"))->rect,
                   QRectF(0, size.height() - 1, size.width(), 1));
     }
@@ -180,7 +182,8 @@ struct Table {
     QTableView view;
     QStandardItemModel model{0, 1};
     explicit Table(const QStringList& values) {
-        for (const QString& value : values) model.appendRow(new QStandardItem(value));
+        for (const QString& value : values)
+            model.appendRow(new QStandardItem(value));
         view.setModel(&model);
         TavoTableRowView::install(&view);
         view.horizontalHeader()->hide();
@@ -204,8 +207,8 @@ TEST(TableRowTest, SelectionIsDrawnTwoInsideTheRowAndTextKeepsItsColour) {
     QImage image(table.view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     table.view.viewport()->render(&image);
     const int midY = row.center().y();
-    const QColor outside = image.pixelColor(1, midY);   // within 2 of the edge: untouched
-    const QColor border = image.pixelColor(2, midY);    // the 1-wide accent border at 2.5
+    const QColor outside = image.pixelColor(1, midY); // within 2 of the edge: untouched
+    const QColor border = image.pixelColor(2, midY);  // the 1-wide accent border at 2.5
     const QColor tinted = image.pixelColor(20, row.top() + 4);
     EXPECT_TRUE(test::near(outside, P::canvas(), 2)) << outside.name().toStdString();
     EXPECT_FALSE(test::near(border, P::canvas(), 6)) << border.name().toStdString();
