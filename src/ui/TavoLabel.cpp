@@ -17,8 +17,7 @@ TavoLabel::TavoLabel(const QString& text, Mode mode, QWidget* parent) : QLabel(t
     setTextInteractionFlags(Qt::NoTextInteraction);
     setTextFormat(Qt::PlainText);
     setWordWrap(mode == Mode::wrapping);
-    // A label is as tall as its text, never taller: spare room in a layout goes elsewhere.
-    setSizePolicy(QSizePolicy::Preferred, mode == Mode::singleLine ? QSizePolicy::Fixed : QSizePolicy::Maximum);
+    if (mode == Mode::singleLine) setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void TavoLabel::setTextColor(const QColor& color) {
