@@ -14,6 +14,8 @@
 #include "desktop/CorrectionLearningObserver.h"
 #include "desktop/DesktopServices.h"
 #include "dictation/DictationController.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
 

@@ -23,6 +23,9 @@
 
 namespace tavo {
 
+class FileTranscriptionWindowController;
+class MeetingWindowController;
+
 // The running application: it owns the dictation engine, the shortcut manager, the update
 // controller, the activation-policy coordinator and the status menu, starts them in order at
 // launch, wires their callbacks, answers a later launch, and puts the system back as it was at
@@ -79,6 +82,9 @@ public:
     ActivationPolicyCoordinator& activationPolicyCoordinator() { return coordinator_; }
     StatusMenu* statusMenu() const { return menu_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
+    // The meeting and file pages, made on first use and kept for the life of the process.
+    MeetingWindowController& meetingPage();
+    FileTranscriptionWindowController& fileTranscriptionPage();
 
 private:
     void setupStatusItem();
@@ -103,6 +109,8 @@ private:
     QStringList arguments_;
     QString sessionProblem_;
     std::unique_ptr<SupportBundleCommand> supportBundle_;
+    std::unique_ptr<MeetingWindowController> meetingPage_;
+    std::unique_ptr<FileTranscriptionWindowController> fileTranscriptionPage_;
     bool launched_ = false;
     bool terminated_ = false;
 };
