@@ -55,7 +55,7 @@ void FileTranscriptionWindowController::buildContent() {
     outer->setContentsMargins(0, 0, 0, 0);
     content_ = new TavoBackdropView;
     content_->setObjectName(QStringLiteral("tavo.file-transcript.page"));
-    outer->addWidget(content_);
+    outer->addWidget(PageWidgets::scrolling(content_));
 
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(24, 24, 24, 22);

@@ -133,7 +133,7 @@ void MeetingWindowController::buildContent() {
     outer->setContentsMargins(0, 0, 0, 0);
     content_ = new TavoBackdropView;
     content_->setObjectName(QStringLiteral("tavo.meeting.page"));
-    outer->addWidget(content_);
+    outer->addWidget(PageWidgets::scrolling(content_));
 
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(28, 28, 28, 20);
@@ -355,12 +355,12 @@ void MeetingWindowController::sourceInterrupted(MeetingCaptureSource) {
                                  "Transcribe keeps what was recorded until then.")
                       .arg(at));
     } else if (systemStopped) {
-        setStatus(QStringLiteral("System audio stopped at %1 (%2); microphone still recording. The other speakers "
-                                 "are not recorded from here on.")
+        setStatus(QStringLiteral("System audio stopped at %1; microphone still recording. The other speakers are "
+                                 "not recorded from here on. %2")
                       .arg(at, *captureSession_->systemAudioInterruption()));
     } else if (microphoneStopped) {
-        setStatus(QStringLiteral("Microphone stopped at %1 (%2); system audio still recording. Your own voice is not "
-                                 "recorded from here on.")
+        setStatus(QStringLiteral("Microphone stopped at %1; system audio still recording. Your own voice is not "
+                                 "recorded from here on. %2")
                       .arg(at, *captureSession_->microphoneInterruption()));
     }
 }

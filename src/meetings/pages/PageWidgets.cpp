@@ -42,6 +42,16 @@ QComboBox* popup(const QStringList& items, const QString& accessibleName) {
     return menu;
 }
 
+QWidget* scrolling(QWidget* page) {
+    auto* scroller = new TavoScrollView;
+    scroller->setFillsBackground(false);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidget(page);
+    return scroller;
+}
+
 void prepareWindow(QWidget& window, const QString& title, QSize size, QSize minimum) {
     window.setWindowTitle(title);
     window.setMinimumSize(minimum);

@@ -20,6 +20,9 @@ TavoLabel* label(const QString& text, qreal size, QFont::Weight weight, const QC
 QPlainTextEdit* textView(const QFont& font, double canvasAlpha, int inset);
 // A pop-up menu of `items` in the interface face, the first selected.
 QComboBox* popup(const QStringList& items, const QString& accessibleName);
+// `page` in a borderless vertical scroller that gives it the full width and at least its
+// minimum height, so a short window scrolls instead of squeezing the page's rows together.
+QWidget* scrolling(QWidget* page);
 // The top-level window a page lives in: titled, dark, with the content filling it.
 void prepareWindow(QWidget& window, const QString& title, QSize size, QSize minimum);
 
