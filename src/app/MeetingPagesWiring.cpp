@@ -80,10 +80,14 @@ std::unique_ptr<FileTranscriptionWindowController> makeFileTranscriptionPage(Dic
     page->onTranscribe = [engine](const QString& path,
                                   std::function<void(FileTranscriptionWindowController::Result)> done) {
         if (!engine) return done(TavoError(unavailable));
-        engine->transcribeFile(path, [done](FileTranscriptionResult result) {
-            if (const auto* error = std::get_if<TavoError>(&result)) return done(*error);
-            done(FileTranscriptionWindowController::Transcription{std::get<QString>(result), 0});
-        });
+        auto damagedFrames = std::make_shared<int>(0);
+        engine->transcribeFile(
+            path,
+            [done, damagedFrames](FileTranscriptionResult result) {
+                if (const auto* error = std::get_if<TavoError>(&result)) return done(*error);
+                done(FileTranscriptionWindowController::Transcription{std::get<QString>(result), *damagedFrames});
+            },
+            [damagedFrames](int count) { *damagedFrames = count; });
     };
     return page;
 }

@@ -34,22 +34,23 @@ MeetingTranscript sample(double duration, QList<MeetingTranscriptSegment> segmen
 MeetingTranscript meeting() {
     const QString maya = QStringLiteral("Maya");
     const QString jonas = QStringLiteral("Jonas");
-    return sample(
-        38, {
-                {0, 8, maya, QStringLiteral("The purpose today is to finalize the launch plan.")},
-                {9, 18, jonas,
-                 QStringLiteral("We agreed to launch on September fifteenth and use the final blue artwork.")},
-                {19, 28, maya, QStringLiteral("I’ll send the final artwork this afternoon.")},
-                {29, 38, jonas, QStringLiteral("Could you schedule the final review with the web team?")},
-            });
+    return sample(38,
+                  {
+                      {0, 8, maya, QStringLiteral("The purpose today is to finalize the launch plan.")},
+                      {9, 18, jonas,
+                       QStringLiteral("We agreed to launch on September fifteenth and use the final blue artwork.")},
+                      {19, 28, maya, QStringLiteral("I’ll send the final artwork this afternoon.")},
+                      {29, 38, jonas, QStringLiteral("Could you schedule the final review with the web team?")},
+                  });
 }
 
 MeetingTranscript speakerEditorMeeting() {
-    return sample(28, {
-                          {0, 8, QStringLiteral("You"), QStringLiteral("Let’s review the launch plan.")},
-                          {9, 18, QStringLiteral("Speaker 1"), QStringLiteral("I’ll send the final artwork this afternoon.")},
-                          {19, 28, QStringLiteral("Speaker 1"), QStringLiteral("The production schedule is ready.")},
-                      });
+    return sample(
+        28, {
+                {0, 8, QStringLiteral("You"), QStringLiteral("Let’s review the launch plan.")},
+                {9, 18, QStringLiteral("Speaker 1"), QStringLiteral("I’ll send the final artwork this afternoon.")},
+                {19, 28, QStringLiteral("Speaker 1"), QStringLiteral("The production schedule is ready.")},
+            });
 }
 
 QString fileTranscript() { return QStringLiteral("Maya welcomed Jonas to the meeting and reviewed the launch plan."); }

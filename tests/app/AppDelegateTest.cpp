@@ -2,12 +2,12 @@
 // keys, the engine and the status menu, the menu's lines in every state, and termination.
 #include "app/AppDelegate.h"
 #include "ShellFakes.h"
+#include "ZipReading.h"
 #include "app/StatusItem.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
-#include "ZipReading.h"
 
 #include <gtest/gtest.h>
 
@@ -190,9 +190,9 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    for (C command : {C::openWorkbenchHome, C::openCheckup, C::openVoiceStudio, C::readSelectionInMyVoice,
-                      C::openPersonalization, C::openHistory, C::openFootprints, C::openDictionary, C::openSettings,
-                      C::openWhatsNew})
+    for (C command :
+         {C::openWorkbenchHome, C::openCheckup, C::openVoiceStudio, C::readSelectionInMyVoice, C::openPersonalization,
+          C::openHistory, C::openFootprints, C::openDictionary, C::openSettings, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
     for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
                       C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::openMeetingMode,

@@ -73,7 +73,8 @@ TEST_F(FileTranscriptionPageTest, ANewPageWaitsForAFile) {
               nullptr);
     EXPECT_NE(page.window()->findChild<TavoEmptyStateView*>(QStringLiteral("tavo.file-transcript.empty")), nullptr);
     QStringList formats;
-    for (int i = 0; i < page.exportFormatPopup()->count(); ++i) formats << page.exportFormatPopup()->itemText(i);
+    for (int i = 0; i < page.exportFormatPopup()->count(); ++i)
+        formats << page.exportFormatPopup()->itemText(i);
     EXPECT_EQ(formats, (QStringList{"Plain Text (.txt)", "Markdown (.md)", "Rich Text (.rtf)", "PDF Document (.pdf)"}));
 }
 

@@ -33,8 +33,8 @@ MeetingTranscript transcriptOf(int segments, const QString& title = QStringLiter
     transcript.createdAt = QDateTime::currentDateTime();
     transcript.duration = 10.0 * segments;
     for (int i = 0; i < segments; ++i) {
-        transcript.segments.append(MeetingTranscriptSegment(10.0 * i, 10.0 * i + 8, i % 2 ? QStringLiteral("Speaker 1")
-                                                                                        : QStringLiteral("You"),
+        transcript.segments.append(MeetingTranscriptSegment(10.0 * i, 10.0 * i + 8,
+                                                            i % 2 ? QStringLiteral("Speaker 1") : QStringLiteral("You"),
                                                             QStringLiteral("Sentence number %1.").arg(i + 1)));
     }
     return transcript;
@@ -122,7 +122,8 @@ TEST_F(MeetingPageTest, ANewPageIsReadyWithNothingToActOn) {
                                        "recording."));
     EXPECT_TRUE(page->titleField()->text().isEmpty()) << "never prepared: the placeholder shows";
     QStringList formats;
-    for (int i = 0; i < page->formatPopup()->count(); ++i) formats << page->formatPopup()->itemText(i);
+    for (int i = 0; i < page->formatPopup()->count(); ++i)
+        formats << page->formatPopup()->itemText(i);
     EXPECT_EQ(formats, (QStringList{"Markdown", "Plain Text", "SRT Captions", "WebVTT Captions"}));
     EXPECT_FALSE(page->pendingCard()->isVisibleTo(page->window()));
 }
@@ -258,7 +259,8 @@ TEST_F(MeetingPageTest, StartFailuresTellWhyAndOfferTheSoundSettingsOnlyForSyste
         alertAnswer = c.answer;
         systemAudio.startFailure.reset();
         microphone.startFailure.reset();
-        (c.systemFails ? systemAudio : microphone).startFailure = TavoError(QStringLiteral("No sound server is running."));
+        (c.systemFails ? systemAudio : microphone).startFailure =
+            TavoError(QStringLiteral("No sound server is running."));
         start();
         EXPECT_FALSE(page->isRecording());
         EXPECT_FALSE(systemAudio.isRunning() || microphone.isRunning()) << "both start or neither";
@@ -358,8 +360,8 @@ TEST_F(MeetingPageTest, SystemAudioEndingMidMeetingIsShownAndReachesTheBrief) {
     ASSERT_TRUE(test::waitUntil([&] { return microphone.isRunning(); }));
     systemAudio.interrupt(QStringLiteral("Connection terminated"));
     microphone.interrupt(QStringLiteral("Connection terminated"));
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return status().startsWith(QStringLiteral("System audio and microphone stopped")); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return status().startsWith(QStringLiteral("System audio and microphone stopped")); }));
     stop();
     ASSERT_EQ(captures.size(), 2u);
     EXPECT_EQ(captures[1].microphoneSamples.size(), 8000u);

@@ -28,7 +28,8 @@ MeetingTranscript twoRows() {
 
 QStringList items(const QComboBox* popup) {
     QStringList result;
-    for (int i = 0; i < popup->count(); ++i) result << popup->itemText(i);
+    for (int i = 0; i < popup->count(); ++i)
+        result << popup->itemText(i);
     return result;
 }
 

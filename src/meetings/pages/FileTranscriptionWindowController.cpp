@@ -121,7 +121,8 @@ void FileTranscriptionWindowController::buildContent() {
                                          QFont::Normal, P::secondaryText(), TavoLabel::Mode::singleLine),
                       1);
     QStringList formats;
-    for (FileTranscriptExportFormat format : FileTranscriptExport::allFormats) formats << FileTranscriptExport::title(format);
+    for (FileTranscriptExportFormat format : FileTranscriptExport::allFormats)
+        formats << FileTranscriptExport::title(format);
     exportFormatPopup_ = PageWidgets::popup(formats, QStringLiteral("Export format"));
     exportFormatPopup_->setObjectName(QStringLiteral("tavo.file-transcript.export-format"));
     copyButton_ = new TavoActionButton(QStringLiteral("Copy"), TavoActionButton::Kind::secondary);
@@ -209,9 +210,10 @@ void FileTranscriptionWindowController::transcriptionAnswered(const QUuid& id, c
     const Transcription& done = std::get<Transcription>(result);
     textView_->setPlainText(done.text);
     outputEmptyState_->setVisible(done.text.isEmpty());
-    statusLabel_->setText(done.text.isEmpty()
-                              ? QStringLiteral("No speech detected in %1").arg(fileName(path))
-                              : QStringLiteral("Finished %1 • %2").arg(fileName(path), modelName ? modelName() : QString()));
+    statusLabel_->setText(
+        done.text.isEmpty()
+            ? QStringLiteral("No speech detected in %1").arg(fileName(path))
+            : QStringLiteral("Finished %1 • %2").arg(fileName(path), modelName ? modelName() : QString()));
     if (done.damagedFrames > 0) {
         damageNote_->setText(
             done.damagedFrames == 1
@@ -261,8 +263,9 @@ void FileTranscriptionWindowController::exportText() {
     if (index < 0 || index > 3) return;
     const FileTranscriptExportFormat format = FileTranscriptExport::allFormats[static_cast<std::size_t>(index)];
     if (!dialogs.save) return;
-    const std::optional<QString> path = dialogs.save(
-        window_.get(), FileTranscriptExport::suggestedFileName(format, sourcePath_), FileTranscriptExport::mimeType(format));
+    const std::optional<QString> path =
+        dialogs.save(window_.get(), FileTranscriptExport::suggestedFileName(format, sourcePath_),
+                     FileTranscriptExport::mimeType(format));
     if (!path || path->isEmpty()) return;
     try {
         const QByteArray bytes =

@@ -115,7 +115,8 @@ void MeetingSpeakerEditorWindowController::buildContent() {
     renameLayout->addStretch(1);
     stack->addWidget(new TavoGuidedStepView(
         1, QStringLiteral("Rename a voice everywhere"),
-        QStringLiteral("Choose a generated label, enter the person’s name, and update every transcript row and export."),
+        QStringLiteral(
+            "Choose a generated label, enter the person’s name, and update every transcript row and export."),
         renameRow));
 
     assignPopup_ = PageWidgets::popup({}, QStringLiteral("Speaker assigned to selected rows"));
@@ -153,8 +154,9 @@ void MeetingSpeakerEditorWindowController::buildContent() {
     tableLayout->addWidget(table_);
     stack->addWidget(tableCard, 1);
 
-    statusLabel_ = PageWidgets::label(QStringLiteral("Select one or more transcript rows, then assign the person who spoke."),
-                                      12, QFont::Normal, P::secondaryText());
+    statusLabel_ =
+        PageWidgets::label(QStringLiteral("Select one or more transcript rows, then assign the person who spoke."), 12,
+                           QFont::Normal, P::secondaryText());
     doneButton_ = new TavoActionButton(QStringLiteral("Done"), TavoActionButton::Kind::primary);
     auto* footer = new QHBoxLayout;
     footer->setSpacing(10);
@@ -166,7 +168,8 @@ void MeetingSpeakerEditorWindowController::buildContent() {
     connect(assignButton_, &QAbstractButton::clicked, this, &MeetingSpeakerEditorWindowController::assignSelected);
     connect(addButton_, &QAbstractButton::clicked, this, &MeetingSpeakerEditorWindowController::addSpeaker);
     connect(doneButton_, &QAbstractButton::clicked, this, &MeetingSpeakerEditorWindowController::done);
-    connect(renameField_, &QLineEdit::textChanged, this, &MeetingSpeakerEditorWindowController::updateActionAvailability);
+    connect(renameField_, &QLineEdit::textChanged, this,
+            &MeetingSpeakerEditorWindowController::updateActionAvailability);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MeetingSpeakerEditorWindowController::updateActionAvailability);
     updateActionAvailability();
@@ -191,7 +194,8 @@ void MeetingSpeakerEditorWindowController::refreshSpeakers() {
 
 void MeetingSpeakerEditorWindowController::updateActionAvailability() {
     renameButton_->setEnabled(MeetingSpeakerEditorModel::canRename(selectedTitle(renamePopup_), renameField_->text()));
-    const int selectedRows = table_->selectionModel() ? static_cast<int>(table_->selectionModel()->selectedRows().size()) : 0;
+    const int selectedRows =
+        table_->selectionModel() ? static_cast<int>(table_->selectionModel()->selectedRows().size()) : 0;
     assignButton_->setEnabled(MeetingSpeakerEditorModel::canAssign(selectedRows, selectedTitle(assignPopup_)));
 }
 
@@ -209,7 +213,8 @@ void MeetingSpeakerEditorWindowController::renameEverywhere() {
 void MeetingSpeakerEditorWindowController::assignSelected() {
     QList<int> rows;
     if (table_->selectionModel()) {
-        for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.append(index.row());
+        for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+            rows.append(index.row());
     }
     std::sort(rows.begin(), rows.end());
     const std::optional<QString> label = selectedTitle(assignPopup_);

@@ -104,8 +104,7 @@ QString localizedNow() {
 } // namespace
 
 MeetingWindowController::MeetingWindowController(std::unique_ptr<MeetingCaptureSession> session, QObject* parent)
-    : QObject(parent),
-      captureSession_(session ? std::move(session) : std::make_unique<MeetingCaptureSession>()),
+    : QObject(parent), captureSession_(session ? std::move(session) : std::make_unique<MeetingCaptureSession>()),
       window_(std::make_unique<QWidget>()) {
     archive = [](const MeetingAudioCapture& capture, const QString& title) {
         return MeetingAudioArchiver::save(capture, title);
@@ -216,7 +215,8 @@ void MeetingWindowController::buildContent() {
 
     // Speakers.
     auto* speakers = row(10);
-    identifySpeakersButton_ = new TavoActionButton(QStringLiteral("Identify Speakers…"), TavoActionButton::Kind::hardware);
+    identifySpeakersButton_ =
+        new TavoActionButton(QStringLiteral("Identify Speakers…"), TavoActionButton::Kind::hardware);
     identifySpeakersButton_->setObjectName(QStringLiteral("tavo.meeting.identify-speakers"));
     identifySpeakersButton_->setEnabled(false);
     speakers->addWidget(identifySpeakersButton_);
@@ -246,7 +246,8 @@ void MeetingWindowController::buildContent() {
     // Exports.
     auto* exports = row(8);
     QStringList formats;
-    for (MeetingExportFormat format : MeetingExport::allFormats) formats << MeetingExport::title(format);
+    for (MeetingExportFormat format : MeetingExport::allFormats)
+        formats << MeetingExport::title(format);
     formatPopup_ = PageWidgets::popup(formats, QStringLiteral("Meeting export format"));
     formatPopup_->setObjectName(QStringLiteral("tavo.meeting.export-format"));
     exportButton_ = new TavoActionButton(QStringLiteral("Export"), TavoActionButton::Kind::primary);
@@ -368,8 +369,9 @@ void MeetingWindowController::sourceInterrupted(MeetingCaptureSource) {
 void MeetingWindowController::presentCaptureStartFailure(const MeetingCaptureStartFailure& failure) {
     const auto* typed = std::get_if<MeetingCaptureStartError>(&failure);
     const bool offersSettings = typed && typed->concernsSystemAudio() && onOpenSoundSettings;
-    const QStringList buttons = offersSettings ? QStringList{QStringLiteral("Open system settings"), QStringLiteral("Cancel")}
-                                               : QStringList{QStringLiteral("OK")};
+    const QStringList buttons = offersSettings
+                                    ? QStringList{QStringLiteral("Open system settings"), QStringLiteral("Cancel")}
+                                    : QStringList{QStringLiteral("OK")};
     if (!dialogs.alert) return;
     QWidget* parent = textView_->window();
     const int chosen = dialogs.alert(
@@ -531,10 +533,12 @@ void MeetingWindowController::exportTranscript() {
     const int index = formatPopup_->currentIndex();
     const QString extension = MeetingExport::fileExtensionForMenuIndex(index);
     const QString content = MeetingExport::contentForMenuIndex(*transcript_, index);
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
     if (!dialogs.save) return;
-    const std::optional<QString> path = dialogs.save(textView_->window(), MeetingExport::suggestedFileName(transcript_->title, index),
-                                                     type.isDefault() ? QString() : type.name());
+    const std::optional<QString> path =
+        dialogs.save(textView_->window(), MeetingExport::suggestedFileName(transcript_->title, index),
+                     type.isDefault() ? QString() : type.name());
     if (!path || path->isEmpty()) return;
     QSaveFile file(*path);
     const QByteArray bytes = content.toUtf8();
@@ -608,7 +612,8 @@ void MeetingWindowController::reloadPendingMeetings() {
         QString text = meeting.title.isEmpty() ? QStringLiteral("Meeting") : meeting.title;
         text += QStringLiteral(" · ") + elapsedText(meeting.duration);
         if (!when.isEmpty()) text += QStringLiteral(" · ") + when;
-        layout->addWidget(PageWidgets::label(text, 12.5, QFont::Normal, P::primaryText(), TavoLabel::Mode::singleLine), 1);
+        layout->addWidget(PageWidgets::label(text, 12.5, QFont::Normal, P::primaryText(), TavoLabel::Mode::singleLine),
+                          1);
         auto* retry = new TavoActionButton(QStringLiteral("Transcribe Again"), TavoActionButton::Kind::hardware);
         retry->setObjectName(QStringLiteral("tavo.meeting.pending.retry"));
         auto* discard = new TavoActionButton(QStringLiteral("Discard"), TavoActionButton::Kind::quiet);
@@ -627,7 +632,8 @@ void MeetingWindowController::reloadPendingMeetings() {
 void MeetingWindowController::updatePendingButtons() {
     // One transcription at a time, and none while recording or starting.
     const bool idle = !isRecording_ && !transcribing_ && recordButton_->isEnabled();
-    for (TavoActionButton* button : pendingButtons_) button->setEnabled(idle);
+    for (TavoActionButton* button : pendingButtons_)
+        button->setEnabled(idle);
 }
 
 void MeetingWindowController::retryPendingMeeting(const PendingMeeting& meeting) {
@@ -636,7 +642,8 @@ void MeetingWindowController::retryPendingMeeting(const PendingMeeting& meeting)
     recordButton_->setEnabled(false);
     setTranscriptActions(false);
     updatePendingButtons();
-    setStatus(QStringLiteral("Transcribing %1 again…").arg(meeting.title.isEmpty() ? QStringLiteral("Meeting") : meeting.title));
+    setStatus(QStringLiteral("Transcribing %1 again…")
+                  .arg(meeting.title.isEmpty() ? QStringLiteral("Meeting") : meeting.title));
     QPointer<MeetingWindowController> self(this);
     onRetryPendingMeeting(meeting.id, [self](TranscriptionResult result) {
         if (!self) return;

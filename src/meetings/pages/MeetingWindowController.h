@@ -62,7 +62,8 @@ public:
     // stopped capture has ended, never at the stop press.
     std::function<void(bool)> onCaptureStateChange;
     // Asked once per start for a live draft reported (whole, on the main thread) to the handler.
-    std::function<std::optional<MeetingLiveTranscription>(std::function<void(const QString&)>)> onBeginLiveTranscription;
+    std::function<std::optional<MeetingLiveTranscription>(std::function<void(const QString&)>)>
+        onBeginLiveTranscription;
     // Turns a stopped capture and its (non-empty) title into a transcript; answers on the main thread.
     std::function<void(const MeetingAudioCapture&, const QString& title, TranscriptionDone)> onTranscribe;
     // Why a meeting recorded now could not be transcribed (no model ready), said before

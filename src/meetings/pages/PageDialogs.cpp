@@ -23,8 +23,7 @@ PageDialogs PageDialogs::desktop() {
         }
         return -1;
     };
-    dialogs.save = [](QWidget* parent, const QString& proposedName,
-                      const QString& mimeType) -> std::optional<QString> {
+    dialogs.save = [](QWidget* parent, const QString& proposedName, const QString& mimeType) -> std::optional<QString> {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

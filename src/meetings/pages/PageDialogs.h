@@ -16,7 +16,8 @@ namespace tavo {
 struct PageDialogs {
     // Shows `message` with `detail` and the buttons in order; the index of the chosen button,
     // or -1 when the alert was dismissed or could not be shown.
-    std::function<int(QWidget* parent, const QString& message, const QString& detail, const QStringList& buttons)> alert;
+    std::function<int(QWidget* parent, const QString& message, const QString& detail, const QStringList& buttons)>
+        alert;
     // Asks where to save; `proposedName` is the file name offered, `mimeType` the only type
     // allowed (empty: any). Nothing when the user cancels.
     std::function<std::optional<QString>(QWidget* parent, const QString& proposedName, const QString& mimeType)> save;
