@@ -4,6 +4,7 @@
 #include "app/ActivationPolicyCoordinator.h"
 #include "app/StatusItem.h"
 #include "app/StatusMenu.h"
+#include "app/SupportBundleCommand.h"
 #include "app/UpdateController.h"
 #include "app/WorkbenchDestination.h"
 #include "core/AppContextSnapshot.h"
@@ -44,6 +45,8 @@ public:
         QStringList arguments;
         // Why global keys and pasting cannot work in this session; empty when they can.
         QString sessionProblem;
+        // Where the support bundle goes and how its outcome is shown; nothing is asked when empty.
+        SupportBundleCommand::Dialogs supportBundleDialogs;
     };
     // The real services of this desktop and sound server.
     static Parts partsForThisDesktop();
@@ -82,6 +85,8 @@ public:
     bool hasWorkbench() const { return workbench_ != nullptr; }
     // Whether a command can run in this build (its window exists).
     static bool isAvailable(StatusMenuCommand command);
+    // "Create Support Bundle…", also the support page's action.
+    void createSupportBundle();
 
     DictationController& controller() const { return *controller_; }
     HotkeyManager& hotkeys() { return hotkeys_; }
@@ -116,6 +121,7 @@ private:
     bool microphoneAuthorizedSeen_ = false;
     bool accessibilityTrustedSeen_ = false;
     bool checkupInputResponding_ = false;
+    std::unique_ptr<SupportBundleCommand> supportBundle_;
     bool launched_ = false;
     bool terminated_ = false;
 };

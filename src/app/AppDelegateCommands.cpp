@@ -25,6 +25,7 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openAccessibilitySettings:
     case C::openMicrophoneSettings:
     case C::checkForUpdates:
+    case C::createSupportBundle:
     case C::quit:
     // The workbench opens on each of its routes; a page not yet part of this build leaves the
     // window on what it showed.
@@ -38,10 +39,9 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openFootprints:
     case C::openDictionary:
     case C::openSettings: return true;
-    // Reading aloud, the support bundle and the news (which the About page carries) are not
-    // part of this build yet: their items stay in place, disabled.
+    // Reading aloud and the news (which the About page carries) are not part of this build
+    // yet: their items stay in place, disabled.
     case C::readSelectionInMyVoice:
-    case C::createSupportBundle:
     case C::openWhatsNew: return false;
     }
     return false;
@@ -70,9 +70,14 @@ void AppDelegate::perform(StatusMenuCommand command) {
     case C::openDictionary: openWorkbench(WorkbenchDestination::dictionary); return;
     case C::openSettings: openSettings(); return;
     case C::openWhatsNew: openWorkbench(WorkbenchDestination::about); return;
-    case C::readSelectionInMyVoice:
-    case C::createSupportBundle: return;
+    case C::createSupportBundle: createSupportBundle(); return;
+    case C::readSelectionInMyVoice: return;
     }
+}
+
+void AppDelegate::createSupportBundle() {
+    const bool modelReady = controller_->modelPreparationStatus().kind() == ModelPreparationStatus::Kind::ready;
+    supportBundle_->run(modelReady, *desktop_, microphoneAuthorized_);
 }
 
 void AppDelegate::toggleDictation() {

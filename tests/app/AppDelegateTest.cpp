@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
+#include "ZipReading.h"
 #include "ui/TavoLabel.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 #include "workbench/WorkbenchWindow.h"
@@ -14,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -73,6 +78,7 @@ protected:
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
         shell.sessionProblem = sessionProblem;
+        shell.supportBundleDialogs = bundleDialogs;
         delegate = std::make_unique<AppDelegate>(std::move(shell));
     }
     void launch() {
@@ -111,6 +117,7 @@ protected:
     test::FakeLoader* loader = nullptr;
     test::FakeDesktop* target = nullptr;
     std::shared_ptr<test::FakeEngine> engine;
+    SupportBundleCommand::Dialogs bundleDialogs;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -188,12 +195,13 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    for (C command : {C::readSelectionInMyVoice, C::createSupportBundle, C::openWhatsNew})
+    for (C command : {C::readSelectionInMyVoice, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
     for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::quit, C::openWorkbenchHome, C::openCheckup,
-                      C::openMeetingMode, C::openVoiceStudio, C::openFileTranscription, C::openPersonalization,
-                      C::openHistory, C::openFootprints, C::openDictionary, C::openSettings})
+                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit,
+                      C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
+                      C::openFileTranscription, C::openPersonalization, C::openHistory, C::openFootprints,
+                      C::openDictionary, C::openSettings})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -353,6 +361,42 @@ TEST_F(AppDelegateTest, KeysDriveTheEngine) {
     feed(8000);
     item(StatusMenuCommand::toggleDictation)->trigger();
     ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && target->inserted.size() == 4; }));
+}
+
+TEST_F(AppDelegateTest, SupportBundleFromTheMenu) {
+    const QString folder = test::makeScratchDir(QStringLiteral("bundle"));
+    const QString destination = QDir(folder).filePath(QStringLiteral("Tavo-Support.zip"));
+    std::optional<QString> chosen = destination; // the save panel's answer
+    QStringList revealed, errors;
+    bundleDialogs.chooseDestination = [&] { return chosen; };
+    bundleDialogs.reveal = [&](const QString& path) { revealed.append(path); };
+    bundleDialogs.showError = [&](const QString& message) { errors.append(message); };
+    launch();
+    makeReady();
+
+    item(StatusMenuCommand::createSupportBundle)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty() || !errors.isEmpty(); }));
+    EXPECT_EQ(revealed, QStringList{destination});
+    EXPECT_EQ(errors, QStringList());
+    const auto entries = test::readZip(destination);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 2u);
+    const QJsonObject report = QJsonDocument::fromJson(entries->at(QStringLiteral("diagnostics.json"))).object();
+    EXPECT_TRUE(report[QStringLiteral("modelReady")].toBool());
+    // Asked of the sound server and the accessibility service (both stand-ins here answer yes).
+    EXPECT_EQ(report[QStringLiteral("permissionStatus")].toObject(),
+              (QJsonObject{{"accessibility", true}, {"microphone", "authorized"}}));
+
+    // A destination that cannot be written is reported, not revealed; a cancelled panel does nothing.
+    revealed.clear();
+    chosen = QDir(folder).filePath(QStringLiteral("gone/Tavo-Support.zip"));
+    delegate->createSupportBundle();
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(revealed, QStringList());
+    chosen.reset();
+    delegate->createSupportBundle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.size(), 1);
 }
 
 TEST_F(AppDelegateTest, PrivateSessionFromTheMenu) {
