@@ -18,9 +18,11 @@
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "workbench/GuidedWorkbenchWindowController.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace tavo {
@@ -102,9 +104,14 @@ void AppDelegate::requestPermissions() {
     // No prompts on Linux: the microphone is there when the sound server offers one; the
     // accessibility service is switched on for the desktop, as screen readers do.
     DesktopServices* desktop = desktop_.get();
+    const QPointer<AppDelegate> self(this);
     desktop_->perform(
         this, [authorized = microphoneAuthorized_] { return authorized && authorized(); },
-        [](bool authorized) {
+        [self](bool authorized) {
+            if (self) {
+                self->microphoneAuthorizedSeen_ = authorized;
+                if (self->workbench_) self->refreshCheckup();
+            }
             if (!authorized)
                 Log::info(QStringLiteral("Permissions"),
                           QStringLiteral("No microphone: the sound server does not answer or offers none."));
@@ -115,7 +122,11 @@ void AppDelegate::requestPermissions() {
             if (desktop->focusedText) desktop->focusedText->enable();
             return desktop->isTrusted();
         },
-        [](bool trusted) {
+        [self](bool trusted) {
+            if (self) {
+                self->accessibilityTrustedSeen_ = trusted;
+                if (self->workbench_) self->refreshCheckup();
+            }
             if (!trusted)
                 Log::info(QStringLiteral("Permissions"),
                           QStringLiteral("Accessibility is not available: dictated text will stay on the clipboard."));
@@ -127,7 +138,8 @@ void AppDelegate::installControllerCallbacks() {
     controller_->onStateChange = [self](DictationState state) {
         if (self) self->render(state);
     };
-    controller_->onModelPreparationChange = [](const ModelPreparationStatus& status) {
+    controller_->onModelPreparationChange = [self](const ModelPreparationStatus& status) {
+        if (self && self->workbench_) self->refreshCheckup();
         if (status.kind() == ModelPreparationStatus::Kind::ready)
             Log::info(QStringLiteral("Models"), status.compactTitle());
         else if (status.kind() == ModelPreparationStatus::Kind::failed)
@@ -141,6 +153,7 @@ void AppDelegate::installControllerCallbacks() {
 }
 
 void AppDelegate::render(DictationState state) {
+    if (workbench_) workbench_->setDictationState(state);
     if (!menu_) return;
     StatusMenuFacts facts;
     facts.state = state;
@@ -157,7 +170,9 @@ void AppDelegate::render(DictationState state) {
 
 void AppDelegate::scheduleLaunchWindows() {
     const QPointer<AppDelegate> self(this);
-    if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost())) {
+    // Without a tray to show Tavo's icon (stock GNOME), the window is how the user sees it started.
+    if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost()) ||
+        !QSystemTrayIcon::isSystemTrayAvailable()) {
         QTimer::singleShot(LaunchWindows::workbenchDelay, this, [self] {
             if (self) self->openWorkbench(WorkbenchDestination::home);
         });
@@ -188,9 +203,7 @@ bool AppDelegate::selfIsFrontmost() const {
 
 bool AppDelegate::applicationShouldHandleReopen() {
     Log::info(QStringLiteral("Launch"), QStringLiteral("Another launch asked Tavo to come forward."));
-    // Without a workbench the status menu is the way to every control: open it where the
-    // pointer is, which is also how a desktop without a tray reaches it.
-    if (!openWorkbench(WorkbenchDestination::home) && statusItem_) statusItem_->popUpMenu();
+    openWorkbench(WorkbenchDestination::home);
     return true;
 }
 
@@ -199,11 +212,6 @@ void AppDelegate::applicationWillTerminate() {
     terminated_ = true;
     coordinator_.stop();
     controller_->prepareForTermination();
-}
-
-bool AppDelegate::openWorkbench(WorkbenchDestination) {
-    // The workbench is not part of this build yet.
-    return false;
 }
 
 void AppDelegate::openSettings() { openWorkbench(WorkbenchDestination::settings); }

@@ -14,31 +14,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
-#include <QWidget>
 
 namespace tavo {
-
-namespace {
-
-// Until the workbench hosts the pages, each shows in its own window, brought to the front.
-void showPage(QWidget& surface) {
-    QWidget* window = surface.window();
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-} // namespace
-
-MeetingWindowController& AppDelegate::meetingPage() {
-    if (!meetingPage_) meetingPage_ = MeetingPagesWiring::makeMeetingPage(*controller_);
-    return *meetingPage_;
-}
-
-FileTranscriptionWindowController& AppDelegate::fileTranscriptionPage() {
-    if (!fileTranscriptionPage_) fileTranscriptionPage_ = MeetingPagesWiring::makeFileTranscriptionPage(*controller_);
-    return *fileTranscriptionPage_;
-}
 
 bool AppDelegate::isAvailable(StatusMenuCommand command) {
     using C = StatusMenuCommand;
@@ -52,20 +29,22 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openMicrophoneSettings:
     case C::checkForUpdates:
     case C::createSupportBundle:
-    case C::openMeetingMode:
-    case C::openFileTranscription:
-    case C::quit: return true;
-    // The workbench and its pages and the Voice Studio are not part of
-    // this build yet: their items stay in place, disabled.
+    case C::quit:
+    // The workbench opens on each of its routes; a page not yet part of this build leaves the
+    // window on what it showed.
     case C::openWorkbenchHome:
     case C::openCheckup:
+    case C::openMeetingMode:
     case C::openVoiceStudio:
-    case C::readSelectionInMyVoice:
+    case C::openFileTranscription:
     case C::openPersonalization:
     case C::openHistory:
     case C::openFootprints:
     case C::openDictionary:
-    case C::openSettings:
+    case C::openSettings: return true;
+    // Reading aloud and the news (which the About page carries) are not part of this build
+    // yet: their items stay in place, disabled.
+    case C::readSelectionInMyVoice:
     case C::openWhatsNew: return false;
     }
     return false;
@@ -85,11 +64,9 @@ void AppDelegate::perform(StatusMenuCommand command) {
     case C::quit: QCoreApplication::quit(); return;
     case C::openWorkbenchHome: openWorkbench(WorkbenchDestination::home); return;
     case C::openCheckup: openWorkbench(WorkbenchDestination::checkup); return;
-    case C::openMeetingMode: showPage(*MeetingPagesWiring::meetingSurface(meetingPage())); return;
+    case C::openMeetingMode: openWorkbench(WorkbenchDestination::meetings); return;
     case C::openVoiceStudio: openWorkbench(WorkbenchDestination::voiceStudio); return;
-    case C::openFileTranscription:
-        showPage(*MeetingPagesWiring::fileTranscriptionSurface(fileTranscriptionPage()));
-        return;
+    case C::openFileTranscription: openWorkbench(WorkbenchDestination::audioFile); return;
     case C::openPersonalization: openWorkbench(WorkbenchDestination::personalization); return;
     case C::openHistory: openWorkbench(WorkbenchDestination::history); return;
     case C::openFootprints: openWorkbench(WorkbenchDestination::footprints); return;
@@ -99,6 +76,16 @@ void AppDelegate::perform(StatusMenuCommand command) {
     case C::createSupportBundle: createSupportBundle(); return;
     case C::readSelectionInMyVoice: return;
     }
+}
+
+MeetingWindowController& AppDelegate::meetingPage() {
+    if (!meetingPage_) meetingPage_ = MeetingPagesWiring::makeMeetingPage(*controller_);
+    return *meetingPage_;
+}
+
+FileTranscriptionWindowController& AppDelegate::fileTranscriptionPage() {
+    if (!fileTranscriptionPage_) fileTranscriptionPage_ = MeetingPagesWiring::makeFileTranscriptionPage(*controller_);
+    return *fileTranscriptionPage_;
 }
 
 void AppDelegate::createSupportBundle() {

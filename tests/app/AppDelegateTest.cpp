@@ -2,12 +2,15 @@
 // keys, the engine and the status menu, the menu's lines in every state, and termination.
 #include "app/AppDelegate.h"
 #include "ShellFakes.h"
-#include "ZipReading.h"
 #include "app/StatusItem.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
+#include "ZipReading.h"
+#include "ui/TavoLabel.h"
+#include "workbench/GuidedWorkbenchWindowController.h"
+#include "workbench/WorkbenchWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
 
 namespace tavo {
 namespace {
@@ -190,13 +195,13 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    for (C command :
-         {C::openWorkbenchHome, C::openCheckup, C::openVoiceStudio, C::readSelectionInMyVoice, C::openPersonalization,
-          C::openHistory, C::openFootprints, C::openDictionary, C::openSettings, C::openWhatsNew})
+    for (C command : {C::readSelectionInMyVoice, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
     for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::openMeetingMode,
-                      C::openFileTranscription, C::quit})
+                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit,
+                      C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
+                      C::openFileTranscription, C::openPersonalization, C::openHistory, C::openFootprints,
+                      C::openDictionary, C::openSettings})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -441,12 +446,68 @@ TEST_F(AppDelegateTest, TerminationPutsTheSystemBack) {
     EXPECT_FALSE(delegate->activationPolicyCoordinator().isObserving());
 }
 
-TEST_F(AppDelegateTest, AReopenWithoutWorkbenchOpensTheStatusMenu) {
+TEST_F(AppDelegateTest, AReopenBringsTheWorkbenchHome) {
     launch();
-    EXPECT_FALSE(menu().menu()->isVisible());
+    delegate->openWorkbench(WorkbenchDestination::history);
+    delegate->workbench().window()->hide();
     EXPECT_TRUE(delegate->applicationShouldHandleReopen());
-    EXPECT_TRUE(menu().menu()->isVisible());
-    menu().menu()->hide();
+    EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::home, 0));
+    EXPECT_FALSE(menu().menu()->isVisible());
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
+    launch();
+    using C = StatusMenuCommand;
+    using S = GuidedWorkbenchSection;
+    const std::tuple<C, S, int> rows[] = {
+        {C::openWorkbenchHome, S::home, 0},
+        {C::openCheckup, S::settings, 4},
+        {C::openMeetingMode, S::meetings, 0},
+        {C::openVoiceStudio, S::voice, 0},
+        {C::openFileTranscription, S::library, 1},
+        {C::openPersonalization, S::personalization, 0},
+        {C::openHistory, S::library, 0},
+        {C::openFootprints, S::settings, 5},
+        {C::openDictionary, S::personalization, 5},
+        {C::openSettings, S::settings, 0},
+    };
+    for (const auto& [command, section, subpage] : rows) {
+        item(command)->trigger();
+        EXPECT_TRUE(delegate->workbench().isShowing(section, subpage)) << item(command)->text().toStdString();
+        EXPECT_EQ(delegate->workbench().titleLabel()->text(), GuidedWorkbench::info(section).title);
+    }
+    // The launch windows asked for by the environment lead to the same routes.
+    EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::models), GuidedWorkbenchRoute(S::models, 0));
+    EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::about), GuidedWorkbenchRoute(S::settings, 7));
+    // No page is part of this build yet: every route answers no surface.
+    for (const S section : GuidedWorkbench::allSections())
+        EXPECT_FALSE(delegate->surface(GuidedWorkbenchRoute(section, 0)));
+    EXPECT_TRUE(delegate->canCloseWorkbench());
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, TheReadinessLineFollowsTheEngine) {
+    launch();
+    delegate->openWorkbench(WorkbenchDestination::home);
+    TavoLabel* line = delegate->workbench().readinessLabel();
+    EXPECT_EQ(line->text(), QStringLiteral("● Loading model"));
+    makeReady();
+    // Idle, but the Checkup has not passed (no shortcut test, no first dictation).
+    EXPECT_EQ(line->text(), QStringLiteral("● Checkup incomplete"));
+    delegate->hotkeys().onToggle();
+    EXPECT_EQ(line->text(), QStringLiteral("● Listening"));
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, WithoutATrayTheStartOpensTheWorkbench) {
+    // The offscreen platform has no tray, like stock GNOME.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    launch();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return delegate->hasWorkbench() && delegate->workbench().window()->isVisible(); }, 2000));
+    EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::home));
+    delegate->workbench().window()->hide();
 }
 
 } // namespace
