@@ -117,9 +117,11 @@ void FileTranscriptionWindowController::buildContent() {
 
     auto* footer = new QHBoxLayout;
     footer->setSpacing(10);
-    footer->addWidget(PageWidgets::label(QStringLiteral("Local proof: no network used for transcription"), 12,
-                                         QFont::Normal, P::secondaryText(), TavoLabel::Mode::singleLine),
-                      1);
+    // Wraps rather than cuts when the page is at its narrowest beside the export controls.
+    auto* proof = PageWidgets::label(QStringLiteral("Local proof: no network used for transcription"), 12,
+                                     QFont::Normal, P::secondaryText());
+    proof->setMaximumLines(2);
+    footer->addWidget(proof, 1);
     QStringList formats;
     for (FileTranscriptExportFormat format : FileTranscriptExport::allFormats)
         formats << FileTranscriptExport::title(format);
