@@ -107,9 +107,9 @@ TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
     ASSERT_TRUE(menu.has_value()) << tavo->log().toStdString();
 
     // Up from the end, over the items that are always there: Quit, Check for Updates, the two
-    // settings, the models folder, then the support bundle.
+    // desktop settings, the models folder, Settings, then the support bundle.
     UserKeyboard keyboard;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         keyboard.tap(XK_Up);
         test::waitUntil([] { return false; }, 150ms);
     }
@@ -134,12 +134,12 @@ TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
 }
 
-TEST_F(ShellSessionTest, ASecondLaunchHandsOverAndOpensTheControls) {
+TEST_F(ShellSessionTest, ASecondLaunchHandsOverAndOpensTheWorkbench) {
     ASSERT_TRUE(tavo->start());
     const QString socket = home + QStringLiteral("/runtime/tavo/tavo.instance");
     ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(socket); }, 20s)) << tavo->log().toStdString();
 
-    // No tray here: the second launch is how the user reaches the menu.
+    // No tray here: the second launch is how the user reaches Tavo, and it opens the workbench.
     QStringList environment = tavo->folders();
     environment << QStringLiteral("QT_QPA_PLATFORM=xcb");
     const test::ProcessResult second = test::runProcess(test::tavoBinary(), {}, environment, 20s);
@@ -147,10 +147,9 @@ TEST_F(ShellSessionTest, ASecondLaunchHandsOverAndOpensTheControls) {
     EXPECT_FALSE(second.crashed);
     EXPECT_TRUE(tavo->isRunning());
     EXPECT_TRUE(tavo->waitForLog(QStringLiteral("Another launch asked Tavo to come forward."), 10s));
-    ASSERT_TRUE(test::waitUntil([&] { return screen.popupMenu().has_value(); }, 10s));
-    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("second-launch-controls")).toStdString()
+    ASSERT_TRUE(test::waitUntil([&] { return screen.showsWindowTitled(QStringLiteral("Tavo Workbench")); }, 10s));
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("second-launch-workbench")).toStdString()
               << std::endl;
-    UserKeyboard().tap(XK_Escape);
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
     // The socket goes with the instance.
     EXPECT_FALSE(QFileInfo::exists(socket));
@@ -194,6 +193,9 @@ TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
     ASSERT_FALSE(speech.isEmpty());
     TestFieldApp field;
     ASSERT_TRUE(field.start()) << field.error().toStdString();
+    // With a tray, the start opens no window that would take the focus from the field.
+    TrayStandIn tray;
+    ASSERT_TRUE(tray.isRunning());
 
     installStandInModel();
     // The shared sound server's output stays as it is for the other tests.

@@ -19,6 +19,8 @@ public:
     bool isAvailable() const { return display_ != nullptr; }
     // The screen rectangle of a popped-up menu, if one is shown.
     std::optional<QRect> popupMenu();
+    // Whether a window with this title is shown on screen.
+    bool showsWindowTitled(const QString& title);
     void click(QPoint at, int button = 1);
     QImage screenshot();
     // Saves the screen as <folder>/<name>.png (the folder is TAVO_ARTIFACTS_DIR, or the
