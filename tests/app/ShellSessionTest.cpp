@@ -108,8 +108,8 @@ TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
     }
     ASSERT_TRUE(menu.has_value()) << tavo->log().toStdString();
 
-    // Up from the end, over the items that are always there: Quit, Check for Updates, the two
-    // desktop settings, the models folder, Settings, then the support bundle.
+    // Up from the end: Quit, Check for Updates, the two desktop settings, the models folder,
+    // Settings (What's New is disabled and passed over), then the support bundle.
     UserKeyboard keyboard;
     for (int i = 0; i < 7; ++i) {
         keyboard.tap(XK_Up);
@@ -136,12 +136,20 @@ TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
 }
 
-TEST_F(ShellSessionTest, ASecondLaunchHandsOverAndOpensTheWorkbench) {
+TEST_F(ShellSessionTest, WithoutATrayTheWorkbenchOpensAndASecondLaunchHandsOver) {
     ASSERT_TRUE(tavo->start());
     const QString socket = home + QStringLiteral("/runtime/tavo/tavo.instance");
     ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(socket); }, 20s)) << tavo->log().toStdString();
 
-    // No tray here: the second launch is how the user reaches Tavo, and it opens the workbench.
+    // No tray here: the start opens the workbench, so the user sees Tavo.
+    std::optional<QRect> workbench;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (workbench = screen.windowTitled(QStringLiteral("Tavo Workbench"))).has_value(); }, 20s))
+        << tavo->log().toStdString();
+    EXPECT_GE(workbench->width(), 900);
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("no-tray-workbench")).toStdString() << std::endl;
+
+    // A second launch hands over and brings the workbench forward.
     QStringList environment = tavo->folders();
     environment << QStringLiteral("QT_QPA_PLATFORM=xcb");
     const test::ProcessResult second = test::runProcess(test::tavoBinary(), {}, environment, 20s);
@@ -149,9 +157,7 @@ TEST_F(ShellSessionTest, ASecondLaunchHandsOverAndOpensTheWorkbench) {
     EXPECT_FALSE(second.crashed);
     EXPECT_TRUE(tavo->isRunning());
     EXPECT_TRUE(tavo->waitForLog(QStringLiteral("Another launch asked Tavo to come forward."), 10s));
-    ASSERT_TRUE(test::waitUntil([&] { return screen.showsWindowTitled(QStringLiteral("Tavo Workbench")); }, 10s));
-    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("second-launch-workbench")).toStdString()
-              << std::endl;
+    EXPECT_TRUE(screen.windowTitled(QStringLiteral("Tavo Workbench")).has_value());
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
     // The socket goes with the instance.
     EXPECT_FALSE(QFileInfo::exists(socket));
@@ -193,11 +199,11 @@ TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
     const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
                                             QStringLiteral("Please send the quarterly report to the whole team."));
     ASSERT_FALSE(speech.isEmpty());
-    TestFieldApp field;
-    ASSERT_TRUE(field.start()) << field.error().toStdString();
-    // With a tray, the start opens no window that would take the focus from the field.
+    // A desktop with a tray, so Tavo starts in it without opening its window over the field.
     TrayStandIn tray;
     ASSERT_TRUE(tray.isRunning());
+    TestFieldApp field;
+    ASSERT_TRUE(field.start()) << field.error().toStdString();
 
     installStandInModel();
     // The shared sound server's output stays as it is for the other tests.

@@ -44,20 +44,21 @@ std::optional<QRect> X11Probe::popupMenu() {
     return found;
 }
 
-bool X11Probe::showsWindowTitled(const QString& title) {
-    if (!display_) return false;
+std::optional<QRect> X11Probe::windowTitled(const QString& title) {
+    if (!display_) return std::nullopt;
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return false;
-    bool found = false;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<QRect> found;
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
         char* name = nullptr;
         if (XFetchName(display_, children[i], &name) && name) {
-            found = QString::fromUtf8(name) == title;
+            if (QString::fromLocal8Bit(name) == title)
+                found = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
             XFree(name);
         }
     }
