@@ -17,11 +17,15 @@
 #include "desktop/CorrectionLearningObserver.h"
 #include "desktop/DesktopServices.h"
 #include "dictation/DictationController.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "workbench/GuidedWorkbenchWindowController.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace tavo {
@@ -109,16 +113,29 @@ void AppDelegate::requestPermissions() {
     // the whole desktop, so it is never flipped behind the user's back: when it is off, the user
     // is asked once, with the reasons, and the answer is remembered.
     DesktopServices* desktop = desktop_.get();
+    const QPointer<AppDelegate> self(this);
     desktop_->perform(
         this, [authorized = microphoneAuthorized_] { return authorized && authorized(); },
-        [](bool authorized) {
+        [self](bool authorized) {
+            if (self) {
+                self->microphoneAuthorizedSeen_ = authorized;
+                if (self->workbench_) self->refreshCheckup();
+            }
             if (!authorized)
                 Log::info(QStringLiteral("Permissions"),
                           QStringLiteral("No microphone: the sound server does not answer or offers none."));
         });
     desktop_->perform(
-        this, [desktop] { return desktop->focusedText && desktop->focusedText->isEnabled(); },
-        [self = QPointer<AppDelegate>(this)](bool enabled) {
+        this,
+        [desktop] {
+            return std::pair{desktop->focusedText && desktop->focusedText->isEnabled(), desktop->isTrusted()};
+        },
+        [self](std::pair<bool, bool> answer) {
+            const auto [enabled, trusted] = answer;
+            if (self) {
+                self->accessibilityTrustedSeen_ = trusted;
+                if (self->workbench_) self->refreshCheckup();
+            }
             if (!self || enabled) return;
             if (UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered) ||
                 !self->askForAccessibility_ || !self->desktop_->focusedText) {
@@ -137,7 +154,11 @@ void AppDelegate::turnOnAccessibility() {
     DesktopServices* desktop = desktop_.get();
     desktop_->perform(
         this, [desktop] { return desktop->focusedText && desktop->focusedText->enable() && desktop->isTrusted(); },
-        [](bool trusted) {
+        [self = QPointer<AppDelegate>(this)](bool trusted) {
+            if (self) {
+                self->accessibilityTrustedSeen_ = trusted;
+                if (self->workbench_) self->refreshCheckup();
+            }
             Log::info(QStringLiteral("Permissions"),
                       trusted ? QStringLiteral("Accessibility is on.")
                               : QStringLiteral("Accessibility could not be turned on: dictated text will stay on "
@@ -154,7 +175,8 @@ void AppDelegate::installControllerCallbacks() {
     controller_->onStateChange = [self](DictationState state) {
         if (self) self->render(state);
     };
-    controller_->onModelPreparationChange = [](const ModelPreparationStatus& status) {
+    controller_->onModelPreparationChange = [self](const ModelPreparationStatus& status) {
+        if (self && self->workbench_) self->refreshCheckup();
         if (status.kind() == ModelPreparationStatus::Kind::ready)
             Log::info(QStringLiteral("Models"), status.compactTitle());
         else if (status.kind() == ModelPreparationStatus::Kind::failed)
@@ -168,6 +190,7 @@ void AppDelegate::installControllerCallbacks() {
 }
 
 void AppDelegate::render(DictationState state) {
+    if (workbench_) workbench_->setDictationState(state);
     if (!menu_) return;
     StatusMenuFacts facts;
     facts.state = state;
@@ -186,7 +209,9 @@ void AppDelegate::render(DictationState state) {
 
 void AppDelegate::scheduleLaunchWindows() {
     const QPointer<AppDelegate> self(this);
-    if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost())) {
+    // Without a tray to show Tavo's icon (stock GNOME), the window is how the user sees it started.
+    if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost()) ||
+        !QSystemTrayIcon::isSystemTrayAvailable()) {
         QTimer::singleShot(LaunchWindows::workbenchDelay, this, [self] {
             if (self) self->openWorkbench(WorkbenchDestination::home);
         });
@@ -217,9 +242,7 @@ bool AppDelegate::selfIsFrontmost() const {
 
 bool AppDelegate::applicationShouldHandleReopen() {
     Log::info(QStringLiteral("Launch"), QStringLiteral("Another launch asked Tavo to come forward."));
-    // Without a workbench the status menu is the way to every control: open it where the
-    // pointer is, which is also how a desktop without a tray reaches it.
-    if (!openWorkbench(WorkbenchDestination::home) && statusItem_) statusItem_->popUpMenu();
+    openWorkbench(WorkbenchDestination::home);
     return true;
 }
 
@@ -228,11 +251,6 @@ void AppDelegate::applicationWillTerminate() {
     terminated_ = true;
     coordinator_.stop();
     controller_->prepareForTermination();
-}
-
-bool AppDelegate::openWorkbench(WorkbenchDestination) {
-    // The workbench is not part of this build yet.
-    return false;
 }
 
 void AppDelegate::openSettings() { openWorkbench(WorkbenchDestination::settings); }

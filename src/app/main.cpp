@@ -8,7 +8,14 @@
 #include "platform/atspi/AtspiSession.h"
 #include "platform/x11/X11Display.h"
 
-#include <QApplication>
+#include "dictation/ReducedMotion.h"
+#include "ui/BundleResources.h"
+#include "ui/TavoApplication.h"
+#include "ui/TavoFont.h"
+#include "ui/TavoReduceMotion.h"
+
+#include <QIcon>
+#include <QPixmap>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,14 +73,19 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TAVO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     tavo::AtspiSession::GuiLoopGuard guiLoop;
-    QApplication app(argc, argv);
+    tavo::TavoApplication app(argc, argv);
     guiLoop.applicationCreated();
+    tavo::TavoReduceMotion::setSystemSource(&tavo::ReducedMotion::systemPrefersReducedMotion);
     tavo::ApplicationMenu::install();
 
     if (command) {
         if (endsOnSignal) tavo::quitOnTerminationSignals();
         return command->handler(tavo::args());
     }
+
+    const QImage icon = tavo::BundleResources::image(QStringLiteral("ApplicationIcon"));
+    if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    QApplication::setFont(tavo::TavoFont::system(13));
 
     return tavo::runAsTrayApplication(app);
 }
