@@ -16,6 +16,9 @@
 #include "dictation/DictationController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "windows/CustomDictionaryWindowController.h"
+#include "windows/FootprintsWindowController.h"
+#include "windows/HistoryWindowController.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -23,6 +23,10 @@
 
 namespace tavo {
 
+class CustomDictionaryWindowController;
+class FootprintsWindowController;
+class HistoryWindowController;
+
 // The running application: it owns the dictation engine, the shortcut manager, the update
 // controller, the activation-policy coordinator and the status menu, starts them in order at
 // launch, wires their callbacks, answers a later launch, and puts the system back as it was at
@@ -73,6 +77,11 @@ public:
     // "Create Support Bundle…", also the support page's action.
     void createSupportBundle();
 
+    // The library pages, created on first use and kept for the life of the process.
+    HistoryWindowController& historyWindow();
+    CustomDictionaryWindowController& dictionaryWindow();
+    FootprintsWindowController& footprintsWindow();
+
     DictationController& controller() const { return *controller_; }
     HotkeyManager& hotkeys() { return hotkeys_; }
     UpdateController& updates() const { return *updates_; }
@@ -88,6 +97,8 @@ private:
     void showUnifiedWhatsNewIfNeeded();
     bool selfIsFrontmost() const;
     void openModelsFolder();
+    // Until the workbench can host it, a library page opens in its own window.
+    void showLibraryPage(WorkbenchDestination destination);
 
     std::unique_ptr<DesktopServices> desktop_;
     std::unique_ptr<CorrectionLearningObserver> learning_;
@@ -103,6 +114,9 @@ private:
     QStringList arguments_;
     QString sessionProblem_;
     std::unique_ptr<SupportBundleCommand> supportBundle_;
+    std::unique_ptr<HistoryWindowController> historyWindow_;
+    std::unique_ptr<CustomDictionaryWindowController> dictionaryWindow_;
+    std::unique_ptr<FootprintsWindowController> footprintsWindow_;
     bool launched_ = false;
     bool terminated_ = false;
 };

@@ -26,6 +26,9 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openMicrophoneSettings:
     case C::checkForUpdates:
     case C::createSupportBundle:
+    case C::openHistory:
+    case C::openFootprints:
+    case C::openDictionary:
     case C::quit: return true;
     // The workbench and its pages and the Voice Studio are not part of
     // this build yet: their items stay in place, disabled.
@@ -36,9 +39,6 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::readSelectionInMyVoice:
     case C::openFileTranscription:
     case C::openPersonalization:
-    case C::openHistory:
-    case C::openFootprints:
-    case C::openDictionary:
     case C::openSettings:
     case C::openWhatsNew: return false;
     }
@@ -63,9 +63,9 @@ void AppDelegate::perform(StatusMenuCommand command) {
     case C::openVoiceStudio: openWorkbench(WorkbenchDestination::voiceStudio); return;
     case C::openFileTranscription: openWorkbench(WorkbenchDestination::audioFile); return;
     case C::openPersonalization: openWorkbench(WorkbenchDestination::personalization); return;
-    case C::openHistory: openWorkbench(WorkbenchDestination::history); return;
-    case C::openFootprints: openWorkbench(WorkbenchDestination::footprints); return;
-    case C::openDictionary: openWorkbench(WorkbenchDestination::dictionary); return;
+    case C::openHistory: showLibraryPage(WorkbenchDestination::history); return;
+    case C::openFootprints: showLibraryPage(WorkbenchDestination::footprints); return;
+    case C::openDictionary: showLibraryPage(WorkbenchDestination::dictionary); return;
     case C::openSettings: openSettings(); return;
     case C::openWhatsNew: openWorkbench(WorkbenchDestination::about); return;
     case C::createSupportBundle: createSupportBundle(); return;

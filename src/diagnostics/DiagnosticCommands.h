@@ -6,6 +6,9 @@
 // option, then the option's own) and returns the process's exit status.
 namespace tavo {
 
+// The history and dictionary pages in their own windows, over the (scratch) stores; until quit.
+int runPreviewHistory(const QStringList& arguments);
+int runPreviewDictionary(const QStringList& arguments);
 // "--self-test-waveform-audio PATH": a real recording against the voice halo's headroom.
 int runSelfTestWaveformAudio(const QStringList& arguments);
 // "--self-test-features": every feature check of this build, in order, up to the first failure.

@@ -191,11 +191,12 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
     for (C command : {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
-                      C::readSelectionInMyVoice, C::openFileTranscription, C::openPersonalization, C::openHistory,
-                      C::openFootprints, C::openDictionary, C::openSettings, C::openWhatsNew})
+                      C::readSelectionInMyVoice, C::openFileTranscription, C::openPersonalization, C::openSettings,
+                      C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
     for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit})
+                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::openHistory,
+                      C::openFootprints, C::openDictionary, C::quit})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 

@@ -39,6 +39,8 @@ TEST(CommandDispatchTest, FirstArgumentAndMinimumCountSelectTheMode) {
         {{"tavo", "--preview-signal-meter"}, "--preview-signal-meter"},
         {{"tavo", "--preview-full-transcript"}, "--preview-full-transcript"},
         {{"tavo", "--preview-model-preparation", "loading"}, "--preview-model-preparation"},
+        {{"tavo", "--preview-history"}, "--preview-history"},
+        {{"tavo", "--preview-dictionary", "extra"}, "--preview-dictionary"},
         {{"tavo", "--self-test-waveform-audio", "voice.wav"}, "--self-test-waveform-audio"},
         // A required argument missing: not recognised, never an error.
         {{"tavo", "--self-test-waveform-audio"}, {}},
@@ -206,9 +208,9 @@ TEST_F(DiagnosticModesTest, SelfTestsAndBenchmarkAsProcesses) {
     }
 }
 
-TEST_F(DiagnosticModesTest, OverlayPreviewsRunUntilEndedFromOutside) {
+TEST_F(DiagnosticModesTest, PreviewsRunUntilEndedFromOutside) {
     for (const QStringList& arguments :
-         {QStringList{"--preview-waveform"}, QStringList{"--preview-signal-meter"},
+         {QStringList{"--preview-history"}, QStringList{"--preview-dictionary"}, QStringList{"--preview-waveform"}, QStringList{"--preview-signal-meter"},
           QStringList{"--preview-full-transcript"}, QStringList{"--preview-model-preparation", "loading"}}) {
         QProcess preview;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,0 +1,52 @@
+// The library pages: History, Dictionary and Footprints.
+#include "app/AppDelegate.h"
+
+#include "core/Settings.h"
+#include "processing/CustomDictionaryStore.h"
+#include "processing/FootprintsStore.h"
+#include "processing/TranscriptionHistoryStore.h"
+#include "windows/CustomDictionaryWindowController.h"
+#include "windows/FootprintsWindowController.h"
+#include "windows/HistoryWindowController.h"
+
+namespace tavo {
+
+HistoryWindowController& AppDelegate::historyWindow() {
+    if (!historyWindow_)
+        historyWindow_ = std::make_unique<HistoryWindowController>(TranscriptionHistoryStore::shared());
+    return *historyWindow_;
+}
+
+CustomDictionaryWindowController& AppDelegate::dictionaryWindow() {
+    if (!dictionaryWindow_)
+        dictionaryWindow_ = std::make_unique<CustomDictionaryWindowController>(CustomDictionaryStore::shared());
+    return *dictionaryWindow_;
+}
+
+FootprintsWindowController& AppDelegate::footprintsWindow() {
+    if (!footprintsWindow_)
+        footprintsWindow_ =
+            std::make_unique<FootprintsWindowController>(FootprintsStore::shared(), UserDefaults::standard());
+    return *footprintsWindow_;
+}
+
+void AppDelegate::showLibraryPage(WorkbenchDestination destination) {
+    if (openWorkbench(destination)) return;
+    switch (destination) {
+    case WorkbenchDestination::history:
+        historyWindow().reload();
+        historyWindow().showWindow();
+        return;
+    case WorkbenchDestination::dictionary:
+        dictionaryWindow().reload();
+        dictionaryWindow().showWindow();
+        return;
+    case WorkbenchDestination::footprints:
+        footprintsWindow().refresh();
+        footprintsWindow().showWindow();
+        return;
+    default: return;
+    }
+}
+
+} // namespace tavo

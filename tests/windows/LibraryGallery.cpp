@@ -1,0 +1,117 @@
+// Renders the Dictionary, History and Footprints pages, empty and with sample data, into PNG
+// files in TAVO_GALLERY_DIR, to be looked at for spacing, clipping, truncation and contrast.
+#include "core/Settings.h"
+#include "processing/CustomDictionaryStore.h"
+#include "processing/FootprintsStore.h"
+#include "processing/TranscriptionHistoryStore.h"
+#include "support/TestSupport.h"
+#include "ui/DarkAppearance.h"
+#include "windows/CustomDictionaryWindowController.h"
+#include "windows/FootprintsWindowController.h"
+#include "windows/HistoryWindowController.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace tavo {
+namespace {
+
+QString galleryDir() {
+    const QString dir = qEnvironmentVariable("TAVO_GALLERY_DIR", test::makeScratchDir(QStringLiteral("gallery")));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void save(QWidget* window, const QString& name) {
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    QApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(galleryDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+class LibraryGallery : public ::testing::Test {
+protected:
+    void SetUp() override { Appearance::applyDark(*qApp); }
+    QString folder = test::makeScratchDir(QStringLiteral("stores"));
+};
+
+TEST_F(LibraryGallery, Dictionary) {
+    CustomDictionaryStore store(folder + QStringLiteral("/dictionary.json"));
+    CustomDictionaryWindowController page(store);
+    page.reload();
+    save(page.window(), QStringLiteral("dictionary-empty"));
+
+    store.add(QStringLiteral("cube ernetes"), QStringLiteral("Kubernetes"));
+    store.add(QStringLiteral("tavo"), QStringLiteral("Tavo"));
+    store.add(QStringLiteral("post gres"), QStringLiteral("PostgreSQL"));
+    store.add(QStringLiteral("anna lisa"), QStringLiteral("Annalise Okonkwo-Hargreaves, Head of Platform Reliability"));
+    store.add(QStringLiteral("eye cal"), QStringLiteral("iCal"));
+    page.reload();
+    page.tableView()->selectRow(1);
+    page.spokenField()->setText(QStringLiteral("jason"));
+    page.replacementField()->setText(QStringLiteral("JSON"));
+    page.addEntry();
+    page.spokenField()->setText(QStringLiteral("whisper"));
+    save(page.window(), QStringLiteral("dictionary-entries"));
+}
+
+TEST_F(LibraryGallery, History) {
+    TranscriptionHistoryStore store(folder + QStringLiteral("/history.json"));
+    HistoryWindowController page(store);
+    page.reload();
+    save(page.window(), QStringLiteral("history-empty"));
+
+    const struct {
+        QString text;
+        std::optional<QString> context;
+        TranscriptionSource source;
+        double duration;
+    } samples[] = {
+        {QStringLiteral("Launch planning: we finalise the plan on Friday.\nAction: Maya sends the checklist."),
+         QStringLiteral("Launch Planning"), TranscriptionSource::meeting, 1834.0},
+        {QStringLiteral("Please move the design review to Thursday afternoon and invite the platform team."),
+         QStringLiteral("Thunderbird"), TranscriptionSource::dictation, 6.4},
+        {QStringLiteral("The interview covers onboarding, pricing and the offline mode."),
+         QStringLiteral("Launch Interview.m4a"), TranscriptionSource::file, 312.7},
+        {QStringLiteral("Ship it."), std::nullopt, TranscriptionSource::dictation, 0.9},
+    };
+    QDateTime when = QDateTime(QDate(2026, 12, 17), QTime(9, 5), Qt::UTC);
+    for (const auto& s : samples) {
+        TranscriptionRecord r;
+        r.text = s.text;
+        r.context = s.context;
+        r.source = s.source;
+        r.duration = s.duration;
+        r.modelName = QStringLiteral("Parakeet TDT v2 \u2014 English");
+        r.createdAt = when;
+        when = when.addSecs(-3600 * 5);
+        store.add(r);
+    }
+    page.tableView()->selectRow(0);
+    page.copySelected();
+    save(page.window(), QStringLiteral("history-records"));
+}
+
+TEST_F(LibraryGallery, Footprints) {
+    UserDefaults defaults(folder + QStringLiteral("/Tavo.conf"));
+    FootprintsStore store(folder + QStringLiteral("/footprints.json"),
+                          [&] { return defaults.boolValue(SettingsKey::footprintsEnabled); });
+    FootprintsWindowController page(store, defaults);
+    save(page.window(), QStringLiteral("footprints-off"));
+
+    defaults.set(SettingsKey::footprintsEnabled, true);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int day = 0; day < 12; ++day)
+        store.record(QStringLiteral("word ").repeated(150 + 13 * day), 40.0 + day, false, now.addDays(-day));
+    page.refresh();
+    save(page.window(), QStringLiteral("footprints-on"));
+}
+
+} // namespace
+} // namespace tavo
