@@ -85,11 +85,15 @@ void FootprintsWindowController::buildContent() {
 
     enableCheckbox_->setObjectName(QStringLiteral("tavo.footprints.enable"));
     enableCheckbox_->setFont(TavoFont::system(13));
-    // The tick and the box's outline take the accent; the title stays in the text colour.
+    // The tick takes the accent and the title stays in the text colour. The box is drawn on the
+    // control fill with an outline the style derives from the window colour, which is set light
+    // enough for the outline to show on the dark card (the checkbox paints no background).
     QPalette checkboxPalette = enableCheckbox_->palette();
     checkboxPalette.setColor(QPalette::Text, P::accentText());
     checkboxPalette.setColor(QPalette::Highlight, P::accentText());
     checkboxPalette.setColor(QPalette::WindowText, P::primaryText());
+    checkboxPalette.setColor(QPalette::Base, P::hardwareControl());
+    checkboxPalette.setColor(QPalette::Window, P::secondaryText());
     enableCheckbox_->setPalette(checkboxPalette);
     connect(enableCheckbox_, &QCheckBox::clicked, this, &FootprintsWindowController::toggleEnabled);
     auto* reset = new TavoActionButton(QStringLiteral("Reset Footprints"), TavoActionButton::Kind::danger);

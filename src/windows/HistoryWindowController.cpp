@@ -110,10 +110,12 @@ void HistoryWindowController::buildContent() {
     tableView_->verticalHeader()->setDefaultSectionSize(36);
     QHeaderView* columns = tableView_->horizontalHeader();
     columns->setMinimumSectionSize(112);
-    columns->resizeSection(0, 132);
+    // Wide enough for a short date and time such as "12/17/26 12:05 PM" in the interface face.
+    columns->resizeSection(0, 150);
     columns->resizeSection(1, 128);
     columns->resizeSection(2, 320);
-    // Only the transcript column follows the width of the list.
+    // Only the transcript column follows the width of the list, down to its minimum.
+    columns->setSectionResizeMode(2, QHeaderView::Stretch);
     columns->setStretchLastSection(true);
     tableSurface_ = new TavoDataSurfaceView(
         tableView_, QStringLiteral("clock.arrow.circlepath"), QStringLiteral("No local history yet"),
@@ -125,7 +127,8 @@ void HistoryWindowController::buildContent() {
 
     auto* split = new QSplitter(Qt::Horizontal);
     split->setObjectName(QStringLiteral("tavo.history.split"));
-    split->setHandleWidth(1);
+    // A clear gutter between the two cards; dragging it resizes them.
+    split->setHandleWidth(10);
     split->setChildrenCollapsible(false);
     split->addWidget(tableSurface_);
     split->addWidget(buildDetailCard());
@@ -182,8 +185,10 @@ QWidget* HistoryWindowController::buildDetailCard() {
     auto* topBar = new QHBoxLayout;
     topBar->setContentsMargins(14, 10, 12, 0);
     topBar->setSpacing(8);
-    topBar->addWidget(makePageLabel(QStringLiteral("TRANSCRIPT PREVIEW"), 9.5, QFont::Bold, P::accentText()), 0,
-                      Qt::AlignVCenter);
+    auto* caption = new TavoLabel(QStringLiteral("TRANSCRIPT PREVIEW"), TavoLabel::Mode::singleLine);
+    caption->setFont(TavoFont::system(9.5, QFont::Bold));
+    caption->setTextColor(P::accentText());
+    topBar->addWidget(caption, 0, Qt::AlignVCenter);
     topBar->addStretch(1);
     topBar->addWidget(copyButton_, 0, Qt::AlignVCenter);
     topBar->addWidget(deleteButton_, 0, Qt::AlignVCenter);

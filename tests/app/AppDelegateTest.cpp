@@ -2,12 +2,16 @@
 // keys, the engine and the status menu, the menu's lines in every state, and termination.
 #include "app/AppDelegate.h"
 #include "ShellFakes.h"
+#include "ZipReading.h"
+#include "app/LibraryPageSurfaces.h"
 #include "app/StatusItem.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
-#include "ZipReading.h"
+#include "windows/CustomDictionaryWindowController.h"
+#include "windows/FootprintsWindowController.h"
+#include "windows/HistoryWindowController.h"
 
 #include <gtest/gtest.h>
 
@@ -190,9 +194,9 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    for (C command : {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
-                      C::readSelectionInMyVoice, C::openFileTranscription, C::openPersonalization, C::openSettings,
-                      C::openWhatsNew})
+    for (C command :
+         {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio, C::readSelectionInMyVoice,
+          C::openFileTranscription, C::openPersonalization, C::openSettings, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
     for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
                       C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::openHistory,
@@ -447,6 +451,43 @@ TEST_F(AppDelegateTest, AReopenWithoutWorkbenchOpensTheStatusMenu) {
     EXPECT_TRUE(delegate->applicationShouldHandleReopen());
     EXPECT_TRUE(menu().menu()->isVisible());
     menu().menu()->hide();
+}
+
+TEST_F(AppDelegateTest, LibraryItemsOpenTheirPages) {
+    launch();
+    using C = StatusMenuCommand;
+    const struct {
+        C command;
+        std::function<QWidget*()> window;
+        QString title;
+    } cases[] = {
+        {C::openHistory, [&] { return delegate->historyWindow().window(); }, QStringLiteral("Tavo History")},
+        {C::openDictionary, [&] { return delegate->dictionaryWindow().window(); }, QStringLiteral("Tavo Dictionary")},
+        {C::openFootprints, [&] { return delegate->footprintsWindow().window(); }, QStringLiteral("Tavo Footprints")},
+    };
+    for (const auto& c : cases) {
+        item(c.command)->trigger();
+        EXPECT_TRUE(c.window()->isVisible()) << c.title.toStdString();
+        EXPECT_EQ(c.window()->windowTitle(), c.title);
+        c.window()->close();
+    }
+}
+
+TEST_F(AppDelegateTest, LibrarySurfacesLendTheSamePageEveryTime) {
+    launch();
+    const LibraryPageSurface history = historySurface(delegate->historyWindow());
+    EXPECT_EQ(history.topSize, QSize(900, 620));
+    ASSERT_NE(history.view, nullptr);
+    EXPECT_NE(history.view->findChild<QWidget*>(QStringLiteral("tavo.history.table")), nullptr);
+    EXPECT_EQ(delegate->historyWindow().window()->findChild<QWidget*>(QStringLiteral("tavo.history.table")), nullptr);
+    EXPECT_EQ(historySurface(delegate->historyWindow()).view, history.view);
+
+    const LibraryPageSurface dictionary = dictionarySurface(delegate->dictionaryWindow());
+    EXPECT_EQ(dictionary.topSize, QSize(760, 650));
+    EXPECT_NE(dictionary.view->findChild<QWidget*>(QStringLiteral("tavo.dictionary.table")), nullptr);
+    const LibraryPageSurface footprints = footprintsSurface(delegate->footprintsWindow());
+    EXPECT_EQ(footprints.topSize, QSize(760, 520));
+    EXPECT_NE(footprints.view->findChild<QWidget*>(QStringLiteral("tavo.footprints.summary")), nullptr);
 }
 
 } // namespace

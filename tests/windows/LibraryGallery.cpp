@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTableView>
 
 namespace tavo {
@@ -81,7 +82,9 @@ TEST_F(LibraryGallery, History) {
          QStringLiteral("Launch Interview.m4a"), TranscriptionSource::file, 312.7},
         {QStringLiteral("Ship it."), std::nullopt, TranscriptionSource::dictation, 0.9},
     };
-    QDateTime when = QDateTime(QDate(2026, 12, 17), QTime(9, 5), Qt::UTC);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Oldest first: each addition goes on top.
+    QDateTime when = QDateTime(QDate(2026, 12, 16), QTime(9, 5), Qt::UTC);
     for (const auto& s : samples) {
         TranscriptionRecord r;
         r.text = s.text;
@@ -90,12 +93,13 @@ TEST_F(LibraryGallery, History) {
         r.duration = s.duration;
         r.modelName = QStringLiteral("Parakeet TDT v2 \u2014 English");
         r.createdAt = when;
-        when = when.addSecs(-3600 * 5);
+        when = when.addSecs(3600 * 5);
         store.add(r);
     }
     page.tableView()->selectRow(0);
     page.copySelected();
     save(page.window(), QStringLiteral("history-records"));
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(LibraryGallery, Footprints) {
