@@ -19,6 +19,7 @@
 #include "windows/CustomDictionaryWindowController.h"
 #include "windows/FootprintsWindowController.h"
 #include "windows/HistoryWindowController.h"
+#include "windows/PersonalizationWindowController.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -26,6 +26,7 @@ namespace tavo {
 class CustomDictionaryWindowController;
 class FootprintsWindowController;
 class HistoryWindowController;
+class PersonalizationWindowController;
 
 // The running application: it owns the dictation engine, the shortcut manager, the update
 // controller, the activation-policy coordinator and the status menu, starts them in order at
@@ -81,6 +82,7 @@ public:
     HistoryWindowController& historyWindow();
     CustomDictionaryWindowController& dictionaryWindow();
     FootprintsWindowController& footprintsWindow();
+    PersonalizationWindowController& personalizationWindow();
 
     DictationController& controller() const { return *controller_; }
     HotkeyManager& hotkeys() { return hotkeys_; }
@@ -99,6 +101,8 @@ private:
     void openModelsFolder();
     // Until the workbench can host it, a library page opens in its own window.
     void showLibraryPage(WorkbenchDestination destination);
+    // The application in front now when it is not Tavo, else the last such one remembered.
+    std::optional<AppContextSnapshot> lastExternalContext();
 
     std::unique_ptr<DesktopServices> desktop_;
     std::unique_ptr<CorrectionLearningObserver> learning_;
@@ -117,6 +121,8 @@ private:
     std::unique_ptr<HistoryWindowController> historyWindow_;
     std::unique_ptr<CustomDictionaryWindowController> dictionaryWindow_;
     std::unique_ptr<FootprintsWindowController> footprintsWindow_;
+    std::unique_ptr<PersonalizationWindowController> personalizationWindow_;
+    std::optional<AppContextSnapshot> lastExternalContext_;
     bool launched_ = false;
     bool terminated_ = false;
 };

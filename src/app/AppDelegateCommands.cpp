@@ -29,6 +29,7 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openHistory:
     case C::openFootprints:
     case C::openDictionary:
+    case C::openPersonalization:
     case C::quit: return true;
     // The workbench and its pages and the Voice Studio are not part of
     // this build yet: their items stay in place, disabled.
@@ -38,7 +39,6 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openVoiceStudio:
     case C::readSelectionInMyVoice:
     case C::openFileTranscription:
-    case C::openPersonalization:
     case C::openSettings:
     case C::openWhatsNew: return false;
     }
@@ -62,7 +62,7 @@ void AppDelegate::perform(StatusMenuCommand command) {
     case C::openMeetingMode: openWorkbench(WorkbenchDestination::meetings); return;
     case C::openVoiceStudio: openWorkbench(WorkbenchDestination::voiceStudio); return;
     case C::openFileTranscription: openWorkbench(WorkbenchDestination::audioFile); return;
-    case C::openPersonalization: openWorkbench(WorkbenchDestination::personalization); return;
+    case C::openPersonalization: showLibraryPage(WorkbenchDestination::personalization); return;
     case C::openHistory: showLibraryPage(WorkbenchDestination::history); return;
     case C::openFootprints: showLibraryPage(WorkbenchDestination::footprints); return;
     case C::openDictionary: showLibraryPage(WorkbenchDestination::dictionary); return;

@@ -2,12 +2,16 @@
 #include "app/AppDelegate.h"
 
 #include "core/Settings.h"
+#include "desktop/ContextCapture.h"
 #include "processing/CustomDictionaryStore.h"
 #include "processing/FootprintsStore.h"
 #include "processing/TranscriptionHistoryStore.h"
 #include "windows/CustomDictionaryWindowController.h"
 #include "windows/FootprintsWindowController.h"
 #include "windows/HistoryWindowController.h"
+#include "windows/PersonalizationWindowController.h"
+
+#include <QCoreApplication>
 
 namespace tavo {
 
@@ -30,6 +34,22 @@ FootprintsWindowController& AppDelegate::footprintsWindow() {
     return *footprintsWindow_;
 }
 
+PersonalizationWindowController& AppDelegate::personalizationWindow() {
+    if (!personalizationWindow_) {
+        const PersonalizationWindowController::Stores stores = PersonalizationWindowController::sharedStores();
+        personalizationWindow_ = std::make_unique<PersonalizationWindowController>(
+            stores, PersonalizationWindowController::desktopImporters(stores.vocabulary));
+    }
+    return *personalizationWindow_;
+}
+
+std::optional<AppContextSnapshot> AppDelegate::lastExternalContext() {
+    const AppContextSnapshot now = ContextCapture(*desktop_).captureWindow();
+    if (now.processIdentifier != 0 && now.processIdentifier != QCoreApplication::applicationPid())
+        lastExternalContext_ = now;
+    return lastExternalContext_;
+}
+
 void AppDelegate::showLibraryPage(WorkbenchDestination destination) {
     if (openWorkbench(destination)) return;
     switch (destination) {
@@ -44,6 +64,9 @@ void AppDelegate::showLibraryPage(WorkbenchDestination destination) {
     case WorkbenchDestination::footprints:
         footprintsWindow().refresh();
         footprintsWindow().showWindow();
+        return;
+    case WorkbenchDestination::personalization:
+        personalizationWindow().show(lastExternalContext(), PersonalizationWindowController::learning);
         return;
     default: return;
     }

@@ -11,6 +11,7 @@ std::span<const CommandRow> commandTable() {
     using K = CommandKind;
     static const std::vector<CommandRow> rows = {
         {{QStringLiteral("--analyze-voice-consistency")}, 5, K::task, runAnalyzeVoiceConsistencyTool, true},
+        {{QStringLiteral("--preview-personalization")}, 2, K::preview, runPreviewPersonalization, false, true},
         {{QStringLiteral("--preview-history")}, 2, K::preview, runPreviewHistory, false, true},
         {{QStringLiteral("--preview-dictionary")}, 2, K::preview, runPreviewDictionary, false, true},
         {{QStringLiteral("--self-test-waveform-audio")}, 3, K::selfTest, runSelfTestWaveformAudio, true, true},

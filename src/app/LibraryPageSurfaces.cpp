@@ -3,6 +3,7 @@
 #include "windows/CustomDictionaryWindowController.h"
 #include "windows/FootprintsWindowController.h"
 #include "windows/HistoryWindowController.h"
+#include "windows/PersonalizationWindowController.h"
 
 namespace tavo {
 
@@ -19,6 +20,11 @@ LibraryPageSurface dictionarySurface(CustomDictionaryWindowController& page) {
 LibraryPageSurface footprintsSurface(FootprintsWindowController& page) {
     page.refresh();
     return {page.embeddedView(), QSize(760, 520)};
+}
+
+LibraryPageSurface personalizationSurface(PersonalizationWindowController& studio,
+                                          const std::optional<AppContextSnapshot>& context, int subpage) {
+    return {studio.workbenchPage(context, subpage), QSize(960, 720), true};
 }
 
 } // namespace tavo
