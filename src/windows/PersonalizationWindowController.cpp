@@ -322,6 +322,7 @@ void PersonalizationWindowController::buildWindow() {
     manualTerm_->setPlaceholderText(QStringLiteral("Add a name, company, acronym, or project term"));
     manualTerm_->setAccessibleName(QStringLiteral("Vocabulary term"));
     manualTerm_->setMinimumWidth(380);
+    styleRowField(manualTerm_);
     auto* addTerm = makeButton(QStringLiteral("Add Term"), int(K::primary), Id::addTerm);
     auto* importContactsButton = makeButton(QStringLiteral("Import Contacts"), int(K::secondary), QString());
     auto* importCalendarButton = makeButton(QStringLiteral("Import Calendar"), int(K::secondary), QString());
@@ -373,6 +374,7 @@ void PersonalizationWindowController::buildWindow() {
     privateBundle_->setPlaceholderText(QStringLiteral("org.gnome.Evolution"));
     privateBundle_->setAccessibleName(QStringLiteral("Private application identifier"));
     privateBundle_->setMinimumWidth(380);
+    styleRowField(privateBundle_);
     auto* addBundle = makeButton(QStringLiteral("Add App ID"), int(K::primary), Id::addPrivateApp);
     auto* addOpening = makeButton(QStringLiteral("Add App I Was Using"), int(K::secondary), QString());
     auto* removeBundle = makeButton(QStringLiteral("Remove Selected"), int(K::danger), Id::removePrivateApp);

@@ -3,6 +3,7 @@
 #include "core/AppContextSnapshot.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -126,8 +127,9 @@ public:
 private:
     struct TableSpec;
     struct PageParts {
-        QWidget* view = nullptr;
-        TavoLabel* status = nullptr;
+        // A host that adopted a page may delete it before the studio ends.
+        QPointer<QWidget> view;
+        QPointer<TavoLabel> status;
     };
 
     void buildWindow();

@@ -12,6 +12,7 @@
 #include "windows/CustomDictionaryWindowController.h"
 #include "windows/FootprintsWindowController.h"
 #include "windows/HistoryWindowController.h"
+#include "windows/PersonalizationWindowController.h"
 
 #include <gtest/gtest.h>
 
@@ -194,13 +195,12 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    for (C command :
-         {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio, C::readSelectionInMyVoice,
-          C::openFileTranscription, C::openPersonalization, C::openSettings, C::openWhatsNew})
+    for (C command : {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
+                      C::readSelectionInMyVoice, C::openFileTranscription, C::openSettings, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
     for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
                       C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::openHistory,
-                      C::openFootprints, C::openDictionary, C::quit})
+                      C::openFootprints, C::openDictionary, C::openPersonalization, C::quit})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -464,6 +464,8 @@ TEST_F(AppDelegateTest, LibraryItemsOpenTheirPages) {
         {C::openHistory, [&] { return delegate->historyWindow().window(); }, QStringLiteral("Tavo History")},
         {C::openDictionary, [&] { return delegate->dictionaryWindow().window(); }, QStringLiteral("Tavo Dictionary")},
         {C::openFootprints, [&] { return delegate->footprintsWindow().window(); }, QStringLiteral("Tavo Footprints")},
+        {C::openPersonalization, [&] { return delegate->personalizationWindow().window(); },
+         QStringLiteral("Tavo Personalization Studio")},
     };
     for (const auto& c : cases) {
         item(c.command)->trigger();
@@ -488,6 +490,11 @@ TEST_F(AppDelegateTest, LibrarySurfacesLendTheSamePageEveryTime) {
     const LibraryPageSurface footprints = footprintsSurface(delegate->footprintsWindow());
     EXPECT_EQ(footprints.topSize, QSize(760, 520));
     EXPECT_NE(footprints.view->findChild<QWidget*>(QStringLiteral("tavo.footprints.summary")), nullptr);
+    const LibraryPageSurface studio = personalizationSurface(delegate->personalizationWindow(), std::nullopt, 4);
+    EXPECT_EQ(studio.topSize, QSize(960, 720));
+    EXPECT_TRUE(studio.scrolls);
+    EXPECT_NE(studio.view->findChild<QWidget*>(QStringLiteral("tavo.personalization.confidence.surface")), nullptr);
+    EXPECT_EQ(personalizationSurface(delegate->personalizationWindow(), std::nullopt, 4).view, studio.view);
 }
 
 } // namespace

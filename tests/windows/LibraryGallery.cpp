@@ -1,14 +1,20 @@
 // Renders the Dictionary, History and Footprints pages, empty and with sample data, into PNG
 // files in TAVO_GALLERY_DIR, to be looked at for spacing, clipping, truncation and contrast.
+#include "core/PrivateZoneStore.h"
 #include "core/Settings.h"
+#include "processing/ConfidenceReviewStore.h"
+#include "processing/ContextVocabularyStore.h"
+#include "processing/CorrectionMemoryStore.h"
 #include "processing/CustomDictionaryStore.h"
 #include "processing/FootprintsStore.h"
 #include "processing/TranscriptionHistoryStore.h"
+#include "processing/VoiceSnippetStore.h"
 #include "support/TestSupport.h"
 #include "ui/DarkAppearance.h"
 #include "windows/CustomDictionaryWindowController.h"
 #include "windows/FootprintsWindowController.h"
 #include "windows/HistoryWindowController.h"
+#include "windows/PersonalizationWindowController.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +121,67 @@ TEST_F(LibraryGallery, Footprints) {
         store.record(QStringLiteral("word ").repeated(150 + 13 * day), 40.0 + day, false, now.addDays(-day));
     page.refresh();
     save(page.window(), QStringLiteral("footprints-on"));
+}
+
+TEST_F(LibraryGallery, PersonalizationStudio) {
+    UserDefaults defaults(folder + QStringLiteral("/Tavo.conf"));
+    CorrectionMemoryStore corrections(folder + QStringLiteral("/learning.json"));
+    ContextVocabularyStore vocabulary(folder + QStringLiteral("/context-vocabulary.json"));
+    VoiceSnippetStore snippets(folder + QStringLiteral("/snippets.json"));
+    PrivateZoneStore privateApps(&defaults);
+    ConfidenceReviewStore& reviews = ConfidenceReviewStore::shared();
+    reviews.clear();
+    PersonalizationWindowController studio({corrections, vocabulary, snippets, privateApps, reviews},
+                                           PersonalizationWindowController::Importers{});
+    studio.reloadAll();
+    const char* names[] = {"learning", "vocabulary", "snippets", "private-apps", "confidence"};
+    for (int page = 0; page < PersonalizationWindowController::pageCount; ++page) {
+        studio.showPage(page);
+        save(studio.window(), QStringLiteral("studio-%1-empty").arg(QLatin1String(names[page])));
+    }
+
+    corrections.suggest(QStringLiteral("cube ernetes"), QStringLiteral("Kubernetes"),
+                        QStringLiteral("org.gnome.Evolution"));
+    corrections.suggest(QStringLiteral("post gres"), QStringLiteral("PostgreSQL"), std::nullopt);
+    corrections.suggest(QStringLiteral("jason file"), QStringLiteral("JSON file"), std::nullopt);
+    corrections.approve(corrections.suggestions()[2], false);
+    vocabulary.add(
+        {QStringLiteral("Okonkwo"), QStringLiteral("Corvantle Technologies"), QStringLiteral("Launch Planning")},
+        ContextTermSource::manual, std::nullopt);
+    vocabulary.add({QStringLiteral("Annalise Hargreaves")}, ContextTermSource::contacts, std::nullopt);
+    snippets.add(QStringLiteral("insert my scheduling link"),
+                 QStringLiteral("Book a time with me: https://example.com/meet"));
+    snippets.add(QStringLiteral("sign off"), QStringLiteral("Thanks, and talk soon. Sent on {{date}}"));
+    privateApps.add(QStringLiteral("org.keepassxc.KeePassXC"));
+    privateApps.add(QStringLiteral("org.gnome.Evolution"));
+    ConfidenceReview review;
+    review.primaryText = QStringLiteral("Ship the build to staging on Friday.");
+    review.alternateText = QStringLiteral("Ship the bill to stage in on Friday.");
+    review.similarity = 0.734;
+    reviews.insert(review);
+
+    studio.showPage(0);
+    studio.table(QStringLiteral("tavo.personalization.suggestions"))->selectRow(0);
+    studio.suggestionReplacementField()->setText(QStringLiteral("Kubernetes (K8s)"));
+    save(studio.window(), QStringLiteral("studio-learning"));
+    studio.showPage(1);
+    studio.manualTermField()->setText(QStringLiteral("abc"));
+    studio.addManualTerm();
+    save(studio.window(), QStringLiteral("studio-vocabulary"));
+    studio.showPage(2);
+    studio.table(QStringLiteral("tavo.personalization.snippets"))->selectRow(1);
+    save(studio.window(), QStringLiteral("studio-snippets"));
+    studio.showPage(3);
+    save(studio.window(), QStringLiteral("studio-private-apps"));
+    studio.showPage(4);
+    studio.table(QStringLiteral("tavo.personalization.confidence"))->selectRow(0);
+    studio.copyAlternate();
+    save(studio.window(), QStringLiteral("studio-confidence"));
+    // A page as the workbench shows it: alone, with its own status line.
+    QWidget* embedded = studio.workbenchPage(std::nullopt, 4);
+    embedded->resize(960, 720);
+    save(embedded, QStringLiteral("studio-confidence-embedded"));
+    reviews.clear();
 }
 
 } // namespace
