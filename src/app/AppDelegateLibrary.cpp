@@ -50,26 +50,4 @@ std::optional<AppContextSnapshot> AppDelegate::lastExternalContext() {
     return lastExternalContext_;
 }
 
-void AppDelegate::showLibraryPage(WorkbenchDestination destination) {
-    if (openWorkbench(destination)) return;
-    switch (destination) {
-    case WorkbenchDestination::history:
-        historyWindow().reload();
-        historyWindow().showWindow();
-        return;
-    case WorkbenchDestination::dictionary:
-        dictionaryWindow().reload();
-        dictionaryWindow().showWindow();
-        return;
-    case WorkbenchDestination::footprints:
-        footprintsWindow().refresh();
-        footprintsWindow().showWindow();
-        return;
-    case WorkbenchDestination::personalization:
-        personalizationWindow().show(lastExternalContext(), PersonalizationWindowController::learning);
-        return;
-    default: return;
-    }
-}
-
 } // namespace tavo

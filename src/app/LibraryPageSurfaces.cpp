@@ -7,24 +7,26 @@
 
 namespace tavo {
 
-LibraryPageSurface historySurface(HistoryWindowController& page) {
+using Sizing = GuidedWorkbenchSurfaceSizing;
+
+GuidedWorkbenchSurface historySurface(HistoryWindowController& page) {
     page.reload();
-    return {page.embeddedView(), QSize(900, 620)};
+    return {page.embeddedView(), Sizing::top(QSizeF(900, 620))};
 }
 
-LibraryPageSurface dictionarySurface(CustomDictionaryWindowController& page) {
+GuidedWorkbenchSurface dictionarySurface(CustomDictionaryWindowController& page) {
     page.reload();
-    return {page.embeddedView(), QSize(760, 650)};
+    return {page.embeddedView(), Sizing::top(QSizeF(760, 650))};
 }
 
-LibraryPageSurface footprintsSurface(FootprintsWindowController& page) {
+GuidedWorkbenchSurface footprintsSurface(FootprintsWindowController& page) {
     page.refresh();
-    return {page.embeddedView(), QSize(760, 520)};
+    return {page.embeddedView(), Sizing::top(QSizeF(760, 520))};
 }
 
-LibraryPageSurface personalizationSurface(PersonalizationWindowController& studio,
-                                          const std::optional<AppContextSnapshot>& context, int subpage) {
-    return {studio.workbenchPage(context, subpage), QSize(960, 720), true};
+GuidedWorkbenchSurface personalizationSurface(PersonalizationWindowController& studio,
+                                              const std::optional<AppContextSnapshot>& context, int subpage) {
+    return {studio.workbenchPage(context, subpage), Sizing::scroll(QSizeF(960, 720))};
 }
 
 } // namespace tavo

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QSize>
+#include "workbench/GuidedWorkbenchRoute.h"
 
 #include <optional>
-
-class QWidget;
 
 namespace tavo {
 
@@ -14,24 +12,17 @@ class HistoryWindowController;
 class PersonalizationWindowController;
 struct AppContextSnapshot;
 
-// A library page as the workbench hosts it: the page's content, taken out of its own window,
-// shown at its preferred size at the top of a scroll view (or, when `scrolls`, as a scrollable
-// document of that size).
-struct LibraryPageSurface {
-    QWidget* view = nullptr;
-    QSize topSize;
-    bool scrolls = false;
-};
+// The library pages as the workbench hosts them: each page's content, taken out of its own
+// window once and handed out again on every visit.
 
 // Library > History: reloaded before every showing.
-LibraryPageSurface historySurface(HistoryWindowController& page);
+GuidedWorkbenchSurface historySurface(HistoryWindowController& page);
 // Personalization > Dictionary: reloaded before every showing (its store announces nothing).
-LibraryPageSurface dictionarySurface(CustomDictionaryWindowController& page);
+GuidedWorkbenchSurface dictionarySurface(CustomDictionaryWindowController& page);
 // Settings > Footprints: refreshed before every showing.
-LibraryPageSurface footprintsSurface(FootprintsWindowController& page);
-
+GuidedWorkbenchSurface footprintsSurface(FootprintsWindowController& page);
 // Personalization subpages 0 to 4, for the application that was in front.
-LibraryPageSurface personalizationSurface(PersonalizationWindowController& studio,
-                                          const std::optional<AppContextSnapshot>& context, int subpage);
+GuidedWorkbenchSurface personalizationSurface(PersonalizationWindowController& studio,
+                                              const std::optional<AppContextSnapshot>& context, int subpage);
 
 } // namespace tavo

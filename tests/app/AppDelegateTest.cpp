@@ -3,25 +3,31 @@
 #include "app/AppDelegate.h"
 #include "ShellFakes.h"
 #include "ZipReading.h"
-#include "app/LibraryPageSurfaces.h"
 #include "app/StatusItem.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
+#include "ui/TavoLabel.h"
 #include "windows/CustomDictionaryWindowController.h"
 #include "windows/FootprintsWindowController.h"
 #include "windows/HistoryWindowController.h"
 #include "windows/PersonalizationWindowController.h"
+#include "workbench/GuidedWorkbenchWindowController.h"
+#include "workbench/WorkbenchWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTest>
 
 namespace tavo {
 namespace {
@@ -69,11 +75,12 @@ protected:
         silencer = static_cast<test::FakeSilencer*>(parts.silencer.get());
         loader = static_cast<test::FakeLoader*>(parts.engines.get());
         target = static_cast<test::FakeDesktop*>(parts.desktop.get());
+        records = static_cast<test::FakeRecords*>(parts.records.get());
 
         AppDelegate::Parts shell;
         shell.desktop = std::move(desktop);
         shell.controller = std::make_unique<DictationController>(std::move(parts));
-        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{});
+        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{updateFeed});
         shell.activation = std::make_unique<TrayApplicationActivation>();
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
@@ -107,6 +114,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && !target->inserted.empty(); }));
     }
 
+    QUrl updateFeed; // none, as in a build without a release feed
     test::LaunchLog log;
     test::FakeHotKeys* hotKeys = nullptr;
     test::FakeKeyMonitor* monitor = nullptr;
@@ -116,6 +124,7 @@ protected:
     test::FakeSilencer* silencer = nullptr;
     test::FakeLoader* loader = nullptr;
     test::FakeDesktop* target = nullptr;
+    test::FakeRecords* records = nullptr;
     std::shared_ptr<test::FakeEngine> engine;
     SupportBundleCommand::Dialogs bundleDialogs;
     std::unique_ptr<AppDelegate> delegate;
@@ -139,7 +148,7 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     delegate->applicationDidFinishLaunching();
     ASSERT_EQ(loader->requests.size(), 1u);
     EXPECT_EQ(loader->requests[0].model, TranscriptionModelID::parakeetEnglish);
-    EXPECT_FALSE(delegate->updates().hasUpdater()); // created on first use only
+    EXPECT_FALSE(delegate->updates().hasUpdater()); // no release feed in this build: nothing to look at
     // Without a window for the news, no version is marked as seen.
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKey::lastSeenWhatsNewVersion));
     // The accessibility service is switched on from the desktop queue.
@@ -150,6 +159,51 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     // Launching again changes nothing.
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(loader->requests.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, UpdatesAreLookedForAtLaunchWhenTheSettingsSaySo) {
+    // Nobody listens here: the look fails quietly, but it was made.
+    updateFeed = QUrl(QStringLiteral("http://127.0.0.1:9/feed.json"));
+    launch();
+    EXPECT_TRUE(delegate->updates().hasUpdater());
+
+    delegate.reset();
+    Settings::setBool(SettingsKey::automaticallyChecksForUpdates, false);
+    Settings::setBool(SettingsKey::automaticallyDownloadsUpdates, false);
+    launch();
+    EXPECT_FALSE(delegate->updates().hasUpdater());
+}
+
+TEST_F(AppDelegateTest, AnUnreadableSettingsFileIsReportedAndKeptAsItIs) {
+    // Damaged on disk; among what cannot be read: history switched off.
+    const QString path = test::makeScratchDir(QStringLiteral("damaged")) + QStringLiteral("/Tavo.conf");
+    const QByteArray damaged = "[General\nsaveTranscriptionHistory=false\nactivationMode=toggle\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    UserDefaults::useFile(path);
+    launch();
+    QMessageBox* alert = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("tavo.settings.unreadableAlert") && window->isVisible())
+            alert = qobject_cast<QMessageBox*>(window);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->informativeText().contains(path));
+    QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
+    if (folder.isEmpty()) folder = test::makeScratchDir(QStringLiteral("artifacts"));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(alert->grab().save(folder + QStringLiteral("/unreadable-settings-alert.png")));
+    alert->close();
+
+    // A dictation leaves no trace in the history, and the launch wrote nothing into the file.
+    makeReady();
+    dictate();
+    EXPECT_TRUE(records->history.empty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
 }
 
 TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
@@ -195,12 +249,13 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    for (C command : {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
-                      C::readSelectionInMyVoice, C::openFileTranscription, C::openSettings, C::openWhatsNew})
+    for (C command : {C::readSelectionInMyVoice, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
-    for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::openHistory,
-                      C::openFootprints, C::openDictionary, C::openPersonalization, C::quit})
+    for (C command :
+         {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
+          C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit, C::openWorkbenchHome,
+          C::openCheckup, C::openMeetingMode, C::openVoiceStudio, C::openFileTranscription, C::openPersonalization,
+          C::openHistory, C::openFootprints, C::openDictionary, C::openSettings})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -445,56 +500,116 @@ TEST_F(AppDelegateTest, TerminationPutsTheSystemBack) {
     EXPECT_FALSE(delegate->activationPolicyCoordinator().isObserving());
 }
 
-TEST_F(AppDelegateTest, AReopenWithoutWorkbenchOpensTheStatusMenu) {
+TEST_F(AppDelegateTest, AReopenBringsTheWorkbenchHome) {
     launch();
-    EXPECT_FALSE(menu().menu()->isVisible());
+    delegate->openWorkbench(WorkbenchDestination::history);
+    delegate->workbench().window()->hide();
     EXPECT_TRUE(delegate->applicationShouldHandleReopen());
-    EXPECT_TRUE(menu().menu()->isVisible());
-    menu().menu()->hide();
+    EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::home, 0));
+    EXPECT_FALSE(menu().menu()->isVisible());
+    delegate->workbench().window()->hide();
 }
 
-TEST_F(AppDelegateTest, LibraryItemsOpenTheirPages) {
+TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
     launch();
     using C = StatusMenuCommand;
-    const struct {
-        C command;
-        std::function<QWidget*()> window;
-        QString title;
-    } cases[] = {
-        {C::openHistory, [&] { return delegate->historyWindow().window(); }, QStringLiteral("Tavo History")},
-        {C::openDictionary, [&] { return delegate->dictionaryWindow().window(); }, QStringLiteral("Tavo Dictionary")},
-        {C::openFootprints, [&] { return delegate->footprintsWindow().window(); }, QStringLiteral("Tavo Footprints")},
-        {C::openPersonalization, [&] { return delegate->personalizationWindow().window(); },
-         QStringLiteral("Tavo Personalization Studio")},
+    using S = GuidedWorkbenchSection;
+    const std::tuple<C, S, int> rows[] = {
+        {C::openWorkbenchHome, S::home, 0},
+        {C::openCheckup, S::settings, 4},
+        {C::openMeetingMode, S::meetings, 0},
+        {C::openVoiceStudio, S::voice, 0},
+        {C::openFileTranscription, S::library, 1},
+        {C::openPersonalization, S::personalization, 0},
+        {C::openHistory, S::library, 0},
+        {C::openFootprints, S::settings, 5},
+        {C::openDictionary, S::personalization, 5},
+        {C::openSettings, S::settings, 0},
     };
-    for (const auto& c : cases) {
-        item(c.command)->trigger();
-        EXPECT_TRUE(c.window()->isVisible()) << c.title.toStdString();
-        EXPECT_EQ(c.window()->windowTitle(), c.title);
-        c.window()->close();
+    for (const auto& [command, section, subpage] : rows) {
+        item(command)->trigger();
+        EXPECT_TRUE(delegate->workbench().isShowing(section, subpage)) << item(command)->text().toStdString();
+        EXPECT_EQ(delegate->workbench().titleLabel()->text(), GuidedWorkbench::info(section).title);
     }
+    // The launch windows asked for by the environment lead to the same routes.
+    EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::models), GuidedWorkbenchRoute(S::models, 0));
+    EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::about), GuidedWorkbenchRoute(S::settings, 7));
+    // Pages not yet part of this build answer no surface.
+    for (const S section : GuidedWorkbench::allSections())
+        if (section != S::library && section != S::personalization)
+            EXPECT_FALSE(delegate->surface(GuidedWorkbenchRoute(section, 0)));
+    EXPECT_TRUE(delegate->canCloseWorkbench());
+    delegate->workbench().window()->hide();
 }
 
-TEST_F(AppDelegateTest, LibrarySurfacesLendTheSamePageEveryTime) {
+TEST_F(AppDelegateTest, TheReadinessLineFollowsTheEngine) {
     launch();
-    const LibraryPageSurface history = historySurface(delegate->historyWindow());
-    EXPECT_EQ(history.topSize, QSize(900, 620));
-    ASSERT_NE(history.view, nullptr);
-    EXPECT_NE(history.view->findChild<QWidget*>(QStringLiteral("tavo.history.table")), nullptr);
-    EXPECT_EQ(delegate->historyWindow().window()->findChild<QWidget*>(QStringLiteral("tavo.history.table")), nullptr);
-    EXPECT_EQ(historySurface(delegate->historyWindow()).view, history.view);
+    delegate->openWorkbench(WorkbenchDestination::home);
+    TavoLabel* line = delegate->workbench().readinessLabel();
+    EXPECT_EQ(line->text(), QStringLiteral("● Loading model"));
+    makeReady();
+    // Idle, but the Checkup has not passed (no shortcut test, no first dictation).
+    EXPECT_EQ(line->text(), QStringLiteral("● Checkup incomplete"));
+    delegate->hotkeys().onToggle();
+    EXPECT_EQ(line->text(), QStringLiteral("● Listening"));
+    delegate->workbench().window()->hide();
+}
 
-    const LibraryPageSurface dictionary = dictionarySurface(delegate->dictionaryWindow());
-    EXPECT_EQ(dictionary.topSize, QSize(760, 650));
-    EXPECT_NE(dictionary.view->findChild<QWidget*>(QStringLiteral("tavo.dictionary.table")), nullptr);
-    const LibraryPageSurface footprints = footprintsSurface(delegate->footprintsWindow());
-    EXPECT_EQ(footprints.topSize, QSize(760, 520));
-    EXPECT_NE(footprints.view->findChild<QWidget*>(QStringLiteral("tavo.footprints.summary")), nullptr);
-    const LibraryPageSurface studio = personalizationSurface(delegate->personalizationWindow(), std::nullopt, 4);
-    EXPECT_EQ(studio.topSize, QSize(960, 720));
-    EXPECT_TRUE(studio.scrolls);
-    EXPECT_NE(studio.view->findChild<QWidget*>(QStringLiteral("tavo.personalization.confidence.surface")), nullptr);
-    EXPECT_EQ(personalizationSurface(delegate->personalizationWindow(), std::nullopt, 4).view, studio.view);
+TEST_F(AppDelegateTest, WithoutATrayTheStartOpensTheWorkbench) {
+    // The offscreen platform has no tray, like stock GNOME.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    launch();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return delegate->hasWorkbench() && delegate->workbench().window()->isVisible(); }, 2000));
+    EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::home));
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, LibraryPagesAreHostedOnTheirRoutes) {
+    launch();
+    using S = GuidedWorkbenchSection;
+    using K = GuidedWorkbenchSurfaceSizing::Kind;
+    const struct {
+        GuidedWorkbenchRoute route;
+        const char* control;
+        K kind;
+        QSizeF size;
+    } rows[] = {
+        {{S::library, 0}, "tavo.history.table", K::top, {900, 620}},
+        {{S::personalization, 5}, "tavo.dictionary.table", K::top, {760, 650}},
+        {{S::settings, 5}, "tavo.footprints.summary", K::top, {760, 520}},
+        {{S::personalization, 0}, "tavo.personalization.suggestions.surface", K::scroll, {960, 720}},
+        {{S::personalization, 4}, "tavo.personalization.confidence.surface", K::scroll, {960, 720}},
+    };
+    for (const auto& row : rows) {
+        const std::optional<GuidedWorkbenchSurface> surface = delegate->surface(row.route);
+        ASSERT_TRUE(surface && surface->view) << row.control;
+        EXPECT_NE(surface->view->findChild<QWidget*>(QString::fromLatin1(row.control)), nullptr) << row.control;
+        EXPECT_EQ(surface->sizing.kind, row.kind) << row.control;
+        EXPECT_EQ(surface->sizing.size, row.size) << row.control;
+        // The same page on every visit.
+        EXPECT_EQ(delegate->surface(row.route)->view, surface->view) << row.control;
+    }
+    // Their own windows keep only an empty view.
+    EXPECT_EQ(delegate->historyWindow().window()->findChild<QWidget*>(QStringLiteral("tavo.history.table")), nullptr);
+
+    // The History item shows the page inside the workbench.
+    item(StatusMenuCommand::openHistory)->trigger();
+    QWidget* table = delegate->historyWindow().embeddedView();
+    EXPECT_EQ(table->window(), delegate->workbench().window());
+    EXPECT_TRUE(table->isVisible());
+    // Pictures of the hosted pages for looking at, when asked for.
+    if (const QString gallery = qEnvironmentVariable("TAVO_GALLERY_DIR"); !gallery.isEmpty()) {
+        QDir().mkpath(gallery);
+        for (const auto command : {StatusMenuCommand::openHistory, StatusMenuCommand::openPersonalization,
+                                   StatusMenuCommand::openFootprints, StatusMenuCommand::openDictionary}) {
+            item(command)->trigger();
+            QApplication::processEvents();
+            delegate->workbench().window()->grab().save(gallery +
+                                                        QStringLiteral("/workbench-%1.png").arg(int(command)));
+        }
+    }
+    delegate->workbench().window()->hide();
 }
 
 } // namespace
