@@ -167,6 +167,7 @@ TEST_F(HistoryPageTest, DeleteAsksFirstAndRemovesExactlyTheChosenRecord) {
     confirmation.setAnswer(true);
     page.deleteSelected();
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("newest"), QStringLiteral("oldest")}));
+    store.waitForPendingWrites(); // saves are written in the background
     EXPECT_EQ(TranscriptionHistoryStore(file).records().size(), 2u);
     EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Transcript deleted from this computer."));
     EXPECT_EQ(page.textView()->toPlainText(), QString());
