@@ -45,6 +45,9 @@ public:
         QStringList arguments;
         // Why global keys and pasting cannot work in this session; empty when they can.
         QString sessionProblem;
+        // Asks the user whether the desktop's accessibility may be switched on; answers later,
+        // on the main thread.
+        std::function<void(std::function<void(bool)>)> askForAccessibility;
         // Where the support bundle goes and how its outcome is shown; nothing is asked when empty.
         SupportBundleCommand::Dialogs supportBundleDialogs;
     };
@@ -98,6 +101,7 @@ public:
 private:
     void setupStatusItem();
     void requestPermissions();
+    void turnOnAccessibility();
     void installControllerCallbacks();
     void scheduleLaunchWindows();
     void showUnifiedWhatsNewIfNeeded();
@@ -121,6 +125,7 @@ private:
     bool microphoneAuthorizedSeen_ = false;
     bool accessibilityTrustedSeen_ = false;
     bool checkupInputResponding_ = false;
+    std::function<void(std::function<void(bool)>)> askForAccessibility_;
     std::unique_ptr<SupportBundleCommand> supportBundle_;
     bool launched_ = false;
     bool terminated_ = false;
