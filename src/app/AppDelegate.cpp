@@ -129,11 +129,12 @@ void AppDelegate::requestPermissions() {
         });
     desktop_->perform(
         this, [desktop] { return desktop->focusedText && desktop->focusedText->isEnabled(); },
-        [self](bool enabled) {
-            if (!self) return;
-            self->accessibilityTrustedSeen_ = enabled;
-            if (self->workbench_) self->refreshCheckup();
-            if (enabled) return;
+        [self = QPointer<AppDelegate>(this)](bool enabled) {
+            if (self) {
+                self->accessibilityTrustedSeen_ = enabled;
+                if (self->workbench_) self->refreshCheckup();
+            }
+            if (!self || enabled) return;
             if (UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered) ||
                 !self->askForAccessibility_ || !self->desktop_->focusedText) {
                 Log::info(QStringLiteral("Permissions"),
@@ -151,7 +152,11 @@ void AppDelegate::turnOnAccessibility() {
     DesktopServices* desktop = desktop_.get();
     desktop_->perform(
         this, [desktop] { return desktop->focusedText && desktop->focusedText->enable() && desktop->isTrusted(); },
-        [](bool trusted) {
+        [self = QPointer<AppDelegate>(this)](bool trusted) {
+            if (self) {
+                self->accessibilityTrustedSeen_ = trusted;
+                if (self->workbench_) self->refreshCheckup();
+            }
             Log::info(QStringLiteral("Permissions"),
                       trusted ? QStringLiteral("Accessibility is on.")
                               : QStringLiteral("Accessibility could not be turned on: dictated text will stay on "
