@@ -21,6 +21,10 @@
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "windows/CustomDictionaryWindowController.h"
+#include "windows/FootprintsWindowController.h"
+#include "windows/HistoryWindowController.h"
+#include "windows/PersonalizationWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 
 #include <QApplication>
@@ -203,7 +207,10 @@ void AppDelegate::render(DictationState state) {
     facts.model = Settings::transcriptionModel();
     facts.sessionProblem = sessionProblem_;
     facts.modelProblem = controller_->modelPreparationStatus().message();
-    facts.settingsAvailable = isAvailable(StatusMenuCommand::openSettings);
+    // The workbench opens its Settings section, but the pages where a model is chosen are not
+    // part of this build yet: until they are, the menu names the model's problem instead.
+    constexpr bool settingsPagesInThisBuild = false;
+    facts.settingsAvailable = settingsPagesInThisBuild && isAvailable(StatusMenuCommand::openSettings);
     menu_->apply(statusMenuPresentation(facts));
 }
 

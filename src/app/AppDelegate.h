@@ -25,6 +25,10 @@
 namespace tavo {
 
 class FileTranscriptionWindowController;
+class CustomDictionaryWindowController;
+class FootprintsWindowController;
+class HistoryWindowController;
+class PersonalizationWindowController;
 class GuidedWorkbenchWindowController;
 class MeetingWindowController;
 
@@ -93,6 +97,12 @@ public:
     // "Create Support Bundle…", also the support page's action.
     void createSupportBundle();
 
+    // The library pages, created on first use and kept for the life of the process.
+    HistoryWindowController& historyWindow();
+    CustomDictionaryWindowController& dictionaryWindow();
+    FootprintsWindowController& footprintsWindow();
+    PersonalizationWindowController& personalizationWindow();
+
     DictationController& controller() const { return *controller_; }
     HotkeyManager& hotkeys() { return hotkeys_; }
     UpdateController& updates() const { return *updates_; }
@@ -112,6 +122,8 @@ private:
     void showUnifiedWhatsNewIfNeeded();
     bool selfIsFrontmost() const;
     void openModelsFolder();
+    // The application in front now when it is not Tavo, else the last such one remembered.
+    std::optional<AppContextSnapshot> lastExternalContext();
 
     std::unique_ptr<DesktopServices> desktop_;
     std::unique_ptr<CorrectionLearningObserver> learning_;
@@ -134,6 +146,11 @@ private:
     std::unique_ptr<SupportBundleCommand> supportBundle_;
     std::unique_ptr<MeetingWindowController> meetingPage_;
     std::unique_ptr<FileTranscriptionWindowController> fileTranscriptionPage_;
+    std::unique_ptr<HistoryWindowController> historyWindow_;
+    std::unique_ptr<CustomDictionaryWindowController> dictionaryWindow_;
+    std::unique_ptr<FootprintsWindowController> footprintsWindow_;
+    std::unique_ptr<PersonalizationWindowController> personalizationWindow_;
+    std::optional<AppContextSnapshot> lastExternalContext_;
     bool launched_ = false;
     bool terminated_ = false;
 };
