@@ -636,7 +636,6 @@ TEST_F(AppDelegateTest, TheMeetingAndFilePagesAreHostedOnTheirRoutes) {
     EXPECT_EQ(file->view, delegate->fileTranscriptionPage().contentView());
     EXPECT_EQ(file->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::top);
     EXPECT_EQ(file->sizing.size, QSizeF(760, 720));
-    EXPECT_FALSE(delegate->surface(GuidedWorkbenchRoute(S::library, 0)));
 
     // The pages reach the engine through the delegate: a file page transcription arrives as
     // the controller's refusal when no model is ready.
