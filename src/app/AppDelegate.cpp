@@ -17,6 +17,8 @@
 #include "desktop/CorrectionLearningObserver.h"
 #include "desktop/DesktopServices.h"
 #include "dictation/DictationController.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
@@ -124,10 +126,14 @@ void AppDelegate::requestPermissions() {
                           QStringLiteral("No microphone: the sound server does not answer or offers none."));
         });
     desktop_->perform(
-        this, [desktop] { return desktop->focusedText && desktop->focusedText->isEnabled(); },
-        [self = QPointer<AppDelegate>(this)](bool enabled) {
+        this,
+        [desktop] {
+            return std::pair{desktop->focusedText && desktop->focusedText->isEnabled(), desktop->isTrusted()};
+        },
+        [self](std::pair<bool, bool> answer) {
+            const auto [enabled, trusted] = answer;
             if (self) {
-                self->accessibilityTrustedSeen_ = enabled;
+                self->accessibilityTrustedSeen_ = trusted;
                 if (self->workbench_) self->refreshCheckup();
             }
             if (!self || enabled) return;

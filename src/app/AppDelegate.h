@@ -24,7 +24,9 @@
 
 namespace tavo {
 
+class FileTranscriptionWindowController;
 class GuidedWorkbenchWindowController;
+class MeetingWindowController;
 
 // The running application: it owns the dictation engine, the shortcut manager, the update
 // controller, the activation-policy coordinator and the status menu, starts them in order at
@@ -99,6 +101,9 @@ public:
     ActivationPolicyCoordinator& activationPolicyCoordinator() { return coordinator_; }
     StatusMenu* statusMenu() const { return menu_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
+    // The meeting and file pages, made on first use and kept for the life of the process.
+    MeetingWindowController& meetingPage();
+    FileTranscriptionWindowController& fileTranscriptionPage();
 
 private:
     void setupStatusItem();
@@ -123,12 +128,14 @@ private:
     QProcessEnvironment environment_;
     QStringList arguments_;
     QString sessionProblem_;
+    std::function<void(std::function<void(bool)>)> askForAccessibility_;
     std::unique_ptr<GuidedWorkbenchWindowController> workbench_;
     bool microphoneAuthorizedSeen_ = false;
     bool accessibilityTrustedSeen_ = false;
     bool checkupInputResponding_ = false;
-    std::function<void(std::function<void(bool)>)> askForAccessibility_;
     std::unique_ptr<SupportBundleCommand> supportBundle_;
+    std::unique_ptr<MeetingWindowController> meetingPage_;
+    std::unique_ptr<FileTranscriptionWindowController> fileTranscriptionPage_;
     bool launched_ = false;
     bool terminated_ = false;
 };

@@ -7,10 +7,15 @@
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 #include "support/TestSupport.h"
 #include "ui/TavoLabel.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 #include "workbench/WorkbenchWindow.h"
+
+#include <QDir>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -293,11 +298,11 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     using C = StatusMenuCommand;
     for (C command : {C::readSelectionInMyVoice, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
-    for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit,
-                      C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
-                      C::openFileTranscription, C::openPersonalization, C::openHistory, C::openFootprints,
-                      C::openDictionary, C::openSettings})
+    for (C command :
+         {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
+          C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit, C::openWorkbenchHome,
+          C::openCheckup, C::openMeetingMode, C::openVoiceStudio, C::openFileTranscription, C::openPersonalization,
+          C::openHistory, C::openFootprints, C::openDictionary, C::openSettings})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -601,10 +606,52 @@ TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
     // The launch windows asked for by the environment lead to the same routes.
     EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::models), GuidedWorkbenchRoute(S::models, 0));
     EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::about), GuidedWorkbenchRoute(S::settings, 7));
-    // No page is part of this build yet: every route answers no surface.
+    // Only the meeting page and the file page are part of this build: every other route
+    // answers no surface.
     for (const S section : GuidedWorkbench::allSections())
-        EXPECT_FALSE(delegate->surface(GuidedWorkbenchRoute(section, 0)));
+        EXPECT_EQ(delegate->surface(GuidedWorkbenchRoute(section, 0)).has_value(), section == S::meetings);
     EXPECT_TRUE(delegate->canCloseWorkbench());
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, TheMeetingAndFilePagesAreHostedOnTheirRoutes) {
+    launch();
+    using S = GuidedWorkbenchSection;
+    const auto meetings = delegate->surface(GuidedWorkbenchRoute(S::meetings, 0));
+    ASSERT_TRUE(meetings);
+    EXPECT_EQ(meetings->view, delegate->meetingPage().contentView());
+    EXPECT_EQ(meetings->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::scroll);
+    EXPECT_EQ(meetings->sizing.size, QSizeF(900, 700));
+    EXPECT_TRUE(delegate->meetingPage().titleField()->text().startsWith(QStringLiteral("Meeting — ")))
+        << "prepared for showing";
+    const auto file = delegate->surface(GuidedWorkbenchRoute(S::library, 1));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->view, delegate->fileTranscriptionPage().contentView());
+    EXPECT_EQ(file->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::top);
+    EXPECT_EQ(file->sizing.size, QSizeF(760, 720));
+    EXPECT_FALSE(delegate->surface(GuidedWorkbenchRoute(S::library, 0)));
+
+    // The pages reach the engine through the delegate: a file page transcription arrives as
+    // the controller's refusal when no model is ready.
+    std::optional<FileTranscriptionWindowController::Result> answer;
+    delegate->fileTranscriptionPage().onTranscribe(QStringLiteral("/nowhere/talk.wav"),
+                                                   [&](FileTranscriptionWindowController::Result r) { answer = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    EXPECT_TRUE(std::holds_alternative<TavoError>(*answer));
+
+    delegate->openWorkbench(WorkbenchDestination::meetings);
+    EXPECT_TRUE(delegate->workbench().isShowing(S::meetings, 0));
+    const QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        delegate->workbench().window()->resize(1240, 840);
+        QCoreApplication::processEvents();
+        delegate->workbench().window()->grab().save(folder + QStringLiteral("/workbench-meetings.png"));
+        delegate->openWorkbench(WorkbenchDestination::audioFile);
+        QCoreApplication::processEvents();
+        delegate->workbench().window()->grab().save(folder + QStringLiteral("/workbench-file.png"));
+    }
+    EXPECT_TRUE(delegate->canCloseWorkbench()) << "nothing records";
     delegate->workbench().window()->hide();
 }
 
