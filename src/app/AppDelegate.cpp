@@ -207,10 +207,8 @@ void AppDelegate::render(DictationState state) {
     facts.model = Settings::transcriptionModel();
     facts.sessionProblem = sessionProblem_;
     facts.modelProblem = controller_->modelPreparationStatus().message();
-    // The workbench opens its Settings section, but the pages where a model is chosen are not
-    // part of this build yet: until they are, the menu names the model's problem instead.
-    constexpr bool settingsPagesInThisBuild = false;
-    facts.settingsAvailable = settingsPagesInThisBuild && isAvailable(StatusMenuCommand::openSettings);
+    // Sending the user to Settings helps only once the workbench hosts a Settings page.
+    facts.settingsAvailable = hostsSettingsPage();
     menu_->apply(statusMenuPresentation(facts));
 }
 
