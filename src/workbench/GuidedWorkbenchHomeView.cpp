@@ -111,11 +111,12 @@ public:
         dot = new Dot(8);
         auto* titleLabel = label(title, 12.5, QFont::Medium, P::primaryText(), TavoLabel::Mode::singleLine);
         titleLabel->setObjectName(objectName() + QStringLiteral(".title"));
-        titleLabel->setFixedWidth(132);
+        // The value column is wide enough for "Downloading · 100%" in the interface font.
+        titleLabel->setFixedWidth(120);
         valueLabel =
             label(QStringLiteral("Not checked"), 11.5, QFont::Normal, P::secondaryText(), TavoLabel::Mode::singleLine);
         valueLabel->setObjectName(objectName() + QStringLiteral(".value"));
-        valueLabel->setFixedWidth(108);
+        valueLabel->setFixedWidth(120);
         actionButton = new TavoActionButton(QStringLiteral("Open"), TavoActionButton::Kind::hardware);
         actionButton->setObjectName(objectName() + QStringLiteral(".action"));
         QObject::connect(actionButton, &QAbstractButton::clicked, actionButton, [this] {
@@ -181,11 +182,9 @@ GuidedWorkbenchHomeView::GuidedWorkbenchHomeView() {
     column->addWidget(makeReadinessCard());
     column->addStretch(1);
     // The column is centred and never wider than 1180.
-    auto* columnHolder = WorkbenchPageParts::wrap(column);
-    columnHolder->setMaximumWidth(1180);
-    auto* page = new QHBoxLayout(this);
-    page->setContentsMargins(24, 24, 24, 24);
-    page->addWidget(columnHolder, 1, Qt::AlignHCenter);
+    pageLayout_ = new QHBoxLayout(this);
+    pageLayout_->setContentsMargins(24, 24, 24, 24);
+    pageLayout_->addWidget(WorkbenchPageParts::wrap(column), 1);
 
     const QPointer<GuidedWorkbenchHomeView> self(this);
     rows_[0]->onActivate = [self] {
@@ -351,6 +350,9 @@ void GuidedWorkbenchHomeView::updateHeroLayout(bool compact) {
 
 void GuidedWorkbenchHomeView::resizeEvent(QResizeEvent* event) {
     updateHeroLayout(event->size().width() < compactBelowWidth);
+    // The column is centred and never wider than 1180.
+    const int side = std::max(24, (event->size().width() - maximumColumnWidth) / 2);
+    pageLayout_->setContentsMargins(side, 24, side, 24);
     QWidget::resizeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "workbench/TavoCheckupSnapshot.h"
 
+#include <QBoxLayout>
 #include <QWidget>
 
 #include <array>
@@ -38,6 +39,7 @@ public:
     // Below 940 the artwork yields and the copy takes the card's width.
     void updateHeroLayout(bool compact);
     static constexpr int compactBelowWidth = 940;
+    static constexpr int maximumColumnWidth = 1180;
     std::optional<bool> usesCompactHero() const { return usesCompactHero_; }
 
     void startDictation();
@@ -64,6 +66,7 @@ private:
     // dictation, meeting, audio, voice
     std::array<GuidedWorkbenchCapabilityCard*, 4> capabilities_{};
     std::optional<bool> usesCompactHero_;
+    QBoxLayout* pageLayout_ = nullptr;
 };
 
 } // namespace tavo

@@ -23,7 +23,11 @@ TEST(CheckupMicrophoneTest, SpeechIntoTheMicrophoneIsReportedOncePerRun) {
     TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(), &VoiceLevelMeter::normalizedLevel);
     int detections = 0;
     double loudest = 0;
-    checkup.onInputDetected = [&] { ++detections; };
+    // The meter shows the level that crossed the threshold when input is reported.
+    checkup.onInputDetected = [&] {
+        ++detections;
+        loudest = std::max(loudest, checkup.inputMeter()->level());
+    };
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         checkup.startInputMonitor();

@@ -195,6 +195,23 @@ TEST_F(PagesTest, HomeGeometry) {
     EXPECT_EQ(child(&home, "tavo.workbench.home.readiness-list")->width(), 376);
 }
 
+TEST_F(PagesTest, HomeColumnIsCentredAndAtMost1180Wide) {
+    GuidedWorkbenchHomeView home;
+    for (const int width : {900, 1228, 1600}) {
+        layOut(home, {width, 700});
+        QWidget* hero = child(&home, "tavo.workbench.home.hero-card");
+        const int left = hero->mapTo(&home, QPoint()).x();
+        EXPECT_EQ(hero->width(), std::min(width - 48, 1180)) << width;
+        EXPECT_NEAR(left, width - left - hero->width(), 1) << width;
+    }
+    // The longest model state fits its value column whole.
+    TavoCheckupSnapshot downloading = allPassing();
+    downloading.modelStatus = ModelPreparationStatus::downloading(TranscriptionModelID::parakeetEnglish, 1.0);
+    home.update(downloading);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(child<TavoLabel>(&home, "tavo.workbench.home.readiness.model.value")->isTruncated());
+}
+
 TEST_F(PagesTest, HeroArtworkYieldsBelowTheCompactWidth) {
     GuidedWorkbenchHomeView home;
     layOut(home, {939, 700});
