@@ -50,6 +50,9 @@ public:
         QStringList arguments;
         // Why global keys and pasting cannot work in this session; empty when they can.
         QString sessionProblem;
+        // Asks the user whether the desktop's accessibility may be switched on; answers later,
+        // on the main thread.
+        std::function<void(std::function<void(bool)>)> askForAccessibility;
         // Where the support bundle goes and how its outcome is shown; nothing is asked when empty.
         SupportBundleCommand::Dialogs supportBundleDialogs;
     };
@@ -108,6 +111,7 @@ public:
 private:
     void setupStatusItem();
     void requestPermissions();
+    void turnOnAccessibility();
     void installControllerCallbacks();
     void scheduleLaunchWindows();
     void showUnifiedWhatsNewIfNeeded();
@@ -143,6 +147,7 @@ private:
     QProcessEnvironment environment_;
     QStringList arguments_;
     QString sessionProblem_;
+    std::function<void(std::function<void(bool)>)> askForAccessibility_;
     std::unique_ptr<GuidedWorkbenchWindowController> workbench_;
     // Declared after the window that borrows them, so they go first.
     std::unique_ptr<GuidedWorkbenchHomeView> homePage_;
