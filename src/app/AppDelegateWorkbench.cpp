@@ -296,16 +296,26 @@ void AppDelegate::refreshCheckup(bool restartInputMonitor) {
     workbench().setCheckupSnapshot(snapshot);
     if (!isCheckupVisible()) return;
 
-    std::vector<AudioInputDeviceDescriptor> microphones;
-    if (const auto devices = SoundServer::makeInputDevices()) microphones = devices->available();
-    const std::optional<QString> stored = Settings::microphoneDeviceUID();
-    const auto picked = AudioInputDevice::selected(microphones, stored);
-    if (!stored && picked) Settings::setMicrophoneDeviceUID(picked->uniqueID);
     TavoCheckupWindowController& window = checkup();
-    window.setMicrophones(microphones, picked ? std::optional<QString>(picked->uniqueID) : std::nullopt);
     window.update(snapshot);
     window.updateDictationState(controller_->state());
-    if (restartInputMonitor && snapshot.microphoneAuthorized) window.startInputMonitor();
+    // The sound server is asked for its microphones off the main thread.
+    desktop_->perform(
+        this,
+        [] {
+            const auto devices = SoundServer::makeInputDevices();
+            return devices ? devices->available() : std::vector<AudioInputDeviceDescriptor>();
+        },
+        [self = QPointer<AppDelegate>(this), restartInputMonitor,
+         authorized = snapshot.microphoneAuthorized](const std::vector<AudioInputDeviceDescriptor>& microphones) {
+            if (!self || !self->isCheckupVisible()) return;
+            const std::optional<QString> stored = Settings::microphoneDeviceUID();
+            const auto picked = AudioInputDevice::selected(microphones, stored);
+            if (!stored && picked) Settings::setMicrophoneDeviceUID(picked->uniqueID);
+            self->checkup().setMicrophones(microphones,
+                                           picked ? std::optional<QString>(picked->uniqueID) : std::nullopt);
+            if (restartInputMonitor && authorized) self->checkup().startInputMonitor();
+        });
 }
 
 } // namespace tavo
