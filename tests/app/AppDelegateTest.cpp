@@ -8,7 +8,6 @@
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
-#include "ZipReading.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoLabel.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
@@ -23,9 +22,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTest>
-#include <QMessageBox>
 
 namespace tavo {
 namespace {
