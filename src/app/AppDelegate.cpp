@@ -215,7 +215,8 @@ void AppDelegate::render(DictationState state) {
     facts.model = Settings::transcriptionModel();
     facts.sessionProblem = sessionProblem_;
     facts.modelProblem = controller_->modelPreparationStatus().message();
-    facts.settingsAvailable = isAvailable(StatusMenuCommand::openSettings);
+    // The line sends the user to Settings only once its pages are part of this build.
+    facts.settingsAvailable = hasPage(GuidedWorkbenchRoute(GuidedWorkbenchSection::settings, 0));
     menu_->apply(statusMenuPresentation(facts));
 }
 

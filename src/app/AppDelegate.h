@@ -84,6 +84,8 @@ public:
     static GuidedWorkbenchRoute routeOf(WorkbenchDestination destination);
     // The page hosted for a route; no surface while the route's page is not part of this build.
     std::optional<GuidedWorkbenchSurface> surface(const GuidedWorkbenchRoute& route);
+    // Whether this build has a page for the route (the others keep the page shown before).
+    static bool hasPage(const GuidedWorkbenchRoute& route);
     // The workbench asks before it closes.
     bool canCloseWorkbench();
     // Recomputes the readiness checks and hands them to every reader; with `restartInputMonitor`

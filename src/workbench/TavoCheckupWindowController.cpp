@@ -103,6 +103,10 @@ void TavoCheckupWindowController::buildContent() {
     readinessLabel_ = label(QStringLiteral("Finish the checks below"), 15, QFont::DemiBold, P::primaryText());
     readinessLabel_->setObjectName(QStringLiteral("tavo.checkup.readiness"));
     header->addWidget(readinessLabel_);
+    sessionProblemLabel_ = label({}, 12.5, QFont::DemiBold, P::khaki());
+    sessionProblemLabel_->setObjectName(QStringLiteral("tavo.checkup.session-problem"));
+    sessionProblemLabel_->hide();
+    header->addWidget(sessionProblemLabel_);
 
     microphonePopup_ = new QComboBox;
     microphonePopup_->setObjectName(QStringLiteral("tavo.checkup.microphone"));
@@ -233,6 +237,11 @@ void TavoCheckupWindowController::update(const TavoCheckupSnapshot& snapshot) {
     const int remaining = TavoCheckupReadiness::remaining(snapshot);
     readinessLabel_->setText(TavoCheckupReadiness::remainingText(remaining));
     readinessLabel_->setTextColor(remaining == 0 ? P::accentText() : P::primaryText());
+}
+
+void TavoCheckupWindowController::setSessionProblem(const QString& problem) {
+    sessionProblemLabel_->setText(problem);
+    sessionProblemLabel_->setVisible(!problem.isEmpty());
 }
 
 void TavoCheckupWindowController::setMicrophones(const std::vector<Microphone>& microphones,

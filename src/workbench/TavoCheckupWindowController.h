@@ -67,6 +67,9 @@ public:
     QWidget* window() const { return window_.get(); }
 
     void update(const TavoCheckupSnapshot& snapshot);
+    // Why global keys and pasting cannot work in this session (a Wayland session); empty hides it.
+    void setSessionProblem(const QString& problem);
+    TavoLabel* sessionProblemLabel() const { return sessionProblemLabel_; }
     void setMicrophones(const std::vector<Microphone>& microphones, const std::optional<QString>& selectedID);
     void updateDictationState(DictationState state);
     void startInputMonitor();
@@ -105,6 +108,7 @@ private:
     std::unique_ptr<AudioRecorder> monitor_;
     LevelFunction levelOf_;
     TavoLabel* readinessLabel_ = nullptr;
+    TavoLabel* sessionProblemLabel_ = nullptr;
     QComboBox* microphonePopup_ = nullptr;
     TavoCheckupInputMeter* inputMeter_ = nullptr;
     QTextEdit* practiceText_ = nullptr;

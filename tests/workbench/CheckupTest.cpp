@@ -185,6 +185,16 @@ TEST(CheckupWindowTest, NewCheckupReadsSixRemainingWithEveryRowOpen) {
     EXPECT_EQ(c.practiceButton()->height(), 40);
 }
 
+TEST(CheckupWindowTest, ASessionWithoutGlobalKeysIsNamed) {
+    StandInCheckup f;
+    EXPECT_TRUE(f.checkup.sessionProblemLabel()->isHidden());
+    f.checkup.setSessionProblem(QStringLiteral("Tavo needs an X11 session for its shortcut and for typing."));
+    EXPECT_FALSE(f.checkup.sessionProblemLabel()->isHidden());
+    EXPECT_EQ(f.checkup.sessionProblemLabel()->text(), "Tavo needs an X11 session for its shortcut and for typing.");
+    f.checkup.setSessionProblem({});
+    EXPECT_TRUE(f.checkup.sessionProblemLabel()->isHidden());
+}
+
 TEST(CheckupWindowTest, DownloadBarFollowsTheModel) {
     StandInCheckup f;
     TavoCheckupSnapshot snapshot = allPassing();
