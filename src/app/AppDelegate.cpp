@@ -138,7 +138,7 @@ void AppDelegate::requestPermissions() {
         });
     desktop_->perform(
         this, [desktop] { return desktop->focusedText && desktop->focusedText->isEnabled(); },
-        [self](bool enabled) {
+        [self = QPointer<AppDelegate>(this)](bool enabled) {
             if (self) {
                 self->accessibilityTrustedSeen_ = enabled;
                 if (self->workbench_) self->refreshCheckup();
@@ -215,8 +215,8 @@ void AppDelegate::render(DictationState state) {
     facts.model = Settings::transcriptionModel();
     facts.sessionProblem = sessionProblem_;
     facts.modelProblem = controller_->modelPreparationStatus().message();
-    // The line sends the user to Settings only once its pages are part of this build.
-    facts.settingsAvailable = hasPage(GuidedWorkbenchRoute(GuidedWorkbenchSection::settings, 0));
+    // Sending the user to Settings helps only once the workbench hosts a Settings page.
+    facts.settingsAvailable = hostsSettingsPage();
     menu_->apply(statusMenuPresentation(facts));
 }
 

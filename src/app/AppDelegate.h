@@ -84,8 +84,6 @@ public:
     static GuidedWorkbenchRoute routeOf(WorkbenchDestination destination);
     // The page hosted for a route; no surface while the route's page is not part of this build.
     std::optional<GuidedWorkbenchSurface> surface(const GuidedWorkbenchRoute& route);
-    // Whether this build has a page for the route (the others keep the page shown before).
-    static bool hasPage(const GuidedWorkbenchRoute& route);
     // The workbench asks before it closes.
     bool canCloseWorkbench();
     // Recomputes the readiness checks and hands them to every reader; with `restartInputMonitor`
@@ -98,6 +96,8 @@ public:
     // The workbench window, created on first use and kept.
     GuidedWorkbenchWindowController& workbench();
     bool hasWorkbench() const { return workbench_ != nullptr; }
+    // Whether the route table has a Settings page (the model can be chosen there).
+    static bool hostsSettingsPage() { return false; }
     // Whether a command can run in this build (its window exists).
     static bool isAvailable(StatusMenuCommand command);
     // "Create Support Bundle…", also the support page's action.

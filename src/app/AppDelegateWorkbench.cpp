@@ -70,15 +70,6 @@ void AppDelegate::openWorkbench(GuidedWorkbenchSection section, int subpage) {
     window.show(section, subpage);
 }
 
-bool AppDelegate::hasPage(const GuidedWorkbenchRoute& route) {
-    using S = GuidedWorkbenchSection;
-    for (const GuidedWorkbenchRoute& page :
-         {GuidedWorkbenchRoute(S::home, 0), GuidedWorkbenchRoute(S::dictation, 0), GuidedWorkbenchRoute(S::settings, 4),
-          GuidedWorkbenchRoute(S::settings, 6), GuidedWorkbenchRoute(S::settings, 7)})
-        if (route == page) return true;
-    return false;
-}
-
 std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbenchRoute& route) {
     // Pages not yet part of this build have no surface; the window keeps the page it showed.
     using S = GuidedWorkbenchSection;
