@@ -25,7 +25,12 @@
 #include "windows/FootprintsWindowController.h"
 #include "windows/HistoryWindowController.h"
 #include "windows/PersonalizationWindowController.h"
+#include "workbench/GuidedWorkbenchAboutView.h"
+#include "workbench/GuidedWorkbenchDictationView.h"
+#include "workbench/GuidedWorkbenchHomeView.h"
+#include "workbench/GuidedWorkbenchSupportView.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
+#include "workbench/TavoCheckupWindowController.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -89,6 +94,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     // arrive; the model is prepared last.
     installControllerCallbacks();
     DictationShortcutWiring::installCallbacks(hotkeys_, *controller_);
+    // While the Checkup's shortcut test waits, the next press of the shortcut only proves it works.
+    for (std::function<void()>* press : {&hotkeys_.onHoldStart, &hotkeys_.onToggle}) {
+        *press = [self = QPointer<AppDelegate>(this), record = std::move(*press)] {
+            const bool recording = self && self->controller_->state() == DictationState::recording;
+            if (self && !recording && !self->shortcutPressWillRecord()) return;
+            if (record) record();
+        };
+    }
     DictationShortcutWiring::registerHandsFreeHotKey(hotkeys_, *desktop_);
     DictationShortcutWiring::installMonitors(hotkeys_, *desktop_);
     controller_->prepare();
@@ -187,14 +200,19 @@ void AppDelegate::installControllerCallbacks() {
             Log::error(QStringLiteral("Models"), status.compactTitle() + QStringLiteral(": ") + status.message());
     };
     // The Checkup's practice dictation is the only one that asks to hear about insertions.
-    controller_->onSuccessfulInsertion = [](const QString&, const AppContextSnapshot&) {};
+    controller_->onSuccessfulInsertion = [self](const QString&, const AppContextSnapshot& target) {
+        if (self) self->practiceInserted(target);
+    };
     controller_->onLastDictationActionsChange = [self](bool canUndo, bool canRetry) {
-        if (self && self->menu_) self->menu_->setUndoRetryEnabled(canUndo, canRetry);
+        if (!self) return;
+        if (self->menu_) self->menu_->setUndoRetryEnabled(canUndo, canRetry);
+        if (self->dictationPage_) self->dictationPage_->update(self->controller_->state(), canUndo, canRetry);
     };
 }
 
 void AppDelegate::render(DictationState state) {
     if (workbench_) workbench_->setDictationState(state);
+    if (dictationPage_) renderDictationPage(state);
     if (!menu_) return;
     StatusMenuFacts facts;
     facts.state = state;

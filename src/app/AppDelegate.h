@@ -24,13 +24,18 @@
 
 namespace tavo {
 
-class FileTranscriptionWindowController;
 class CustomDictionaryWindowController;
+class FileTranscriptionWindowController;
 class FootprintsWindowController;
-class HistoryWindowController;
-class PersonalizationWindowController;
+class GuidedWorkbenchAboutView;
+class GuidedWorkbenchDictationView;
+class GuidedWorkbenchHomeView;
+class GuidedWorkbenchSupportView;
 class GuidedWorkbenchWindowController;
+class HistoryWindowController;
 class MeetingWindowController;
+class PersonalizationWindowController;
+class TavoCheckupWindowController;
 
 // The running application: it owns the dictation engine, the shortcut manager, the update
 // controller, the activation-policy coordinator and the status menu, starts them in order at
@@ -87,8 +92,13 @@ public:
     std::optional<GuidedWorkbenchSurface> surface(const GuidedWorkbenchRoute& route);
     // The workbench asks before it closes.
     bool canCloseWorkbench();
-    // Recomputes the readiness checks and hands them to the workbench.
-    void refreshCheckup();
+    // Recomputes the readiness checks and hands them to every reader; with `restartInputMonitor`
+    // a visible Checkup listens to the microphone afresh.
+    void refreshCheckup(bool restartInputMonitor = false);
+    // The Checkup, created on first use and kept; its content becomes a workbench page.
+    TavoCheckupWindowController& checkup();
+    // On screen, alone or as the workbench's Settings > Checkup page.
+    bool isCheckupVisible();
     // The workbench window, created on first use and kept.
     GuidedWorkbenchWindowController& workbench();
     bool hasWorkbench() const { return workbench_ != nullptr; }
@@ -126,6 +136,22 @@ private:
     void openModelsFolder();
     // The application in front now when it is not Tavo, else the last such one remembered.
     std::optional<AppContextSnapshot> lastExternalContext();
+    // The guided practice: finishes a running recording, or starts one.
+    void beginPractice();
+    // Opens the Checkup and listens to the microphone again.
+    void openCheckup();
+    // The pages, created on first use and kept for the life of the process.
+    GuidedWorkbenchHomeView& homePage();
+    GuidedWorkbenchDictationView& dictationPage();
+    GuidedWorkbenchSupportView& supportPage();
+    GuidedWorkbenchAboutView& aboutPage();
+    void renderDictationPage(DictationState state);
+    // The Checkup's practice: opens the Checkup and records into its field.
+    void startPracticeDictation();
+    // A press of the dictation shortcut; false when the shortcut test took it.
+    bool shortcutPressWillRecord();
+    void disarmCheckup();
+    void practiceInserted(const AppContextSnapshot& target);
 
     std::unique_ptr<DesktopServices> desktop_;
     std::unique_ptr<CorrectionLearningObserver> learning_;
@@ -142,6 +168,14 @@ private:
     QString sessionProblem_;
     std::function<void(std::function<void(bool)>)> askForAccessibility_;
     std::unique_ptr<GuidedWorkbenchWindowController> workbench_;
+    // Declared after the window that borrows them, so they go first.
+    std::unique_ptr<GuidedWorkbenchHomeView> homePage_;
+    std::unique_ptr<GuidedWorkbenchDictationView> dictationPage_;
+    std::unique_ptr<GuidedWorkbenchSupportView> supportPage_;
+    std::unique_ptr<GuidedWorkbenchAboutView> aboutPage_;
+    std::unique_ptr<TavoCheckupWindowController> checkup_;
+    bool checkupShortcutArmed_ = false;
+    bool checkupPracticeArmed_ = false;
     bool microphoneAuthorizedSeen_ = false;
     bool accessibilityTrustedSeen_ = false;
     bool checkupInputResponding_ = false;

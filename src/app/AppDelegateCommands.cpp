@@ -42,11 +42,11 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openHistory:
     case C::openFootprints:
     case C::openDictionary:
+    // The news is carried by the About page.
+    case C::openWhatsNew:
     case C::openSettings: return true;
-    // Reading aloud and the news (which the About page carries) are not part of this build
-    // yet: their items stay in place, disabled.
-    case C::readSelectionInMyVoice:
-    case C::openWhatsNew: return false;
+    // Reading aloud is not part of this build yet: its item stays in place, disabled.
+    case C::readSelectionInMyVoice: return false;
     }
     return false;
 }
@@ -65,7 +65,7 @@ void AppDelegate::perform(StatusMenuCommand command) {
     case C::checkForUpdates: updates_->checkForUpdates(); return;
     case C::quit: QCoreApplication::quit(); return;
     case C::openWorkbenchHome: openWorkbench(WorkbenchDestination::home); return;
-    case C::openCheckup: openWorkbench(WorkbenchDestination::checkup); return;
+    case C::openCheckup: openCheckup(); return;
     case C::openMeetingMode: openWorkbench(WorkbenchDestination::meetings); return;
     case C::openVoiceStudio: openWorkbench(WorkbenchDestination::voiceStudio); return;
     case C::openFileTranscription: openWorkbench(WorkbenchDestination::audioFile); return;

@@ -2,14 +2,27 @@
 // the readiness checks it shows.
 #include "app/AppDelegate.h"
 
+#include "app/DesktopSettingsPanes.h"
 #include "app/LibraryPageSurfaces.h"
 #include "app/MeetingPagesWiring.h"
+#include "core/PrivateSessionController.h"
 #include "core/Settings.h"
+#include "dictation/VoiceLevelMeter.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/MeetingWindowController.h"
+#include "platform/AudioRecorder.h"
+#include "platform/SoundServer.h"
+#include "workbench/GuidedWorkbenchAboutView.h"
+#include "workbench/GuidedWorkbenchDictationView.h"
+#include "workbench/GuidedWorkbenchHomeView.h"
+#include "workbench/GuidedWorkbenchSupportView.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 #include "workbench/TavoCheckupSnapshot.h"
+#include "workbench/TavoCheckupWindowController.h"
 #include "workbench/WorkbenchWindow.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace tavo {
 
@@ -62,11 +75,29 @@ void AppDelegate::openWorkbench(GuidedWorkbenchSection section, int subpage) {
 }
 
 std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbenchRoute& route) {
-    // Each page (home, dictation, meetings, Voice Studio, library, personalization, models,
-    // settings, Checkup, Footprints, support, about) adds its row here with its sizing; until
-    // then a route has no surface and the window keeps the page it showed.
+    // Pages not yet part of this build have no surface; the window keeps the page it showed.
     using S = GuidedWorkbenchSection;
     using Sizing = GuidedWorkbenchSurfaceSizing;
+    const GuidedWorkbenchRoute checkupRoute(S::settings, 4);
+    if (route != checkupRoute) {
+        checkup().stopInputMonitor();
+        disarmCheckup();
+    } else {
+        // The monitor starts once the page is in the window.
+        QTimer::singleShot(0, this, [self = QPointer<AppDelegate>(this)] {
+            if (self) self->refreshCheckup(true);
+        });
+        return GuidedWorkbenchSurface{checkup().window(), Sizing::top({760, 650})};
+    }
+    if (route == GuidedWorkbenchRoute(S::home, 0))
+        return GuidedWorkbenchSurface{&homePage(), Sizing::scroll({900, 600})};
+    if (route == GuidedWorkbenchRoute(S::dictation, 0)) {
+        renderDictationPage(controller_->state());
+        return GuidedWorkbenchSurface{&dictationPage(), Sizing::fill()};
+    }
+    if (route == GuidedWorkbenchRoute(S::settings, 6)) return GuidedWorkbenchSurface{&supportPage(), Sizing::fill()};
+    if (route == GuidedWorkbenchRoute(S::settings, 7))
+        return GuidedWorkbenchSurface{&aboutPage(), Sizing::scroll({900, 830})};
     if (route.section == S::meetings)
         return GuidedWorkbenchSurface{MeetingPagesWiring::meetingSurface(meetingPage()), Sizing::scroll({900, 700})};
     if (route.section == S::library && route.subpage == 1) {
@@ -79,6 +110,190 @@ std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbench
         return personalizationSurface(personalizationWindow(), lastExternalContext(), route.subpage);
     if (route.section == S::settings && route.subpage == 5) return footprintsSurface(footprintsWindow());
     return std::nullopt;
+}
+
+GuidedWorkbenchHomeView& AppDelegate::homePage() {
+    if (!homePage_) {
+        homePage_ = std::make_unique<GuidedWorkbenchHomeView>();
+        const QPointer<AppDelegate> self(this);
+        homePage_->onStartDictation = [self] {
+            if (self) self->beginPractice();
+        };
+        homePage_->onOpenMeeting = [self] {
+            if (self) self->openWorkbench(WorkbenchDestination::meetings);
+        };
+        homePage_->onOpenVoiceStudio = [self] {
+            if (self) self->openWorkbench(WorkbenchDestination::voiceStudio);
+        };
+        homePage_->onOpenAudioFile = [self] {
+            if (self) self->openWorkbench(WorkbenchDestination::audioFile);
+        };
+        homePage_->onOpenCheckup = [self] {
+            if (self) self->openCheckup();
+        };
+        homePage_->onOpenModels = [self] {
+            if (self) self->openWorkbench(WorkbenchDestination::models);
+        };
+    }
+    return *homePage_;
+}
+
+GuidedWorkbenchDictationView& AppDelegate::dictationPage() {
+    if (!dictationPage_) {
+        dictationPage_ = std::make_unique<GuidedWorkbenchDictationView>();
+        const QPointer<AppDelegate> self(this);
+        dictationPage_->onToggleDictation = [self] {
+            if (self) self->beginPractice();
+        };
+        dictationPage_->onUndo = [self] {
+            if (self) self->controller_->undoLastDictation();
+        };
+        dictationPage_->onRetry = [self] {
+            if (self) self->controller_->retryLastDictation();
+        };
+        dictationPage_->onPrivateSession = [self] {
+            if (self) self->togglePrivateSession();
+        };
+    }
+    return *dictationPage_;
+}
+
+GuidedWorkbenchSupportView& AppDelegate::supportPage() {
+    if (!supportPage_) {
+        supportPage_ = std::make_unique<GuidedWorkbenchSupportView>();
+        const QPointer<AppDelegate> self(this);
+        supportPage_->onCreateBundle = [self] {
+            if (self) self->createSupportBundle();
+        };
+        supportPage_->onOpenModels = [self] {
+            if (self) self->openModelsFolder();
+        };
+        supportPage_->onCheckUpdates = [self] {
+            if (self) self->updates_->checkForUpdates();
+        };
+    }
+    return *supportPage_;
+}
+
+GuidedWorkbenchAboutView& AppDelegate::aboutPage() {
+    if (!aboutPage_) {
+        aboutPage_ = std::make_unique<GuidedWorkbenchAboutView>();
+        const QPointer<AppDelegate> self(this);
+        aboutPage_->onRunCheckup = [self] {
+            if (self) self->openCheckup();
+        };
+        aboutPage_->onCheckUpdates = [self] {
+            if (self) self->updates_->checkForUpdates();
+        };
+    }
+    return *aboutPage_;
+}
+
+void AppDelegate::renderDictationPage(DictationState state) {
+    // Undo and retry are offered only while nothing else is under way.
+    const bool idle = state == DictationState::idle;
+    const bool canRetry = idle && controller_->hasLastInsertion();
+    const bool canUndo = canRetry && controller_->lastInsertionIsPresent();
+    dictationPage().update(state, canUndo, canRetry);
+}
+
+void AppDelegate::beginPractice() {
+    if (controller_->state() == DictationState::recording)
+        controller_->finishRecording();
+    else
+        startPracticeDictation();
+}
+
+void AppDelegate::startPracticeDictation() {
+    openWorkbench(WorkbenchDestination::checkup);
+    checkupPracticeArmed_ = true;
+    checkupShortcutArmed_ = false;
+    // The field takes the focus first, so the recording's target is the practice field.
+    QTimer::singleShot(0, this, [self = QPointer<AppDelegate>(this)] {
+        if (!self) return;
+        self->checkup().preparePractice();
+        self->controller_->startRecording();
+    });
+}
+
+void AppDelegate::openCheckup() {
+    openWorkbench(WorkbenchDestination::checkup);
+    refreshCheckup(true);
+}
+
+void AppDelegate::disarmCheckup() {
+    checkupShortcutArmed_ = false;
+    checkupPracticeArmed_ = false;
+}
+
+bool AppDelegate::shortcutPressWillRecord() {
+    if (checkupShortcutArmed_) {
+        checkupShortcutArmed_ = false;
+        Settings::setBool(SettingsKey::checkupShortcutVerified, true);
+        refreshCheckup();
+        return false;
+    }
+    if (checkup_ && isCheckupVisible()) checkup_->stopInputMonitor();
+    return true;
+}
+
+void AppDelegate::practiceInserted(const AppContextSnapshot& target) {
+    // Only text that reached Tavo's own practice field completes the check.
+    if (!checkupPracticeArmed_ || target.processIdentifier != QCoreApplication::applicationPid()) return;
+    checkupPracticeArmed_ = false;
+    Settings::setBool(SettingsKey::checkupFirstDictationCompleted, true);
+    refreshCheckup(true);
+}
+
+TavoCheckupWindowController& AppDelegate::checkup() {
+    if (!checkup_) {
+        checkup_ = std::make_unique<TavoCheckupWindowController>(std::make_unique<AudioRecorder>(),
+                                                                 &VoiceLevelMeter::normalizedLevel);
+        const QPointer<AppDelegate> self(this);
+        TavoCheckupWindowController* window = checkup_.get();
+        // On a Wayland session the shortcut and the first dictation cannot pass: the Checkup says why.
+        window->setSessionProblem(sessionProblem_);
+        window->onRefresh = [self] {
+            if (!self) return;
+            self->disarmCheckup();
+            self->refreshCheckup(true);
+        };
+        window->onTestShortcut = [self, window = QPointer<TavoCheckupWindowController>(window)] {
+            if (!self) return;
+            self->checkupShortcutArmed_ = true;
+            if (window) window->armShortcutTest();
+        };
+        window->onBeginPractice = [self] {
+            if (self) self->beginPractice();
+        };
+        window->onOpenModels = [self] {
+            if (self) self->openWorkbench(WorkbenchDestination::models);
+        };
+        window->onMicrophoneSelected = [self](const QString& uid) {
+            if (!self) return;
+            Settings::setMicrophoneDeviceUID(uid);
+            self->checkupInputResponding_ = false;
+            self->refreshCheckup(true);
+        };
+        window->onInputDetected = [self] {
+            if (!self) return;
+            self->checkupInputResponding_ = true;
+            self->refreshCheckup(false);
+        };
+        window->onWillClose = [self] {
+            if (self) self->disarmCheckup();
+        };
+        window->onOpenMicrophoneSettings = [] { DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::microphone); };
+        window->onOpenAccessibilitySettings = [] {
+            DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::accessibility);
+        };
+    }
+    return *checkup_;
+}
+
+bool AppDelegate::isCheckupVisible() {
+    if (checkup().window()->isVisible() && checkup().window()->isWindow()) return true;
+    return workbench_ && workbench_->isShowing(GuidedWorkbenchSection::settings, 4);
 }
 
 bool AppDelegate::canCloseWorkbench() {
@@ -94,7 +309,7 @@ bool AppDelegate::canCloseWorkbench() {
     return true;
 }
 
-void AppDelegate::refreshCheckup() {
+void AppDelegate::refreshCheckup(bool restartInputMonitor) {
     TavoCheckupSnapshot snapshot;
     snapshot.microphoneAuthorized = microphoneAuthorizedSeen_;
     snapshot.inputResponding = microphoneAuthorizedSeen_ && checkupInputResponding_;
@@ -102,7 +317,30 @@ void AppDelegate::refreshCheckup() {
     snapshot.modelStatus = controller_->modelPreparationStatus();
     snapshot.shortcutVerified = UserDefaults::standard().boolValue(SettingsKey::checkupShortcutVerified);
     snapshot.firstDictationCompleted = UserDefaults::standard().boolValue(SettingsKey::checkupFirstDictationCompleted);
+    homePage().update(snapshot);
     workbench().setCheckupSnapshot(snapshot);
+    if (!isCheckupVisible()) return;
+
+    TavoCheckupWindowController& window = checkup();
+    window.update(snapshot);
+    window.updateDictationState(controller_->state());
+    // The sound server is asked for its microphones off the main thread.
+    desktop_->perform(
+        this,
+        [] {
+            const auto devices = SoundServer::makeInputDevices();
+            return devices ? devices->available() : std::vector<AudioInputDeviceDescriptor>();
+        },
+        [self = QPointer<AppDelegate>(this), restartInputMonitor,
+         authorized = snapshot.microphoneAuthorized](const std::vector<AudioInputDeviceDescriptor>& microphones) {
+            if (!self || !self->isCheckupVisible()) return;
+            const std::optional<QString> stored = Settings::microphoneDeviceUID();
+            const auto picked = AudioInputDevice::selected(microphones, stored);
+            if (!stored && picked) Settings::setMicrophoneDeviceUID(picked->uniqueID);
+            self->checkup().setMicrophones(microphones,
+                                           picked ? std::optional<QString>(picked->uniqueID) : std::nullopt);
+            if (restartInputMonitor && authorized) self->checkup().startInputMonitor();
+        });
 }
 
 } // namespace tavo

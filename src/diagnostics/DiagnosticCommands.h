@@ -26,6 +26,12 @@ int runPreviewDictionary(const QStringList& arguments);
 int runSelfTestWaveformAudio(const QStringList& arguments);
 // "--self-test-features": every feature check of this build, in order, up to the first failure.
 int runSelfTestFeatures(const QStringList& arguments);
+// The workbench on its home page with every check passed; on its dictation page, idle or
+// ("--preview-dictation-listening") recording; the Checkup with a model downloading at 42 % or
+// ("loading" as the third argument) loading.
+int runPreviewReadyHome(const QStringList& arguments);
+int runPreviewDictation(const QStringList& arguments);
+int runPreviewCheckupModelPreparation(const QStringList& arguments);
 // The listening overlay with sample levels, a growing sample transcript, or a model being
 // prepared ("loading" as the third argument: loaded rather than downloaded); until ended.
 int runPreviewWaveform(const QStringList& arguments);

@@ -10,6 +10,7 @@
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/MeetingWindowController.h"
 #include "support/TestSupport.h"
+#include "ui/TavoActionButton.h"
 #include "ui/TavoLabel.h"
 #include "windows/CustomDictionaryWindowController.h"
 #include "windows/FootprintsWindowController.h"
@@ -195,8 +196,8 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     ASSERT_EQ(loader->requests.size(), 1u);
     EXPECT_EQ(loader->requests[0].model, TranscriptionModelID::parakeetEnglish);
     EXPECT_FALSE(delegate->updates().hasUpdater()); // no release feed in this build: nothing to look at
-    // Without a window for the news, no version is marked as seen.
-    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKey::lastSeenWhatsNewVersion));
+    // The news of this version is shown once (on the About page): the version counts as seen.
+    EXPECT_TRUE(UserDefaults::standard().contains(SettingsKey::lastSeenWhatsNewVersion));
     // Accessibility is off: the user is asked, agrees, and the service is switched on from the
     // desktop queue.
     ASSERT_TRUE(waitUntil([&] { return log.events().contains(QStringLiteral("accessibility on")); }));
@@ -300,13 +301,12 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    for (C command : {C::readSelectionInMyVoice, C::openWhatsNew})
-        EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
-    for (C command :
-         {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-          C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit, C::openWorkbenchHome,
-          C::openCheckup, C::openMeetingMode, C::openVoiceStudio, C::openFileTranscription, C::openPersonalization,
-          C::openHistory, C::openFootprints, C::openDictionary, C::openSettings})
+    EXPECT_FALSE(item(C::readSelectionInMyVoice)->isEnabled());
+    for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
+                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit,
+                      C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
+                      C::openFileTranscription, C::openPersonalization, C::openHistory, C::openFootprints,
+                      C::openDictionary, C::openSettings, C::openWhatsNew})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -610,12 +610,22 @@ TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
     // The launch windows asked for by the environment lead to the same routes.
     EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::models), GuidedWorkbenchRoute(S::models, 0));
     EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::about), GuidedWorkbenchRoute(S::settings, 7));
-    // Pages not yet part of this build answer no surface.
-    for (const S section : GuidedWorkbench::allSections()) {
-        if (section == S::meetings)
-            EXPECT_TRUE(delegate->surface(GuidedWorkbenchRoute(section, 0)));
-        else if (section != S::library && section != S::personalization)
-            EXPECT_FALSE(delegate->surface(GuidedWorkbenchRoute(section, 0)));
+    // The pages of this build and their sizing; the other routes keep the page shown before.
+    using K = GuidedWorkbenchSurfaceSizing::Kind;
+    const std::tuple<GuidedWorkbenchRoute, std::optional<K>, QSizeF> surfaces[] = {
+        {{S::home, 0}, K::scroll, {900, 600}},   {{S::dictation, 0}, K::fill, {}},
+        {{S::settings, 4}, K::top, {760, 650}},  {{S::settings, 6}, K::fill, {}},
+        {{S::settings, 7}, K::scroll, {900, 830}}, {{S::meetings, 0}, K::scroll, {900, 700}},
+    };
+    for (const auto& [route, kind, size] : surfaces) {
+        const auto surface = delegate->surface(route);
+        ASSERT_EQ(surface.has_value(), kind.has_value());
+        if (!surface) continue;
+        EXPECT_TRUE(surface->view);
+        EXPECT_EQ(surface->sizing.kind, *kind);
+        EXPECT_EQ(surface->sizing.size, size);
+        // The same page on every visit.
+        EXPECT_EQ(delegate->surface(route)->view, surface->view);
     }
     EXPECT_TRUE(delegate->canCloseWorkbench());
     delegate->workbench().window()->hide();
@@ -671,6 +681,57 @@ TEST_F(AppDelegateTest, TheReadinessLineFollowsTheEngine) {
     EXPECT_EQ(line->text(), QStringLiteral("● Checkup incomplete"));
     delegate->hotkeys().onToggle();
     EXPECT_EQ(line->text(), QStringLiteral("● Listening"));
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, TheCheckupsShortcutTestTakesTheNextPressInsteadOfRecording) {
+    launch();
+    makeReady();
+    delegate->perform(StatusMenuCommand::openCheckup);
+    ASSERT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::settings, 4));
+    QWidget* checkup = delegate->workbench().window();
+    auto* test = checkup->findChild<TavoActionButton*>(QStringLiteral("tavo.checkup.readiness.shortcut.action"));
+    ASSERT_NE(test, nullptr);
+    test->click();
+    auto* detail = checkup->findChild<TavoLabel*>(QStringLiteral("tavo.checkup.readiness.shortcut.detail"));
+    EXPECT_EQ(detail->text(), QStringLiteral("Waiting"));
+    delegate->hotkeys().onToggle();
+    EXPECT_EQ(state(), DictationState::idle) << "the test press does not record";
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKey::checkupShortcutVerified));
+    EXPECT_EQ(detail->text(), QStringLiteral("Verified"));
+    // The next press records as usual.
+    delegate->hotkeys().onToggle();
+    EXPECT_TRUE(waitUntil([&] { return state() == DictationState::recording; }));
+    delegate->hotkeys().onCancel();
+    ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle; }));
+    // Arming and then leaving the Checkup disarms the test.
+    delegate->perform(StatusMenuCommand::openCheckup);
+    test->click();
+    delegate->perform(StatusMenuCommand::openWorkbenchHome);
+    delegate->hotkeys().onToggle();
+    EXPECT_TRUE(waitUntil([&] { return state() == DictationState::recording; }));
+    delegate->hotkeys().onCancel();
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, TheDictationPageFollowsTheEngine) {
+    launch();
+    makeReady();
+    delegate->perform(StatusMenuCommand::openWorkbenchHome);
+    delegate->openWorkbench(GuidedWorkbenchSection::dictation, 0);
+    auto* toggle = delegate->workbench().window()->findChild<TavoActionButton*>(
+        QStringLiteral("tavo.workbench.dictation.toggle"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->title(), QStringLiteral("Try Dictation"));
+    delegate->hotkeys().onToggle();
+    EXPECT_TRUE(waitUntil([&] { return toggle->title() == QStringLiteral("Stop & Insert"); }));
+    auto* privateButton = delegate->workbench().window()->findChild<TavoActionButton*>(
+        QStringLiteral("tavo.workbench.dictation.private"));
+    privateButton->click();
+    EXPECT_EQ(privateButton->title(), QStringLiteral("End Private Session"));
+    privateButton->click();
+    EXPECT_EQ(privateButton->title(), QStringLiteral("Start Private Session"));
+    delegate->hotkeys().onCancel();
     delegate->workbench().window()->hide();
 }
 

@@ -112,9 +112,9 @@ TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
     ASSERT_TRUE(menu.has_value()) << tavo->log().toStdString();
 
     // Up from the end: Quit, Check for Updates, the two desktop settings, the models folder,
-    // Settings (What's New is disabled and passed over), then the support bundle.
+    // What's New, Settings, then the support bundle.
     UserKeyboard keyboard;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         keyboard.tap(XK_Up);
         test::waitUntil([] { return false; }, 150ms);
     }

@@ -30,6 +30,9 @@ bool TavoProcess::start(const QStringList& environment, const QStringList& argum
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // A model that is not installed is fetched from a hub that refuses at once: tests stay offline.
     env.insert(QStringLiteral("HF_ENDPOINT"), QStringLiteral("http://127.0.0.1:9"));
+    // A first launch of a version shows its news in the workbench, over the windows a test works
+    // with; tests start like a user who has seen them (a test can ask with TAVO_SUPPRESS_WHATS_NEW=0).
+    env.insert(QStringLiteral("TAVO_SUPPRESS_WHATS_NEW"), QStringLiteral("1"));
     for (const QString& entry : folders() + environment) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
         env.insert(entry.left(eq), entry.mid(eq + 1));

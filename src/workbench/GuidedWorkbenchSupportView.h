@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace tavo {
+
+// The support page: a support bundle, the models folder and the update check, one card each.
+class GuidedWorkbenchSupportView : public QWidget {
+    Q_OBJECT
+public:
+    GuidedWorkbenchSupportView();
+
+    std::function<void()> onCreateBundle;
+    std::function<void()> onOpenModels;
+    std::function<void()> onCheckUpdates;
+
+    void createBundle();
+    void openModels();
+    void checkUpdates();
+};
+
+} // namespace tavo

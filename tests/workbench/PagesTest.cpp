@@ -1,0 +1,370 @@
+// The home, dictation, support and about pages: what each shows per state and where it sits.
+#include "core/PrivateSessionController.h"
+#include "core/Settings.h"
+#include "ui/BundleInformation.h"
+#include "ui/TavoActionButton.h"
+#include "ui/TavoDecorativeImageView.h"
+#include "ui/TavoFont.h"
+#include "ui/TavoKineticVisuals.h"
+#include "ui/TavoLabel.h"
+#include "ui/TavoPalette.h"
+#include "ui/TavoVoiceStateVisual.h"
+#include "workbench/GuidedWorkbenchAboutView.h"
+#include "workbench/GuidedWorkbenchDictationView.h"
+#include "workbench/GuidedWorkbenchHomeView.h"
+#include "workbench/GuidedWorkbenchSupportView.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+using namespace tavo;
+namespace P = TavoPalette;
+
+namespace {
+
+template <typename T = QWidget> T* child(QWidget* page, const QString& name) {
+    T* found = page->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+QString text(QWidget* page, const QString& name) {
+    auto* label = child<TavoLabel>(page, name);
+    return label ? label->text() : QString();
+}
+
+// Shows the page off screen at `size` with its layout settled.
+void layOut(QWidget& page, QSize size) {
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(size);
+    page.show();
+    QCoreApplication::processEvents();
+}
+
+TavoCheckupSnapshot allPassing() {
+    return {true, true, true, ModelPreparationStatus::ready(TranscriptionModelID::parakeetEnglish), true, true};
+}
+
+class PagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const QString& key : {SettingsKey::speechProfile, SettingsKey::silenceSystemAudioWhileRecording,
+                                   SettingsKey::enableZeroWaitChaining, SettingsKey::dictationShortcut})
+            UserDefaults::standard().remove(key);
+        PrivateSessionController::shared().setActive(false);
+    }
+};
+
+TEST_F(PagesTest, HomeBeforeAnyPushShowsEveryOpenCheck) {
+    GuidedWorkbenchHomeView home;
+    layOut(home, {1000, 760});
+    const QString row = QStringLiteral("tavo.workbench.home.readiness.%1");
+    EXPECT_EQ(text(&home, row.arg("microphone") + ".value"), "Permission needed");
+    EXPECT_EQ(text(&home, row.arg("accessibility") + ".value"), "Permission needed");
+    EXPECT_EQ(text(&home, row.arg("model") + ".value"), "Unavailable");
+    EXPECT_EQ(text(&home, row.arg("shortcut") + ".value"), "Needs test");
+    EXPECT_EQ(text(&home, row.arg("first-dictation") + ".value"), "Not completed");
+    for (const char* id : {"microphone", "accessibility", "model", "shortcut", "first-dictation"})
+        EXPECT_TRUE(child(&home, row.arg(id))->isVisible()) << id;
+    EXPECT_TRUE(child(&home, "tavo.workbench.home.readiness-card")->isVisible());
+    EXPECT_EQ(child<TavoActionButton>(&home, row.arg("microphone") + ".action")->title(), "Fix");
+    EXPECT_FALSE(child(&home, row.arg("first-dictation") + ".action")->isVisible());
+    const QString card = QStringLiteral("tavo.workbench.home.capability.%1.status");
+    EXPECT_EQ(text(&home, card.arg("dictation")), "Checkup incomplete");
+    EXPECT_EQ(text(&home, card.arg("meeting")), "Microphone setup needed");
+    EXPECT_EQ(text(&home, card.arg("audio")), "Choose a local model");
+    EXPECT_EQ(text(&home, card.arg("voice")), "Private and fully local");
+    EXPECT_EQ(child<TavoLabel>(&home, card.arg("voice"))->textColor(), P::accentText());
+    EXPECT_EQ(text(&home, "tavo.workbench.home.shortcut-help"),
+              "In any text field: " + configuredInstruction(Settings::activationMode(), Settings::dictationShortcut()));
+    EXPECT_EQ(text(&home, "tavo.workbench.home.title"), "Your voice, ready to work.");
+}
+
+TEST_F(PagesTest, HomeWithEveryCheckPassedIsALaunchpadWithOneTryDictation) {
+    GuidedWorkbenchHomeView home;
+    layOut(home, {1000, 760});
+    home.update(allPassing());
+    EXPECT_FALSE(child(&home, "tavo.workbench.home.readiness-card")->isVisible());
+    const QString shortcut = Settings::dictationShortcut().displayString();
+    EXPECT_TRUE(text(&home, "tavo.workbench.home.shortcut-help").contains(shortcut));
+    EXPECT_EQ(text(&home, "tavo.workbench.home.capability.dictation.status"), "Ready · " + shortcut);
+    EXPECT_EQ(text(&home, "tavo.workbench.home.readiness.microphone.value"), "Ready");
+    EXPECT_EQ(text(&home, "tavo.workbench.home.readiness.accessibility.value"), "Ready");
+    QStringList tryDictation;
+    for (auto* button : home.findChildren<TavoActionButton*>())
+        if (button->isVisible() && button->title() == "Try Dictation") tryDictation << button->objectName();
+    EXPECT_EQ(tryDictation, QStringList{"tavo.workbench.home.dictation"});
+}
+
+TEST_F(PagesTest, HomeRowsFollowEachCheck) {
+    struct Case {
+        const char* name;
+        TavoCheckupSnapshot snapshot;
+        const char* row;
+        const char* value;
+        const char* button; // "" = no button
+        const char* card;
+        const char* cardLine;
+        bool cardReady;
+    };
+    TavoCheckupSnapshot silent = allPassing();
+    silent.inputResponding = false;
+    TavoCheckupSnapshot downloading = allPassing();
+    downloading.modelStatus = ModelPreparationStatus::downloading(TranscriptionModelID::parakeetEnglish, 0.42);
+    TavoCheckupSnapshot loading = allPassing();
+    loading.modelStatus = ModelPreparationStatus::loading(TranscriptionModelID::parakeetEnglish);
+    TavoCheckupSnapshot noShortcut = allPassing();
+    noShortcut.shortcutVerified = false;
+    const Case cases[] = {
+        {"silent microphone", silent, "microphone", "Test input", "Test", "meeting", "Microphone setup needed", false},
+        {"42 % downloaded", downloading, "model", "Downloading · 42%", "Models", "audio", "Choose a local model",
+         false},
+        {"loading", loading, "model", "Loading into memory", "Models", "audio", "Choose a local model", false},
+        {"shortcut untested", noShortcut, "shortcut", "Needs test", "Test", "audio", "Local model ready", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuidedWorkbenchHomeView home;
+        layOut(home, {1000, 760});
+        home.update(c.snapshot);
+        const QString row = QStringLiteral("tavo.workbench.home.readiness.%1").arg(c.row);
+        EXPECT_TRUE(child(&home, row)->isVisible());
+        EXPECT_TRUE(child(&home, "tavo.workbench.home.readiness-card")->isVisible());
+        EXPECT_EQ(text(&home, row + ".value"), c.value);
+        auto* button = child<TavoActionButton>(&home, row + ".action");
+        EXPECT_EQ(button->isVisible(), *c.button != 0);
+        if (*c.button) EXPECT_EQ(button->title(), c.button);
+        auto* line = child<TavoLabel>(&home, QStringLiteral("tavo.workbench.home.capability.%1.status").arg(c.card));
+        EXPECT_EQ(line->text(), c.cardLine);
+        EXPECT_EQ(line->textColor(), c.cardReady ? P::accentText() : P::khaki());
+        // Only the open check shows its row.
+        int visibleRows = 0;
+        for (const char* id : {"microphone", "accessibility", "model", "shortcut", "first-dictation"})
+            visibleRows += child(&home, QStringLiteral("tavo.workbench.home.readiness.%1").arg(id))->isVisible();
+        EXPECT_EQ(visibleRows, 1);
+        EXPECT_EQ(text(&home, "tavo.workbench.home.capability.dictation.status"), "Checkup incomplete");
+    }
+}
+
+TEST_F(PagesTest, HomeButtonsReachTheirCallbacks) {
+    GuidedWorkbenchHomeView home;
+    layOut(home, {1000, 760});
+    QStringList called;
+    home.onStartDictation = [&] { called << "start"; };
+    home.onOpenMeeting = [&] { called << "meeting"; };
+    home.onOpenAudioFile = [&] { called << "audio"; };
+    home.onOpenVoiceStudio = [&] { called << "voice"; };
+    home.onOpenCheckup = [&] { called << "checkup"; };
+    home.onOpenModels = [&] { called << "models"; };
+    for (const char* name :
+         {"tavo.workbench.home.dictation", "tavo.workbench.home.meeting", "tavo.workbench.home.audio",
+          "tavo.workbench.home.voice", "tavo.workbench.home.readiness.shortcut.action",
+          "tavo.workbench.home.readiness.model.action", "tavo.workbench.home.readiness.microphone.action"})
+        QTest::mouseClick(child(&home, name), Qt::LeftButton);
+    EXPECT_EQ(called, (QStringList{"start", "meeting", "audio", "voice", "checkup", "models", "checkup"}));
+}
+
+TEST_F(PagesTest, HomeGeometry) {
+    GuidedWorkbenchHomeView home;
+    layOut(home, {1000, 600});
+    int buttonX = -1;
+    for (const char* id : {"microphone", "accessibility", "model", "shortcut"}) {
+        const QString row = QStringLiteral("tavo.workbench.home.readiness.%1").arg(id);
+        QWidget* button = child(&home, row + ".action");
+        const QPoint at = button->mapTo(&home, QPoint());
+        if (buttonX < 0) buttonX = at.x();
+        EXPECT_NEAR(at.x(), buttonX, 1) << id;
+        EXPECT_EQ(button->size(), QSize(104, 30)) << id;
+        EXPECT_EQ(child(&home, row)->height(), 32) << id;
+        const QWidget* title = child(&home, row + ".title");
+        const QWidget* value = child(&home, row + ".value");
+        EXPECT_LE(value->mapTo(&home, QPoint()).x() - title->mapTo(&home, QPoint(title->width(), 0)).x(), 9);
+    }
+    for (const char* id : {"dictation", "meeting", "audio", "voice"}) {
+        EXPECT_EQ(child(&home, QStringLiteral("tavo.workbench.home.capability.%1").arg(id))->height(), 148) << id;
+        auto* button = child<TavoActionButton>(&home, QStringLiteral("tavo.workbench.home.%1").arg(id));
+        EXPECT_EQ(button->height(), 34);
+        EXPECT_DOUBLE_EQ(TavoFont::designSize(button->font()), 12.5);
+        auto* visual = child(&home, QStringLiteral("tavo.workbench.home.capability.%1.visual").arg(id));
+        EXPECT_NE(qobject_cast<TavoCapabilityGlyphView*>(visual), nullptr);
+        EXPECT_TRUE(isDecorative(visual));
+    }
+    EXPECT_NE(qobject_cast<TavoDecorativeImageView*>(child(&home, "tavo.workbench.home.hero")), nullptr);
+    EXPECT_GE(child(&home, "tavo.workbench.home.readiness-card")->height(), 200);
+    EXPECT_EQ(child(&home, "tavo.workbench.home.readiness-list")->width(), 376);
+}
+
+TEST_F(PagesTest, HomeColumnIsCentredAndAtMost1180Wide) {
+    GuidedWorkbenchHomeView home;
+    for (const int width : {900, 1228, 1600}) {
+        layOut(home, {width, 700});
+        QWidget* hero = child(&home, "tavo.workbench.home.hero-card");
+        const int left = hero->mapTo(&home, QPoint()).x();
+        EXPECT_EQ(hero->width(), std::min(width - 48, 1180)) << width;
+        EXPECT_NEAR(left, width - left - hero->width(), 1) << width;
+    }
+    // The longest model state fits its value column whole.
+    TavoCheckupSnapshot downloading = allPassing();
+    downloading.modelStatus = ModelPreparationStatus::downloading(TranscriptionModelID::parakeetEnglish, 1.0);
+    home.update(downloading);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(child<TavoLabel>(&home, "tavo.workbench.home.readiness.model.value")->isTruncated());
+}
+
+TEST_F(PagesTest, HeroArtworkYieldsBelowTheCompactWidth) {
+    GuidedWorkbenchHomeView home;
+    layOut(home, {939, 700});
+    QWidget* hero = child(&home, "tavo.workbench.home.hero");
+    EXPECT_EQ(home.usesCompactHero(), true);
+    EXPECT_FALSE(hero->isVisible());
+    home.resize(940, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(home.usesCompactHero(), false);
+    EXPECT_TRUE(hero->isVisible());
+    // The artwork fills the card's right half.
+    QWidget* card = child(&home, "tavo.workbench.home.hero-card");
+    EXPECT_GE(hero->mapTo(card, QPoint()).x(), card->width() / 2);
+    EXPECT_EQ(hero->mapTo(card, QPoint(hero->width(), 0)).x(), card->width());
+
+    GuidedWorkbenchDictationView dictation;
+    layOut(dictation, {819, 560});
+    EXPECT_FALSE(dictation.voiceVisual()->isVisible());
+    EXPECT_TRUE(child(&dictation, "tavo.workbench.dictation.configured-shortcut")->isVisible());
+    EXPECT_TRUE(child(&dictation, "tavo.workbench.dictation.hands-free-shortcut")->isVisible());
+    dictation.resize(820, 560);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dictation.voiceVisual()->isVisible());
+    EXPECT_EQ(dictation.voiceVisual()->size(), QSize(182, 182));
+}
+
+TEST_F(PagesTest, DictationPageFollowsTheState) {
+    struct Case {
+        DictationState state;
+        bool zeroWait;
+        TavoVoiceVisualState visual;
+        const char* title;
+        bool enabled;
+    };
+    using D = DictationState;
+    using V = TavoVoiceVisualState;
+    const Case cases[] = {
+        {D::noModel, true, V::unavailable, "Open Models", false},
+        {D::loadingModel, true, V::loading, "Loading…", false},
+        {D::idle, true, V::ready, "Try Dictation", true},
+        {D::recording, true, V::listening, "Stop & Insert", true},
+        {D::transcribing, true, V::transcribing, "Try Another Dictation", true},
+        {D::transcribing, false, V::transcribing, "Transcribing…", false},
+    };
+    GuidedWorkbenchDictationView page;
+    layOut(page, {900, 560});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Settings::setBool(SettingsKey::enableZeroWaitChaining, c.zeroWait);
+        for (const auto [canUndo, canRetry] : {std::pair{false, true}, std::pair{true, false}}) {
+            page.update(c.state, canUndo, canRetry);
+            EXPECT_EQ(page.voiceVisual()->visualState(), c.visual);
+            EXPECT_EQ(page.toggleButton()->title(), c.title);
+            EXPECT_EQ(page.toggleButton()->isEnabled(), c.enabled);
+            EXPECT_EQ(page.undoButton()->isEnabled(), canUndo);
+            EXPECT_EQ(page.retryButton()->isEnabled(), canRetry);
+        }
+    }
+    // Never written, zero-wait chaining is on.
+    UserDefaults::standard().remove(SettingsKey::enableZeroWaitChaining);
+    page.update(D::transcribing, false, false);
+    EXPECT_EQ(page.toggleButton()->title(), "Try Another Dictation");
+
+    EXPECT_EQ(text(&page, "tavo.workbench.dictation.configured-shortcut"),
+              "Configured shortcut: " +
+                  configuredInstruction(Settings::activationMode(), Settings::dictationShortcut()));
+    EXPECT_EQ(text(&page, "tavo.workbench.dictation.hands-free-shortcut"),
+              "Hands-free toggle: press Ctrl+Alt+D to start; press it again to stop and insert.");
+}
+
+TEST_F(PagesTest, DictationPageButtonsAndPrivateSession) {
+    GuidedWorkbenchDictationView page;
+    layOut(page, {900, 560});
+    QStringList called;
+    page.onToggleDictation = [&] { called << "toggle"; };
+    page.onUndo = [&] { called << "undo"; };
+    page.onRetry = [&] { called << "retry"; };
+    page.onPrivateSession = [&] { called << "private"; };
+    page.update(DictationState::recording, true, true);
+    for (TavoActionButton* button : {page.toggleButton(), page.undoButton(), page.retryButton(), page.privateButton()})
+        QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(called, (QStringList{"toggle", "undo", "retry", "private"}));
+    // A disabled button sends nothing.
+    page.update(DictationState::idle, false, false);
+    QTest::mouseClick(page.undoButton(), Qt::LeftButton);
+    EXPECT_EQ(called.size(), 4);
+
+    EXPECT_EQ(page.privateButton()->title(), "Start Private Session");
+    PrivateSessionController::shared().setActive(true);
+    page.update(DictationState::idle, false, false);
+    EXPECT_EQ(page.privateButton()->title(), "End Private Session");
+    PrivateSessionController::shared().setActive(false);
+}
+
+TEST_F(PagesTest, CurrentBehaviorFollowsTheSettingsAfterTheFirstShow) {
+    GuidedWorkbenchDictationView page;
+    layOut(page, {900, 560});
+    const QString value = QStringLiteral("tavo.workbench.dictation.behavior.%1.value");
+    // Never written: standard speech, system audio muted.
+    EXPECT_EQ(text(&page, value.arg(2)), "Standard");
+    EXPECT_EQ(text(&page, value.arg(3)), "Muted");
+    EXPECT_EQ(text(&page, "tavo.workbench.dictation.behavior.3.label"), "System audio");
+    UserDefaults::standard().set(SettingsKey::speechProfile, QStringLiteral("mumbling"));
+    Settings::setBool(SettingsKey::silenceSystemAudioWhileRecording, false);
+    page.update(DictationState::idle, false, false);
+    EXPECT_EQ(text(&page, value.arg(2)), "Standard");
+    EXPECT_EQ(text(&page, value.arg(3)), "Not muted");
+    Settings::setSpeechProfile(SpeechProfile::verbatim);
+    page.hide();
+    page.show();
+    EXPECT_EQ(text(&page, value.arg(2)), "Every Word");
+}
+
+TEST_F(PagesTest, AboutPage) {
+    BundleInformation::setOverride(BundleInformation{QStringLiteral("2.4"), QStringLiteral("311")});
+    GuidedWorkbenchAboutView about;
+    BundleInformation::setOverride(std::nullopt);
+    layOut(about, {900, 830});
+    EXPECT_EQ(text(&about, "tavo.workbench.about.version"), "Version 2.4 · Build 311 · Fully local");
+    EXPECT_EQ(GuidedWorkbenchAboutView::versionLine({}), "Version  · Build  · Fully local");
+    QWidget* checkup = child(&about, "tavo.workbench.about.checkup");
+    QWidget* updates = child(&about, "tavo.workbench.about.check-updates");
+    EXPECT_EQ(checkup->size(), updates->size());
+    EXPECT_EQ(checkup->width(), 150);
+    QStringList called;
+    about.onRunCheckup = [&] { called << "checkup"; };
+    about.onCheckUpdates = [&] { called << "updates"; };
+    QTest::mouseClick(checkup, Qt::LeftButton);
+    QTest::mouseClick(updates, Qt::LeftButton);
+    EXPECT_EQ(called, (QStringList{"checkup", "updates"}));
+    EXPECT_EQ(child(&about, "tavo.workbench.about.hero")->height(), 260);
+    EXPECT_EQ(child(&about, "tavo.workbench.about.feature")->height(), 150);
+}
+
+TEST_F(PagesTest, SupportCardsShareOneSizeAndReachTheirCallbacks) {
+    GuidedWorkbenchSupportView support;
+    layOut(support, {1000, 620});
+    QStringList called;
+    support.onCreateBundle = [&] { called << "bundle"; };
+    support.onOpenModels = [&] { called << "models"; };
+    support.onCheckUpdates = [&] { called << "updates"; };
+    QSize size;
+    for (const char* id : {"bundle", "models", "updates"}) {
+        QWidget* card = child(&support, QStringLiteral("tavo.workbench.support.%1").arg(id));
+        if (size.isEmpty()) size = card->size();
+        EXPECT_NEAR(card->width(), size.width(), 1) << id;
+        EXPECT_EQ(card->height(), 260);
+        QWidget* button = child(&support, QStringLiteral("tavo.workbench.support.%1.action").arg(id));
+        EXPECT_EQ(button->mapTo(card, QPoint()).x(), 18) << id;
+        EXPECT_EQ(button->mapTo(card, QPoint(0, button->height())).y(), card->height() - 18) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_EQ(called, (QStringList{"bundle", "models", "updates"}));
+}
+
+} // namespace
