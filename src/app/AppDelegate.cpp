@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/DictationShortcutWiring.h"
 #include "app/LaunchWindows.h"
+#include "app/SettingsServicesForDesktop.h"
 #include "app/StatusItem.h"
 #include "app/StatusMenuRendering.h"
 #include "app/UpdateController.h"
@@ -16,6 +17,7 @@
 #include "dictation/DictationController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "windows/SettingsWindowController.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -36,6 +38,7 @@ AppDelegate::Parts AppDelegate::partsForThisDesktop() {
     parts.arguments = args();
     parts.sessionProblem = DesktopServices::sessionProblem();
     parts.supportBundleDialogs = SupportBundleCommand::Dialogs::ofThisDesktop();
+    parts.settings = settingsServicesForThisDesktop();
     return parts;
 }
 
@@ -45,7 +48,8 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       updates_(std::move(parts.updates)), microphoneAuthorized_(std::move(parts.microphoneAuthorized)),
       environment_(std::move(parts.environment)), arguments_(std::move(parts.arguments)),
       sessionProblem_(std::move(parts.sessionProblem)),
-      supportBundle_(std::make_unique<SupportBundleCommand>(std::move(parts.supportBundleDialogs))) {}
+      supportBundle_(std::make_unique<SupportBundleCommand>(std::move(parts.supportBundleDialogs))),
+      settingsServices_(std::move(parts.settings)) {}
 
 AppDelegate::~AppDelegate() {
     // The callbacks hold this object weakly, but nothing may call into a half-destroyed one.
@@ -93,6 +97,9 @@ void AppDelegate::setupStatusItem() {
     menu_->onCommand = [self = QPointer<AppDelegate>(this)](StatusMenuCommand command) {
         if (self) self->perform(command);
     };
+    menu_->onOpenModels = [self = QPointer<AppDelegate>(this)] {
+        if (self) self->openModels();
+    };
     statusItem_ = std::make_unique<StatusItem>(menu_->menu());
 }
 
@@ -125,7 +132,9 @@ void AppDelegate::installControllerCallbacks() {
     controller_->onStateChange = [self](DictationState state) {
         if (self) self->render(state);
     };
-    controller_->onModelPreparationChange = [](const ModelPreparationStatus& status) {
+    controller_->onModelPreparationChange = [self](const ModelPreparationStatus& status) {
+        // The Models page follows every status once it exists.
+        if (self && self->settingsWindow_) self->settingsWindow_->updateModelPreparationStatus(status);
         if (status.kind() == ModelPreparationStatus::Kind::ready)
             Log::info(QStringLiteral("Models"), status.compactTitle());
         else if (status.kind() == ModelPreparationStatus::Kind::failed)
@@ -204,6 +213,17 @@ bool AppDelegate::openWorkbench(WorkbenchDestination) {
     return false;
 }
 
-void AppDelegate::openSettings() { openWorkbench(WorkbenchDestination::settings); }
+void AppDelegate::openSettings() {
+    // Until the workbench hosts the pages, the Settings window shows them itself.
+    if (!openWorkbench(WorkbenchDestination::settings)) settingsWindow().show(SettingsWindowController::general);
+}
+
+void AppDelegate::openModels() {
+    if (!openWorkbench(WorkbenchDestination::models)) {
+        SettingsWindowController& settings = settingsWindow();
+        settings.updateModelPreparationStatus(controller_->modelPreparationStatus());
+        settings.show(SettingsWindowController::models);
+    }
+}
 
 } // namespace tavo

@@ -12,6 +12,7 @@
 #include "desktop/DesktopServices.h"
 #include "desktop/HotkeyManager.h"
 #include "dictation/DictationController.h"
+#include "windows/SettingsServices.h"
 
 #include <QObject>
 #include <QProcessEnvironment>
@@ -22,6 +23,8 @@
 #include <optional>
 
 namespace tavo {
+
+class SettingsWindowController;
 
 // The running application: it owns the dictation engine, the shortcut manager, the update
 // controller, the activation-policy coordinator and the status menu, starts them in order at
@@ -44,6 +47,8 @@ public:
         QString sessionProblem;
         // Where the support bundle goes and how its outcome is shown; nothing is asked when empty.
         SupportBundleCommand::Dialogs supportBundleDialogs;
+        // What the Settings pages use of the desktop.
+        SettingsServices settings;
     };
     // The real services of this desktop and sound server.
     static Parts partsForThisDesktop();
@@ -66,6 +71,17 @@ public:
     void render(DictationState state);
     // The main menu's "Settings…".
     Q_INVOKABLE void openSettings();
+    // The Models page (the status menu's model lines): where a model is chosen or its failed
+    // preparation is tried again.
+    void openModels();
+    // The Settings pages, created on first use with their six callbacks and kept for the run.
+    SettingsWindowController& settingsWindow();
+    // The workbench's surfaces of the Settings pages, each pinned to the content area ("fill"):
+    // Dictation > Settings, Models, and Settings subpages 0 to 3. Each gets the current model
+    // status first; the view is handed out of the Settings window.
+    QWidget* dictationSettingsSurface();
+    QWidget* modelsSurface();
+    QWidget* settingsSurface(int subpage);
     // False when this build has no workbench to open.
     bool openWorkbench(WorkbenchDestination destination);
     // Whether a command can run in this build (its window exists).
@@ -103,6 +119,8 @@ private:
     QStringList arguments_;
     QString sessionProblem_;
     std::unique_ptr<SupportBundleCommand> supportBundle_;
+    SettingsServices settingsServices_;
+    std::unique_ptr<SettingsWindowController> settingsWindow_;
     bool launched_ = false;
     bool terminated_ = false;
 };

@@ -26,6 +26,7 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openMicrophoneSettings:
     case C::checkForUpdates:
     case C::createSupportBundle:
+    case C::openSettings:
     case C::quit: return true;
     // The workbench and its pages and the Voice Studio are not part of
     // this build yet: their items stay in place, disabled.
@@ -39,7 +40,6 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openHistory:
     case C::openFootprints:
     case C::openDictionary:
-    case C::openSettings:
     case C::openWhatsNew: return false;
     }
     return false;

@@ -13,10 +13,12 @@ StatusMenuPresentation statusMenuPresentation(const StatusMenuFacts& facts) {
     switch (facts.state) {
     case DictationState::noModel:
         p.stateTitle = QStringLiteral("Model unavailable — open Settings");
+        p.stateOpensModels = true;
         p.toggleEnabled = false;
         break;
     case DictationState::loadingModel:
         p.stateTitle = QStringLiteral("Loading model…");
+        p.stateOpensModels = true;
         p.toggleEnabled = false;
         break;
     case DictationState::idle:

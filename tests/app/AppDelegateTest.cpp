@@ -8,6 +8,8 @@
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
 #include "ZipReading.h"
+#include "windows/ModelCardView.h"
+#include "windows/SettingsWindowController.h"
 
 #include <gtest/gtest.h>
 
@@ -192,10 +194,11 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     using C = StatusMenuCommand;
     for (C command : {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
                       C::readSelectionInMyVoice, C::openFileTranscription, C::openPersonalization, C::openHistory,
-                      C::openFootprints, C::openDictionary, C::openSettings, C::openWhatsNew})
+                      C::openFootprints, C::openDictionary, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
     for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit})
+                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::openSettings,
+                      C::quit})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -286,7 +289,9 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
             UserDefaults::standard().remove(SettingsKey::enableZeroWaitChaining);
         delegate->controller().setState(c.state);
         EXPECT_EQ(menu().stateItem()->text(), QString::fromUtf8(c.stateLine));
-        EXPECT_FALSE(menu().stateItem()->isEnabled());
+        // Only while no model is ready does the state line lead somewhere: the Models page.
+        EXPECT_EQ(menu().stateItem()->isEnabled(),
+                  c.state == DictationState::noModel || c.state == DictationState::loadingModel);
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->text(), QString::fromUtf8(c.toggle));
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->isEnabled(), c.toggleEnabled);
     }
@@ -446,6 +451,56 @@ TEST_F(AppDelegateTest, AReopenWithoutWorkbenchOpensTheStatusMenu) {
     EXPECT_TRUE(delegate->applicationShouldHandleReopen());
     EXPECT_TRUE(menu().menu()->isVisible());
     menu().menu()->hide();
+}
+
+} // namespace
+} // namespace tavo
+
+namespace tavo {
+namespace {
+
+// The Settings pages as the shell wires them: the status menu's lines open them, a card's
+// button reaches the engine, and every preparation status reaches the cards.
+TEST_F(AppDelegateTest, SettingsPagesOpenFromTheMenuAndFollowThePreparation) {
+    launch();
+    ASSERT_FALSE(loader->requests.empty());
+    loader->requests.back().callbacks.failed(QStringLiteral("The model file is damaged."));
+    ASSERT_EQ(state(), DictationState::noModel);
+    ASSERT_TRUE(menu().stateItem()->isEnabled());
+
+    // "Model unavailable — open Settings" opens the Models page with the failure and its retry.
+    menu().stateItem()->trigger();
+    SettingsWindowController& settings = delegate->settingsWindow();
+    EXPECT_EQ(settings.currentPage(), SettingsWindowController::models);
+    ModelCardView* english = settings.modelCards().front();
+    EXPECT_EQ(english->state().buttonTitle, QStringLiteral("Try Again"));
+    EXPECT_TRUE(english->state().status.endsWith(QStringLiteral("The model file is damaged.")));
+
+    const std::size_t before = loader->requests.size();
+    english->useModel();
+    ASSERT_EQ(loader->requests.size(), before + 1);
+    EXPECT_EQ(loader->requests.back().model, TranscriptionModelID::parakeetEnglish);
+    engine = std::make_shared<test::FakeEngine>();
+    loader->requests.back().callbacks.loaded(engine);
+    EXPECT_EQ(english->state().buttonTitle, QStringLiteral("Using"));
+    EXPECT_FALSE(menu().stateItem()->isEnabled());
+
+    // "Settings" opens the General page; a new shortcut reaches the shortcut manager.
+    item(StatusMenuCommand::openSettings)->trigger();
+    EXPECT_EQ(settings.currentPage(), SettingsWindowController::general);
+    Settings::setBool(SettingsKey::checkupShortcutVerified, true);
+    settings.resetShortcut();
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKey::checkupShortcutVerified));
+
+    // The workbench's surfaces hand the pages out of the window.
+    QWidget* models = delegate->modelsSurface();
+    EXPECT_EQ(models, settings.pages()[SettingsWindowController::models].data());
+    EXPECT_EQ(models->parentWidget(), nullptr);
+    EXPECT_EQ(delegate->settingsSurface(2), settings.pages()[SettingsWindowController::intelligence].data());
+    EXPECT_EQ(delegate->dictationSettingsSurface(), settings.pages()[SettingsWindowController::dictation].data());
+    std::unique_ptr<QWidget> empty(delegate->settingsSurface(9));
+    EXPECT_TRUE(empty->children().isEmpty());
+    settings.window()->close();
 }
 
 } // namespace
