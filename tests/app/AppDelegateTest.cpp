@@ -2,12 +2,12 @@
 // keys, the engine and the status menu, the menu's lines in every state, and termination.
 #include "app/AppDelegate.h"
 #include "ShellFakes.h"
+#include "ZipReading.h"
 #include "app/StatusItem.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
-#include "ZipReading.h"
 #include "windows/ModelCardView.h"
 #include "windows/SettingsWindowController.h"
 
@@ -197,8 +197,7 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
                       C::openFootprints, C::openDictionary, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
     for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::openSettings,
-                      C::quit})
+                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::openSettings, C::quit})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 

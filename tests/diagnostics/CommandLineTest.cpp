@@ -2,6 +2,7 @@
 // self-tests and the benchmark run as a user runs them, as processes of the built program, with
 // their exit status and lines, leaving the user's settings and files as they were.
 #include "app/CommandTable.h"
+#include "app/SettingsServicesForDesktop.h"
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
 
@@ -39,6 +40,8 @@ TEST(CommandDispatchTest, FirstArgumentAndMinimumCountSelectTheMode) {
         {{"tavo", "--preview-signal-meter"}, "--preview-signal-meter"},
         {{"tavo", "--preview-full-transcript"}, "--preview-full-transcript"},
         {{"tavo", "--preview-model-preparation", "loading"}, "--preview-model-preparation"},
+        {{"tavo", "--preview-settings"}, "--preview-settings"},
+        {{"tavo", "--preview-settings", "2"}, "--preview-settings"},
         {{"tavo", "--self-test-waveform-audio", "voice.wav"}, "--self-test-waveform-audio"},
         // A required argument missing: not recognised, never an error.
         {{"tavo", "--self-test-waveform-audio"}, {}},
@@ -206,10 +209,27 @@ TEST_F(DiagnosticModesTest, SelfTestsAndBenchmarkAsProcesses) {
     }
 }
 
+TEST(SettingsPreviewPageTest, ThirdArgumentIsADecimalPageOrNothing) {
+    const std::pair<QStringList, std::optional<int>> cases[] = {
+        {{"tavo", "--preview-settings"}, std::nullopt},
+        {{"tavo", "--preview-settings", ""}, std::nullopt},
+        {{"tavo", "--preview-settings", "2"}, 2},
+        {{"tavo", "--preview-settings", "+3"}, 3},
+        {{"tavo", "--preview-settings", "-1"}, -1},
+        {{"tavo", "--preview-settings", "2x"}, std::nullopt},
+        {{"tavo", "--preview-settings", " 2"}, std::nullopt},
+        {{"tavo", "--preview-settings", "99999999999999999999"}, std::nullopt},
+    };
+    for (const auto& [arguments, page] : cases)
+        EXPECT_EQ(previewSettingsPage(arguments), page) << arguments.join(' ').toStdString();
+}
+
 TEST_F(DiagnosticModesTest, OverlayPreviewsRunUntilEndedFromOutside) {
     for (const QStringList& arguments :
          {QStringList{"--preview-waveform"}, QStringList{"--preview-signal-meter"},
-          QStringList{"--preview-full-transcript"}, QStringList{"--preview-model-preparation", "loading"}}) {
+          QStringList{"--preview-full-transcript"}, QStringList{"--preview-model-preparation", "loading"},
+          QStringList{"--preview-settings"}, QStringList{"--preview-settings", "2"},
+          QStringList{"--preview-settings", "models"}}) {
         QProcess preview;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
