@@ -29,6 +29,12 @@ std::span<const CommandRow> commandTable() {
         {{QStringLiteral("--preview-signal-meter")}, 2, K::preview, runPreviewSignalMeter, false, true},
         {{QStringLiteral("--preview-full-transcript")}, 2, K::preview, runPreviewFullTranscript, false, true},
         {{QStringLiteral("--preview-model-preparation")}, 2, K::preview, runPreviewModelPreparation, false, true},
+        // Times a generation in the user's own saved voice, so it reads their voice, not scratch data.
+        {{QStringLiteral("--self-test-voice-generation-routing")},
+         3,
+         K::tool,
+         runSelfTestVoiceGenerationRoutingTool,
+         true},
         {{QStringLiteral("--self-test-hud")}, 2, K::selfTest, runSelfTestHUD, true, true},
         {{QStringLiteral("--self-test-transient-hud")}, 2, K::selfTest, runSelfTestTransientHUD, true, true},
         {{QStringLiteral("--preview-settings")}, 2, K::preview, runPreviewSettings, false, true},
