@@ -5,9 +5,12 @@
 #include "dictation/DictationSoundPlayer.h"
 #include "dictation/DictationSounds.h"
 #include "platform/SoundPlayer.h"
+#include "ui/BundleInformation.h"
+#include "ui/TavoActionButton.h"
 #include "ui/TavoFocusableSegmentedControl.h"
 #include "ui/TavoLabel.h"
 #include "ui/TavoNavButton.h"
+#include "ui/TavoPalette.h"
 #include "windows/SettingsWindowController.h"
 
 #include <QCheckBox>
@@ -381,6 +384,71 @@ TEST_F(ShortcutRecording, DisarmsWhenItsPageIsLeftOrReloaded) {
         EXPECT_TRUE(saves.empty()) << name;
         EXPECT_EQ(Settings::dictationShortcut(), DictationShortcut::defaultShortcut()) << name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsWindow, LabelledRowsKeepTheirControlBesideTheLabelAlsoWhenEmbeddedWide) {
+    SettingsWindowController settings(desktop.services());
+    const QStringList rows = {"tavo.settings.microphone-row",     "tavo.settings.sound-row",
+                              "tavo.settings.shortcut-row",       "tavo.settings.behavior-row",
+                              "tavo.settings.speech-profile-row", "tavo.settings.listening-position-row"};
+    for (int page : {SettingsWindowController::general, SettingsWindowController::dictation}) {
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(960, 720);
+        QWidget* view = settings.workbenchPage(page);
+        view->setParent(&host);
+        view->setGeometry(host.rect());
+        host.show();
+        QCoreApplication::processEvents();
+        for (const QString& name : rows) {
+            auto* row = view->findChild<QWidget*>(name);
+            if (!row) continue;
+            ++measured;
+            auto* label = row->findChild<TavoLabel*>();
+            ASSERT_TRUE(label) << name.toStdString();
+            QWidget* control = nullptr;
+            for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child != label && (!control || child->x() < control->x())) control = child;
+            ASSERT_TRUE(control) << name.toStdString();
+            const int gap = control->x() - label->geometry().right() - 1;
+            EXPECT_GE(gap, 10) << name.toStdString();
+            EXPECT_LE(gap, 18) << name.toStdString();
+        }
+        settings.prepareForDiagnostics(page); // back into the window before the host goes
+    }
+    EXPECT_EQ(measured, rows.size());
+}
+
+TEST_F(SettingsWindow, SidebarVersionLineAndCheckboxTint) {
+    BundleInformation::setOverride(BundleInformation{});
+    SettingsWindowController settings(desktop.services());
+    BundleInformation::setOverride(std::nullopt);
+    auto* version = settings.window()->findChild<TavoLabel*>(QStringLiteral("tavo.settings.version"));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->text(), QStringLiteral("Version — · Build —"));
+    settings.prepareForDiagnostics(SettingsWindowController::general);
+    EXPECT_EQ(settings.launchAtLoginCheckbox()->property("contentTintColor").value<QColor>(),
+              TavoPalette::accentText());
+    // The intelligence and privacy buttons both ask for the Personalization Studio; without a
+    // listener they do nothing.
+    int opened = 0;
+    const auto buttons = [&] {
+        QList<TavoActionButton*> found;
+        for (int page : {SettingsWindowController::intelligence, SettingsWindowController::privacy})
+            found += settings.pages()[std::size_t(page)]->findChildren<TavoActionButton*>();
+        return found;
+    }();
+    ASSERT_EQ(buttons.size(), 2);
+    for (TavoActionButton* button : buttons)
+        button->click();
+    settings.onOpenPersonalization = [&] { ++opened; };
+    for (TavoActionButton* button : buttons)
+        button->click();
+    EXPECT_EQ(opened, 2);
 }
 
 } // namespace
