@@ -395,6 +395,7 @@ TEST_F(SettingsWindow, LabelledRowsKeepTheirControlBesideTheLabelAlsoWhenEmbedde
     const QStringList rows = {"tavo.settings.microphone-row",     "tavo.settings.sound-row",
                               "tavo.settings.shortcut-row",       "tavo.settings.behavior-row",
                               "tavo.settings.speech-profile-row", "tavo.settings.listening-position-row"};
+    int measured = 0;
     for (int page : {SettingsWindowController::general, SettingsWindowController::dictation}) {
         QWidget host;
         host.setAttribute(Qt::WA_DontShowOnScreen);
@@ -420,7 +421,7 @@ TEST_F(SettingsWindow, LabelledRowsKeepTheirControlBesideTheLabelAlsoWhenEmbedde
         }
         settings.prepareForDiagnostics(page); // back into the window before the host goes
     }
-    EXPECT_EQ(measured, rows.size());
+    EXPECT_EQ(measured, int(rows.size()));
 }
 
 TEST_F(SettingsWindow, SidebarVersionLineAndCheckboxTint) {
