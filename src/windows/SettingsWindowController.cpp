@@ -45,15 +45,18 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, QO
 
 SettingsWindowController::~SettingsWindowController() {
     armMonitor(false);
-    // Pages handed out and never placed anywhere have no owner but us.
-    for (const QPointer<QWidget>& view : handedOut_) {
-        if (view && !view->parentWidget()) delete view.data();
-    }
-    for (const QPointer<QWidget>& page : pages_) {
-        if (page && !page->parentWidget()) delete page.data();
+    // Nothing may reach the half-destroyed controller while its widgets go.
+    if (QWidget* page = pages_.size() > dictation ? pages_[dictation].data() : nullptr) {
+        page->removeEventFilter(this);
+        shortcutButton_->removeEventFilter(this);
     }
     // Background listings still queued are dropped before the controls they fill go away.
     deviceQueue_.reset();
+    // Pages handed out and never placed anywhere have no owner but us.
+    for (const QPointer<QWidget>& page : pages_) {
+        if (page && !page->parentWidget()) delete page.data();
+    }
+    window_.reset();
 }
 
 void SettingsWindowController::buildWindow() {
@@ -220,11 +223,7 @@ void SettingsWindowController::show(std::optional<int> page) {
 }
 
 QWidget* SettingsWindowController::workbenchPage(int index) {
-    if (index < 0 || index >= pageCount) {
-        auto* empty = new QWidget;
-        handedOut_.emplace_back(empty);
-        return empty;
-    }
+    if (index < 0 || index >= pageCount) return new QWidget; // the caller's
     refresh();
     showPage(index);
     QWidget* page = pages_[std::size_t(index)];

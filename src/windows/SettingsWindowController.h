@@ -64,7 +64,9 @@ public:
     void show(std::optional<int> page);
     void updateModelPreparationStatus(const ModelPreparationStatus& status);
     // Reloads, switches to the page and hands its view out of the window, parentless, for the
-    // workbench to host. Any other index gives a new empty view.
+    // workbench to host. The host may keep it but must not delete it: the controller keeps
+    // driving its controls and takes it back when it shows the page itself. Any other index
+    // gives a new empty view (the caller's).
     QWidget* workbenchPage(int index);
     // Reloads, switches to the page and lays the window out at once; other indexes are ignored.
     void prepareForDiagnostics(int page);
@@ -193,7 +195,6 @@ private:
     QCheckBox* confidenceCheckbox_ = nullptr;
     QCheckBox* historyCheckbox_ = nullptr;
     std::vector<QPointer<QWidget>> pages_;
-    std::vector<QPointer<QWidget>> handedOut_;
     std::vector<ModelCardView*> modelCards_;
     std::optional<ModelPreparationStatus> modelPreparationStatus_;
     int currentPage_ = -1;

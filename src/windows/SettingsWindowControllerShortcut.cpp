@@ -73,7 +73,8 @@ void SettingsWindowController::armMonitor(bool armed) {
 
 bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == pages_[dictation].data() && (type == QEvent::Hide || type == QEvent::ParentChange)) {
+    if (pages_.size() > dictation && watched == pages_[dictation].data() &&
+        (type == QEvent::Hide || type == QEvent::ParentChange)) {
         disarm();
         return false;
     }
