@@ -107,9 +107,9 @@ TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
     ASSERT_TRUE(menu.has_value()) << tavo->log().toStdString();
 
     // Up from the end, over the items that are always there: Quit, Check for Updates, the two
-    // settings, the models folder, then the support bundle.
+    // desktop settings, the models folder, Settings, then the support bundle.
     UserKeyboard keyboard;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         keyboard.tap(XK_Up);
         test::waitUntil([] { return false; }, 150ms);
     }
