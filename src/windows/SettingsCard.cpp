@@ -19,8 +19,15 @@ SettingsCard::SettingsCard(const QString& title, const QString& subtitle, const 
     column->setSpacing(12);
     column->addWidget(SettingsLayout::label(title, 16.5, QFont::DemiBold, TavoPalette::primaryText()));
     column->addWidget(SettingsLayout::label(subtitle, 12.5, QFont::Normal, TavoPalette::secondaryText()));
-    for (QWidget* view : views)
-        column->addWidget(view);
+    for (QWidget* view : views) {
+        // Buttons keep their natural width; everything else spans the card.
+        if (qobject_cast<TavoActionButton*>(view)) {
+            view->setSizePolicy(QSizePolicy::Fixed, view->sizePolicy().verticalPolicy());
+            column->addWidget(view, 0, Qt::AlignLeft);
+        } else {
+            column->addWidget(view);
+        }
+    }
 }
 
 namespace SettingsLayout {
