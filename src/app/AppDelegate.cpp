@@ -19,9 +19,11 @@
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
 #include "windows/SettingsWindowController.h"
+#include "workbench/GuidedWorkbenchWindowController.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace tavo {
@@ -112,9 +114,14 @@ void AppDelegate::requestPermissions() {
     // No prompts on Linux: the microphone is there when the sound server offers one; the
     // accessibility service is switched on for the desktop, as screen readers do.
     DesktopServices* desktop = desktop_.get();
+    const QPointer<AppDelegate> self(this);
     desktop_->perform(
         this, [authorized = microphoneAuthorized_] { return authorized && authorized(); },
-        [](bool authorized) {
+        [self](bool authorized) {
+            if (self) {
+                self->microphoneAuthorizedSeen_ = authorized;
+                if (self->workbench_) self->refreshCheckup();
+            }
             if (!authorized)
                 Log::info(QStringLiteral("Permissions"),
                           QStringLiteral("No microphone: the sound server does not answer or offers none."));
@@ -125,7 +132,11 @@ void AppDelegate::requestPermissions() {
             if (desktop->focusedText) desktop->focusedText->enable();
             return desktop->isTrusted();
         },
-        [](bool trusted) {
+        [self](bool trusted) {
+            if (self) {
+                self->accessibilityTrustedSeen_ = trusted;
+                if (self->workbench_) self->refreshCheckup();
+            }
             if (!trusted)
                 Log::info(QStringLiteral("Permissions"),
                           QStringLiteral("Accessibility is not available: dictated text will stay on the clipboard."));
@@ -140,6 +151,7 @@ void AppDelegate::installControllerCallbacks() {
     controller_->onModelPreparationChange = [self](const ModelPreparationStatus& status) {
         // The Models page follows every status once it exists.
         if (self && self->settingsWindow_) self->settingsWindow_->updateModelPreparationStatus(status);
+        if (self && self->workbench_) self->refreshCheckup();
         if (status.kind() == ModelPreparationStatus::Kind::ready)
             Log::info(QStringLiteral("Models"), status.compactTitle());
         else if (status.kind() == ModelPreparationStatus::Kind::failed)
@@ -153,6 +165,7 @@ void AppDelegate::installControllerCallbacks() {
 }
 
 void AppDelegate::render(DictationState state) {
+    if (workbench_) workbench_->setDictationState(state);
     if (!menu_) return;
     StatusMenuFacts facts;
     facts.state = state;
@@ -169,7 +182,9 @@ void AppDelegate::render(DictationState state) {
 
 void AppDelegate::scheduleLaunchWindows() {
     const QPointer<AppDelegate> self(this);
-    if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost())) {
+    // Without a tray to show Tavo's icon (stock GNOME), the window is how the user sees it started.
+    if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost()) ||
+        !QSystemTrayIcon::isSystemTrayAvailable()) {
         QTimer::singleShot(LaunchWindows::workbenchDelay, this, [self] {
             if (self) self->openWorkbench(WorkbenchDestination::home);
         });
@@ -200,9 +215,7 @@ bool AppDelegate::selfIsFrontmost() const {
 
 bool AppDelegate::applicationShouldHandleReopen() {
     Log::info(QStringLiteral("Launch"), QStringLiteral("Another launch asked Tavo to come forward."));
-    // Without a workbench the status menu is the way to every control: open it where the
-    // pointer is, which is also how a desktop without a tray reaches it.
-    if (!openWorkbench(WorkbenchDestination::home) && statusItem_) statusItem_->popUpMenu();
+    openWorkbench(WorkbenchDestination::home);
     return true;
 }
 
@@ -213,22 +226,8 @@ void AppDelegate::applicationWillTerminate() {
     controller_->prepareForTermination();
 }
 
-bool AppDelegate::openWorkbench(WorkbenchDestination) {
-    // The workbench is not part of this build yet.
-    return false;
-}
+void AppDelegate::openSettings() { openWorkbench(WorkbenchDestination::settings); }
 
-void AppDelegate::openSettings() {
-    // Until the workbench hosts the pages, the Settings window shows them itself.
-    if (!openWorkbench(WorkbenchDestination::settings)) settingsWindow().show(SettingsWindowController::general);
-}
-
-void AppDelegate::openModels() {
-    if (!openWorkbench(WorkbenchDestination::models)) {
-        SettingsWindowController& settings = settingsWindow();
-        settings.updateModelPreparationStatus(controller_->modelPreparationStatus());
-        settings.show(SettingsWindowController::models);
-    }
-}
+void AppDelegate::openModels() { openWorkbench(WorkbenchDestination::models); }
 
 } // namespace tavo

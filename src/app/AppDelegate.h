@@ -13,6 +13,7 @@
 #include "desktop/HotkeyManager.h"
 #include "dictation/DictationController.h"
 #include "windows/SettingsServices.h"
+#include "workbench/GuidedWorkbenchRoute.h"
 
 #include <QObject>
 #include <QProcessEnvironment>
@@ -25,6 +26,7 @@
 namespace tavo {
 
 class SettingsWindowController;
+class GuidedWorkbenchWindowController;
 
 // The running application: it owns the dictation engine, the shortcut manager, the update
 // controller, the activation-policy coordinator and the status menu, starts them in order at
@@ -78,12 +80,22 @@ public:
     SettingsWindowController& settingsWindow();
     // The workbench's surfaces of the Settings pages, each pinned to the content area ("fill"):
     // Dictation > Settings, Models, and Settings subpages 0 to 3. Each gets the current model
-    // status first; the view is handed out of the Settings window.
-    QWidget* dictationSettingsSurface();
-    QWidget* modelsSurface();
-    QWidget* settingsSurface(int subpage);
-    // False when this build has no workbench to open.
+    // status first; the view is handed out of the Settings window. Nothing for other routes.
+    std::optional<GuidedWorkbenchSurface> settingsSurface(const GuidedWorkbenchRoute& route);
+    // Opens the workbench at the route of `destination`; false when it cannot be opened.
     bool openWorkbench(WorkbenchDestination destination);
+    void openWorkbench(GuidedWorkbenchSection section, int subpage);
+    // The section and page each place of the shell opens.
+    static GuidedWorkbenchRoute routeOf(WorkbenchDestination destination);
+    // The page hosted for a route; no surface while the route's page is not part of this build.
+    std::optional<GuidedWorkbenchSurface> surface(const GuidedWorkbenchRoute& route);
+    // The workbench asks before it closes.
+    bool canCloseWorkbench();
+    // Recomputes the readiness checks and hands them to the workbench.
+    void refreshCheckup();
+    // The workbench window, created on first use and kept.
+    GuidedWorkbenchWindowController& workbench();
+    bool hasWorkbench() const { return workbench_ != nullptr; }
     // Whether a command can run in this build (its window exists).
     static bool isAvailable(StatusMenuCommand command);
     // "Create Support Bundle…", also the support page's action.
@@ -118,6 +130,10 @@ private:
     QProcessEnvironment environment_;
     QStringList arguments_;
     QString sessionProblem_;
+    std::unique_ptr<GuidedWorkbenchWindowController> workbench_;
+    bool microphoneAuthorizedSeen_ = false;
+    bool accessibilityTrustedSeen_ = false;
+    bool checkupInputResponding_ = false;
     std::unique_ptr<SupportBundleCommand> supportBundle_;
     SettingsServices settingsServices_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;

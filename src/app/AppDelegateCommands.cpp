@@ -26,20 +26,22 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openMicrophoneSettings:
     case C::checkForUpdates:
     case C::createSupportBundle:
-    case C::openSettings:
-    case C::quit: return true;
-    // The workbench and its pages and the Voice Studio are not part of
-    // this build yet: their items stay in place, disabled.
+    case C::quit:
+    // The workbench opens on each of its routes; a page not yet part of this build leaves the
+    // window on what it showed.
     case C::openWorkbenchHome:
     case C::openCheckup:
     case C::openMeetingMode:
     case C::openVoiceStudio:
-    case C::readSelectionInMyVoice:
     case C::openFileTranscription:
     case C::openPersonalization:
     case C::openHistory:
     case C::openFootprints:
     case C::openDictionary:
+    case C::openSettings: return true;
+    // Reading aloud and the news (which the About page carries) are not part of this build
+    // yet: their items stay in place, disabled.
+    case C::readSelectionInMyVoice:
     case C::openWhatsNew: return false;
     }
     return false;

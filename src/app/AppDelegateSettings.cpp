@@ -41,24 +41,18 @@ SettingsWindowController& AppDelegate::settingsWindow() {
     return settings;
 }
 
-QWidget* AppDelegate::dictationSettingsSurface() {
+std::optional<GuidedWorkbenchSurface> AppDelegate::settingsSurface(const GuidedWorkbenchRoute& route) {
+    using S = GuidedWorkbenchSection;
+    using P = SettingsWindowController::Page;
+    static constexpr P settingsSubpages[] = {P::general, P::dictation, P::intelligence, P::privacy};
+    std::optional<int> page;
+    if (route.section == S::dictation && route.subpage == 1) page = P::dictation;
+    if (route.section == S::models) page = P::models;
+    if (route.section == S::settings && route.subpage >= 0 && route.subpage < 4) page = settingsSubpages[route.subpage];
+    if (!page) return std::nullopt;
     SettingsWindowController& settings = settingsWindow();
     settings.updateModelPreparationStatus(controller_->modelPreparationStatus());
-    return settings.workbenchPage(SettingsWindowController::dictation);
-}
-
-QWidget* AppDelegate::modelsSurface() {
-    SettingsWindowController& settings = settingsWindow();
-    settings.updateModelPreparationStatus(controller_->modelPreparationStatus());
-    return settings.workbenchPage(SettingsWindowController::models);
-}
-
-QWidget* AppDelegate::settingsSurface(int subpage) {
-    static constexpr int pages[] = {SettingsWindowController::general, SettingsWindowController::dictation,
-                                    SettingsWindowController::intelligence, SettingsWindowController::privacy};
-    SettingsWindowController& settings = settingsWindow();
-    settings.updateModelPreparationStatus(controller_->modelPreparationStatus());
-    return settings.workbenchPage(subpage >= 0 && subpage < 4 ? pages[subpage] : -1);
+    return GuidedWorkbenchSurface{settings.workbenchPage(*page), GuidedWorkbenchSurfaceSizing::fill()};
 }
 
 } // namespace tavo

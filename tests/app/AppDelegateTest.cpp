@@ -8,8 +8,11 @@
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
+#include "ui/TavoLabel.h"
 #include "windows/ModelCardView.h"
 #include "windows/SettingsWindowController.h"
+#include "workbench/GuidedWorkbenchWindowController.h"
+#include "workbench/WorkbenchWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,8 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTest>
 
 namespace tavo {
 namespace {
@@ -242,12 +247,13 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    for (C command : {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
-                      C::readSelectionInMyVoice, C::openFileTranscription, C::openPersonalization, C::openHistory,
-                      C::openFootprints, C::openDictionary, C::openWhatsNew})
+    for (C command : {C::readSelectionInMyVoice, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
-    for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::openSettings, C::quit})
+    for (C command :
+         {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
+          C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit, C::openWorkbenchHome,
+          C::openCheckup, C::openMeetingMode, C::openVoiceStudio, C::openFileTranscription, C::openPersonalization,
+          C::openHistory, C::openFootprints, C::openDictionary, C::openSettings})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -494,12 +500,71 @@ TEST_F(AppDelegateTest, TerminationPutsTheSystemBack) {
     EXPECT_FALSE(delegate->activationPolicyCoordinator().isObserving());
 }
 
-TEST_F(AppDelegateTest, AReopenWithoutWorkbenchOpensTheStatusMenu) {
+TEST_F(AppDelegateTest, AReopenBringsTheWorkbenchHome) {
     launch();
-    EXPECT_FALSE(menu().menu()->isVisible());
+    delegate->openWorkbench(WorkbenchDestination::history);
+    delegate->workbench().window()->hide();
     EXPECT_TRUE(delegate->applicationShouldHandleReopen());
-    EXPECT_TRUE(menu().menu()->isVisible());
-    menu().menu()->hide();
+    EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::home, 0));
+    EXPECT_FALSE(menu().menu()->isVisible());
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
+    launch();
+    using C = StatusMenuCommand;
+    using S = GuidedWorkbenchSection;
+    const std::tuple<C, S, int> rows[] = {
+        {C::openWorkbenchHome, S::home, 0},
+        {C::openCheckup, S::settings, 4},
+        {C::openMeetingMode, S::meetings, 0},
+        {C::openVoiceStudio, S::voice, 0},
+        {C::openFileTranscription, S::library, 1},
+        {C::openPersonalization, S::personalization, 0},
+        {C::openHistory, S::library, 0},
+        {C::openFootprints, S::settings, 5},
+        {C::openDictionary, S::personalization, 5},
+        {C::openSettings, S::settings, 0},
+    };
+    for (const auto& [command, section, subpage] : rows) {
+        item(command)->trigger();
+        EXPECT_TRUE(delegate->workbench().isShowing(section, subpage)) << item(command)->text().toStdString();
+        EXPECT_EQ(delegate->workbench().titleLabel()->text(), GuidedWorkbench::info(section).title);
+    }
+    // The launch windows asked for by the environment lead to the same routes.
+    EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::models), GuidedWorkbenchRoute(S::models, 0));
+    EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::about), GuidedWorkbenchRoute(S::settings, 7));
+    // Of the pages, only the Settings window's are part of this build: the Models section and
+    // the first Settings subpage answer a surface, the other sections none.
+    for (const S section : GuidedWorkbench::allSections())
+        EXPECT_EQ(delegate->surface(GuidedWorkbenchRoute(section, 0)).has_value(),
+                  section == S::models || section == S::settings)
+            << GuidedWorkbench::info(section).title.toStdString();
+    EXPECT_TRUE(delegate->canCloseWorkbench());
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, TheReadinessLineFollowsTheEngine) {
+    launch();
+    delegate->openWorkbench(WorkbenchDestination::home);
+    TavoLabel* line = delegate->workbench().readinessLabel();
+    EXPECT_EQ(line->text(), QStringLiteral("● Loading model"));
+    makeReady();
+    // Idle, but the Checkup has not passed (no shortcut test, no first dictation).
+    EXPECT_EQ(line->text(), QStringLiteral("● Checkup incomplete"));
+    delegate->hotkeys().onToggle();
+    EXPECT_EQ(line->text(), QStringLiteral("● Listening"));
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, WithoutATrayTheStartOpensTheWorkbench) {
+    // The offscreen platform has no tray, like stock GNOME.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    launch();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return delegate->hasWorkbench() && delegate->workbench().window()->isVisible(); }, 2000));
+    EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::home));
+    delegate->workbench().window()->hide();
 }
 
 } // namespace
@@ -517,9 +582,12 @@ TEST_F(AppDelegateTest, SettingsPagesOpenFromTheMenuAndFollowThePreparation) {
     ASSERT_EQ(state(), DictationState::noModel);
     ASSERT_TRUE(menu().stateItem()->isEnabled());
 
-    // "Model unavailable — open Settings" opens the Models page with the failure and its retry.
+    // "Model unavailable — open Settings" opens the workbench's Models page with the failure
+    // and its retry.
     menu().stateItem()->trigger();
     SettingsWindowController& settings = delegate->settingsWindow();
+    ASSERT_TRUE(delegate->hasWorkbench());
+    EXPECT_EQ(delegate->workbench().route, GuidedWorkbenchRoute(GuidedWorkbenchSection::models, 0));
     EXPECT_EQ(settings.currentPage(), SettingsWindowController::models);
     ModelCardView* english = settings.modelCards().front();
     EXPECT_EQ(english->state().buttonTitle, QStringLiteral("Try Again"));
@@ -536,20 +604,32 @@ TEST_F(AppDelegateTest, SettingsPagesOpenFromTheMenuAndFollowThePreparation) {
 
     // "Settings" opens the General page; a new shortcut reaches the shortcut manager.
     item(StatusMenuCommand::openSettings)->trigger();
+    EXPECT_EQ(delegate->workbench().route, GuidedWorkbenchRoute(GuidedWorkbenchSection::settings, 0));
     EXPECT_EQ(settings.currentPage(), SettingsWindowController::general);
     Settings::setBool(SettingsKey::checkupShortcutVerified, true);
     settings.resetShortcut();
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKey::checkupShortcutVerified));
 
-    // The workbench's surfaces hand the pages out of the window.
-    QWidget* models = delegate->modelsSurface();
-    EXPECT_EQ(models, settings.pages()[SettingsWindowController::models].data());
-    EXPECT_EQ(models->parentWidget(), nullptr);
-    EXPECT_EQ(delegate->settingsSurface(2), settings.pages()[SettingsWindowController::intelligence].data());
-    EXPECT_EQ(delegate->dictationSettingsSurface(), settings.pages()[SettingsWindowController::dictation].data());
-    std::unique_ptr<QWidget> empty(delegate->settingsSurface(9));
-    EXPECT_TRUE(empty->children().isEmpty());
-    settings.window()->close();
+    // The workbench's surfaces hand the pages out of the Settings window, pinned to its content.
+    using S = GuidedWorkbenchSection;
+    const auto page = [&](S section, int subpage) -> QWidget* {
+        const auto surface = delegate->surface(GuidedWorkbenchRoute(section, subpage));
+        if (!surface) return nullptr;
+        EXPECT_EQ(surface->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::fill);
+        return surface->view;
+    };
+    EXPECT_EQ(page(S::models, 0), settings.pages()[SettingsWindowController::models].data());
+    EXPECT_EQ(page(S::dictation, 1), settings.pages()[SettingsWindowController::dictation].data());
+    const std::pair<int, int> settingsPages[] = {{0, SettingsWindowController::general},
+                                                 {1, SettingsWindowController::dictation},
+                                                 {2, SettingsWindowController::intelligence},
+                                                 {3, SettingsWindowController::privacy}};
+    for (const auto& [subpage, index] : settingsPages)
+        EXPECT_EQ(page(S::settings, subpage), settings.pages()[std::size_t(index)].data()) << subpage;
+    // Routes of other pages are not the Settings window's.
+    EXPECT_FALSE(delegate->settingsSurface(GuidedWorkbenchRoute(S::settings, 4)));
+    EXPECT_FALSE(delegate->settingsSurface(GuidedWorkbenchRoute(S::dictation, 0)));
+    delegate->workbench().window()->close();
 }
 
 } // namespace

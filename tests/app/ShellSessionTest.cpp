@@ -127,7 +127,7 @@ TEST_F(ShellSessionTest, TrayIconAppearsAndOpensTheStatusMenu) {
 }
 
 // No model can be prepared here (no network, no files): the menu's first line says so and
-// leads to the Models page, where the failed preparation can be tried again.
+// leads to the workbench's Models page, where the failed preparation can be tried again.
 TEST_F(ShellSessionTest, ModelLineOfTheTrayMenuOpensTheModelsPage) {
     TrayStandIn tray;
     ASSERT_TRUE(tray.isRunning());
@@ -143,7 +143,7 @@ TEST_F(ShellSessionTest, ModelLineOfTheTrayMenuOpensTheModelsPage) {
     ASSERT_TRUE(menu.has_value()) << tavo->log().toStdString();
     // The first line: "Model unavailable — open Settings".
     screen.click(menu->topLeft() + QPoint(60, 12));
-    ASSERT_TRUE(test::waitUntil([] { return windowIsShown("Tavo Settings"); }, 10s)) << tavo->log().toStdString();
+    ASSERT_TRUE(test::waitUntil([] { return windowIsShown("Tavo Workbench"); }, 10s)) << tavo->log().toStdString();
     std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("settings-models-from-tray")).toStdString()
               << std::endl;
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
@@ -163,8 +163,8 @@ TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
     }
     ASSERT_TRUE(menu.has_value()) << tavo->log().toStdString();
 
-    // Up from the end, over the items that are always there: Quit, Check for Updates, the two
-    // desktop settings, the models folder, Settings, then the support bundle.
+    // Up from the end: Quit, Check for Updates, the two desktop settings, the models folder,
+    // Settings (What's New is disabled and passed over), then the support bundle.
     UserKeyboard keyboard;
     for (int i = 0; i < 7; ++i) {
         keyboard.tap(XK_Up);
@@ -191,12 +191,20 @@ TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
 }
 
-TEST_F(ShellSessionTest, ASecondLaunchHandsOverAndOpensTheControls) {
+TEST_F(ShellSessionTest, WithoutATrayTheWorkbenchOpensAndASecondLaunchHandsOver) {
     ASSERT_TRUE(tavo->start());
     const QString socket = home + QStringLiteral("/runtime/tavo/tavo.instance");
     ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(socket); }, 20s)) << tavo->log().toStdString();
 
-    // No tray here: the second launch is how the user reaches the menu.
+    // No tray here: the start opens the workbench, so the user sees Tavo.
+    std::optional<QRect> workbench;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (workbench = screen.windowTitled(QStringLiteral("Tavo Workbench"))).has_value(); }, 20s))
+        << tavo->log().toStdString();
+    EXPECT_GE(workbench->width(), 900);
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("no-tray-workbench")).toStdString() << std::endl;
+
+    // A second launch hands over and brings the workbench forward.
     QStringList environment = tavo->folders();
     environment << QStringLiteral("QT_QPA_PLATFORM=xcb");
     const test::ProcessResult second = test::runProcess(test::tavoBinary(), {}, environment, 20s);
@@ -204,10 +212,7 @@ TEST_F(ShellSessionTest, ASecondLaunchHandsOverAndOpensTheControls) {
     EXPECT_FALSE(second.crashed);
     EXPECT_TRUE(tavo->isRunning());
     EXPECT_TRUE(tavo->waitForLog(QStringLiteral("Another launch asked Tavo to come forward."), 10s));
-    ASSERT_TRUE(test::waitUntil([&] { return screen.popupMenu().has_value(); }, 10s));
-    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("second-launch-controls")).toStdString()
-              << std::endl;
-    UserKeyboard().tap(XK_Escape);
+    EXPECT_TRUE(screen.windowTitled(QStringLiteral("Tavo Workbench")).has_value());
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
     // The socket goes with the instance.
     EXPECT_FALSE(QFileInfo::exists(socket));
@@ -249,6 +254,9 @@ TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
     const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
                                             QStringLiteral("Please send the quarterly report to the whole team."));
     ASSERT_FALSE(speech.isEmpty());
+    // A desktop with a tray, so Tavo starts in it without opening its window over the field.
+    TrayStandIn tray;
+    ASSERT_TRUE(tray.isRunning());
     TestFieldApp field;
     ASSERT_TRUE(field.start()) << field.error().toStdString();
 
