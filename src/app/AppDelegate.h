@@ -47,6 +47,9 @@ public:
         QStringList arguments;
         // Why global keys and pasting cannot work in this session; empty when they can.
         QString sessionProblem;
+        // Asks the user whether the desktop's accessibility may be switched on; answers later,
+        // on the main thread.
+        std::function<void(std::function<void(bool)>)> askForAccessibility;
         // Where the support bundle goes and how its outcome is shown; nothing is asked when empty.
         SupportBundleCommand::Dialogs supportBundleDialogs;
         // What the Settings pages use of the desktop.
@@ -111,6 +114,7 @@ public:
 private:
     void setupStatusItem();
     void requestPermissions();
+    void turnOnAccessibility();
     void installControllerCallbacks();
     void scheduleLaunchWindows();
     void showUnifiedWhatsNewIfNeeded();
@@ -134,6 +138,7 @@ private:
     bool microphoneAuthorizedSeen_ = false;
     bool accessibilityTrustedSeen_ = false;
     bool checkupInputResponding_ = false;
+    std::function<void(std::function<void(bool)>)> askForAccessibility_;
     std::unique_ptr<SupportBundleCommand> supportBundle_;
     SettingsServices settingsServices_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;

@@ -17,6 +17,7 @@ namespace tavo {
 bool AppDelegate::isAvailable(StatusMenuCommand command) {
     using C = StatusMenuCommand;
     switch (command) {
+    case C::prepareModelAgain:
     case C::toggleDictation:
     case C::undoLastDictation:
     case C::retryLastDictation:
@@ -50,6 +51,7 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
 void AppDelegate::perform(StatusMenuCommand command) {
     using C = StatusMenuCommand;
     switch (command) {
+    case C::prepareModelAgain: controller_->prepare(); return;
     case C::toggleDictation: toggleDictation(); return;
     case C::undoLastDictation: controller_->undoLastDictation(); return;
     case C::retryLastDictation: controller_->retryLastDictation(); return;
@@ -97,8 +99,10 @@ void AppDelegate::togglePrivateSession() {
 
 void AppDelegate::openModelsFolder() {
     const QString folder = AppPaths::modelsDirectory();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        Log::error(QStringLiteral("Models"), QStringLiteral("Could not open the models folder ") + folder);
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return;
+    const QString message = QStringLiteral("Could not open the models folder ") + folder;
+    Log::error(QStringLiteral("Models"), message);
+    controller_->showNotice(message);
 }
 
 } // namespace tavo

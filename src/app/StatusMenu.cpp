@@ -22,6 +22,7 @@ StatusMenu::StatusMenu(QObject* parent) : QObject(parent), menu_(std::make_uniqu
             if (onOpenModels) onOpenModels();
         });
     }
+    add(C::prepareModelAgain, QStringLiteral("Try Again"), "view-refresh")->setVisible(false);
     menu_->addSeparator();
     add(C::openWorkbenchHome, QStringLiteral("Open Tavo Workbench"), "go-home");
     menu_->addSeparator();
@@ -93,6 +94,7 @@ void StatusMenu::apply(const StatusMenuPresentation& presentation) {
     QAction* toggle = item(StatusMenuCommand::toggleDictation);
     if (!presentation.toggleTitle.isEmpty()) toggle->setText(presentation.toggleTitle);
     toggle->setEnabled(presentation.toggleEnabled);
+    item(StatusMenuCommand::prepareModelAgain)->setVisible(presentation.prepareModelAgainVisible);
     setUndoRetryEnabled(presentation.undoEnabled, presentation.retryEnabled);
 }
 

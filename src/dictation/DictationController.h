@@ -104,6 +104,10 @@ public:
     // model; nothing with a Whisper model or none loaded. `onUpdate` runs on the main thread.
     std::optional<MeetingLiveTranscription> makeMeetingLiveTranscription(std::function<void(const QString&)> onUpdate);
 
+    // A message the user must see once (a damaged file set aside, a folder that would not open):
+    // on the overlay for the usual 3 s, or, during a recording, right after it.
+    void showNotice(const QString& text);
+
     DictationState state() const { return state_; }
     // Sets the state as a transition would (the self-tests drive the overlay this way).
     void setState(DictationState state);
@@ -142,11 +146,16 @@ private:
     void showTranscribingPresentation(const std::optional<QString>& transcript);
     // For answers that arrive later: a recording started meanwhile keeps its overlay.
     void reportUnlessRecording(const QString& text);
+    void showPendingNotices();
+    std::vector<QString> pendingNotices_; // user notices that came during a recording
 
     // Completion and delivery.
     void complete(int sequence, const QString& rawText);
     void completeSettled(const DictationJob& job, const QString& rawText);
-    void deliver(const DictationJob& job, const QString& finalText);
+    void deliver(const DictationJob& job, const QString& text, const QString& finalText);
+    void recordInHistory(const DictationJob& job, const QString& text);
+    // Why there is no model, for the overlay: the status's title and its reason.
+    QString modelProblemMessage() const;
     void endWithSuccess(const DictationJob& job, const QString& finalText);
     void endOnClipboard(const QString& message);
     bool targetIsInFront(const AppContextSnapshot& context);

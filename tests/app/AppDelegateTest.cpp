@@ -83,6 +83,10 @@ protected:
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
         shell.sessionProblem = sessionProblem;
+        shell.askForAccessibility = [this](std::function<void(bool)> answered) {
+            log.note(QStringLiteral("asked for accessibility"));
+            answered(accessibilityAnswer);
+        };
         shell.supportBundleDialogs = bundleDialogs;
         delegate = std::make_unique<AppDelegate>(std::move(shell));
     }
@@ -114,6 +118,7 @@ protected:
 
     QUrl updateFeed; // none, as in a build without a release feed
     test::LaunchLog log;
+    bool accessibilityAnswer = true;
     test::FakeHotKeys* hotKeys = nullptr;
     test::FakeKeyMonitor* monitor = nullptr;
     test::FakeAccessibility* accessibility = nullptr;
@@ -127,6 +132,42 @@ protected:
     SupportBundleCommand::Dialogs bundleDialogs;
     std::unique_ptr<AppDelegate> delegate;
 };
+
+// Accessibility is switched on for the whole desktop only when the user said so, and the
+// question comes once.
+TEST_F(AppDelegateTest, AccessibilityIsAskedForOnceAndOnlyWhenOff) {
+    struct Case {
+        const char* name;
+        bool alreadyOn;
+        bool answeredBefore;
+        bool answer;
+        bool asked;
+        bool switchedOn;
+    };
+    const Case cases[] = {
+        {"off, first start, agrees", false, false, true, true, true},
+        {"off, first start, declines", false, false, false, true, false},
+        {"off, answered before", false, true, true, false, false},
+        {"already on", true, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::useFile(test::makeScratchDir(QStringLiteral("defaults")) + QStringLiteral("/Tavo.conf"));
+        if (c.answeredBefore) UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
+        log.clear();
+        accessibilityAnswer = c.answer;
+        build();
+        accessibility->enabled = c.alreadyOn;
+        delegate->applicationDidFinishLaunching();
+        // The microphone check and the accessibility check both report back from the desktop queue.
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(log.events().contains(QStringLiteral("asked for accessibility")), c.asked);
+        EXPECT_EQ(log.events().contains(QStringLiteral("accessibility on")), c.switchedOn);
+        EXPECT_EQ(UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered),
+                  c.asked || c.answeredBefore);
+        delegate.reset();
+    }
+}
 
 TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     build();
@@ -149,8 +190,12 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     EXPECT_FALSE(delegate->updates().hasUpdater()); // no release feed in this build: nothing to look at
     // Without a window for the news, no version is marked as seen.
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKey::lastSeenWhatsNewVersion));
-    // The accessibility service is switched on from the desktop queue.
+    // Accessibility is off: the user is asked, agrees, and the service is switched on from the
+    // desktop queue.
     ASSERT_TRUE(waitUntil([&] { return log.events().contains(QStringLiteral("accessibility on")); }));
+    EXPECT_LT(log.events().indexOf(QStringLiteral("asked for accessibility")),
+              log.events().indexOf(QStringLiteral("accessibility on")));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered));
     const QStringList events = log.events();
     EXPECT_LT(events.indexOf(QStringLiteral("hot key")), events.indexOf(QStringLiteral("key monitor")));
 
@@ -212,6 +257,7 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     EXPECT_EQ(titles, (QStringList{
                           "Loading model…",
                           "Model: Parakeet TDT v2 — English",
+                          "Try Again",
                           "-",
                           "Open Tavo Workbench",
                           "-",
@@ -319,6 +365,7 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
         {DictationState::transcribing, false, ActivationMode::hold, true, "Transcribing…",
          "Start Another Hands-Free Dictation (Ctrl+Alt+D)", true},
         // The toggle item keeps its last title while no model can be used.
+        // The line sends the user to the Models page; "Try Again" is offered beside it.
         {DictationState::noModel,
          false,
          ActivationMode::hold,
@@ -349,10 +396,31 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
                   c.state == DictationState::noModel || c.state == DictationState::loadingModel);
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->text(), QString::fromUtf8(c.toggle));
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->isEnabled(), c.toggleEnabled);
+        EXPECT_EQ(item(StatusMenuCommand::prepareModelAgain)->isVisible(), c.state == DictationState::noModel);
     }
     Settings::setTranscriptionModel(TranscriptionModelID::whisperBaseEnglish);
     delegate->controller().setState(DictationState::idle);
     EXPECT_EQ(menu().modelItem()->text(), QStringLiteral("Model: Whisper Base — English"));
+}
+
+// A first start without the network: the menu leads to the Models page (which says why), and
+// "Try Again" prepares the model once more.
+TEST_F(AppDelegateTest, AModelThatCouldNotBePreparedCanBeTriedAgain) {
+    launch();
+    ASSERT_EQ(loader->requests.size(), 1u);
+    loader->requests.back().callbacks.failed(
+        QStringLiteral("The model hub could not be reached. Check the internet connection."));
+    ASSERT_EQ(state(), DictationState::noModel);
+    EXPECT_EQ(menu().stateItem()->text(), QStringLiteral("Model unavailable — open Settings"));
+    QAction* again = item(StatusMenuCommand::prepareModelAgain);
+    ASSERT_TRUE(again->isVisible());
+    EXPECT_TRUE(again->isEnabled());
+    again->trigger();
+    EXPECT_EQ(loader->requests.size(), 2u);
+    EXPECT_EQ(state(), DictationState::loadingModel);
+    EXPECT_FALSE(again->isVisible());
+    makeReady();
+    EXPECT_FALSE(again->isVisible());
 }
 
 TEST_F(AppDelegateTest, UndoAndRetryOnlyWhenIdleWithALastInsertion) {
@@ -427,6 +495,8 @@ TEST_F(AppDelegateTest, SupportBundleFromTheMenu) {
     bundleDialogs.showError = [&](const QString& message) { errors.append(message); };
     launch();
     makeReady();
+    // The user agreed to switching accessibility on at launch.
+    ASSERT_TRUE(waitUntil([&] { return log.events().contains(QStringLiteral("accessibility on")); }));
 
     item(StatusMenuCommand::createSupportBundle)->trigger();
     ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty() || !errors.isEmpty(); }));
