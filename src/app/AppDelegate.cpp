@@ -18,6 +18,8 @@
 #include "desktop/CorrectionLearningObserver.h"
 #include "desktop/DesktopServices.h"
 #include "dictation/DictationController.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
 #include "windows/SettingsWindowController.h"
@@ -133,15 +135,15 @@ void AppDelegate::requestPermissions() {
     desktop_->perform(
         this,
         [desktop] {
-            const bool enabled = desktop->focusedText && desktop->focusedText->isEnabled();
-            return std::pair<bool, bool>(enabled, enabled && desktop->isTrusted());
+            return std::pair{desktop->focusedText && desktop->focusedText->isEnabled(), desktop->isTrusted()};
         },
         [self](std::pair<bool, bool> answer) {
             const auto [enabled, trusted] = answer;
-            if (!self) return;
-            self->accessibilityTrustedSeen_ = trusted;
-            if (self->workbench_) self->refreshCheckup();
-            if (enabled) return;
+            if (self) {
+                self->accessibilityTrustedSeen_ = trusted;
+                if (self->workbench_) self->refreshCheckup();
+            }
+            if (!self || enabled) return;
             if (UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered) ||
                 !self->askForAccessibility_ || !self->desktop_->focusedText) {
                 Log::info(QStringLiteral("Permissions"),
@@ -210,7 +212,8 @@ void AppDelegate::render(DictationState state) {
     facts.model = Settings::transcriptionModel();
     facts.sessionProblem = sessionProblem_;
     facts.modelProblem = controller_->modelPreparationStatus().message();
-    facts.settingsAvailable = isAvailable(StatusMenuCommand::openSettings);
+    // Sending the user to Settings helps only once the workbench hosts a Settings page.
+    facts.settingsAvailable = hostsSettingsPage();
     menu_->apply(statusMenuPresentation(facts));
 }
 

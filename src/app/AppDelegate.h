@@ -26,7 +26,9 @@
 namespace tavo {
 
 class SettingsWindowController;
+class FileTranscriptionWindowController;
 class GuidedWorkbenchWindowController;
+class MeetingWindowController;
 
 // The running application: it owns the dictation engine, the shortcut manager, the update
 // controller, the activation-policy coordinator and the status menu, starts them in order at
@@ -99,6 +101,9 @@ public:
     // The workbench window, created on first use and kept.
     GuidedWorkbenchWindowController& workbench();
     bool hasWorkbench() const { return workbench_ != nullptr; }
+    // Whether the route table has a Settings page (the model can be chosen there): the Models
+    // page and the Settings pages are hosted.
+    static bool hostsSettingsPage() { return true; }
     // Whether a command can run in this build (its window exists).
     static bool isAvailable(StatusMenuCommand command);
     // "Create Support Bundle…", also the support page's action.
@@ -110,6 +115,9 @@ public:
     ActivationPolicyCoordinator& activationPolicyCoordinator() { return coordinator_; }
     StatusMenu* statusMenu() const { return menu_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
+    // The meeting and file pages, made on first use and kept for the life of the process.
+    MeetingWindowController& meetingPage();
+    FileTranscriptionWindowController& fileTranscriptionPage();
 
 private:
     void setupStatusItem();
@@ -134,12 +142,14 @@ private:
     QProcessEnvironment environment_;
     QStringList arguments_;
     QString sessionProblem_;
+    std::function<void(std::function<void(bool)>)> askForAccessibility_;
     std::unique_ptr<GuidedWorkbenchWindowController> workbench_;
     bool microphoneAuthorizedSeen_ = false;
     bool accessibilityTrustedSeen_ = false;
     bool checkupInputResponding_ = false;
-    std::function<void(std::function<void(bool)>)> askForAccessibility_;
     std::unique_ptr<SupportBundleCommand> supportBundle_;
+    std::unique_ptr<MeetingWindowController> meetingPage_;
+    std::unique_ptr<FileTranscriptionWindowController> fileTranscriptionPage_;
     SettingsServices settingsServices_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     bool launched_ = false;

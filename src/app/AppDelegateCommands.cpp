@@ -2,11 +2,14 @@
 #include "app/AppDelegate.h"
 
 #include "app/DesktopSettingsPanes.h"
+#include "app/MeetingPagesWiring.h"
 #include "app/UpdateController.h"
 #include "core/AppPaths.h"
 #include "core/Log.h"
 #include "core/PrivateSessionController.h"
 #include "dictation/DictationController.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -75,6 +78,16 @@ void AppDelegate::perform(StatusMenuCommand command) {
     case C::createSupportBundle: createSupportBundle(); return;
     case C::readSelectionInMyVoice: return;
     }
+}
+
+MeetingWindowController& AppDelegate::meetingPage() {
+    if (!meetingPage_) meetingPage_ = MeetingPagesWiring::makeMeetingPage(*controller_);
+    return *meetingPage_;
+}
+
+FileTranscriptionWindowController& AppDelegate::fileTranscriptionPage() {
+    if (!fileTranscriptionPage_) fileTranscriptionPage_ = MeetingPagesWiring::makeFileTranscriptionPage(*controller_);
+    return *fileTranscriptionPage_;
 }
 
 void AppDelegate::createSupportBundle() {

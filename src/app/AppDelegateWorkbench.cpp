@@ -2,7 +2,10 @@
 // the readiness checks it shows.
 #include "app/AppDelegate.h"
 
+#include "app/MeetingPagesWiring.h"
 #include "core/Settings.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 #include "workbench/TavoCheckupSnapshot.h"
 #include "workbench/WorkbenchWindow.h"
@@ -62,11 +65,27 @@ std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbench
     // Each page (home, dictation, meetings, Voice Studio, library, personalization, models,
     // settings, Checkup, Footprints, support, about) adds its row here with its sizing; until
     // then a route has no surface and the window keeps the page it showed.
+    using S = GuidedWorkbenchSection;
+    using Sizing = GuidedWorkbenchSurfaceSizing;
+    if (route.section == S::meetings)
+        return GuidedWorkbenchSurface{MeetingPagesWiring::meetingSurface(meetingPage()), Sizing::scroll({900, 700})};
+    if (route.section == S::library && route.subpage == 1) {
+        return GuidedWorkbenchSurface{MeetingPagesWiring::fileTranscriptionSurface(fileTranscriptionPage()),
+                                      Sizing::top({760, 720})};
+    }
     return std::nullopt;
 }
 
 bool AppDelegate::canCloseWorkbench() {
-    // The meeting page and the Voice Studio refuse the close while they record, once they exist.
+    // The Voice Studio refuses the close while it records too, once it exists.
+    if (meetingPage_ && meetingPage_->isRecording()) {
+        if (meetingPage_->dialogs.alert) {
+            meetingPage_->dialogs.alert(
+                workbench_ ? workbench_->window() : nullptr, QStringLiteral("Tavo is still recording"),
+                QStringLiteral("Stop and transcribe the meeting before closing Tavo."), {QStringLiteral("OK")});
+        }
+        return false;
+    }
     return true;
 }
 

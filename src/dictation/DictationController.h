@@ -79,8 +79,10 @@ public:
     // Decodes the audio file at `path`, transcribes it with the loaded engine, cleans the text
     // without an application context and keeps it in the history; nothing is inserted. `done`
     // gets the text (possibly empty) or the error, on the main thread; a refusal because the
-    // controller is busy comes before this returns and changes nothing.
-    void transcribeFile(const QString& path, FileTranscriptionHandler done);
+    // controller is busy comes before this returns and changes nothing. `damagedFramesSkipped`,
+    // when given, hears before `done` how many damaged frames the decoder had to leave out.
+    void transcribeFile(const QString& path, FileTranscriptionHandler done,
+                        std::function<void(int)> damagedFramesSkipped = {});
     // Transcribes a captured meeting: the microphone as "You", the system audio as "Speaker 1",
     // with the microphone's echo of the remote side removed, then derives its action items and
     // keeps it in the history unless it was private. A refusal comes before this returns.
@@ -173,7 +175,8 @@ private:
     // File and meeting transcription.
     struct MeetingRun;
     struct MeetingTrackRun;
-    void fileDecoded(const QString& path, bool isPrivate, std::vector<float> samples, FileTranscriptionHandler done);
+    void fileDecoded(const QString& path, bool isPrivate, std::vector<float> samples, FileTranscriptionHandler done,
+                     std::function<void()> reportDamage);
     std::shared_ptr<const CapturedMeeting>* pendingMeeting(const QUuid& id);
     void pendingMeetingsChanged();
     void announceRecoveredMeetingsOnceSettled();

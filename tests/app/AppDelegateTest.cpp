@@ -7,12 +7,17 @@
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 #include "support/TestSupport.h"
 #include "ui/TavoLabel.h"
 #include "windows/ModelCardView.h"
 #include "windows/SettingsWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 #include "workbench/WorkbenchWindow.h"
+
+#include <QDir>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -604,13 +609,54 @@ TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
     // The launch windows asked for by the environment lead to the same routes.
     EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::models), GuidedWorkbenchRoute(S::models, 0));
     EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::about), GuidedWorkbenchRoute(S::settings, 7));
-    // Of the pages, only the Settings window's are part of this build: the Models section and
-    // the first Settings subpage answer a surface, the other sections none.
+    // Of the pages, the meeting page and the Settings window's are part of this build: the
+    // Meetings and Models sections and the first Settings subpage answer a surface.
     for (const S section : GuidedWorkbench::allSections())
         EXPECT_EQ(delegate->surface(GuidedWorkbenchRoute(section, 0)).has_value(),
-                  section == S::models || section == S::settings)
+                  section == S::meetings || section == S::models || section == S::settings)
             << GuidedWorkbench::info(section).title.toStdString();
     EXPECT_TRUE(delegate->canCloseWorkbench());
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, TheMeetingAndFilePagesAreHostedOnTheirRoutes) {
+    launch();
+    using S = GuidedWorkbenchSection;
+    const auto meetings = delegate->surface(GuidedWorkbenchRoute(S::meetings, 0));
+    ASSERT_TRUE(meetings);
+    EXPECT_EQ(meetings->view, delegate->meetingPage().contentView());
+    EXPECT_EQ(meetings->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::scroll);
+    EXPECT_EQ(meetings->sizing.size, QSizeF(900, 700));
+    EXPECT_TRUE(delegate->meetingPage().titleField()->text().startsWith(QStringLiteral("Meeting — ")))
+        << "prepared for showing";
+    const auto file = delegate->surface(GuidedWorkbenchRoute(S::library, 1));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->view, delegate->fileTranscriptionPage().contentView());
+    EXPECT_EQ(file->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::top);
+    EXPECT_EQ(file->sizing.size, QSizeF(760, 720));
+    EXPECT_FALSE(delegate->surface(GuidedWorkbenchRoute(S::library, 0)));
+
+    // The pages reach the engine through the delegate: a file page transcription arrives as
+    // the controller's refusal when no model is ready.
+    std::optional<FileTranscriptionWindowController::Result> answer;
+    delegate->fileTranscriptionPage().onTranscribe(QStringLiteral("/nowhere/talk.wav"),
+                                                   [&](FileTranscriptionWindowController::Result r) { answer = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    EXPECT_TRUE(std::holds_alternative<TavoError>(*answer));
+
+    delegate->openWorkbench(WorkbenchDestination::meetings);
+    EXPECT_TRUE(delegate->workbench().isShowing(S::meetings, 0));
+    const QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        delegate->workbench().window()->resize(1240, 840);
+        QCoreApplication::processEvents();
+        delegate->workbench().window()->grab().save(folder + QStringLiteral("/workbench-meetings.png"));
+        delegate->openWorkbench(WorkbenchDestination::audioFile);
+        QCoreApplication::processEvents();
+        delegate->workbench().window()->grab().save(folder + QStringLiteral("/workbench-file.png"));
+    }
+    EXPECT_TRUE(delegate->canCloseWorkbench()) << "nothing records";
     delegate->workbench().window()->hide();
 }
 

@@ -257,11 +257,11 @@ TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
     const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
                                             QStringLiteral("Please send the quarterly report to the whole team."));
     ASSERT_FALSE(speech.isEmpty());
+    // Accessibility on for the desktop, as a screen reader or the user's earlier "yes" left it.
+    ASSERT_TRUE(RealDesktop::setAccessibility(true));
     // A desktop with a tray, so Tavo starts in it without opening its window over the field.
     TrayStandIn tray;
     ASSERT_TRUE(tray.isRunning());
-    // Accessibility on for the desktop, as a screen reader or the user's earlier "yes" left it.
-    ASSERT_TRUE(RealDesktop::setAccessibility(true));
     TestFieldApp field;
     ASSERT_TRUE(field.start()) << field.error().toStdString();
 
