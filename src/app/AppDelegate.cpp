@@ -22,6 +22,10 @@
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "windows/CustomDictionaryWindowController.h"
+#include "windows/FootprintsWindowController.h"
+#include "windows/HistoryWindowController.h"
+#include "windows/PersonalizationWindowController.h"
 #include "windows/SettingsWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 

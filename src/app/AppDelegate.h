@@ -27,6 +27,10 @@ namespace tavo {
 
 class SettingsWindowController;
 class FileTranscriptionWindowController;
+class CustomDictionaryWindowController;
+class FootprintsWindowController;
+class HistoryWindowController;
+class PersonalizationWindowController;
 class GuidedWorkbenchWindowController;
 class MeetingWindowController;
 
@@ -109,6 +113,12 @@ public:
     // "Create Support Bundle…", also the support page's action.
     void createSupportBundle();
 
+    // The library pages, created on first use and kept for the life of the process.
+    HistoryWindowController& historyWindow();
+    CustomDictionaryWindowController& dictionaryWindow();
+    FootprintsWindowController& footprintsWindow();
+    PersonalizationWindowController& personalizationWindow();
+
     DictationController& controller() const { return *controller_; }
     HotkeyManager& hotkeys() { return hotkeys_; }
     UpdateController& updates() const { return *updates_; }
@@ -128,6 +138,8 @@ private:
     void showUnifiedWhatsNewIfNeeded();
     bool selfIsFrontmost() const;
     void openModelsFolder();
+    // The application in front now when it is not Tavo, else the last such one remembered.
+    std::optional<AppContextSnapshot> lastExternalContext();
 
     std::unique_ptr<DesktopServices> desktop_;
     std::unique_ptr<CorrectionLearningObserver> learning_;
@@ -152,6 +164,11 @@ private:
     std::unique_ptr<FileTranscriptionWindowController> fileTranscriptionPage_;
     SettingsServices settingsServices_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
+    std::unique_ptr<HistoryWindowController> historyWindow_;
+    std::unique_ptr<CustomDictionaryWindowController> dictionaryWindow_;
+    std::unique_ptr<FootprintsWindowController> footprintsWindow_;
+    std::unique_ptr<PersonalizationWindowController> personalizationWindow_;
+    std::optional<AppContextSnapshot> lastExternalContext_;
     bool launched_ = false;
     bool terminated_ = false;
 };
