@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/DictationShortcutWiring.h"
 #include "app/LaunchWindows.h"
+#include "app/SettingsServicesForDesktop.h"
 #include "app/StatusItem.h"
 #include "app/StatusMenuRendering.h"
 #include "app/UnreadableSettingsAlert.h"
@@ -29,6 +30,7 @@
 #include "workbench/GuidedWorkbenchDictationView.h"
 #include "workbench/GuidedWorkbenchHomeView.h"
 #include "workbench/GuidedWorkbenchSupportView.h"
+#include "windows/SettingsWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 #include "workbench/TavoCheckupWindowController.h"
 
@@ -53,6 +55,7 @@ AppDelegate::Parts AppDelegate::partsForThisDesktop() {
     parts.sessionProblem = DesktopServices::sessionProblem();
     parts.askForAccessibility = &AccessibilityQuestion::ask;
     parts.supportBundleDialogs = SupportBundleCommand::Dialogs::ofThisDesktop();
+    parts.settings = settingsServicesForThisDesktop();
     return parts;
 }
 
@@ -62,7 +65,8 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       updates_(std::move(parts.updates)), microphoneAuthorized_(std::move(parts.microphoneAuthorized)),
       environment_(std::move(parts.environment)), arguments_(std::move(parts.arguments)),
       sessionProblem_(std::move(parts.sessionProblem)), askForAccessibility_(std::move(parts.askForAccessibility)),
-      supportBundle_(std::make_unique<SupportBundleCommand>(std::move(parts.supportBundleDialogs))) {}
+      supportBundle_(std::make_unique<SupportBundleCommand>(std::move(parts.supportBundleDialogs))),
+      settingsServices_(std::move(parts.settings)) {}
 
 AppDelegate::~AppDelegate() {
     // The callbacks hold this object weakly, but nothing may call into a half-destroyed one.
@@ -121,6 +125,9 @@ void AppDelegate::setupStatusItem() {
     }
     menu_->onCommand = [self = QPointer<AppDelegate>(this)](StatusMenuCommand command) {
         if (self) self->perform(command);
+    };
+    menu_->onOpenModels = [self = QPointer<AppDelegate>(this)] {
+        if (self) self->openModels();
     };
     statusItem_ = std::make_unique<StatusItem>(menu_->menu());
 }
@@ -193,6 +200,8 @@ void AppDelegate::installControllerCallbacks() {
         if (self) self->render(state);
     };
     controller_->onModelPreparationChange = [self](const ModelPreparationStatus& status) {
+        // The Models page follows every status once it exists.
+        if (self && self->settingsWindow_) self->settingsWindow_->updateModelPreparationStatus(status);
         if (self && self->workbench_) self->refreshCheckup();
         if (status.kind() == ModelPreparationStatus::Kind::ready)
             Log::info(QStringLiteral("Models"), status.compactTitle());
@@ -277,5 +286,7 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::openSettings() { openWorkbench(WorkbenchDestination::settings); }
+
+void AppDelegate::openModels() { openWorkbench(WorkbenchDestination::models); }
 
 } // namespace tavo

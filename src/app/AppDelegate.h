@@ -12,6 +12,7 @@
 #include "desktop/DesktopServices.h"
 #include "desktop/HotkeyManager.h"
 #include "dictation/DictationController.h"
+#include "windows/SettingsServices.h"
 #include "workbench/GuidedWorkbenchRoute.h"
 
 #include <QObject>
@@ -24,6 +25,7 @@
 
 namespace tavo {
 
+class SettingsWindowController;
 class CustomDictionaryWindowController;
 class FileTranscriptionWindowController;
 class FootprintsWindowController;
@@ -61,6 +63,8 @@ public:
         std::function<void(std::function<void(bool)>)> askForAccessibility;
         // Where the support bundle goes and how its outcome is shown; nothing is asked when empty.
         SupportBundleCommand::Dialogs supportBundleDialogs;
+        // What the Settings pages use of the desktop.
+        SettingsServices settings;
     };
     // The real services of this desktop and sound server.
     static Parts partsForThisDesktop();
@@ -83,6 +87,15 @@ public:
     void render(DictationState state);
     // The main menu's "Settings…".
     Q_INVOKABLE void openSettings();
+    // The Models page (the status menu's model lines): where a model is chosen or its failed
+    // preparation is tried again.
+    void openModels();
+    // The Settings pages, created on first use with their six callbacks and kept for the run.
+    SettingsWindowController& settingsWindow();
+    // The workbench's surfaces of the Settings pages, each pinned to the content area ("fill"):
+    // Dictation > Settings, Models, and Settings subpages 0 to 3. Each gets the current model
+    // status first; the view is handed out of the Settings window. Nothing for other routes.
+    std::optional<GuidedWorkbenchSurface> settingsSurface(const GuidedWorkbenchRoute& route);
     // Opens the workbench at the route of `destination`; false when it cannot be opened.
     bool openWorkbench(WorkbenchDestination destination);
     void openWorkbench(GuidedWorkbenchSection section, int subpage);
@@ -102,8 +115,9 @@ public:
     // The workbench window, created on first use and kept.
     GuidedWorkbenchWindowController& workbench();
     bool hasWorkbench() const { return workbench_ != nullptr; }
-    // Whether the route table has a Settings page (the model can be chosen there).
-    static bool hostsSettingsPage() { return false; }
+    // Whether the route table has a Settings page (the model can be chosen there): the Models
+    // page and the Settings pages are hosted.
+    static bool hostsSettingsPage() { return true; }
     // Whether a command can run in this build (its window exists).
     static bool isAvailable(StatusMenuCommand command);
     // "Create Support Bundle…", also the support page's action.
@@ -182,6 +196,8 @@ private:
     std::unique_ptr<SupportBundleCommand> supportBundle_;
     std::unique_ptr<MeetingWindowController> meetingPage_;
     std::unique_ptr<FileTranscriptionWindowController> fileTranscriptionPage_;
+    SettingsServices settingsServices_;
+    std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::unique_ptr<HistoryWindowController> historyWindow_;
     std::unique_ptr<CustomDictionaryWindowController> dictionaryWindow_;
     std::unique_ptr<FootprintsWindowController> footprintsWindow_;

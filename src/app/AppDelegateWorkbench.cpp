@@ -89,6 +89,7 @@ std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbench
         });
         return GuidedWorkbenchSurface{checkup().window(), Sizing::top({760, 650})};
     }
+    if (auto settings = settingsSurface(route)) return settings;
     if (route == GuidedWorkbenchRoute(S::home, 0))
         return GuidedWorkbenchSurface{&homePage(), Sizing::scroll({900, 600})};
     if (route == GuidedWorkbenchRoute(S::dictation, 0)) {

@@ -1,5 +1,6 @@
 #include "app/CommandTable.h"
 
+#include "app/SettingsServicesForDesktop.h"
 #include "app/TranscribeFileTool.h"
 #include "app/TranscribeLiveFileTool.h"
 #include "app/VoiceTools.h"
@@ -61,6 +62,7 @@ std::span<const CommandRow> commandTable() {
          true},
         {{QStringLiteral("--self-test-hud")}, 2, K::selfTest, runSelfTestHUD, true, true},
         {{QStringLiteral("--self-test-transient-hud")}, 2, K::selfTest, runSelfTestTransientHUD, true, true},
+        {{QStringLiteral("--preview-settings")}, 2, K::preview, runPreviewSettings, false, true},
         {{QStringLiteral("--benchmark-postprocessing")}, 2, K::tool, runBenchmarkPostProcessing, true, true},
         {{QStringLiteral("--transcribe-live-file")}, 3, K::task, runTranscribeLiveFileTool, true},
         {{QStringLiteral("--transcribe-file")}, 3, K::inlineTool, runTranscribeFileTool, true},

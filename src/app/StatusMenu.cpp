@@ -17,6 +17,11 @@ StatusMenu::StatusMenu(QObject* parent) : QObject(parent), menu_(std::make_uniqu
     stateItem_->setEnabled(false);
     modelItem_ = menu_->addAction(QStringLiteral("Model: none"));
     modelItem_->setEnabled(false);
+    for (QAction* line : {stateItem_, modelItem_}) {
+        connect(line, &QAction::triggered, this, [this] {
+            if (onOpenModels) onOpenModels();
+        });
+    }
     add(C::prepareModelAgain, QStringLiteral("Try Again"), "view-refresh")->setVisible(false);
     menu_->addSeparator();
     add(C::openWorkbenchHome, QStringLiteral("Open Tavo Workbench"), "go-home");
@@ -83,7 +88,9 @@ QAction* StatusMenu::item(StatusMenuCommand command) const {
 
 void StatusMenu::apply(const StatusMenuPresentation& presentation) {
     stateItem_->setText(presentation.stateTitle);
+    stateItem_->setEnabled(presentation.stateOpensModels && onOpenModels);
     modelItem_->setText(presentation.modelTitle);
+    modelItem_->setEnabled(static_cast<bool>(onOpenModels));
     QAction* toggle = item(StatusMenuCommand::toggleDictation);
     if (!presentation.toggleTitle.isEmpty()) toggle->setText(presentation.toggleTitle);
     toggle->setEnabled(presentation.toggleEnabled);

@@ -42,7 +42,8 @@ enum class StatusMenuCommand {
 struct StatusMenuPresentation {
     QString stateTitle;
     QString modelTitle;
-    QString toggleTitle; // empty: unchanged
+    QString toggleTitle;           // empty: unchanged
+    bool stateOpensModels = false; // the state line leads to the Models page (no model ready)
     bool toggleEnabled = false;
     bool undoEnabled = false;
     bool retryEnabled = false;
@@ -59,6 +60,8 @@ public:
     ~StatusMenu() override;
 
     std::function<void(StatusMenuCommand)> onCommand;
+    // The model line, and the state line while no model is ready, lead to the Models page.
+    std::function<void()> onOpenModels;
 
     QMenu* menu() const { return menu_.get(); }
     QAction* item(StatusMenuCommand command) const;

@@ -20,10 +20,12 @@ StatusMenuPresentation statusMenuPresentation(const StatusMenuFacts& facts) {
         else
             p.stateTitle = QStringLiteral("Model unavailable: ") + facts.modelProblem;
         p.prepareModelAgainVisible = true;
+        p.stateOpensModels = facts.settingsAvailable;
         p.toggleEnabled = false;
         break;
     case DictationState::loadingModel:
         p.stateTitle = QStringLiteral("Loading model…");
+        p.stateOpensModels = facts.settingsAvailable;
         p.toggleEnabled = false;
         break;
     case DictationState::idle:

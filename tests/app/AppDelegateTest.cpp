@@ -15,7 +15,9 @@
 #include "windows/CustomDictionaryWindowController.h"
 #include "windows/FootprintsWindowController.h"
 #include "windows/HistoryWindowController.h"
+#include "windows/ModelCardView.h"
 #include "windows/PersonalizationWindowController.h"
+#include "windows/SettingsWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 #include "workbench/WorkbenchWindow.h"
 
@@ -302,11 +304,11 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
     EXPECT_FALSE(item(C::readSelectionInMyVoice)->isEnabled());
-    for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit,
-                      C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
-                      C::openFileTranscription, C::openPersonalization, C::openHistory, C::openFootprints,
-                      C::openDictionary, C::openSettings, C::openWhatsNew})
+    for (C command :
+         {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
+          C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit, C::openWorkbenchHome,
+          C::openCheckup, C::openMeetingMode, C::openVoiceStudio, C::openFileTranscription, C::openPersonalization,
+          C::openHistory, C::openFootprints, C::openDictionary, C::openSettings, C::openWhatsNew})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -372,12 +374,12 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
         {DictationState::transcribing, false, ActivationMode::hold, true, "Transcribing…",
          "Start Another Hands-Free Dictation (Ctrl+Alt+D)", true},
         // The toggle item keeps its last title while no model can be used.
-        // Without a Settings window in this build, the line does not send the user there.
+        // The line sends the user to the Models page; "Try Again" is offered beside it.
         {DictationState::noModel,
          false,
          ActivationMode::hold,
          {},
-         "Model unavailable",
+         "Model unavailable — open Settings",
          "Start Another Hands-Free Dictation (Ctrl+Alt+D)",
          false},
         {DictationState::loadingModel,
@@ -398,7 +400,9 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
             UserDefaults::standard().remove(SettingsKey::enableZeroWaitChaining);
         delegate->controller().setState(c.state);
         EXPECT_EQ(menu().stateItem()->text(), QString::fromUtf8(c.stateLine));
-        EXPECT_FALSE(menu().stateItem()->isEnabled());
+        // Only while no model is ready does the state line lead somewhere: the Models page.
+        EXPECT_EQ(menu().stateItem()->isEnabled(),
+                  c.state == DictationState::noModel || c.state == DictationState::loadingModel);
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->text(), QString::fromUtf8(c.toggle));
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->isEnabled(), c.toggleEnabled);
         EXPECT_EQ(item(StatusMenuCommand::prepareModelAgain)->isVisible(), c.state == DictationState::noModel);
@@ -408,16 +412,15 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
     EXPECT_EQ(menu().modelItem()->text(), QStringLiteral("Model: Whisper Base — English"));
 }
 
-// A first start without the network: the menu says why in words, and "Try Again" prepares the
-// model once more.
+// A first start without the network: the menu leads to the Models page (which says why), and
+// "Try Again" prepares the model once more.
 TEST_F(AppDelegateTest, AModelThatCouldNotBePreparedCanBeTriedAgain) {
     launch();
     ASSERT_EQ(loader->requests.size(), 1u);
     loader->requests.back().callbacks.failed(
         QStringLiteral("The model hub could not be reached. Check the internet connection."));
     ASSERT_EQ(state(), DictationState::noModel);
-    EXPECT_EQ(menu().stateItem()->text(),
-              QStringLiteral("Model unavailable: The model hub could not be reached. Check the internet connection."));
+    EXPECT_EQ(menu().stateItem()->text(), QStringLiteral("Model unavailable — open Settings"));
     QAction* again = item(StatusMenuCommand::prepareModelAgain);
     ASSERT_TRUE(again->isVisible());
     EXPECT_TRUE(again->isEnabled());
@@ -613,8 +616,8 @@ TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
     // The pages of this build and their sizing; the other routes keep the page shown before.
     using K = GuidedWorkbenchSurfaceSizing::Kind;
     const std::tuple<GuidedWorkbenchRoute, std::optional<K>, QSizeF> surfaces[] = {
-        {{S::home, 0}, K::scroll, {900, 600}},   {{S::dictation, 0}, K::fill, {}},
-        {{S::settings, 4}, K::top, {760, 650}},  {{S::settings, 6}, K::fill, {}},
+        {{S::home, 0}, K::scroll, {900, 600}},     {{S::dictation, 0}, K::fill, {}},
+        {{S::settings, 4}, K::top, {760, 650}},    {{S::settings, 6}, K::fill, {}},
         {{S::settings, 7}, K::scroll, {900, 830}}, {{S::meetings, 0}, K::scroll, {900, 700}},
     };
     for (const auto& [route, kind, size] : surfaces) {
@@ -626,6 +629,10 @@ TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
         EXPECT_EQ(surface->sizing.size, size);
         // The same page on every visit.
         EXPECT_EQ(delegate->surface(route)->view, surface->view);
+    }
+    // The Models page and the first Settings subpage come from the Settings window.
+    for (const S section : {S::models, S::settings}) {
+        EXPECT_TRUE(delegate->surface(GuidedWorkbenchRoute(section, 0)));
     }
     EXPECT_TRUE(delegate->canCloseWorkbench());
     delegate->workbench().window()->hide();
@@ -719,8 +726,8 @@ TEST_F(AppDelegateTest, TheDictationPageFollowsTheEngine) {
     makeReady();
     delegate->perform(StatusMenuCommand::openWorkbenchHome);
     delegate->openWorkbench(GuidedWorkbenchSection::dictation, 0);
-    auto* toggle = delegate->workbench().window()->findChild<TavoActionButton*>(
-        QStringLiteral("tavo.workbench.dictation.toggle"));
+    auto* toggle =
+        delegate->workbench().window()->findChild<TavoActionButton*>(QStringLiteral("tavo.workbench.dictation.toggle"));
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(toggle->title(), QStringLiteral("Try Dictation"));
     delegate->hotkeys().onToggle();
@@ -790,6 +797,71 @@ TEST_F(AppDelegateTest, LibraryPagesAreHostedOnTheirRoutes) {
         }
     }
     delegate->workbench().window()->hide();
+}
+
+} // namespace
+} // namespace tavo
+
+namespace tavo {
+namespace {
+
+// The Settings pages as the shell wires them: the status menu's lines open them, a card's
+// button reaches the engine, and every preparation status reaches the cards.
+TEST_F(AppDelegateTest, SettingsPagesOpenFromTheMenuAndFollowThePreparation) {
+    launch();
+    ASSERT_FALSE(loader->requests.empty());
+    loader->requests.back().callbacks.failed(QStringLiteral("The model file is damaged."));
+    ASSERT_EQ(state(), DictationState::noModel);
+    ASSERT_TRUE(menu().stateItem()->isEnabled());
+
+    // "Model unavailable — open Settings" opens the workbench's Models page with the failure
+    // and its retry.
+    menu().stateItem()->trigger();
+    SettingsWindowController& settings = delegate->settingsWindow();
+    ASSERT_TRUE(delegate->hasWorkbench());
+    EXPECT_EQ(delegate->workbench().route, GuidedWorkbenchRoute(GuidedWorkbenchSection::models, 0));
+    EXPECT_EQ(settings.currentPage(), SettingsWindowController::models);
+    ModelCardView* english = settings.modelCards().front();
+    EXPECT_EQ(english->state().buttonTitle, QStringLiteral("Try Again"));
+    EXPECT_TRUE(english->state().status.endsWith(QStringLiteral("The model file is damaged.")));
+
+    const std::size_t before = loader->requests.size();
+    english->useModel();
+    ASSERT_EQ(loader->requests.size(), before + 1);
+    EXPECT_EQ(loader->requests.back().model, TranscriptionModelID::parakeetEnglish);
+    engine = std::make_shared<test::FakeEngine>();
+    loader->requests.back().callbacks.loaded(engine);
+    EXPECT_EQ(english->state().buttonTitle, QStringLiteral("Using"));
+    EXPECT_FALSE(menu().stateItem()->isEnabled());
+
+    // "Settings" opens the General page; a new shortcut reaches the shortcut manager.
+    item(StatusMenuCommand::openSettings)->trigger();
+    EXPECT_EQ(delegate->workbench().route, GuidedWorkbenchRoute(GuidedWorkbenchSection::settings, 0));
+    EXPECT_EQ(settings.currentPage(), SettingsWindowController::general);
+    Settings::setBool(SettingsKey::checkupShortcutVerified, true);
+    settings.resetShortcut();
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKey::checkupShortcutVerified));
+
+    // The workbench's surfaces hand the pages out of the Settings window, pinned to its content.
+    using S = GuidedWorkbenchSection;
+    const auto page = [&](S section, int subpage) -> QWidget* {
+        const auto surface = delegate->surface(GuidedWorkbenchRoute(section, subpage));
+        if (!surface) return nullptr;
+        EXPECT_EQ(surface->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::fill);
+        return surface->view;
+    };
+    EXPECT_EQ(page(S::models, 0), settings.pages()[SettingsWindowController::models].data());
+    EXPECT_EQ(page(S::dictation, 1), settings.pages()[SettingsWindowController::dictation].data());
+    const std::pair<int, int> settingsPages[] = {{0, SettingsWindowController::general},
+                                                 {1, SettingsWindowController::dictation},
+                                                 {2, SettingsWindowController::intelligence},
+                                                 {3, SettingsWindowController::privacy}};
+    for (const auto& [subpage, index] : settingsPages)
+        EXPECT_EQ(page(S::settings, subpage), settings.pages()[std::size_t(index)].data()) << subpage;
+    // Routes of other pages are not the Settings window's.
+    EXPECT_FALSE(delegate->settingsSurface(GuidedWorkbenchRoute(S::settings, 4)));
+    EXPECT_FALSE(delegate->settingsSurface(GuidedWorkbenchRoute(S::dictation, 0)));
+    delegate->workbench().window()->close();
 }
 
 } // namespace

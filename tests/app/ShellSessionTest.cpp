@@ -22,12 +22,44 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+#include <vector>
+
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 using namespace std::chrono_literals;
 
 namespace tavo {
 namespace {
+
+// Whether a window titled `title` is mapped on the screen.
+bool windowIsShown(const char* title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    bool found = false;
+    std::vector<Window> pending{DefaultRootWindow(display)};
+    while (!pending.empty() && !found) {
+        const Window window = pending.back();
+        pending.pop_back();
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+            XFetchName(display, window, &name) && name) {
+            found = std::strcmp(name, title) == 0;
+        }
+        if (name) XFree(name);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+            pending.insert(pending.end(), children, children + count);
+            if (children) XFree(children);
+        }
+    }
+    XCloseDisplay(display);
+    return found;
+}
 
 constexpr auto standInModel = TranscriptionModelID::whisperBaseEnglish;
 
@@ -94,6 +126,29 @@ TEST_F(ShellSessionTest, TrayIconAppearsAndOpensTheStatusMenu) {
     std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("tray-status-menu")).toStdString() << std::endl;
     UserKeyboard().tap(XK_Escape);
     EXPECT_TRUE(test::waitUntil([&] { return !screen.popupMenu().has_value(); }, 5s));
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+}
+
+// No model can be prepared here (no network, no files): the menu's first line says so and
+// leads to the workbench's Models page, where the failed preparation can be tried again.
+TEST_F(ShellSessionTest, ModelLineOfTheTrayMenuOpensTheModelsPage) {
+    TrayStandIn tray;
+    ASSERT_TRUE(tray.isRunning());
+    ASSERT_TRUE(tavo->start());
+    ASSERT_TRUE(tavo->waitForLog(QStringLiteral("Could not prepare"), 60s)) << tavo->log().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return !tray.dockedIcons().empty(); }, 20s)) << tavo->log().toStdString();
+    std::optional<QRect> menu;
+    for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
+        test::waitUntil([] { return false; }, 300ms);
+        screen.click(tray.iconGeometry(tray.dockedIcons().back()).center());
+        test::waitUntil([&] { return (menu = screen.popupMenu()).has_value(); }, 2s);
+    }
+    ASSERT_TRUE(menu.has_value()) << tavo->log().toStdString();
+    // The first line: "Model unavailable — open Settings".
+    screen.click(menu->topLeft() + QPoint(60, 12));
+    ASSERT_TRUE(test::waitUntil([] { return windowIsShown("Tavo Workbench"); }, 10s)) << tavo->log().toStdString();
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("settings-models-from-tray")).toStdString()
+              << std::endl;
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
 }
 

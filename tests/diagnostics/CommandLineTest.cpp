@@ -2,6 +2,7 @@
 // self-tests and the benchmark run as a user runs them, as processes of the built program, with
 // their exit status and lines, leaving the user's settings and files as they were.
 #include "app/CommandTable.h"
+#include "app/SettingsServicesForDesktop.h"
 #include "diagnostics/DiagnosticCommands.h"
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
@@ -44,6 +45,8 @@ TEST(CommandDispatchTest, FirstArgumentAndMinimumCountSelectTheMode) {
         {{"tavo", "--preview-signal-meter"}, "--preview-signal-meter"},
         {{"tavo", "--preview-full-transcript"}, "--preview-full-transcript"},
         {{"tavo", "--preview-model-preparation", "loading"}, "--preview-model-preparation"},
+        {{"tavo", "--preview-settings"}, "--preview-settings"},
+        {{"tavo", "--preview-settings", "2"}, "--preview-settings"},
         {{"tavo", "--preview-history"}, "--preview-history"},
         {{"tavo", "--preview-personalization"}, "--preview-personalization"},
         {{"tavo", "--preview-personalization", "3"}, "--preview-personalization"},
@@ -273,6 +276,25 @@ TEST_F(DiagnosticModesTest, PagePreviewsRunUntilEndedFromOutside) {
                                "--preview-meeting", "--preview-meeting-speakers"}) {
         previewRunsUntilEndedFromOutside({QString::fromLatin1(option)});
     }
+    // The Settings window with no page, a page, and an argument that is no page.
+    for (const QStringList& arguments : {QStringList{"--preview-settings"}, QStringList{"--preview-settings", "2"},
+                                         QStringList{"--preview-settings", "models"}})
+        previewRunsUntilEndedFromOutside(arguments);
+}
+
+TEST(SettingsPreviewPageTest, ThirdArgumentIsADecimalPageOrNothing) {
+    const std::pair<QStringList, std::optional<int>> cases[] = {
+        {{"tavo", "--preview-settings"}, std::nullopt},
+        {{"tavo", "--preview-settings", ""}, std::nullopt},
+        {{"tavo", "--preview-settings", "2"}, 2},
+        {{"tavo", "--preview-settings", "+3"}, 3},
+        {{"tavo", "--preview-settings", "-1"}, -1},
+        {{"tavo", "--preview-settings", "2x"}, std::nullopt},
+        {{"tavo", "--preview-settings", " 2"}, std::nullopt},
+        {{"tavo", "--preview-settings", "99999999999999999999"}, std::nullopt},
+    };
+    for (const auto& [arguments, page] : cases)
+        EXPECT_EQ(previewSettingsPage(arguments), page) << arguments.join(' ').toStdString();
 }
 
 TEST_F(DiagnosticModesTest, LibraryPreviewsRunUntilEndedFromOutside) {

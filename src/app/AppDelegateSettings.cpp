@@ -1,0 +1,58 @@
+// The Settings pages as the application uses them: one controller for the run, its six
+// callbacks, and the views it hands to the workbench.
+#include "app/AppDelegate.h"
+
+#include "core/Settings.h"
+#include "windows/SettingsWindowController.h"
+
+#include <QPointer>
+
+namespace tavo {
+
+SettingsWindowController& AppDelegate::settingsWindow() {
+    if (settingsWindow_) return *settingsWindow_;
+    settingsWindow_ = std::make_unique<SettingsWindowController>(settingsServices_);
+    SettingsWindowController& settings = *settingsWindow_;
+    const QPointer<AppDelegate> self(this);
+    settings.onSettingsChange = [self](const DictationShortcut& shortcut, ActivationMode mode) {
+        if (!self) return;
+        self->hotkeys_.setDictationShortcut(shortcut);
+        self->hotkeys_.setActivationMode(mode);
+        // A new shortcut has not been tried yet.
+        Settings::setBool(SettingsKey::checkupShortcutVerified, false);
+        self->render(self->controller_->state());
+    };
+    settings.onModelChange = [self](TranscriptionModelID model) {
+        // Refused (with an overlay message) while dictations are recorded or pending.
+        if (self) self->controller_->changeModel(model);
+    };
+    settings.onAutomaticUpdatesChange = [self](bool on) {
+        if (self) self->updates_->setAutomaticallyChecksForUpdates(on);
+    };
+    settings.onAutomaticDownloadsChange = [self](bool on) {
+        if (self) self->updates_->setAutomaticallyDownloadsUpdates(on);
+    };
+    // The recorder takes the microphone from the settings at the start of every take; the
+    // Checkup, which would restart its input monitor here, is not part of this build.
+    settings.onMicrophoneChange = [](const QString&) {};
+    settings.onOpenPersonalization = [self] {
+        if (self) self->openWorkbench(WorkbenchDestination::personalization);
+    };
+    return settings;
+}
+
+std::optional<GuidedWorkbenchSurface> AppDelegate::settingsSurface(const GuidedWorkbenchRoute& route) {
+    using S = GuidedWorkbenchSection;
+    using P = SettingsWindowController::Page;
+    static constexpr P settingsSubpages[] = {P::general, P::dictation, P::intelligence, P::privacy};
+    std::optional<int> page;
+    if (route.section == S::dictation && route.subpage == 1) page = P::dictation;
+    if (route.section == S::models) page = P::models;
+    if (route.section == S::settings && route.subpage >= 0 && route.subpage < 4) page = settingsSubpages[route.subpage];
+    if (!page) return std::nullopt;
+    SettingsWindowController& settings = settingsWindow();
+    settings.updateModelPreparationStatus(controller_->modelPreparationStatus());
+    return GuidedWorkbenchSurface{settings.workbenchPage(*page), GuidedWorkbenchSurfaceSizing::fill()};
+}
+
+} // namespace tavo

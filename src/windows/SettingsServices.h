@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/TranscriptionModel.h"
+#include "platform/AudioInputDeviceDescriptor.h"
+
+#include <functional>
+#include <vector>
+
+namespace tavo {
+
+// What the Settings pages need of the desktop beyond the settings themselves. The application
+// supplies the real services; checks and previews supply stand-ins. An empty function means
+// the service is missing: its control shows the safe state and does nothing.
+struct SettingsServices {
+    // Whether the session starts Tavo at login (the login entry is enabled).
+    std::function<bool()> launchAtLoginEnabled;
+    // Turns launch at login on or off; throws TavoError (or another std::exception) on failure.
+    std::function<void(bool)> setLaunchAtLogin;
+    // The microphones present now, sorted by name. It may wait on the sound server, so it runs
+    // on a background queue, never on the main thread.
+    std::function<std::vector<AudioInputDeviceDescriptor>()> listMicrophones;
+    // Plays the dictation start sound of the style stored at that moment.
+    std::function<void()> playStartSound;
+    // Whether the speech recogniser has a Parakeet model's files in its folder.
+    std::function<bool(TranscriptionModelID)> parakeetModelPresent;
+};
+
+} // namespace tavo

@@ -1,0 +1,550 @@
+// The pages of the Settings window: their controls, what each reload shows and what each
+// change writes.
+#include "windows/SettingsWindowController.h"
+
+#include "core/MainThread.h"
+#include "core/SerialQueue.h"
+#include "core/Settings.h"
+#include "core/SpeechProfile.h"
+#include "platform/AudioInputDevice.h"
+#include "speech/ModelStore.h"
+#include "ui/TavoActionButton.h"
+#include "ui/TavoFocusableSegmentedControl.h"
+#include "ui/TavoFont.h"
+#include "ui/TavoLabel.h"
+#include "ui/TavoMotion.h"
+#include "ui/TavoPalette.h"
+#include "windows/FeatureSpotlightView.h"
+#include "windows/ModelCardView.h"
+#include "windows/ModelSectionHeaderView.h"
+#include "windows/SettingsCard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace tavo {
+namespace {
+
+QString listeningDisplayTitle(ListeningDisplayMode mode) {
+    switch (mode) {
+    case ListeningDisplayMode::fullTranscript: return QStringLiteral("Full Transcript");
+    case ListeningDisplayMode::waveform: return QStringLiteral("Voice Halo");
+    case ListeningDisplayMode::signalMeter: return QStringLiteral("Signal Meter");
+    case ListeningDisplayMode::hidden: return QStringLiteral("Hidden");
+    }
+    return {};
+}
+
+QString listeningDisplayDescription(ListeningDisplayMode mode) {
+    switch (mode) {
+    case ListeningDisplayMode::fullTranscript:
+        return QStringLiteral("Shows Tavo's live words and recording status while you speak.");
+    case ListeningDisplayMode::waveform:
+        return QStringLiteral("Shows a compact Corvantle halo that responds to your voice.");
+    case ListeningDisplayMode::signalMeter:
+        return QStringLiteral("Shows seven bottom-anchored bars that reflect your microphone level.");
+    case ListeningDisplayMode::hidden:
+        return QStringLiteral("Keeps the screen completely clear while Tavo listens and transcribes.");
+    }
+    return {};
+}
+
+QString positionTitle(ListeningDisplayPosition position) {
+    switch (position) {
+    case ListeningDisplayPosition::bottom: return QStringLiteral("Bottom of Screen");
+    case ListeningDisplayPosition::top: return QStringLiteral("Top of Screen");
+    case ListeningDisplayPosition::topLeft: return QStringLiteral("Top Left");
+    case ListeningDisplayPosition::topRight: return QStringLiteral("Top Right");
+    case ListeningDisplayPosition::bottomLeft: return QStringLiteral("Bottom Left");
+    case ListeningDisplayPosition::bottomRight: return QStringLiteral("Bottom Right");
+    case ListeningDisplayPosition::nearTargetWindow: return QStringLiteral("Hover Near Target Window");
+    }
+    return {};
+}
+
+QString soundTitle(DictationSoundStyle style) {
+    switch (style) {
+    case DictationSoundStyle::off: return QStringLiteral("Off");
+    case DictationSoundStyle::subtle: return QStringLiteral("Subtle");
+    case DictationSoundStyle::classic: return QStringLiteral("Classic");
+    }
+    return {};
+}
+
+template <typename Container, typename Value> int indexOf(const Container& values, Value value) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i] == value) return int(i);
+    }
+    return 0;
+}
+
+void stylePopup(QComboBox* popup, int minimumWidth) {
+    popup->setFont(TavoFont::system(12.5, QFont::Medium));
+    popup->setMinimumHeight(30);
+    if (minimumWidth > 0) popup->setMinimumWidth(minimumWidth);
+    popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+}
+
+void setChecked(QCheckBox* box, bool on) {
+    const QSignalBlocker quiet(box);
+    box->setChecked(on);
+}
+
+TavoLabel* statusLine(int maximumLines) {
+    auto* label = new TavoLabel;
+    label->setFont(TavoFont::system(12));
+    label->setTextColor(TavoPalette::secondaryText());
+    label->setMaximumLines(maximumLines);
+    return label;
+}
+
+} // namespace
+
+void SettingsWindowController::configureControls() {
+    const auto checkbox = [this](const QString& title, void (SettingsWindowController::*action)()) {
+        auto* box = new QCheckBox(title);
+        box->setFont(TavoFont::system(13));
+        QPalette p = box->palette();
+        p.setColor(QPalette::Highlight, TavoPalette::accentText());
+        box->setPalette(p);
+        box->setProperty("contentTintColor", TavoPalette::accentText());
+        connect(box, &QCheckBox::clicked, this, action);
+        return box;
+    };
+    launchAtLoginCheckbox_ =
+        checkbox(QStringLiteral("Launch Tavo at login"), &SettingsWindowController::launchAtLoginChanged);
+    automaticUpdatesCheckbox_ = checkbox(QStringLiteral("Automatically check for signed updates"),
+                                         &SettingsWindowController::automaticUpdatesChanged);
+    automaticUpdatesCheckbox_->setObjectName(QStringLiteral("tavo.settings.automatic-update-checks"));
+    automaticDownloadsCheckbox_ = checkbox(QStringLiteral("Download and install signed updates automatically"),
+                                           &SettingsWindowController::automaticDownloadsChanged);
+    automaticDownloadsCheckbox_->setObjectName(QStringLiteral("tavo.settings.automatic-update-downloads"));
+    silenceAudioCheckbox_ = checkbox(QStringLiteral("Mute all system audio while recording"),
+                                     &SettingsWindowController::silenceAudioChanged);
+    zeroWaitCheckbox_ =
+        checkbox(QStringLiteral("Start another dictation immediately"), &SettingsWindowController::zeroWaitChanged);
+    continuationsCheckbox_ =
+        checkbox(QStringLiteral("Join back-to-back dictations"), &SettingsWindowController::continuationsChanged);
+    learningCheckbox_ = checkbox(QStringLiteral("Notice corrections and suggest what Tavo should learn"),
+                                 &SettingsWindowController::learningChanged);
+    contextCheckbox_ = checkbox(QStringLiteral("Use approved Contacts, Calendar, and project vocabulary"),
+                                &SettingsWindowController::contextChanged);
+    confidenceCheckbox_ = checkbox(QStringLiteral("Audit results with a background Whisper model"),
+                                   &SettingsWindowController::confidenceChanged);
+    historyCheckbox_ =
+        checkbox(QStringLiteral("Save text-only transcription history"), &SettingsWindowController::historyChanged);
+
+    microphonePopup_ = new QComboBox;
+    microphonePopup_->setObjectName(QStringLiteral("tavo.settings.microphone"));
+    stylePopup(microphonePopup_, 260);
+    microphonePopup_->setEnabled(false);
+    connect(microphonePopup_, &QComboBox::activated, this, &SettingsWindowController::microphoneChanged);
+
+    listeningDisplayControl_ = new TavoFocusableSegmentedControl;
+    QStringList segments;
+    for (ListeningDisplayMode mode : allListeningDisplayModes)
+        segments << listeningDisplayTitle(mode);
+    listeningDisplayControl_->setSegments(segments);
+    listeningDisplayControl_->setFont(TavoFont::system(12.5, QFont::DemiBold));
+    listeningDisplayControl_->setMinimumHeight(38);
+    // The four segments' widths together (104, 86, 100 and 72); the control may grow to its
+    // natural width but never pushes the card wider than the page.
+    listeningDisplayControl_->setMinimumWidth(362);
+    listeningDisplayControl_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    connect(listeningDisplayControl_, &TavoFocusableSegmentedControl::segmentActivated, this,
+            &SettingsWindowController::listeningDisplayChanged);
+
+    listeningPositionPopup_ = new QComboBox;
+    listeningPositionPopup_->setObjectName(QStringLiteral("tavo.listening-display-position"));
+    for (ListeningDisplayPosition position : allListeningDisplayPositions)
+        listeningPositionPopup_->addItem(positionTitle(position));
+    stylePopup(listeningPositionPopup_, 230);
+    connect(listeningPositionPopup_, &QComboBox::activated, this, &SettingsWindowController::listeningPositionChanged);
+
+    soundPopup_ = new QComboBox;
+    soundPopup_->setObjectName(QStringLiteral("tavo.sound-style"));
+    for (DictationSoundStyle style : allDictationSoundStyles)
+        soundPopup_->addItem(soundTitle(style));
+    stylePopup(soundPopup_, 180);
+    connect(soundPopup_, &QComboBox::activated, this, &SettingsWindowController::soundChanged);
+
+    modePopup_ = new QComboBox;
+    modePopup_->setObjectName(QStringLiteral("tavo.activation-mode"));
+    modePopup_->addItems({QStringLiteral("Hold to Dictate"), QStringLiteral("Press to Toggle")});
+    stylePopup(modePopup_, 0);
+    connect(modePopup_, &QComboBox::activated, this, &SettingsWindowController::modeChanged);
+
+    speechProfilePopup_ = new QComboBox;
+    speechProfilePopup_->setObjectName(QStringLiteral("tavo.speech-profile"));
+    for (SpeechProfile profile : allSpeechProfiles)
+        speechProfilePopup_->addItem(title(profile));
+    stylePopup(speechProfilePopup_, 0);
+    connect(speechProfilePopup_, &QComboBox::activated, this, &SettingsWindowController::speechProfileChanged);
+
+    shortcutButton_ = new QPushButton;
+    shortcutButton_->setObjectName(QStringLiteral("tavo.dictation-shortcut"));
+    shortcutButton_->setFont(TavoFont::monospaced(14, QFont::DemiBold));
+    shortcutButton_->setMinimumHeight(32);
+    // Wide enough for "Press shortcut…", so the row does not jump while recording.
+    shortcutButton_->setMinimumWidth(150);
+    shortcutButton_->setFocusPolicy(Qt::StrongFocus);
+    connect(shortcutButton_, &QPushButton::clicked, this, &SettingsWindowController::beginCapture);
+
+    messageLabel_ = statusLine(0);
+    startupStatusLabel_ = statusLine(2);
+    lookAndSoundStatusLabel_ = statusLine(2);
+    // Empty until the first sound change; it takes no room until then.
+    lookAndSoundStatusLabel_->hide();
+    speechProfileDescriptionLabel_ = statusLine(0);
+    speechProfileDescriptionLabel_->setFont(TavoFont::system(12.5));
+    listeningDisplayDescriptionLabel_ = statusLine(0);
+    listeningDisplayDescriptionLabel_->setFont(TavoFont::system(12.5));
+}
+
+QWidget* SettingsWindowController::makeGeneralPage() {
+    return SettingsLayout::page({
+        new SettingsCard(
+            QStringLiteral("Startup & Updates"), QStringLiteral("Keep Tavo ready and securely up to date."),
+            {launchAtLoginCheckbox_, automaticUpdatesCheckbox_, automaticDownloadsCheckbox_, startupStatusLabel_}),
+        new SettingsCard(
+            QStringLiteral("Input"),
+            QStringLiteral("Choose the microphone Tavo uses for dictation, meetings, and voice recording."),
+            {SettingsLayout::labelledRow(QStringLiteral("Microphone"), {microphonePopup_},
+                                         QStringLiteral("tavo.settings.microphone-row"))}),
+        new SettingsCard(QStringLiteral("Sound"),
+                         QStringLiteral("Choose the audio feedback Tavo uses while dictating."),
+                         {SettingsLayout::labelledRow(QStringLiteral("Dictation sounds"), {soundPopup_},
+                                                      QStringLiteral("tavo.settings.sound-row")),
+                          lookAndSoundStatusLabel_}),
+    });
+}
+
+QWidget* SettingsWindowController::makeDictationPage() {
+    auto* restore = new TavoActionButton(QStringLiteral("Restore Default"), TavoActionButton::Kind::secondary);
+    restore->setObjectName(QStringLiteral("tavo.settings.restore-shortcut"));
+    connect(restore, &TavoActionButton::clicked, this, &SettingsWindowController::resetShortcut);
+    return SettingsLayout::page({
+        new SettingsCard(QStringLiteral("Activation"),
+                         QStringLiteral("Choose how your configured shortcut behaves. Ctrl+Alt+D is always available "
+                                        "as a separate hands-free start/stop toggle."),
+                         {SettingsLayout::labelledRow(QStringLiteral("Shortcut"), {shortcutButton_, restore},
+                                                      QStringLiteral("tavo.settings.shortcut-row")),
+                          SettingsLayout::labelledRow(QStringLiteral("Behavior"), {modePopup_},
+                                                      QStringLiteral("tavo.settings.behavior-row")),
+                          messageLabel_}),
+        new SettingsCard(QStringLiteral("Listening Display"),
+                         QStringLiteral("Choose how much Tavo shows while it works. This never changes transcription "
+                                        "speed or quality."),
+                         {listeningDisplayControl_, listeningDisplayDescriptionLabel_,
+                          SettingsLayout::labelledRow(QStringLiteral("Position"), {listeningPositionPopup_},
+                                                      QStringLiteral("tavo.settings.listening-position-row"))}),
+        new SettingsCard(
+            QStringLiteral("Flow"),
+            QStringLiteral(
+                "Optional conveniences that never change the speed or accuracy of your final transcription."),
+            {SettingsLayout::informativeToggle(zeroWaitCheckbox_, QStringLiteral("Start another dictation immediately"),
+                                               QStringLiteral("Starts a fresh recording while the previous clip "
+                                                              "finishes transcribing. Your first result still pastes "
+                                                              "normally.")),
+             SettingsLayout::informativeToggle(
+                 continuationsCheckbox_, QStringLiteral("Join back-to-back dictations"),
+                 QStringLiteral("When you dictate again within a few seconds, Tavo joins the thoughts with natural "
+                                "spacing instead of treating them as unrelated."))}),
+        new SettingsCard(QStringLiteral("Audio"), QStringLiteral("Protect microphone quality while Tavo is listening."),
+                         {silenceAudioCheckbox_}),
+        new SettingsCard(QStringLiteral("Speech Style"),
+                         QStringLiteral("Choose how closely Tavo should follow your spoken words. This changes text "
+                                        "after transcription unless you choose Quiet Voice."),
+                         {SettingsLayout::labelledRow(QStringLiteral("Transcription style"), {speechProfilePopup_},
+                                                      QStringLiteral("tavo.settings.speech-profile-row")),
+                          speechProfileDescriptionLabel_}),
+    });
+}
+
+QWidget* SettingsWindowController::makeIntelligencePage() {
+    auto* open = new TavoActionButton(QStringLiteral("Open Personalization Studio"), TavoActionButton::Kind::primary);
+    connect(open, &TavoActionButton::clicked, this, &SettingsWindowController::openPersonalization);
+    return SettingsLayout::page({
+        new FeatureSpotlightView(
+            QStringLiteral("PERSONAL, NOT CLOUD"), QStringLiteral("A voice model of you—not a profile about you."),
+            QStringLiteral("Tavo notices the corrections, names, phrases, and rhythms that make your writing yours. "
+                           "Every rule stays on this computer and remains under your control."),
+            QStringLiteral("person.crop.circle.badge.checkmark")),
+        new SettingsCard(QStringLiteral("Tavo Learns You"),
+                         QStringLiteral("Everything stays on this computer. Suggestions require your approval before "
+                                        "becoming permanent."),
+                         {learningCheckbox_, contextCheckbox_, open}),
+        new SettingsCard(QStringLiteral("Confidence Shadow"),
+                         QStringLiteral("The primary result still pastes immediately. If an installed Whisper model "
+                                        "strongly disagrees, Tavo saves a private review for later."),
+                         {confidenceCheckbox_}),
+    });
+}
+
+QWidget* SettingsWindowController::makePrivacyPage() {
+    auto* manage = new TavoActionButton(QStringLiteral("Manage Private Apps"), TavoActionButton::Kind::secondary);
+    connect(manage, &TavoActionButton::clicked, this, &SettingsWindowController::openPersonalization);
+    return SettingsLayout::page({
+        new SettingsCard(QStringLiteral("Local History"),
+                         QStringLiteral("Tavo stores text only. Microphone audio is never added to dictation history."),
+                         {historyCheckbox_}),
+        new SettingsCard(QStringLiteral("Private Zones"),
+                         QStringLiteral("Secure text fields are always private. Add apps where Tavo should also skip "
+                                        "history, learning, and background verification."),
+                         {manage}),
+    });
+}
+
+QWidget* SettingsWindowController::makeModelsPage() {
+    const QPointer<SettingsWindowController> self(this);
+    auto parakeetPresent = services_.parakeetModelPresent;
+    const ModelCardView::InstalledCheck installed = [parakeetPresent](TranscriptionModelID model) {
+        if (isParakeet(model)) return parakeetPresent && parakeetPresent(model);
+        return ModelStore::isWhisperModelInstalled(model);
+    };
+    QList<QWidget*> members;
+    members << new ModelSectionHeaderView(
+        QStringLiteral("Choose speed, range, or a second opinion."),
+        QStringLiteral("Parakeet delivers Tavo’s fastest live experience on this computer. Whisper remains "
+                       "available for compatibility and optional confidence checks."));
+    for (TranscriptionModelID model : allTranscriptionModels) {
+        auto* card = new ModelCardView(model, installed);
+        card->onUse = [self](TranscriptionModelID chosen) {
+            if (self && self->onModelChange) self->onModelChange(chosen);
+        };
+        modelCards_.push_back(card);
+        members << card;
+    }
+    auto* scroll = static_cast<QWidget*>(SettingsLayout::page(members));
+    scroll->setObjectName(QStringLiteral("tavo.models.scroll"));
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(scroll); area && area->viewport()) {
+        if (QWidget* document = static_cast<QScrollArea*>(area)->widget()) {
+            auto* column = document->layout();
+            column->setContentsMargins(7, 0, 30, 0);
+            column->setSpacing(6);
+        }
+    }
+    return scroll;
+}
+
+// Reloads.
+
+void SettingsWindowController::refreshStartupControls() {
+    setChecked(launchAtLoginCheckbox_, launchAtLoginEnabled());
+    const bool checks = Settings::boolValue(SettingsKey::automaticallyChecksForUpdates, true);
+    setChecked(automaticUpdatesCheckbox_, checks);
+    setChecked(automaticDownloadsCheckbox_, Settings::boolValue(SettingsKey::automaticallyDownloadsUpdates, true));
+    automaticDownloadsCheckbox_->setEnabled(checks);
+    updateAutomaticUpdatesStatus();
+}
+
+void SettingsWindowController::updateAutomaticUpdatesStatus() {
+    if (!automaticUpdatesCheckbox_->isChecked())
+        startupStatusLabel_->setText(
+            QStringLiteral("Automatic checks are off. You can still check from About or the Tavo menu."));
+    else if (automaticDownloadsCheckbox_->isChecked())
+        startupStatusLabel_->setText(QStringLiteral("Tavo will check automatically, download signed updates, and "
+                                                    "install them when it can safely quit."));
+    else
+        startupStatusLabel_->setText(
+            QStringLiteral("Tavo will check automatically and ask before downloading or installing an update."));
+}
+
+void SettingsWindowController::refreshMicrophones() {
+    if (!services_.listMicrophones) {
+        fillMicrophones({});
+        return;
+    }
+    // One listing at a time; a reload during one asks for a fresh one after it.
+    if (listingMicrophones_) {
+        relistMicrophones_ = true;
+        return;
+    }
+    listingMicrophones_ = true;
+    const QPointer<SettingsWindowController> self(this);
+    deviceQueue_->async([self, list = services_.listMicrophones] {
+        std::vector<AudioInputDeviceDescriptor> devices;
+        try {
+            devices = list();
+        } catch (const std::exception&) {
+            // No sound server: the popup says no microphone was found.
+        }
+        postToMain([self, devices = std::move(devices)] {
+            if (!self) return;
+            self->listingMicrophones_ = false;
+            self->fillMicrophones(devices);
+            if (std::exchange(self->relistMicrophones_, false)) self->refreshMicrophones();
+        });
+    });
+}
+
+void SettingsWindowController::fillMicrophones(const std::vector<AudioInputDeviceDescriptor>& devices) {
+    const QSignalBlocker quiet(microphonePopup_);
+    microphonePopup_->clear();
+    for (const AudioInputDeviceDescriptor& device : devices)
+        microphonePopup_->addItem(device.name, device.uniqueID);
+    const auto chosen = AudioInputDevice::selected(devices, Settings::microphoneDeviceUID());
+    const int index = chosen ? microphonePopup_->findData(chosen->uniqueID) : -1;
+    if (index >= 0)
+        microphonePopup_->setCurrentIndex(index);
+    else
+        microphonePopup_->addItem(QStringLiteral("No microphone found"));
+    microphonePopup_->setEnabled(!devices.empty());
+}
+
+void SettingsWindowController::refreshDictationControls() {
+    const QSignalBlocker quietSound(soundPopup_);
+    soundPopup_->setCurrentIndex(indexOf(allDictationSoundStyles, Settings::soundStyle()));
+    const QSignalBlocker quietMode(modePopup_);
+    modePopup_->setCurrentIndex(indexOf(allActivationModes, Settings::activationMode()));
+    const SpeechProfile profile = Settings::speechProfile();
+    const QSignalBlocker quietProfile(speechProfilePopup_);
+    speechProfilePopup_->setCurrentIndex(indexOf(allSpeechProfiles, profile));
+    speechProfileDescriptionLabel_->setText(detail(profile));
+
+    setChecked(silenceAudioCheckbox_, Settings::silenceSystemAudioWhileRecording());
+    const ListeningDisplayMode mode = Settings::listeningDisplayMode();
+    listeningDisplayControl_->setSelectedSegment(indexOf(allListeningDisplayModes, mode));
+    listeningDisplayDescriptionLabel_->setText(listeningDisplayDescription(mode));
+    const QSignalBlocker quietPosition(listeningPositionPopup_);
+    listeningPositionPopup_->setCurrentIndex(
+        indexOf(allListeningDisplayPositions, Settings::listeningDisplayPosition()));
+    listeningPositionPopup_->setEnabled(mode != ListeningDisplayMode::hidden);
+
+    setChecked(zeroWaitCheckbox_, Settings::enableZeroWaitChaining());
+    setChecked(continuationsCheckbox_, Settings::enableVoiceContinuations());
+    setChecked(learningCheckbox_, Settings::learnFromCorrections());
+    setChecked(contextCheckbox_, Settings::useContextVocabulary());
+    setChecked(confidenceCheckbox_, Settings::enableConfidenceVerification());
+    setChecked(historyCheckbox_, Settings::saveTranscriptionHistory());
+}
+
+bool SettingsWindowController::launchAtLoginEnabled() const {
+    return services_.launchAtLoginEnabled && services_.launchAtLoginEnabled();
+}
+
+// Actions.
+
+void SettingsWindowController::launchAtLoginChanged() {
+    const bool on = launchAtLoginCheckbox_->isChecked();
+    try {
+        if (!services_.setLaunchAtLogin) throw std::runtime_error("Launch at login is not available.");
+        services_.setLaunchAtLogin(on);
+        startupStatusLabel_->setText(on ? QStringLiteral("Tavo will open automatically when you log in.")
+                                        : QStringLiteral("Tavo will no longer open automatically."));
+    } catch (const std::exception& error) {
+        startupStatusLabel_->setText(QStringLiteral("Could not change login setting: ") +
+                                     QString::fromUtf8(error.what()));
+        setChecked(launchAtLoginCheckbox_, launchAtLoginEnabled());
+    }
+}
+
+void SettingsWindowController::automaticUpdatesChanged() {
+    const bool on = automaticUpdatesCheckbox_->isChecked();
+    if (onAutomaticUpdatesChange) onAutomaticUpdatesChange(on);
+    automaticDownloadsCheckbox_->setEnabled(on);
+    updateAutomaticUpdatesStatus();
+}
+
+void SettingsWindowController::automaticDownloadsChanged() {
+    if (onAutomaticDownloadsChange) onAutomaticDownloadsChange(automaticDownloadsCheckbox_->isChecked());
+    updateAutomaticUpdatesStatus();
+}
+
+void SettingsWindowController::microphoneChanged() {
+    const QVariant data = microphonePopup_->currentData();
+    if (!data.isValid() || data.toString().isEmpty()) return;
+    const QString identifier = data.toString();
+    Settings::setMicrophoneDeviceUID(identifier);
+    if (onMicrophoneChange) onMicrophoneChange(identifier);
+}
+
+void SettingsWindowController::soundChanged() {
+    const int index = soundPopup_->currentIndex();
+    if (index < 0 || index >= int(allDictationSoundStyles.size())) return;
+    const DictationSoundStyle style = allDictationSoundStyles[std::size_t(index)];
+    Settings::setSoundStyle(style);
+    if (style != DictationSoundStyle::off && services_.playStartSound) services_.playStartSound();
+    lookAndSoundStatusLabel_->show();
+    lookAndSoundStatusLabel_->setText(style == DictationSoundStyle::off
+                                          ? QStringLiteral("Dictation sounds are off.")
+                                          : QStringLiteral("Previewing ") + soundTitle(style).toLower() +
+                                                QStringLiteral(" sounds."));
+}
+
+void SettingsWindowController::modeChanged() {
+    const int index = modePopup_->currentIndex();
+    if (index < 0 || index >= int(allActivationModes.size())) return;
+    Settings::setActivationMode(allActivationModes[std::size_t(index)]);
+    refresh();
+    messageLabel_->setText(QStringLiteral("Behavior updated. ") +
+                           configuredInstruction(Settings::activationMode(), Settings::dictationShortcut()));
+    reportSettingsChange();
+}
+
+void SettingsWindowController::speechProfileChanged() {
+    const int index = speechProfilePopup_->currentIndex();
+    if (index < 0 || index >= int(allSpeechProfiles.size())) return;
+    Settings::setSpeechProfile(allSpeechProfiles[std::size_t(index)]);
+    refresh();
+}
+
+void SettingsWindowController::listeningDisplayChanged() {
+    const int index = listeningDisplayControl_->selectedSegment();
+    if (index < 0 || index >= int(allListeningDisplayModes.size())) return;
+    Settings::setListeningDisplayMode(allListeningDisplayModes[std::size_t(index)]);
+    refresh();
+    TavoMotion::revealStateChange(listeningDisplayDescriptionLabel_);
+}
+
+void SettingsWindowController::listeningPositionChanged() {
+    const int index = listeningPositionPopup_->currentIndex();
+    if (index < 0 || index >= int(allListeningDisplayPositions.size())) return;
+    Settings::setListeningDisplayPosition(allListeningDisplayPositions[std::size_t(index)]);
+}
+
+void SettingsWindowController::zeroWaitChanged() {
+    Settings::setBool(SettingsKey::enableZeroWaitChaining, zeroWaitCheckbox_->isChecked());
+    reportSettingsChange();
+}
+
+void SettingsWindowController::continuationsChanged() {
+    Settings::setBool(SettingsKey::enableVoiceContinuations, continuationsCheckbox_->isChecked());
+}
+
+void SettingsWindowController::silenceAudioChanged() {
+    Settings::setBool(SettingsKey::silenceSystemAudioWhileRecording, silenceAudioCheckbox_->isChecked());
+}
+
+void SettingsWindowController::learningChanged() {
+    Settings::setBool(SettingsKey::learnFromCorrections, learningCheckbox_->isChecked());
+}
+
+void SettingsWindowController::contextChanged() {
+    Settings::setBool(SettingsKey::useContextVocabulary, contextCheckbox_->isChecked());
+}
+
+void SettingsWindowController::confidenceChanged() {
+    Settings::setBool(SettingsKey::enableConfidenceVerification, confidenceCheckbox_->isChecked());
+}
+
+void SettingsWindowController::historyChanged() {
+    Settings::setBool(SettingsKey::saveTranscriptionHistory, historyCheckbox_->isChecked());
+}
+
+void SettingsWindowController::openPersonalization() {
+    if (onOpenPersonalization) onOpenPersonalization();
+}
+
+void SettingsWindowController::reportSettingsChange() {
+    if (onSettingsChange) onSettingsChange(Settings::dictationShortcut(), Settings::activationMode());
+}
+
+} // namespace tavo

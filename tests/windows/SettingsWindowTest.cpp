@@ -1,0 +1,455 @@
+// The Settings window: defaults on an empty settings file, what each control writes, the status
+// lines, the sound preview, launch at login, the page host and the shortcut recorder's life.
+#include "SettingsTestSupport.h"
+
+#include "dictation/DictationSoundPlayer.h"
+#include "dictation/DictationSounds.h"
+#include "platform/SoundPlayer.h"
+#include "ui/BundleInformation.h"
+#include "ui/TavoActionButton.h"
+#include "ui/TavoFocusableSegmentedControl.h"
+#include "ui/TavoLabel.h"
+#include "ui/TavoNavButton.h"
+#include "ui/TavoPalette.h"
+#include "windows/SettingsWindowController.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSettings>
+
+using namespace tavo;
+using namespace tavo::test;
+
+namespace {
+
+class SettingsWindow : public FreshSettings {
+protected:
+    SettingsDesktop desktop;
+
+    static QStringList storedKeys() {
+        UserDefaults::standard().sync();
+        QSettings file(UserDefaults::standard().fileName(), QSettings::IniFormat);
+        return file.allKeys();
+    }
+    static bool microphonesListed(SettingsWindowController& settings) {
+        return waitUntil([&] { return settings.microphonePopup()->count() > 0; });
+    }
+};
+
+TEST_F(SettingsWindow, FreshDefaultsOnAnEmptySettingsFile) {
+    SettingsWindowController settings(desktop.services());
+    EXPECT_EQ(settings.shortcutButton()->text(), QStringLiteral("Right Alt"));
+    EXPECT_EQ(settings.modePopup()->currentText(), QStringLiteral("Hold to Dictate"));
+    EXPECT_EQ(settings.listeningDisplayControl()->selectedSegment(), 0);
+    EXPECT_EQ(settings.listeningDisplayDescriptionLabel()->text(),
+              QStringLiteral("Shows Tavo's live words and recording status while you speak."));
+    EXPECT_EQ(settings.listeningPositionPopup()->currentText(), QStringLiteral("Hover Near Target Window"));
+    EXPECT_TRUE(settings.listeningPositionPopup()->isEnabled());
+    EXPECT_EQ(settings.soundPopup()->currentText(), QStringLiteral("Subtle"));
+    for (QCheckBox* on :
+         {settings.zeroWaitCheckbox(), settings.continuationsCheckbox(), settings.silenceAudioCheckbox(),
+          settings.learningCheckbox(), settings.contextCheckbox(), settings.historyCheckbox(),
+          settings.automaticUpdatesCheckbox(), settings.automaticDownloadsCheckbox()})
+        EXPECT_TRUE(on->isChecked()) << on->text().toStdString();
+    EXPECT_FALSE(settings.confidenceCheckbox()->isChecked());
+    EXPECT_FALSE(settings.launchAtLoginCheckbox()->isChecked());
+    EXPECT_EQ(settings.speechProfilePopup()->currentText(), QStringLiteral("Standard"));
+    EXPECT_EQ(settings.speechProfileDescriptionLabel()->text(),
+              QStringLiteral("Keeps your wording intact and applies your approved spelling and vocabulary rules."));
+    EXPECT_EQ(settings.startupStatusLabel()->text(),
+              QStringLiteral("Tavo will check automatically, download signed updates, and install them when it can "
+                             "safely quit."));
+    EXPECT_EQ(settings.messageLabel()->text(),
+              QStringLiteral("Hold Right Alt to dictate; release to stop and insert."));
+    ASSERT_TRUE(microphonesListed(settings));
+    EXPECT_EQ(settings.microphonePopup()->currentText(), QStringLiteral("Desk Microphone"));
+    // Showing all that wrote nothing.
+    EXPECT_TRUE(storedKeys().isEmpty()) << storedKeys().join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(SettingsWindow, EachCheckboxWritesOnlyItsOwnKey) {
+    const std::vector<std::pair<QCheckBox* (SettingsWindowController::*)() const, QString>> boxes = {
+        {&SettingsWindowController::zeroWaitCheckbox, SettingsKey::enableZeroWaitChaining},
+        {&SettingsWindowController::continuationsCheckbox, SettingsKey::enableVoiceContinuations},
+        {&SettingsWindowController::silenceAudioCheckbox, SettingsKey::silenceSystemAudioWhileRecording},
+        {&SettingsWindowController::learningCheckbox, SettingsKey::learnFromCorrections},
+        {&SettingsWindowController::contextCheckbox, SettingsKey::useContextVocabulary},
+        {&SettingsWindowController::confidenceCheckbox, SettingsKey::enableConfidenceVerification},
+        {&SettingsWindowController::historyCheckbox, SettingsKey::saveTranscriptionHistory},
+    };
+    for (const auto& [box, key] : boxes) {
+        SetUp(); // a fresh file for each box
+        SettingsWindowController settings(desktop.services());
+        QCheckBox* checkbox = (settings.*box)();
+        const bool before = checkbox->isChecked();
+        checkbox->click();
+        EXPECT_EQ(storedKeys(), QStringList{key}) << key.toStdString();
+        EXPECT_EQ(Settings::boolValue(key, before), !before) << key.toStdString();
+    }
+}
+
+TEST_F(SettingsWindow, ZeroWaitAndBehaviourReportTheShortcutAndMode) {
+    SettingsWindowController settings(desktop.services());
+    std::vector<std::pair<DictationShortcut, ActivationMode>> reports;
+    settings.onSettingsChange = [&](const DictationShortcut& s, ActivationMode m) { reports.emplace_back(s, m); };
+    settings.zeroWaitCheckbox()->click();
+    settings.continuationsCheckbox()->click(); // reports nothing
+    settings.modePopup()->setCurrentIndex(1);
+    Q_EMIT settings.modePopup()->activated(1);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].second, ActivationMode::toggle);
+    EXPECT_EQ(reports[1].first, DictationShortcut::defaultShortcut());
+    EXPECT_EQ(UserDefaults::standard().string(SettingsKey::activationMode), QStringLiteral("toggle"));
+    EXPECT_EQ(settings.messageLabel()->text(),
+              QStringLiteral("Behavior updated. Press Right Alt to start; press it again to stop and insert."));
+}
+
+TEST_F(SettingsWindow, HiddenDisablesThePositionMenu) {
+    SettingsWindowController settings(desktop.services());
+    settings.listeningDisplayControl()->setSelectedSegment(3);
+    settings.listeningDisplayChanged();
+    EXPECT_EQ(Settings::listeningDisplayMode(), ListeningDisplayMode::hidden);
+    EXPECT_FALSE(settings.listeningPositionPopup()->isEnabled());
+    EXPECT_EQ(settings.listeningDisplayDescriptionLabel()->text(),
+              QStringLiteral("Keeps the screen completely clear while Tavo listens and transcribes."));
+    settings.listeningDisplayControl()->setSelectedSegment(2);
+    settings.listeningDisplayChanged();
+    EXPECT_TRUE(settings.listeningPositionPopup()->isEnabled());
+
+    settings.listeningPositionPopup()->setCurrentIndex(1);
+    Q_EMIT settings.listeningPositionPopup()->activated(1);
+    EXPECT_EQ(Settings::listeningDisplayPosition(), ListeningDisplayPosition::top);
+}
+
+TEST_F(SettingsWindow, UpdateStatusLinesFollowTheTwoSwitches) {
+    SettingsWindowController settings(desktop.services());
+    std::vector<bool> checks, downloads;
+    settings.onAutomaticUpdatesChange = [&](bool on) { checks.push_back(on); };
+    settings.onAutomaticDownloadsChange = [&](bool on) { downloads.push_back(on); };
+
+    settings.automaticDownloadsCheckbox()->click();
+    EXPECT_EQ(settings.startupStatusLabel()->text(),
+              QStringLiteral("Tavo will check automatically and ask before downloading or installing an update."));
+    settings.automaticUpdatesCheckbox()->click();
+    EXPECT_FALSE(settings.automaticDownloadsCheckbox()->isEnabled());
+    EXPECT_FALSE(settings.automaticDownloadsCheckbox()->isChecked()); // its own state is kept
+    EXPECT_EQ(settings.startupStatusLabel()->text(),
+              QStringLiteral("Automatic checks are off. You can still check from About or the Tavo menu."));
+    EXPECT_EQ(checks, std::vector<bool>{false});
+    EXPECT_EQ(downloads, std::vector<bool>{false});
+    // The page writes neither key itself; the updater keeps them.
+    EXPECT_TRUE(storedKeys().isEmpty());
+
+    // What the updater stored is what the next reload shows.
+    Settings::setBool(SettingsKey::automaticallyChecksForUpdates, true);
+    Settings::setBool(SettingsKey::automaticallyDownloadsUpdates, true);
+    settings.refresh();
+    EXPECT_TRUE(settings.automaticDownloadsCheckbox()->isEnabled());
+    EXPECT_TRUE(settings.automaticDownloadsCheckbox()->isChecked());
+}
+
+// Records what a real dictation sound player would play.
+class RecordingSoundPlayer : public SoundPlayer {
+public:
+    std::vector<DictationSound> played;
+    bool play(const QString& name, float volume) override {
+        played.push_back({name, volume});
+        return true;
+    }
+};
+
+TEST_F(SettingsWindow, SoundPreviewPlaysEachStylesStartSoundAtItsVolume) {
+    auto player = std::make_shared<RecordingSoundPlayer>();
+    DictationSoundPlayer sounds(player);
+    SettingsServices services = desktop.services();
+    services.playStartSound = [&sounds] { sounds.playStart(); };
+    SettingsWindowController settings(std::move(services));
+
+    struct Case {
+        int index;
+        DictationSoundStyle style;
+        QString status;
+    };
+    for (const Case& c : {Case{2, DictationSoundStyle::classic, QStringLiteral("Previewing classic sounds.")},
+                          Case{1, DictationSoundStyle::subtle, QStringLiteral("Previewing subtle sounds.")},
+                          Case{0, DictationSoundStyle::off, QStringLiteral("Dictation sounds are off.")}}) {
+        player->played.clear();
+        settings.soundPopup()->setCurrentIndex(c.index);
+        Q_EMIT settings.soundPopup()->activated(c.index);
+        EXPECT_EQ(Settings::soundStyle(), c.style);
+        EXPECT_EQ(settings.lookAndSoundStatusLabel()->text(), c.status);
+        const auto expected = dictationSounds(c.style);
+        if (expected)
+            EXPECT_EQ(player->played, std::vector<DictationSound>{expected->start});
+        else
+            EXPECT_TRUE(player->played.empty());
+    }
+    // A reload leaves the sound line alone.
+    settings.refresh();
+    EXPECT_EQ(settings.lookAndSoundStatusLabel()->text(), QStringLiteral("Dictation sounds are off."));
+}
+
+TEST_F(SettingsWindow, LaunchAtLoginReportsAndAFailurePutsTheSwitchBack) {
+    SettingsWindowController settings(desktop.services());
+    settings.launchAtLoginCheckbox()->click();
+    EXPECT_TRUE(desktop.loginEnabled);
+    EXPECT_EQ(settings.startupStatusLabel()->text(), QStringLiteral("Tavo will open automatically when you log in."));
+
+    desktop.loginFails = true;
+    settings.launchAtLoginCheckbox()->click();
+    EXPECT_TRUE(settings.launchAtLoginCheckbox()->isChecked()); // back to the real state
+    EXPECT_EQ(settings.startupStatusLabel()->text(),
+              QStringLiteral("Could not change login setting: The autostart folder is read-only."));
+    // The next reload shows the update summary again.
+    settings.refresh();
+    EXPECT_TRUE(settings.startupStatusLabel()->text().startsWith(QStringLiteral("Tavo will check automatically")));
+}
+
+TEST_F(SettingsWindow, MicrophoneChoiceIsStoredAndReported) {
+    SettingsWindowController settings(desktop.services());
+    ASSERT_TRUE(microphonesListed(settings));
+    QStringList reported;
+    settings.onMicrophoneChange = [&](const QString& id) { reported << id; };
+    settings.microphonePopup()->setCurrentIndex(1);
+    Q_EMIT settings.microphonePopup()->activated(1);
+    EXPECT_EQ(Settings::microphoneDeviceUID(), std::optional<QString>(QStringLiteral("headset")));
+    EXPECT_EQ(reported, QStringList{QStringLiteral("headset")});
+}
+
+TEST_F(SettingsWindow, NoMicrophoneGivesADisabledMenuThatChoosesNothing) {
+    desktop.microphones.clear();
+    SettingsWindowController settings(desktop.services());
+    ASSERT_TRUE(microphonesListed(settings));
+    EXPECT_EQ(settings.microphonePopup()->currentText(), QStringLiteral("No microphone found"));
+    EXPECT_FALSE(settings.microphonePopup()->isEnabled());
+    settings.microphoneChanged();
+    EXPECT_FALSE(Settings::microphoneDeviceUID());
+}
+
+TEST_F(SettingsWindow, FixedSizeWindowAndPageSwitching) {
+    SettingsWindowController settings(desktop.services());
+    settings.show(std::nullopt);
+    EXPECT_EQ(settings.window()->size(), QSize(682, 802));
+    EXPECT_EQ(settings.window()->minimumSize(), settings.window()->maximumSize());
+    EXPECT_EQ(settings.window()->windowTitle(), QStringLiteral("Tavo Settings"));
+    EXPECT_EQ(settings.pageTitleLabel()->text(), QStringLiteral("General"));
+    EXPECT_EQ(settings.pageSubtitleLabel()->text(), QStringLiteral("Shape how Tavo sounds and starts."));
+    EXPECT_TRUE(settings.navButtons()[0]->isSelectedPage());
+
+    settings.navButtons()[4]->click();
+    EXPECT_EQ(settings.currentPage(), 4);
+    EXPECT_EQ(settings.pageTitleLabel()->text(), QStringLiteral("Privacy"));
+    for (std::size_t i = 0; i < settings.navButtons().size(); ++i)
+        EXPECT_EQ(settings.navButtons()[i]->isSelectedPage(), i == 4);
+    EXPECT_TRUE(settings.pages()[4]->isVisible());
+    EXPECT_FALSE(settings.pages()[0]->isVisible());
+
+    // An invalid page leaves the current one.
+    settings.show(7);
+    settings.show(-1);
+    EXPECT_EQ(settings.currentPage(), 4);
+    settings.show(2);
+    EXPECT_EQ(settings.pageTitleLabel()->text(), QStringLiteral("Models"));
+    settings.window()->close();
+}
+
+TEST_F(SettingsWindow, WorkbenchPageDetachesAndOutOfRangeGivesAnEmptyView) {
+    SettingsWindowController settings(desktop.services());
+    settings.showPage(3);
+    for (int invalid : {5, -1}) {
+        std::unique_ptr<QWidget> empty(settings.workbenchPage(invalid));
+        ASSERT_TRUE(empty);
+        EXPECT_TRUE(empty->children().isEmpty());
+        EXPECT_EQ(settings.currentPage(), 3);
+    }
+    QWidget* general = settings.workbenchPage(0);
+    EXPECT_EQ(general, settings.pages()[0].data());
+    EXPECT_EQ(general->parentWidget(), nullptr);
+    EXPECT_TRUE(general->findChildren<TavoNavButton*>().isEmpty());
+    auto* checks = general->findChild<QCheckBox*>(QStringLiteral("tavo.settings.automatic-update-checks"));
+    auto* downloads = general->findChild<QCheckBox*>(QStringLiteral("tavo.settings.automatic-update-downloads"));
+    EXPECT_TRUE(checks && downloads);
+
+    // Hosted elsewhere, then shown in the window again: it moves back.
+    QWidget host;
+    general->setParent(&host);
+    settings.prepareForDiagnostics(0);
+    EXPECT_NE(general->parentWidget(), &host);
+    EXPECT_EQ(general->window(), settings.window());
+}
+
+// The recorder as the window drives it: key events reach the armed window as Qt delivers them.
+class ShortcutRecording : public SettingsWindow {
+protected:
+    std::unique_ptr<SettingsWindowController> settings;
+    std::vector<DictationShortcut> saves;
+
+    void SetUp() override {
+        SettingsWindow::SetUp();
+        settings = std::make_unique<SettingsWindowController>(desktop.services());
+        settings->onSettingsChange = [this](const DictationShortcut& s, ActivationMode) { saves.push_back(s); };
+        settings->prepareForDiagnostics(SettingsWindowController::dictation);
+        settings->window()->setAttribute(Qt::WA_DontShowOnScreen);
+        settings->window()->show();
+        settings->beginCapture();
+    }
+    void TearDown() override { settings->window()->close(); }
+
+    void key(QEvent::Type type, unsigned long keysym, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(type, Qt::Key_unknown, modifiers, 0, quint32(keysym), 0);
+        QCoreApplication::sendEvent(settings->shortcutButton(), &event);
+    }
+};
+
+constexpr unsigned long keysymAltR = 0xffea, keysymControlL = 0xffe3, keysymK = 0x006b, keysymC = 0x0063,
+                        keysymEscape = 0xff1b;
+
+TEST_F(ShortcutRecording, RightAltAloneIsSavedOnReleaseExactlyOnce) {
+    EXPECT_EQ(settings->shortcutButton()->text(), QStringLiteral("Press shortcut…"));
+    key(QEvent::KeyPress, keysymAltR, Qt::NoModifier);
+    EXPECT_TRUE(saves.empty());
+    key(QEvent::KeyRelease, keysymAltR, Qt::AltModifier);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0], DictationShortcut({61, 0x80000}));
+    EXPECT_EQ(settings->shortcutButton()->text(), QStringLiteral("Right Alt"));
+    EXPECT_EQ(settings->messageLabel()->text(),
+              QStringLiteral("Shortcut updated. Hold Right Alt to dictate; release to stop and insert."));
+    EXPECT_FALSE(settings->isCapturing());
+}
+
+TEST_F(ShortcutRecording, CtrlKIsSavedAtOnce) {
+    key(QEvent::KeyPress, keysymControlL, Qt::NoModifier);
+    key(QEvent::KeyPress, keysymK, Qt::ControlModifier);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0], DictationShortcut({40, 0x40000}));
+    EXPECT_EQ(Settings::dictationShortcut(), saves[0]);
+    EXPECT_EQ(settings->shortcutButton()->text(), QStringLiteral("Ctrl+K"));
+    // The keys that follow go to the controls again and record nothing.
+    key(QEvent::KeyRelease, keysymK, Qt::ControlModifier);
+    key(QEvent::KeyRelease, keysymControlL, Qt::ControlModifier);
+    EXPECT_EQ(saves.size(), 1u);
+}
+
+TEST_F(ShortcutRecording, BareKeyHintsThenEscapeWithModifiersCancels) {
+    key(QEvent::KeyPress, keysymK, Qt::NoModifier);
+    EXPECT_EQ(settings->messageLabel()->text(), QStringLiteral("Use a modifier key or modified shortcut."));
+    EXPECT_TRUE(settings->isCapturing());
+    key(QEvent::KeyPress, keysymControlL, Qt::NoModifier);
+    key(QEvent::KeyPress, keysymEscape, Qt::ControlModifier);
+    EXPECT_FALSE(settings->isCapturing());
+    EXPECT_TRUE(saves.empty());
+    EXPECT_EQ(settings->shortcutButton()->text(), QStringLiteral("Right Alt"));
+    EXPECT_EQ(settings->messageLabel()->text(), QString());
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKey::dictationShortcut));
+}
+
+TEST_F(ShortcutRecording, RestoreDefaultWhileRecordingSavesAndEndsIt) {
+    Settings::setDictationShortcut({40, 0x40000});
+    settings->resetShortcut();
+    EXPECT_FALSE(settings->isCapturing());
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0], DictationShortcut::defaultShortcut());
+    EXPECT_TRUE(settings->messageLabel()->text().startsWith(QStringLiteral("Shortcut updated. ")));
+}
+
+// A recorder left armed must not take a later Ctrl+C as the dictation shortcut.
+TEST_F(ShortcutRecording, DisarmsWhenItsPageIsLeftOrReloaded) {
+    const std::vector<std::pair<const char*, std::function<void()>>> leaves = {
+        {"page hidden", [this] { settings->showPage(SettingsWindowController::general); }},
+        {"page detached", [this] { settings->workbenchPage(SettingsWindowController::dictation); }},
+        {"reload", [this] { settings->refresh(); }},
+        {"button loses focus",
+         [this] {
+             QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+             QCoreApplication::sendEvent(settings->shortcutButton(), &out);
+         }},
+        {"window deactivated",
+         [this] {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QCoreApplication::sendEvent(settings->window(), &deactivate);
+         }},
+    };
+    for (const auto& [name, leave] : leaves) {
+        settings->prepareForDiagnostics(SettingsWindowController::dictation);
+        settings->beginCapture();
+        ASSERT_TRUE(settings->isCapturing()) << name;
+        leave();
+        EXPECT_FALSE(settings->isCapturing()) << name;
+        EXPECT_EQ(settings->shortcutButton()->text(), QStringLiteral("Right Alt")) << name;
+        key(QEvent::KeyPress, keysymControlL, Qt::NoModifier);
+        key(QEvent::KeyPress, keysymC, Qt::ControlModifier);
+        EXPECT_TRUE(saves.empty()) << name;
+        EXPECT_EQ(Settings::dictationShortcut(), DictationShortcut::defaultShortcut()) << name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsWindow, LabelledRowsKeepTheirControlBesideTheLabelAlsoWhenEmbeddedWide) {
+    SettingsWindowController settings(desktop.services());
+    const QStringList rows = {"tavo.settings.microphone-row",     "tavo.settings.sound-row",
+                              "tavo.settings.shortcut-row",       "tavo.settings.behavior-row",
+                              "tavo.settings.speech-profile-row", "tavo.settings.listening-position-row"};
+    int measured = 0;
+    for (int page : {SettingsWindowController::general, SettingsWindowController::dictation}) {
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(960, 720);
+        QWidget* view = settings.workbenchPage(page);
+        view->setParent(&host);
+        view->setGeometry(host.rect());
+        host.show();
+        QCoreApplication::processEvents();
+        for (const QString& name : rows) {
+            auto* row = view->findChild<QWidget*>(name);
+            if (!row) continue;
+            ++measured;
+            auto* label = row->findChild<TavoLabel*>();
+            ASSERT_TRUE(label) << name.toStdString();
+            QWidget* control = nullptr;
+            for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child != label && (!control || child->x() < control->x())) control = child;
+            ASSERT_TRUE(control) << name.toStdString();
+            const int gap = control->x() - label->geometry().right() - 1;
+            EXPECT_GE(gap, 10) << name.toStdString();
+            EXPECT_LE(gap, 18) << name.toStdString();
+        }
+        settings.prepareForDiagnostics(page); // back into the window before the host goes
+    }
+    EXPECT_EQ(measured, int(rows.size()));
+}
+
+TEST_F(SettingsWindow, SidebarVersionLineAndCheckboxTint) {
+    BundleInformation::setOverride(BundleInformation{});
+    SettingsWindowController settings(desktop.services());
+    BundleInformation::setOverride(std::nullopt);
+    auto* version = settings.window()->findChild<TavoLabel*>(QStringLiteral("tavo.settings.version"));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->text(), QStringLiteral("Version — · Build —"));
+    settings.prepareForDiagnostics(SettingsWindowController::general);
+    EXPECT_EQ(settings.launchAtLoginCheckbox()->property("contentTintColor").value<QColor>(),
+              TavoPalette::accentText());
+    // The intelligence and privacy buttons both ask for the Personalization Studio; without a
+    // listener they do nothing.
+    int opened = 0;
+    const auto buttons = [&] {
+        QList<TavoActionButton*> found;
+        for (int page : {SettingsWindowController::intelligence, SettingsWindowController::privacy})
+            found += settings.pages()[std::size_t(page)]->findChildren<TavoActionButton*>();
+        return found;
+    }();
+    ASSERT_EQ(buttons.size(), 2);
+    for (TavoActionButton* button : buttons)
+        button->click();
+    settings.onOpenPersonalization = [&] { ++opened; };
+    for (TavoActionButton* button : buttons)
+        button->click();
+    EXPECT_EQ(opened, 2);
+}
+
+} // namespace
