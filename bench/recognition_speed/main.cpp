@@ -15,7 +15,9 @@
 //   --no-sweep         no sweep;  --no-concurrent  no live-preview experiment
 //   --scratch DIR      folder for the generated model files (default: the temporary folder);
 //                      each file is deleted once its model is measured
+#include "core/ProcessorLoad.h"
 #include "platform/AudioFileLoader.h"
+#include "speech/EngineThreads.h"
 #include "speech/GgmlParakeetModels.h"
 #include "speech/ModelFileIntegrity.h"
 #include "speech/ParakeetTranscriber.h"
@@ -156,15 +158,24 @@ Paired timePairs(int rounds, const std::function<double()>& bare, const std::fun
     return result;
 }
 
-void header(const char* clipColumn) {
-    std::printf("  %-6s %7s %9s %9s %7s %8s %7s %11s\n", clipColumn, "tokens", "bare s", "Tavo s", "ratio", "encoder",
-                "RTF", "peak extra");
+// Other programs' work during each figure, in cores (this process excluded): the machine these
+// figures come from may be shared.
+tavo::ProcessorLoad& otherLoad() {
+    static tavo::ProcessorLoad load({"/proc/stat", "/proc/self/stat", std::chrono::milliseconds(0)});
+    return load;
 }
 
-void row(double seconds, int tokens, const Paired& p, double encoderSeconds, double peakExtraKb) {
+void header(const char* clipColumn) {
+    std::printf("  %-6s %7s %8s %9s %9s %7s %8s %7s %11s %7s\n", clipColumn, "tokens", "threads", "bare s", "Tavo s",
+                "ratio", "encoder", "RTF", "peak extra", "others");
+}
+
+void row(double seconds, int tokens, double threads, const Paired& p, double encoderSeconds, double peakExtraKb,
+         double others) {
     const double tavo = median(p.tavo);
-    std::printf("  %4.0f s %7d %9.3f %9.3f %7.3f %7.0f %% %7.3f %8.2f GB\n", seconds, tokens, median(p.bare), tavo,
-                median(p.ratio), 100.0 * encoderSeconds / median(p.bare), tavo / seconds, gigabytes(peakExtraKb));
+    std::printf("  %4.0f s %7d %8.1f %9.3f %9.3f %7.3f %7.0f %% %7.3f %8.2f GB %7.1f\n", seconds, tokens, threads,
+                median(p.bare), tavo, median(p.ratio), 100.0 * encoderSeconds / median(p.bare), tavo / seconds,
+                gigabytes(peakExtraKb), others);
     std::fflush(stdout);
 }
 
@@ -252,6 +263,7 @@ void sweepParakeet(BareParakeet& bare, const std::vector<float>& speech, const O
     std::printf("\n");
     for (int threads : options.threads) {
         std::printf("  %-8d", threads);
+        otherLoad().otherBusyCores();
         for (double s : lengths) {
             std::vector<double> times;
             bare.transcribe(clip(speech, s), threads);
@@ -259,7 +271,7 @@ void sweepParakeet(BareParakeet& bare, const std::vector<float>& speech, const O
                 times.push_back(bare.transcribe(clip(speech, s), threads).seconds);
             std::printf(" %9.3f", median(times));
         }
-        std::printf("\n");
+        std::printf(" %9.1f\n", otherLoad().otherBusyCores());
         std::fflush(stdout);
     }
 }
@@ -272,11 +284,12 @@ void concurrentParakeet(const QString& path, const std::vector<float>& speech, i
     if (!finalEngine.ok() || !previewEngine.ok()) return;
     const std::span<const float> longClip = clip(speech, 30), previewClip = clip(speech, 6);
     std::printf("  a 30 s final pass with a live preview of 6 s running (load %s):\n", loadAverage().c_str());
-    std::printf("  %-14s %12s %14s %16s\n", "final+preview", "final s", "alone s", "preview pass s");
+    std::printf("  %-14s %12s %14s %16s %8s\n", "final+preview", "final s", "alone s", "preview pass s", "others");
     const std::vector<std::pair<int, int>> plans = {{cores - 2, cores - 2}, {cores - 2, 2}, {cores - 2, 1},
                                                     {cores - 3, 2},         {4, 2},         {cores, 2}};
     for (const auto& [finalThreads, previewThreads] : plans) {
         if (finalThreads < 1) continue;
+        otherLoad().otherBusyCores();
         const double alone = finalEngine.transcribe(longClip, finalThreads).seconds;
         std::atomic<bool> running = true;
         std::vector<double> passes;
@@ -313,13 +326,17 @@ int runParakeet(const ParakeetShape& shape, tavo::TranscriptionModelID model, co
     const double loaded = residentKb();
     start = Clock::now();
     BareParakeet bare(path);
-    const double bareLoad = since(start);
+    const double bareLoadTime = since(start);
     if (!bare.ok()) return 1;
     const int threads = dynamic_cast<tavo::GgmlParakeetModels&>(*transcriber->models()).threadCount();
-    std::printf("  Tavo's threads: %d of %d active cores; load average %s\n", threads,
+    std::printf("  Tavo's threads: up to %d of %d active cores; load average %s\n", threads,
                 tavo::WhisperTranscriber::activeCoreCount(), loadAverage().c_str());
-    std::printf("  load: Tavo %.2f s, bare %.2f s; resident after Tavo's load %.2f GB\n", tavoLoad, bareLoad,
+    std::printf("  load: Tavo %.2f s, bare %.2f s; resident after Tavo's load %.2f GB\n", tavoLoad, bareLoadTime,
                 gigabytes(loaded - before));
+    // The bare calls take the thread count Tavo's passes take on this machine right now.
+    tavo::ProcessorLoad bareLoad;
+    tavo::EngineThreads bareThreads(threads, tavo::WhisperTranscriber::activeCoreCount(),
+                                    [&] { return bareLoad.otherBusyCores(); });
     header("clip");
     for (double seconds : options.clips) {
         const std::span<const float> samples = clip(speech, seconds);
@@ -329,11 +346,14 @@ int runParakeet(const ParakeetShape& shape, tavo::TranscriptionModelID model, co
         const double resident = residentKb();
         transcriber->transcribe(samples);
         const double peakExtra = peakKb() - resident;
-        std::vector<double> encoder;
+        std::vector<double> encoder, used;
+        otherLoad().otherBusyCores();
         const Paired p = timePairs(
             options.rounds,
             [&] {
-                last = bare.transcribe(samples, threads);
+                const int n = bareThreads.begin(tavo::RecognizerUse::finalPass).threads();
+                used.push_back(n);
+                last = bare.transcribe(samples, n);
                 encoder.push_back(last.encoderSeconds);
                 return last.seconds;
             },
@@ -342,7 +362,7 @@ int runParakeet(const ParakeetShape& shape, tavo::TranscriptionModelID model, co
                 transcriber->transcribe(samples);
                 return since(begin);
             });
-        row(seconds, last.tokens, p, median(encoder), peakExtra);
+        row(seconds, last.tokens, median(used), p, median(encoder), peakExtra, otherLoad().otherBusyCores());
     }
     if (options.sweep) sweepParakeet(bare, speech, options);
     if (options.concurrent) concurrentParakeet(path, speech, tavo::WhisperTranscriber::activeCoreCount());
@@ -450,6 +470,7 @@ int runWhisper(const WhisperShape& shape, const Options& options, const std::vec
         transcriber.transcribe(samples);
         const double peakExtra = peakKb() - residentBefore;
         std::vector<double> encoder;
+        otherLoad().otherBusyCores();
         const Paired p = timePairs(
             options.rounds,
             [&] {
@@ -462,18 +483,19 @@ int runWhisper(const WhisperShape& shape, const Options& options, const std::vec
                 transcriber.transcribe(samples);
                 return since(begin);
             });
-        row(seconds, last.tokens, p, median(encoder), peakExtra);
+        row(seconds, last.tokens, threads, p, median(encoder), peakExtra, otherLoad().otherBusyCores());
 
         if (options.sweep && seconds == options.clips.front()) {
             std::printf("  bare calls on %.0f s by thread count (median of %d; load %s):", seconds, options.rounds,
                         loadAverage().c_str());
+            otherLoad().otherBusyCores();
             for (int n : options.threads) {
                 std::vector<double> times;
                 for (int r = 0; r < options.rounds; ++r)
                     times.push_back(bare.transcribe(samples, n).seconds);
                 std::printf("  %d: %.3f s", n, median(times));
             }
-            std::printf("\n");
+            std::printf("  (others %.1f)\n", otherLoad().otherBusyCores());
         }
     }
     std::printf("  load: Tavo %.2f s, bare %.2f s (medians); resident after Tavo's load %.2f GB\n", median(tavoLoads),

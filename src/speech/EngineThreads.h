@@ -1,22 +1,29 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 namespace tavo {
 
 // What a recogniser is for: the final pass a user waits for, or the live preview's passes.
 enum class RecognizerUse { finalPass, livePreview };
 
-// Thread counts of the engine passes over one loaded model. A pass runs fastest on all but two of
-// the active cores (at least two threads); more leave the engine's threads, which spin at a
-// barrier after every step, waiting for cores the desktop and the audio capture need. Two
-// passes at once with that many threads each would crawl, so a live preview that runs while a
-// final pass is under way (the next dictation recording while the last one is transcribed)
-// makes do with the one core the final pass leaves.
+// Thread counts of the engine passes over one loaded model. The engine's threads spin at a
+// barrier after every step, so a pass runs fastest with one thread per core it can have to
+// itself and crawls with more: one thread waiting for a core makes all the others spin (on a
+// machine compiling beside it, six threads took 26 s for 5 s of speech, four 1 s). So a pass
+// takes all but two of the cores other programs leave free (two stay for the desktop and the
+// audio capture): six of eight on an idle machine, fewer on a busy one. A live preview that runs
+// while a final pass is under way (the next dictation recording while the last one is
+// transcribed) makes do with the one core the final pass leaves.
 class EngineThreads {
 public:
-    // Full passes take `passThreads` threads (forPass of the active cores in the product).
-    explicit EngineThreads(int passThreads);
+    // Cores' worth of work other programs did lately.
+    using OtherLoad = std::function<double()>;
+
+    // Passes take at most `passThreads` threads (forPass of the active cores in the product);
+    // with `otherLoad`, fewer when other programs keep some of the `activeCores` busy.
+    explicit EngineThreads(int passThreads, int activeCores = 0, OtherLoad otherLoad = {});
 
     // Held for the length of one pass.
     class Pass {
@@ -40,11 +47,17 @@ public:
 
     // All but two of the active cores, at least two.
     static int forPass(int activeCores);
+    // All but two of the cores other programs leave free, at least one, at most `passThreads`.
+    static int forFreeCores(int passThreads, int activeCores, double otherBusyCores);
     // A live-preview pass beside a running final pass.
     static constexpr int previewBesideFinalPass = 1;
 
 private:
+    int freeThreads();
+
     int passThreads_;
+    int activeCores_;
+    OtherLoad otherLoad_;
     std::atomic<int> finalPasses_{0};
 };
 

@@ -34,7 +34,8 @@ void GgmlParakeetModels::silenceLibraryLog() {
 }
 
 GgmlParakeetModels::GgmlParakeetModels(Loaded, parakeet_context* context, int decoderLayers, int threads)
-    : context_(context), decoderLayers_(decoderLayers), threads_(threads) {}
+    : context_(context), decoderLayers_(decoderLayers),
+      threads_(threads, WhisperTranscriber::activeCoreCount(), [this] { return load_.otherBusyCores(); }) {}
 
 int GgmlParakeetModels::defaultThreadCount() { return EngineThreads::forPass(WhisperTranscriber::activeCoreCount()); }
 

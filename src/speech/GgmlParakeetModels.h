@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProcessorLoad.h"
 #include "speech/EngineThreads.h"
 #include "speech/ModelFileIntegrity.h"
 #include "speech/ParakeetRecognizer.h"
@@ -18,8 +19,9 @@ namespace tavo {
 class GgmlParakeetModels : public ParakeetModels, public std::enable_shared_from_this<GgmlParakeetModels> {
 public:
     // Loads a file that has passed its size and digest check (the loader aborts the process on
-    // some corrupt files). Recognisers made over the models compute with `threads` threads, but
-    // a live preview's pass beside a running final pass with fewer (see EngineThreads).
+    // some corrupt files). Recognisers made over the models compute with up to `threads`
+    // threads: fewer on a machine other programs keep busy, and one for a live preview's pass
+    // beside a running final pass (see EngineThreads).
     // Throws TavoError when the file cannot be loaded.
     static std::shared_ptr<GgmlParakeetModels> loadFile(const VerifiedModelFile& file,
                                                         int threads = defaultThreadCount());
@@ -31,7 +33,7 @@ public:
 
     parakeet_context* context() const { return context_; }
     int decoderLayerCount() const { return decoderLayers_; }
-    // The threads of a pass that runs alone.
+    // The threads of a pass that runs alone on an idle machine.
     int threadCount() const { return threads_.passThreads(); }
     // Shared by every recogniser over these models, so their passes share the cores.
     EngineThreads& threads() const { return threads_; }
@@ -54,6 +56,7 @@ public:
 private:
     parakeet_context* context_;
     int decoderLayers_;
+    ProcessorLoad load_;
     mutable EngineThreads threads_;
 };
 

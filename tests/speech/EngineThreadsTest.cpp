@@ -41,3 +41,26 @@ TEST(EngineThreadsTest, PreviewYieldsToARunningFinalPass) {
     const EngineThreads::Pass final = single.begin(RecognizerUse::finalPass);
     EXPECT_EQ(single.begin(RecognizerUse::livePreview).threads(), 1);
 }
+
+TEST(EngineThreadsTest, PassesLeaveTheCoresOtherProgramsUse) {
+    struct Case {
+        int cores;
+        double otherBusy;
+        int threads;
+    };
+    // All but two of the free cores, at most the idle machine's count, at least one.
+    const Case cases[] = {{8, 0.0, 6}, {8, 0.4, 6}, {8, 2.0, 4}, {8, 2.6, 3}, {8, 5.0, 1}, {8, 40.0, 1}, {4, 0.0, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EngineThreads::forFreeCores(EngineThreads::forPass(c.cores), c.cores, c.otherBusy), c.threads)
+            << c.cores << " " << c.otherBusy;
+
+    double otherBusy = 0;
+    EngineThreads threads(6, 8, [&] { return otherBusy; });
+    EXPECT_EQ(threads.begin(RecognizerUse::finalPass).threads(), 6);
+    otherBusy = 3;
+    EXPECT_EQ(threads.begin(RecognizerUse::finalPass).threads(), 3);
+    EXPECT_EQ(threads.begin(RecognizerUse::livePreview).threads(), 3);
+    otherBusy = 0;
+    const EngineThreads::Pass final = threads.begin(RecognizerUse::finalPass);
+    EXPECT_EQ(threads.begin(RecognizerUse::livePreview).threads(), 1);
+}
