@@ -35,10 +35,14 @@
 #include <parakeet.h>
 #include <whisper.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -53,6 +57,21 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The scratch folder, removed also when the run is interrupted: a model file is up to 1.6 GB.
+char scratchFolder[4096];
+
+void removeScratchAndExit(int signal) {
+    if (scratchFolder[0]) {
+        const pid_t child = fork(); // only async-signal-safe calls here
+        if (child == 0) {
+            execlp("rm", "rm", "-rf", scratchFolder, static_cast<char*>(nullptr));
+            _exit(1);
+        }
+        if (child > 0) waitpid(child, nullptr, 0);
+    }
+    _exit(128 + signal);
+}
 using tavo::test::ParakeetShape;
 using tavo::test::WhisperShape;
 
@@ -585,6 +604,12 @@ int main(int argc, char** argv) {
 
     QTemporaryDir folder(options.scratch + QStringLiteral("/tavo-bench-XXXXXX"));
     if (!folder.isValid()) return 1;
+    const QByteArray folderPath = QFile::encodeName(folder.path());
+    if (folderPath.size() < qsizetype(sizeof scratchFolder)) {
+        std::memcpy(scratchFolder, folderPath.constData(), std::size_t(folderPath.size()) + 1);
+        std::signal(SIGINT, removeScratchAndExit);
+        std::signal(SIGTERM, removeScratchAndExit);
+    }
     const std::vector<float> samples =
         speech(*std::max_element(options.clips.begin(), options.clips.end()), folder.path());
     if (samples.empty()) {
