@@ -13,7 +13,7 @@ packages=(
   libssl-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libzip-dev libical-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   nlohmann-json3-dev libgtest-dev libgmock-dev
-  xvfb xauth fonts-inter espeak-ng sox ffmpeg
+  xvfb xauth fonts-inter espeak-ng sox ffmpeg unrtf poppler-utils
   nodejs npm
 )
 

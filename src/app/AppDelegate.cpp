@@ -35,6 +35,7 @@ AppDelegate::Parts AppDelegate::partsForThisDesktop() {
     parts.environment = QProcessEnvironment::systemEnvironment();
     parts.arguments = args();
     parts.sessionProblem = DesktopServices::sessionProblem();
+    parts.supportBundleDialogs = SupportBundleCommand::Dialogs::ofThisDesktop();
     return parts;
 }
 
@@ -43,7 +44,8 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       activation_(std::move(parts.activation)), coordinator_(*activation_), controller_(std::move(parts.controller)),
       updates_(std::move(parts.updates)), microphoneAuthorized_(std::move(parts.microphoneAuthorized)),
       environment_(std::move(parts.environment)), arguments_(std::move(parts.arguments)),
-      sessionProblem_(std::move(parts.sessionProblem)) {}
+      sessionProblem_(std::move(parts.sessionProblem)),
+      supportBundle_(std::make_unique<SupportBundleCommand>(std::move(parts.supportBundleDialogs))) {}
 
 AppDelegate::~AppDelegate() {
     // The callbacks hold this object weakly, but nothing may call into a half-destroyed one.
@@ -76,6 +78,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     DictationShortcutWiring::registerHandsFreeHotKey(hotkeys_, *desktop_);
     DictationShortcutWiring::installMonitors(hotkeys_, *desktop_);
     controller_->prepare();
+    // Meetings an earlier run could not transcribe (a crash, a logout) are offered again.
+    controller_->restoreRecoveredMeetings();
     scheduleLaunchWindows();
     showUnifiedWhatsNewIfNeeded();
 }

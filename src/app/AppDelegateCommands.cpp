@@ -25,8 +25,9 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openAccessibilitySettings:
     case C::openMicrophoneSettings:
     case C::checkForUpdates:
+    case C::createSupportBundle:
     case C::quit: return true;
-    // The workbench and its pages, the Voice Studio and the support bundle are not part of
+    // The workbench and its pages and the Voice Studio are not part of
     // this build yet: their items stay in place, disabled.
     case C::openWorkbenchHome:
     case C::openCheckup:
@@ -38,7 +39,6 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openHistory:
     case C::openFootprints:
     case C::openDictionary:
-    case C::createSupportBundle:
     case C::openSettings:
     case C::openWhatsNew: return false;
     }
@@ -68,9 +68,14 @@ void AppDelegate::perform(StatusMenuCommand command) {
     case C::openDictionary: openWorkbench(WorkbenchDestination::dictionary); return;
     case C::openSettings: openSettings(); return;
     case C::openWhatsNew: openWorkbench(WorkbenchDestination::about); return;
-    case C::readSelectionInMyVoice:
-    case C::createSupportBundle: return;
+    case C::createSupportBundle: createSupportBundle(); return;
+    case C::readSelectionInMyVoice: return;
     }
+}
+
+void AppDelegate::createSupportBundle() {
+    const bool modelReady = controller_->modelPreparationStatus().kind() == ModelPreparationStatus::Kind::ready;
+    supportBundle_->run(modelReady, *desktop_, microphoneAuthorized_);
 }
 
 void AppDelegate::toggleDictation() {

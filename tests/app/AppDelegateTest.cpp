@@ -7,10 +7,15 @@
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
+#include "ZipReading.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 
 namespace tavo {
@@ -68,6 +73,7 @@ protected:
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
         shell.sessionProblem = sessionProblem;
+        shell.supportBundleDialogs = bundleDialogs;
         delegate = std::make_unique<AppDelegate>(std::move(shell));
     }
     void launch() {
@@ -106,6 +112,7 @@ protected:
     test::FakeLoader* loader = nullptr;
     test::FakeDesktop* target = nullptr;
     std::shared_ptr<test::FakeEngine> engine;
+    SupportBundleCommand::Dialogs bundleDialogs;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -185,10 +192,10 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     using C = StatusMenuCommand;
     for (C command : {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
                       C::readSelectionInMyVoice, C::openFileTranscription, C::openPersonalization, C::openHistory,
-                      C::openFootprints, C::openDictionary, C::createSupportBundle, C::openSettings, C::openWhatsNew})
+                      C::openFootprints, C::openDictionary, C::openSettings, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
     for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::quit})
+                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -348,6 +355,42 @@ TEST_F(AppDelegateTest, KeysDriveTheEngine) {
     feed(8000);
     item(StatusMenuCommand::toggleDictation)->trigger();
     ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && target->inserted.size() == 4; }));
+}
+
+TEST_F(AppDelegateTest, SupportBundleFromTheMenu) {
+    const QString folder = test::makeScratchDir(QStringLiteral("bundle"));
+    const QString destination = QDir(folder).filePath(QStringLiteral("Tavo-Support.zip"));
+    std::optional<QString> chosen = destination; // the save panel's answer
+    QStringList revealed, errors;
+    bundleDialogs.chooseDestination = [&] { return chosen; };
+    bundleDialogs.reveal = [&](const QString& path) { revealed.append(path); };
+    bundleDialogs.showError = [&](const QString& message) { errors.append(message); };
+    launch();
+    makeReady();
+
+    item(StatusMenuCommand::createSupportBundle)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty() || !errors.isEmpty(); }));
+    EXPECT_EQ(revealed, QStringList{destination});
+    EXPECT_EQ(errors, QStringList());
+    const auto entries = test::readZip(destination);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 2u);
+    const QJsonObject report = QJsonDocument::fromJson(entries->at(QStringLiteral("diagnostics.json"))).object();
+    EXPECT_TRUE(report[QStringLiteral("modelReady")].toBool());
+    // Asked of the sound server and the accessibility service (both stand-ins here answer yes).
+    EXPECT_EQ(report[QStringLiteral("permissionStatus")].toObject(),
+              (QJsonObject{{"accessibility", true}, {"microphone", "authorized"}}));
+
+    // A destination that cannot be written is reported, not revealed; a cancelled panel does nothing.
+    revealed.clear();
+    chosen = QDir(folder).filePath(QStringLiteral("gone/Tavo-Support.zip"));
+    delegate->createSupportBundle();
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(revealed, QStringList());
+    chosen.reset();
+    delegate->createSupportBundle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.size(), 1);
 }
 
 TEST_F(AppDelegateTest, PrivateSessionFromTheMenu) {
