@@ -555,6 +555,7 @@ const std::map<QString, std::function<int(const Options&, const std::vector<floa
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it comes, also into a file
     Options options;
     const int cores = tavo::WhisperTranscriber::activeCoreCount();
     options.threads = {4, cores - 2, cores};
