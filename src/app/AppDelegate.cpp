@@ -7,6 +7,7 @@
 #include "app/LaunchWindows.h"
 #include "app/StatusItem.h"
 #include "app/StatusMenuRendering.h"
+#include "app/UnreadableSettingsAlert.h"
 #include "app/UpdateController.h"
 #include "core/Log.h"
 #include "core/PrivateSessionController.h"
@@ -68,6 +69,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     updates_->onUpdateAvailable = [self = QPointer<AppDelegate>(this)](bool available) {
         if (self && self->menu_) self->menu_->setUpdateAvailable(available);
     };
+    // The first look's answer arrives from the network, long after the menu is built.
+    updates_->startAutomaticChecks();
     setupStatusItem();
     coordinator_.start();
     requestPermissions();
@@ -78,6 +81,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     DictationShortcutWiring::registerHandsFreeHotKey(hotkeys_, *desktop_);
     DictationShortcutWiring::installMonitors(hotkeys_, *desktop_);
     controller_->prepare();
+    // Once a run: what the user switched off may be in the file that could not be read.
+    UnreadableSettingsAlert::showIfNeeded();
     // Meetings an earlier run could not transcribe (a crash, a logout) are offered again.
     controller_->restoreRecoveredMeetings();
     scheduleLaunchWindows();

@@ -2,21 +2,23 @@
 // keys, the engine and the status menu, the menu's lines in every state, and termination.
 #include "app/AppDelegate.h"
 #include "ShellFakes.h"
+#include "ZipReading.h"
 #include "app/StatusItem.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
-#include "ZipReading.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QMessageBox>
 
 namespace tavo {
 namespace {
@@ -64,11 +66,12 @@ protected:
         silencer = static_cast<test::FakeSilencer*>(parts.silencer.get());
         loader = static_cast<test::FakeLoader*>(parts.engines.get());
         target = static_cast<test::FakeDesktop*>(parts.desktop.get());
+        records = static_cast<test::FakeRecords*>(parts.records.get());
 
         AppDelegate::Parts shell;
         shell.desktop = std::move(desktop);
         shell.controller = std::make_unique<DictationController>(std::move(parts));
-        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{});
+        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{updateFeed});
         shell.activation = std::make_unique<TrayApplicationActivation>();
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
@@ -102,6 +105,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && !target->inserted.empty(); }));
     }
 
+    QUrl updateFeed; // none, as in a build without a release feed
     test::LaunchLog log;
     test::FakeHotKeys* hotKeys = nullptr;
     test::FakeKeyMonitor* monitor = nullptr;
@@ -111,6 +115,7 @@ protected:
     test::FakeSilencer* silencer = nullptr;
     test::FakeLoader* loader = nullptr;
     test::FakeDesktop* target = nullptr;
+    test::FakeRecords* records = nullptr;
     std::shared_ptr<test::FakeEngine> engine;
     SupportBundleCommand::Dialogs bundleDialogs;
     std::unique_ptr<AppDelegate> delegate;
@@ -134,7 +139,7 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     delegate->applicationDidFinishLaunching();
     ASSERT_EQ(loader->requests.size(), 1u);
     EXPECT_EQ(loader->requests[0].model, TranscriptionModelID::parakeetEnglish);
-    EXPECT_FALSE(delegate->updates().hasUpdater()); // created on first use only
+    EXPECT_FALSE(delegate->updates().hasUpdater()); // no release feed in this build: nothing to look at
     // Without a window for the news, no version is marked as seen.
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKey::lastSeenWhatsNewVersion));
     // The accessibility service is switched on from the desktop queue.
@@ -145,6 +150,51 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     // Launching again changes nothing.
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(loader->requests.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, UpdatesAreLookedForAtLaunchWhenTheSettingsSaySo) {
+    // Nobody listens here: the look fails quietly, but it was made.
+    updateFeed = QUrl(QStringLiteral("http://127.0.0.1:9/feed.json"));
+    launch();
+    EXPECT_TRUE(delegate->updates().hasUpdater());
+
+    delegate.reset();
+    Settings::setBool(SettingsKey::automaticallyChecksForUpdates, false);
+    Settings::setBool(SettingsKey::automaticallyDownloadsUpdates, false);
+    launch();
+    EXPECT_FALSE(delegate->updates().hasUpdater());
+}
+
+TEST_F(AppDelegateTest, AnUnreadableSettingsFileIsReportedAndKeptAsItIs) {
+    // Damaged on disk; among what cannot be read: history switched off.
+    const QString path = test::makeScratchDir(QStringLiteral("damaged")) + QStringLiteral("/Tavo.conf");
+    const QByteArray damaged = "[General\nsaveTranscriptionHistory=false\nactivationMode=toggle\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    UserDefaults::useFile(path);
+    launch();
+    QMessageBox* alert = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("tavo.settings.unreadableAlert") && window->isVisible())
+            alert = qobject_cast<QMessageBox*>(window);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->informativeText().contains(path));
+    QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
+    if (folder.isEmpty()) folder = test::makeScratchDir(QStringLiteral("artifacts"));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(alert->grab().save(folder + QStringLiteral("/unreadable-settings-alert.png")));
+    alert->close();
+
+    // A dictation leaves no trace in the history, and the launch wrote nothing into the file.
+    makeReady();
+    dictate();
+    EXPECT_TRUE(records->history.empty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
 }
 
 TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {

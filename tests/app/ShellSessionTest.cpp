@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <X11/keysym.h>
@@ -239,6 +241,28 @@ TEST_F(ShellSessionTest, AMeetingKeptByAnEarlierRunIsOfferedAtStart) {
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
     // Offered, not consumed: still there for the meeting page.
     EXPECT_EQ(MeetingRecoveryStore(folder).list().size(), 1u);
+}
+
+TEST_F(ShellSessionTest, ASettingsFileThatCannotBeReadIsReportedAndLeftAsItIs) {
+    // Damaged on disk, with history switched off among what cannot be read.
+    const QString path = home + QStringLiteral("/config/Tavo/Tavo.conf");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray damaged = QByteArray("\x00\x01\xff\xfe garbage \x00 \n", 16) +
+                               "[General]\nsaveTranscriptionHistory=false\nactivationMode=toggle\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    ASSERT_TRUE(tavo->start());
+    EXPECT_TRUE(tavo->waitForLog(QStringLiteral("could not read its settings file"), 20s)) << tavo->log().toStdString();
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("unreadable-settings-on-screen")).toStdString()
+              << std::endl;
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+    // A whole run, from launch to the end of the session, wrote nothing into it.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
 }
 
 } // namespace
