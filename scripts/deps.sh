@@ -13,7 +13,9 @@ packages=(
   openssl libssl-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libzip-dev libical-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   nlohmann-json3-dev libgtest-dev libgmock-dev
-  xvfb xauth fonts-inter espeak-ng sox ffmpeg unrtf poppler-utils
+  qt6-svg-dev
+  xvfb xauth fonts-inter fonts-jetbrains-mono espeak-ng sox ffmpeg unrtf poppler-utils
+  openbox mousepad gnome-text-editor zenity xterm xfce4-terminal
   nodejs npm
 )
 

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/AccessibilityQuestion.h"
 #include "app/Appearance.h"
 #include "app/ApplicationMenu.h"
 #include "app/CommandLine.h"
@@ -10,16 +11,21 @@
 #include "app/UnreadableSettingsAlert.h"
 #include "app/UpdateController.h"
 #include "core/Log.h"
+#include "core/NotificationCenter.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "desktop/CorrectionLearningObserver.h"
 #include "desktop/DesktopServices.h"
 #include "dictation/DictationController.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "workbench/GuidedWorkbenchWindowController.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace tavo {
@@ -36,6 +42,7 @@ AppDelegate::Parts AppDelegate::partsForThisDesktop() {
     parts.environment = QProcessEnvironment::systemEnvironment();
     parts.arguments = args();
     parts.sessionProblem = DesktopServices::sessionProblem();
+    parts.askForAccessibility = &AccessibilityQuestion::ask;
     parts.supportBundleDialogs = SupportBundleCommand::Dialogs::ofThisDesktop();
     return parts;
 }
@@ -45,7 +52,7 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       activation_(std::move(parts.activation)), coordinator_(*activation_), controller_(std::move(parts.controller)),
       updates_(std::move(parts.updates)), microphoneAuthorized_(std::move(parts.microphoneAuthorized)),
       environment_(std::move(parts.environment)), arguments_(std::move(parts.arguments)),
-      sessionProblem_(std::move(parts.sessionProblem)),
+      sessionProblem_(std::move(parts.sessionProblem)), askForAccessibility_(std::move(parts.askForAccessibility)),
       supportBundle_(std::make_unique<SupportBundleCommand>(std::move(parts.supportBundleDialogs))) {}
 
 AppDelegate::~AppDelegate() {
@@ -102,12 +109,18 @@ void AppDelegate::setupStatusItem() {
 }
 
 void AppDelegate::requestPermissions() {
-    // No prompts on Linux: the microphone is there when the sound server offers one; the
-    // accessibility service is switched on for the desktop, as screen readers do.
+    // The microphone is there when the sound server offers one. Accessibility is a switch for
+    // the whole desktop, so it is never flipped behind the user's back: when it is off, the user
+    // is asked once, with the reasons, and the answer is remembered.
     DesktopServices* desktop = desktop_.get();
+    const QPointer<AppDelegate> self(this);
     desktop_->perform(
         this, [authorized = microphoneAuthorized_] { return authorized && authorized(); },
-        [](bool authorized) {
+        [self](bool authorized) {
+            if (self) {
+                self->microphoneAuthorizedSeen_ = authorized;
+                if (self->workbench_) self->refreshCheckup();
+            }
             if (!authorized)
                 Log::info(QStringLiteral("Permissions"),
                           QStringLiteral("No microphone: the sound server does not answer or offers none."));
@@ -115,22 +128,55 @@ void AppDelegate::requestPermissions() {
     desktop_->perform(
         this,
         [desktop] {
-            if (desktop->focusedText) desktop->focusedText->enable();
-            return desktop->isTrusted();
+            return std::pair{desktop->focusedText && desktop->focusedText->isEnabled(), desktop->isTrusted()};
         },
-        [](bool trusted) {
-            if (!trusted)
+        [self](std::pair<bool, bool> answer) {
+            const auto [enabled, trusted] = answer;
+            if (self) {
+                self->accessibilityTrustedSeen_ = trusted;
+                if (self->workbench_) self->refreshCheckup();
+            }
+            if (!self || enabled) return;
+            if (UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered) ||
+                !self->askForAccessibility_ || !self->desktop_->focusedText) {
                 Log::info(QStringLiteral("Permissions"),
-                          QStringLiteral("Accessibility is not available: dictated text will stay on the clipboard."));
+                          QStringLiteral("Accessibility is off: dictated text will stay on the clipboard."));
+                return;
+            }
+            self->askForAccessibility_([self](bool allowed) {
+                UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
+                if (self && allowed) self->turnOnAccessibility();
+            });
+        });
+}
+
+void AppDelegate::turnOnAccessibility() {
+    DesktopServices* desktop = desktop_.get();
+    desktop_->perform(
+        this, [desktop] { return desktop->focusedText && desktop->focusedText->enable() && desktop->isTrusted(); },
+        [self = QPointer<AppDelegate>(this)](bool trusted) {
+            if (self) {
+                self->accessibilityTrustedSeen_ = trusted;
+                if (self->workbench_) self->refreshCheckup();
+            }
+            Log::info(QStringLiteral("Permissions"),
+                      trusted ? QStringLiteral("Accessibility is on.")
+                              : QStringLiteral("Accessibility could not be turned on: dictated text will stay on "
+                                               "the clipboard."));
         });
 }
 
 void AppDelegate::installControllerCallbacks() {
     const QPointer<AppDelegate> self(this);
+    // Things the user must hear about once are said on the overlay.
+    connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, this, [self](const QString& text) {
+        if (self) self->controller_->showNotice(text);
+    });
     controller_->onStateChange = [self](DictationState state) {
         if (self) self->render(state);
     };
-    controller_->onModelPreparationChange = [](const ModelPreparationStatus& status) {
+    controller_->onModelPreparationChange = [self](const ModelPreparationStatus& status) {
+        if (self && self->workbench_) self->refreshCheckup();
         if (status.kind() == ModelPreparationStatus::Kind::ready)
             Log::info(QStringLiteral("Models"), status.compactTitle());
         else if (status.kind() == ModelPreparationStatus::Kind::failed)
@@ -144,6 +190,7 @@ void AppDelegate::installControllerCallbacks() {
 }
 
 void AppDelegate::render(DictationState state) {
+    if (workbench_) workbench_->setDictationState(state);
     if (!menu_) return;
     StatusMenuFacts facts;
     facts.state = state;
@@ -155,12 +202,16 @@ void AppDelegate::render(DictationState state) {
     facts.shortcut = Settings::dictationShortcut();
     facts.model = Settings::transcriptionModel();
     facts.sessionProblem = sessionProblem_;
+    facts.modelProblem = controller_->modelPreparationStatus().message();
+    facts.settingsAvailable = isAvailable(StatusMenuCommand::openSettings);
     menu_->apply(statusMenuPresentation(facts));
 }
 
 void AppDelegate::scheduleLaunchWindows() {
     const QPointer<AppDelegate> self(this);
-    if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost())) {
+    // Without a tray to show Tavo's icon (stock GNOME), the window is how the user sees it started.
+    if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost()) ||
+        !QSystemTrayIcon::isSystemTrayAvailable()) {
         QTimer::singleShot(LaunchWindows::workbenchDelay, this, [self] {
             if (self) self->openWorkbench(WorkbenchDestination::home);
         });
@@ -191,9 +242,7 @@ bool AppDelegate::selfIsFrontmost() const {
 
 bool AppDelegate::applicationShouldHandleReopen() {
     Log::info(QStringLiteral("Launch"), QStringLiteral("Another launch asked Tavo to come forward."));
-    // Without a workbench the status menu is the way to every control: open it where the
-    // pointer is, which is also how a desktop without a tray reaches it.
-    if (!openWorkbench(WorkbenchDestination::home) && statusItem_) statusItem_->popUpMenu();
+    openWorkbench(WorkbenchDestination::home);
     return true;
 }
 
@@ -202,11 +251,6 @@ void AppDelegate::applicationWillTerminate() {
     terminated_ = true;
     coordinator_.stop();
     controller_->prepareForTermination();
-}
-
-bool AppDelegate::openWorkbench(WorkbenchDestination) {
-    // The workbench is not part of this build yet.
-    return false;
 }
 
 void AppDelegate::openSettings() { openWorkbench(WorkbenchDestination::settings); }

@@ -11,6 +11,15 @@ std::span<const CommandRow> commandTable() {
     using K = CommandKind;
     static const std::vector<CommandRow> rows = {
         {{QStringLiteral("--analyze-voice-consistency")}, 5, K::task, runAnalyzeVoiceConsistencyTool, true},
+        {{QStringLiteral("--preview-file-transcription")}, 2, K::preview, runPreviewFileTranscription, false, true},
+        {{QStringLiteral("--preview-file-transcription-empty")},
+         2,
+         K::preview,
+         runPreviewEmptyFileTranscription,
+         false,
+         true},
+        {{QStringLiteral("--preview-meeting")}, 2, K::preview, runPreviewMeeting, false, true},
+        {{QStringLiteral("--preview-meeting-speakers")}, 2, K::preview, runPreviewMeetingSpeakers, false, true},
         {{QStringLiteral("--self-test-waveform-audio")}, 3, K::selfTest, runSelfTestWaveformAudio, true, true},
         {{QStringLiteral("--create-local-voice-profile")},
          3,

@@ -5,9 +5,19 @@
 #include "app/MetalResources.h"
 #include "app/NormalStart.h"
 #include "app/TerminationSignals.h"
+#include "platform/atspi/AtspiSession.h"
+#include "platform/x11/X11Display.h"
 
-#include <QApplication>
+#include "dictation/ReducedMotion.h"
+#include "ui/BundleResources.h"
+#include "ui/TavoApplication.h"
+#include "ui/TavoFont.h"
+#include "ui/TavoReduceMotion.h"
 
+#include <QIcon>
+#include <QPixmap>
+
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -15,12 +25,27 @@ namespace {
 
 QStringList argumentList(int argc, char** argv) {
     QStringList list;
-    for (int i = 0; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
     return list;
 }
 
-bool hasDisplay() {
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM"); }
+
+// Qt ends the process with an abort (and a core dump) when it cannot reach the X server; a user
+// who starts Tavo outside a desktop session gets a sentence instead.
+std::optional<QString> missingDisplay() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb")) return std::nullopt;
+    if (platform.isEmpty() && !qgetenv("WAYLAND_DISPLAY").isEmpty()) return std::nullopt;
+    if (tavo::X11Display::open()) return std::nullopt;
+    const QString display = qEnvironmentVariable("DISPLAY");
+    return display.isEmpty()
+               ? QStringLiteral("Tavo needs a desktop session, and none was found (DISPLAY is not set). Start Tavo "
+                                "from your desktop.")
+               : QStringLiteral("Tavo needs a desktop session, but could not connect to the display \"%1\". Start "
+                                "Tavo from your desktop.")
+                     .arg(display);
 }
 
 } // namespace
@@ -36,6 +61,10 @@ int main(int argc, char** argv) {
     if (endsOnSignal) tavo::catchTerminationSignals();
     // Tools and self-tests also run on machines without a desktop.
     if (command && command->headless && !hasDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (const auto problem = missingDisplay()) {
+        std::fprintf(stderr, "%s\n", qPrintable(*problem));
+        return 1;
+    }
     std::optional<tavo::IsolatedUserData> isolation;
     if (command && command->isolated) isolation.emplace();
 
@@ -43,13 +72,20 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tavo"));
     QApplication::setApplicationVersion(QStringLiteral(TAVO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
-    QApplication app(argc, argv);
+    tavo::AtspiSession::GuiLoopGuard guiLoop;
+    tavo::TavoApplication app(argc, argv);
+    guiLoop.applicationCreated();
+    tavo::TavoReduceMotion::setSystemSource(&tavo::ReducedMotion::systemPrefersReducedMotion);
     tavo::ApplicationMenu::install();
 
     if (command) {
         if (endsOnSignal) tavo::quitOnTerminationSignals();
         return command->handler(tavo::args());
     }
+
+    const QImage icon = tavo::BundleResources::image(QStringLiteral("ApplicationIcon"));
+    if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    QApplication::setFont(tavo::TavoFont::system(13));
 
     return tavo::runAsTrayApplication(app);
 }

@@ -19,8 +19,10 @@ public:
     QString text(QAccessible::Text) const override { return {}; }
 };
 
-QAccessibleInterface* decorativeFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("tavo::TavoDecorativeImageView") && object && object->isWidgetType())
+const char* const decorativeProperty = "tavoDecorative";
+
+QAccessibleInterface* decorativeFactory(const QString&, QObject* object) {
+    if (object && object->isWidgetType() && object->property(decorativeProperty).toBool())
         return new DecorativeAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -35,8 +37,16 @@ void installFactoryOnce() {
 
 } // namespace
 
-TavoDecorativeImageView::TavoDecorativeImageView(QWidget* parent) : QWidget(parent) {
+void markDecorative(QWidget* widget) {
+    if (!widget) return;
     installFactoryOnce();
+    widget->setProperty(decorativeProperty, true);
+}
+
+bool isDecorative(const QWidget* widget) { return widget && widget->property(decorativeProperty).toBool(); }
+
+TavoDecorativeImageView::TavoDecorativeImageView(QWidget* parent) : QWidget(parent) {
+    markDecorative(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
 }

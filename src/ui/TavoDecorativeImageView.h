@@ -5,6 +5,11 @@
 
 namespace tavo {
 
+// Hides a drawing that carries no information from assistive technologies: it reports no role
+// and no text, and accessibility walks pass over it.
+void markDecorative(QWidget* widget);
+bool isDecorative(const QWidget* widget);
+
 // An image that carries no information (logos, hero pictures): assistive technologies skip it.
 class TavoDecorativeImageView : public QWidget {
     Q_OBJECT

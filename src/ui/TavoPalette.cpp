@@ -3,7 +3,9 @@
 namespace tavo::TavoPalette {
 namespace {
 
-QColor rgb(double r, double g, double b, double a = 1.0) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
+QColor rgb(double r, double g, double b, double a = 1.0) {
+    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
+}
 
 } // namespace
 
@@ -43,6 +45,41 @@ TAVO_COLOR(magenta, 0.565, 0.606, 0.52)
 TAVO_COLOR(success, 0.295, 0.76, 0.565)
 
 #undef TAVO_COLOR
+
+// The palette of the standard Qt controls (line edits, menus, headers) on the dark look.
+QPalette applicationPalette() {
+    QPalette palette;
+    const auto set = [&palette](QPalette::ColorRole role, const QColor& color) {
+        palette.setColor(QPalette::All, role, color);
+    };
+    set(QPalette::Window, canvas());
+    set(QPalette::WindowText, primaryText());
+    set(QPalette::Base, hardwareControl());
+    set(QPalette::AlternateBase, surface());
+    set(QPalette::ToolTipBase, elevatedSurface());
+    set(QPalette::ToolTipText, primaryText());
+    set(QPalette::PlaceholderText, tertiaryText());
+    set(QPalette::Text, primaryText());
+    set(QPalette::Button, elevatedSurface());
+    set(QPalette::ButtonText, primaryText());
+    set(QPalette::BrightText, onAccentText());
+    set(QPalette::Light, strongStroke());
+    set(QPalette::Midlight, stroke());
+    set(QPalette::Mid, surface());
+    set(QPalette::Dark, sidebar());
+    set(QPalette::Shadow, QColor(0, 0, 0));
+    set(QPalette::Highlight, accent());
+    set(QPalette::HighlightedText, onAccentText());
+    set(QPalette::Link, accentText());
+    set(QPalette::LinkVisited, khaki());
+
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
+        palette.setColor(QPalette::Disabled, role, tertiaryText());
+    palette.setColor(QPalette::Disabled, QPalette::Button, surface());
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, strongStroke());
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, secondaryText());
+    return palette;
+}
 
 QColor withAlpha(const QColor& color, double alpha) {
     QColor result = color;

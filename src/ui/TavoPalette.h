@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 namespace tavo {
 
@@ -36,6 +37,8 @@ const QColor& magenta();
 const QColor& success();
 
 QColor withAlpha(const QColor& color, double alpha);
+// The palette the standard Qt controls take on the dark look (set on the application).
+QPalette applicationPalette();
 } // namespace TavoPalette
 
 } // namespace tavo

@@ -7,7 +7,15 @@
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 #include "support/TestSupport.h"
+#include "ui/TavoLabel.h"
+#include "workbench/GuidedWorkbenchWindowController.h"
+#include "workbench/WorkbenchWindow.h"
+
+#include <QDir>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +27,8 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTest>
 
 namespace tavo {
 namespace {
@@ -76,6 +86,10 @@ protected:
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
         shell.sessionProblem = sessionProblem;
+        shell.askForAccessibility = [this](std::function<void(bool)> answered) {
+            log.note(QStringLiteral("asked for accessibility"));
+            answered(accessibilityAnswer);
+        };
         shell.supportBundleDialogs = bundleDialogs;
         delegate = std::make_unique<AppDelegate>(std::move(shell));
     }
@@ -107,6 +121,7 @@ protected:
 
     QUrl updateFeed; // none, as in a build without a release feed
     test::LaunchLog log;
+    bool accessibilityAnswer = true;
     test::FakeHotKeys* hotKeys = nullptr;
     test::FakeKeyMonitor* monitor = nullptr;
     test::FakeAccessibility* accessibility = nullptr;
@@ -120,6 +135,42 @@ protected:
     SupportBundleCommand::Dialogs bundleDialogs;
     std::unique_ptr<AppDelegate> delegate;
 };
+
+// Accessibility is switched on for the whole desktop only when the user said so, and the
+// question comes once.
+TEST_F(AppDelegateTest, AccessibilityIsAskedForOnceAndOnlyWhenOff) {
+    struct Case {
+        const char* name;
+        bool alreadyOn;
+        bool answeredBefore;
+        bool answer;
+        bool asked;
+        bool switchedOn;
+    };
+    const Case cases[] = {
+        {"off, first start, agrees", false, false, true, true, true},
+        {"off, first start, declines", false, false, false, true, false},
+        {"off, answered before", false, true, true, false, false},
+        {"already on", true, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::useFile(test::makeScratchDir(QStringLiteral("defaults")) + QStringLiteral("/Tavo.conf"));
+        if (c.answeredBefore) UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
+        log.clear();
+        accessibilityAnswer = c.answer;
+        build();
+        accessibility->enabled = c.alreadyOn;
+        delegate->applicationDidFinishLaunching();
+        // The microphone check and the accessibility check both report back from the desktop queue.
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(log.events().contains(QStringLiteral("asked for accessibility")), c.asked);
+        EXPECT_EQ(log.events().contains(QStringLiteral("accessibility on")), c.switchedOn);
+        EXPECT_EQ(UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered),
+                  c.asked || c.answeredBefore);
+        delegate.reset();
+    }
+}
 
 TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     build();
@@ -142,8 +193,12 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     EXPECT_FALSE(delegate->updates().hasUpdater()); // no release feed in this build: nothing to look at
     // Without a window for the news, no version is marked as seen.
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKey::lastSeenWhatsNewVersion));
-    // The accessibility service is switched on from the desktop queue.
+    // Accessibility is off: the user is asked, agrees, and the service is switched on from the
+    // desktop queue.
     ASSERT_TRUE(waitUntil([&] { return log.events().contains(QStringLiteral("accessibility on")); }));
+    EXPECT_LT(log.events().indexOf(QStringLiteral("asked for accessibility")),
+              log.events().indexOf(QStringLiteral("accessibility on")));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered));
     const QStringList events = log.events();
     EXPECT_LT(events.indexOf(QStringLiteral("hot key")), events.indexOf(QStringLiteral("key monitor")));
 
@@ -205,6 +260,7 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     EXPECT_EQ(titles, (QStringList{
                           "Loading model…",
                           "Model: Parakeet TDT v2 — English",
+                          "Try Again",
                           "-",
                           "Open Tavo Workbench",
                           "-",
@@ -240,12 +296,13 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    for (C command : {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
-                      C::readSelectionInMyVoice, C::openFileTranscription, C::openPersonalization, C::openHistory,
-                      C::openFootprints, C::openDictionary, C::openSettings, C::openWhatsNew})
+    for (C command : {C::readSelectionInMyVoice, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
-    for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit})
+    for (C command :
+         {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
+          C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit, C::openWorkbenchHome,
+          C::openCheckup, C::openMeetingMode, C::openVoiceStudio, C::openFileTranscription, C::openPersonalization,
+          C::openHistory, C::openFootprints, C::openDictionary, C::openSettings})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -311,11 +368,12 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
         {DictationState::transcribing, false, ActivationMode::hold, true, "Transcribing…",
          "Start Another Hands-Free Dictation (Ctrl+Alt+D)", true},
         // The toggle item keeps its last title while no model can be used.
+        // Without a Settings window in this build, the line does not send the user there.
         {DictationState::noModel,
          false,
          ActivationMode::hold,
          {},
-         "Model unavailable — open Settings",
+         "Model unavailable",
          "Start Another Hands-Free Dictation (Ctrl+Alt+D)",
          false},
         {DictationState::loadingModel,
@@ -339,10 +397,32 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
         EXPECT_FALSE(menu().stateItem()->isEnabled());
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->text(), QString::fromUtf8(c.toggle));
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->isEnabled(), c.toggleEnabled);
+        EXPECT_EQ(item(StatusMenuCommand::prepareModelAgain)->isVisible(), c.state == DictationState::noModel);
     }
     Settings::setTranscriptionModel(TranscriptionModelID::whisperBaseEnglish);
     delegate->controller().setState(DictationState::idle);
     EXPECT_EQ(menu().modelItem()->text(), QStringLiteral("Model: Whisper Base — English"));
+}
+
+// A first start without the network: the menu says why in words, and "Try Again" prepares the
+// model once more.
+TEST_F(AppDelegateTest, AModelThatCouldNotBePreparedCanBeTriedAgain) {
+    launch();
+    ASSERT_EQ(loader->requests.size(), 1u);
+    loader->requests.back().callbacks.failed(
+        QStringLiteral("The model hub could not be reached. Check the internet connection."));
+    ASSERT_EQ(state(), DictationState::noModel);
+    EXPECT_EQ(menu().stateItem()->text(),
+              QStringLiteral("Model unavailable: The model hub could not be reached. Check the internet connection."));
+    QAction* again = item(StatusMenuCommand::prepareModelAgain);
+    ASSERT_TRUE(again->isVisible());
+    EXPECT_TRUE(again->isEnabled());
+    again->trigger();
+    EXPECT_EQ(loader->requests.size(), 2u);
+    EXPECT_EQ(state(), DictationState::loadingModel);
+    EXPECT_FALSE(again->isVisible());
+    makeReady();
+    EXPECT_FALSE(again->isVisible());
 }
 
 TEST_F(AppDelegateTest, UndoAndRetryOnlyWhenIdleWithALastInsertion) {
@@ -417,6 +497,8 @@ TEST_F(AppDelegateTest, SupportBundleFromTheMenu) {
     bundleDialogs.showError = [&](const QString& message) { errors.append(message); };
     launch();
     makeReady();
+    // The user agreed to switching accessibility on at launch.
+    ASSERT_TRUE(waitUntil([&] { return log.events().contains(QStringLiteral("accessibility on")); }));
 
     item(StatusMenuCommand::createSupportBundle)->trigger();
     ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty() || !errors.isEmpty(); }));
@@ -490,12 +572,110 @@ TEST_F(AppDelegateTest, TerminationPutsTheSystemBack) {
     EXPECT_FALSE(delegate->activationPolicyCoordinator().isObserving());
 }
 
-TEST_F(AppDelegateTest, AReopenWithoutWorkbenchOpensTheStatusMenu) {
+TEST_F(AppDelegateTest, AReopenBringsTheWorkbenchHome) {
     launch();
-    EXPECT_FALSE(menu().menu()->isVisible());
+    delegate->openWorkbench(WorkbenchDestination::history);
+    delegate->workbench().window()->hide();
     EXPECT_TRUE(delegate->applicationShouldHandleReopen());
-    EXPECT_TRUE(menu().menu()->isVisible());
-    menu().menu()->hide();
+    EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::home, 0));
+    EXPECT_FALSE(menu().menu()->isVisible());
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
+    launch();
+    using C = StatusMenuCommand;
+    using S = GuidedWorkbenchSection;
+    const std::tuple<C, S, int> rows[] = {
+        {C::openWorkbenchHome, S::home, 0},
+        {C::openCheckup, S::settings, 4},
+        {C::openMeetingMode, S::meetings, 0},
+        {C::openVoiceStudio, S::voice, 0},
+        {C::openFileTranscription, S::library, 1},
+        {C::openPersonalization, S::personalization, 0},
+        {C::openHistory, S::library, 0},
+        {C::openFootprints, S::settings, 5},
+        {C::openDictionary, S::personalization, 5},
+        {C::openSettings, S::settings, 0},
+    };
+    for (const auto& [command, section, subpage] : rows) {
+        item(command)->trigger();
+        EXPECT_TRUE(delegate->workbench().isShowing(section, subpage)) << item(command)->text().toStdString();
+        EXPECT_EQ(delegate->workbench().titleLabel()->text(), GuidedWorkbench::info(section).title);
+    }
+    // The launch windows asked for by the environment lead to the same routes.
+    EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::models), GuidedWorkbenchRoute(S::models, 0));
+    EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::about), GuidedWorkbenchRoute(S::settings, 7));
+    // Only the meeting page and the file page are part of this build: every other route
+    // answers no surface.
+    for (const S section : GuidedWorkbench::allSections())
+        EXPECT_EQ(delegate->surface(GuidedWorkbenchRoute(section, 0)).has_value(), section == S::meetings);
+    EXPECT_TRUE(delegate->canCloseWorkbench());
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, TheMeetingAndFilePagesAreHostedOnTheirRoutes) {
+    launch();
+    using S = GuidedWorkbenchSection;
+    const auto meetings = delegate->surface(GuidedWorkbenchRoute(S::meetings, 0));
+    ASSERT_TRUE(meetings);
+    EXPECT_EQ(meetings->view, delegate->meetingPage().contentView());
+    EXPECT_EQ(meetings->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::scroll);
+    EXPECT_EQ(meetings->sizing.size, QSizeF(900, 700));
+    EXPECT_TRUE(delegate->meetingPage().titleField()->text().startsWith(QStringLiteral("Meeting — ")))
+        << "prepared for showing";
+    const auto file = delegate->surface(GuidedWorkbenchRoute(S::library, 1));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->view, delegate->fileTranscriptionPage().contentView());
+    EXPECT_EQ(file->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::top);
+    EXPECT_EQ(file->sizing.size, QSizeF(760, 720));
+    EXPECT_FALSE(delegate->surface(GuidedWorkbenchRoute(S::library, 0)));
+
+    // The pages reach the engine through the delegate: a file page transcription arrives as
+    // the controller's refusal when no model is ready.
+    std::optional<FileTranscriptionWindowController::Result> answer;
+    delegate->fileTranscriptionPage().onTranscribe(QStringLiteral("/nowhere/talk.wav"),
+                                                   [&](FileTranscriptionWindowController::Result r) { answer = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    EXPECT_TRUE(std::holds_alternative<TavoError>(*answer));
+
+    delegate->openWorkbench(WorkbenchDestination::meetings);
+    EXPECT_TRUE(delegate->workbench().isShowing(S::meetings, 0));
+    const QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        delegate->workbench().window()->resize(1240, 840);
+        QCoreApplication::processEvents();
+        delegate->workbench().window()->grab().save(folder + QStringLiteral("/workbench-meetings.png"));
+        delegate->openWorkbench(WorkbenchDestination::audioFile);
+        QCoreApplication::processEvents();
+        delegate->workbench().window()->grab().save(folder + QStringLiteral("/workbench-file.png"));
+    }
+    EXPECT_TRUE(delegate->canCloseWorkbench()) << "nothing records";
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, TheReadinessLineFollowsTheEngine) {
+    launch();
+    delegate->openWorkbench(WorkbenchDestination::home);
+    TavoLabel* line = delegate->workbench().readinessLabel();
+    EXPECT_EQ(line->text(), QStringLiteral("● Loading model"));
+    makeReady();
+    // Idle, but the Checkup has not passed (no shortcut test, no first dictation).
+    EXPECT_EQ(line->text(), QStringLiteral("● Checkup incomplete"));
+    delegate->hotkeys().onToggle();
+    EXPECT_EQ(line->text(), QStringLiteral("● Listening"));
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, WithoutATrayTheStartOpensTheWorkbench) {
+    // The offscreen platform has no tray, like stock GNOME.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    launch();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return delegate->hasWorkbench() && delegate->workbench().window()->isVisible(); }, 2000));
+    EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::home));
+    delegate->workbench().window()->hide();
 }
 
 } // namespace

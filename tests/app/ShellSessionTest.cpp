@@ -1,6 +1,7 @@
 // Tavo as a user meets it: the program started without arguments on the test's X server, its
 // tray icon and menu, a second launch, the end of a session, and one dictation from key press
 // to text in another application's field.
+#include "RealDesktop.h"
 #include "TavoProcess.h"
 #include "TrayStandIn.h"
 #include "X11Probe.h"
@@ -36,6 +37,8 @@ protected:
         if (!test::hasXServer()) GTEST_SKIP() << "no X server";
         home = test::makeScratchDir(QStringLiteral("home"));
         tavo = std::make_unique<TavoProcess>(home);
+        // The accessibility question was answered at an earlier start.
+        defaults().set(SettingsKey::accessibilityRequestAnswered, true);
     }
     void TearDown() override {
         if (tavo && tavo->isRunning()) tavo->terminate();
@@ -108,10 +111,10 @@ TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
     }
     ASSERT_TRUE(menu.has_value()) << tavo->log().toStdString();
 
-    // Up from the end, over the items that are always there: Quit, Check for Updates, the two
-    // settings, the models folder, then the support bundle.
+    // Up from the end: Quit, Check for Updates, the two desktop settings, the models folder,
+    // Settings (What's New is disabled and passed over), then the support bundle.
     UserKeyboard keyboard;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         keyboard.tap(XK_Up);
         test::waitUntil([] { return false; }, 150ms);
     }
@@ -136,12 +139,20 @@ TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
 }
 
-TEST_F(ShellSessionTest, ASecondLaunchHandsOverAndOpensTheControls) {
+TEST_F(ShellSessionTest, WithoutATrayTheWorkbenchOpensAndASecondLaunchHandsOver) {
     ASSERT_TRUE(tavo->start());
     const QString socket = home + QStringLiteral("/runtime/tavo/tavo.instance");
     ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(socket); }, 20s)) << tavo->log().toStdString();
 
-    // No tray here: the second launch is how the user reaches the menu.
+    // No tray here: the start opens the workbench, so the user sees Tavo.
+    std::optional<QRect> workbench;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (workbench = screen.windowTitled(QStringLiteral("Tavo Workbench"))).has_value(); }, 20s))
+        << tavo->log().toStdString();
+    EXPECT_GE(workbench->width(), 900);
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("no-tray-workbench")).toStdString() << std::endl;
+
+    // A second launch hands over and brings the workbench forward.
     QStringList environment = tavo->folders();
     environment << QStringLiteral("QT_QPA_PLATFORM=xcb");
     const test::ProcessResult second = test::runProcess(test::tavoBinary(), {}, environment, 20s);
@@ -149,10 +160,7 @@ TEST_F(ShellSessionTest, ASecondLaunchHandsOverAndOpensTheControls) {
     EXPECT_FALSE(second.crashed);
     EXPECT_TRUE(tavo->isRunning());
     EXPECT_TRUE(tavo->waitForLog(QStringLiteral("Another launch asked Tavo to come forward."), 10s));
-    ASSERT_TRUE(test::waitUntil([&] { return screen.popupMenu().has_value(); }, 10s));
-    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("second-launch-controls")).toStdString()
-              << std::endl;
-    UserKeyboard().tap(XK_Escape);
+    EXPECT_TRUE(screen.windowTitled(QStringLiteral("Tavo Workbench")).has_value());
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
     // The socket goes with the instance.
     EXPECT_FALSE(QFileInfo::exists(socket));
@@ -194,6 +202,11 @@ TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
     const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
                                             QStringLiteral("Please send the quarterly report to the whole team."));
     ASSERT_FALSE(speech.isEmpty());
+    // Accessibility on for the desktop, as a screen reader or the user's earlier "yes" left it.
+    ASSERT_TRUE(RealDesktop::setAccessibility(true));
+    // A desktop with a tray, so Tavo starts in it without opening its window over the field.
+    TrayStandIn tray;
+    ASSERT_TRUE(tray.isRunning());
     TestFieldApp field;
     ASSERT_TRUE(field.start()) << field.error().toStdString();
 

@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #ifdef TAVO_TEST_GUI
-#include <QApplication>
-using TestApplication = QApplication;
+// Widgets tests run on the program's own application object, which tracks the current input event.
+#include "ui/TavoApplication.h"
+using TestApplication = tavo::TavoApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/PaintParts.h"
+
+#include <QStringList>
+#include <QWidget>
+
+namespace tavo {
+
+// A row of segments with one selected (the workbench's subpage switcher). It takes focus by
+// click and by Tab, shows its 2 pt accent ring whenever it has focus, and Left/Right move the
+// selection.
+class TavoFocusableSegmentedControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit TavoFocusableSegmentedControl(QWidget* parent = nullptr);
+
+    void setSegments(const QStringList& labels);
+    QStringList segments() const { return labels_; }
+    int segmentCount() const { return int(labels_.size()); }
+    // -1 for none; out-of-range values select nothing.
+    void setSelectedSegment(int index);
+    int selectedSegment() const { return selected_; }
+    // The rectangle of segment `index` in the control's coordinates.
+    QRectF segmentRect(int index) const;
+
+    // "tavo.segmented-control.keyboard-focus".
+    const PaintParts& paintParts() const { return parts_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // The user chose a segment (click or arrow key); not emitted for setSelectedSegment().
+    void segmentActivated(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void updateRing();
+    void activate(int index);
+
+    QStringList labels_;
+    int selected_ = -1;
+    PaintParts parts_;
+};
+
+} // namespace tavo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// The few places where a page hands control to the desktop: opening an address and asking the
+// user to confirm. The application keeps the real ones; checks and previews install their own
+// so nothing waits on a modal dialog or starts a browser.
+namespace tavo::TavoHooks {
+
+using UrlOpener = std::function<bool(const QUrl&)>;
+using Confirmation = std::function<bool(const QString& message, const QString& detail, const QString& confirmTitle)>;
+
+// Opens `url` in the default browser; false when it could not be handed over.
+bool openUrl(const QUrl& url);
+// Installs an opener; an empty function restores the desktop's.
+void setUrlOpener(UrlOpener opener);
+
+// Asks a modal yes/no question whose first button is `confirmTitle` and second "Cancel".
+bool confirm(const QString& message, const QString& detail, const QString& confirmTitle);
+// Installs a confirmation; an empty function restores the real dialog.
+void setConfirmation(Confirmation confirmation);
+
+} // namespace tavo::TavoHooks

@@ -1,0 +1,76 @@
+#include "ui/TavoScrollView.h"
+
+#include "ui/TavoPalette.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
+#include <QScrollBar>
+
+namespace tavo {
+namespace {
+
+namespace P = TavoPalette;
+
+// Scroll bars that overlay the content and fade out when idle.
+class TransientScrollBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ScrollBar_Transient) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+} // namespace
+
+TavoScrollView::TavoScrollView(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    makeScrollBarsTransient(*this);
+}
+
+void TavoScrollView::makeScrollBarsTransient(QAbstractScrollArea& area) {
+    for (QScrollBar* bar : {area.horizontalScrollBar(), area.verticalScrollBar()}) {
+        auto* style = new TransientScrollBarStyle(bar->style()->name());
+        style->setParent(bar);
+        bar->setStyle(style);
+    }
+}
+
+void TavoScrollView::setWidget(QWidget* document) {
+    QScrollArea::setWidget(document);
+    if (document) document->setAutoFillBackground(false);
+}
+
+void TavoScrollView::setFillsBackground(bool fills) {
+    fillsBackground_ = fills;
+    viewport()->update();
+}
+
+QColor TavoScrollView::fillColor() const {
+    return fillsBackground_ ? P::withAlpha(P::canvas(), 0.54) : QColor(Qt::transparent);
+}
+
+bool TavoScrollView::hasTransientScrollBars() const {
+    return verticalScrollBar()->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, verticalScrollBar()) != 0;
+}
+
+bool TavoScrollView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Paint && fillsBackground_) {
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(viewport()->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.fillPath(shape, fillColor());
+        painter.strokePath(shape, QPen(P::stroke(), 1));
+    }
+    return QScrollArea::viewportEvent(event);
+}
+
+} // namespace tavo
