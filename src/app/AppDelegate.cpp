@@ -21,6 +21,10 @@
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "windows/CustomDictionaryWindowController.h"
+#include "windows/FootprintsWindowController.h"
+#include "windows/HistoryWindowController.h"
+#include "windows/PersonalizationWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 
 #include <QApplication>
@@ -203,7 +207,8 @@ void AppDelegate::render(DictationState state) {
     facts.model = Settings::transcriptionModel();
     facts.sessionProblem = sessionProblem_;
     facts.modelProblem = controller_->modelPreparationStatus().message();
-    facts.settingsAvailable = isAvailable(StatusMenuCommand::openSettings);
+    // Sending the user to Settings helps only once the workbench hosts a Settings page.
+    facts.settingsAvailable = hostsSettingsPage();
     menu_->apply(statusMenuPresentation(facts));
 }
 

@@ -25,6 +25,10 @@
 namespace tavo {
 
 class FileTranscriptionWindowController;
+class CustomDictionaryWindowController;
+class FootprintsWindowController;
+class HistoryWindowController;
+class PersonalizationWindowController;
 class GuidedWorkbenchWindowController;
 class MeetingWindowController;
 
@@ -88,10 +92,18 @@ public:
     // The workbench window, created on first use and kept.
     GuidedWorkbenchWindowController& workbench();
     bool hasWorkbench() const { return workbench_ != nullptr; }
+    // Whether the route table has a Settings page (the model can be chosen there).
+    static bool hostsSettingsPage() { return false; }
     // Whether a command can run in this build (its window exists).
     static bool isAvailable(StatusMenuCommand command);
     // "Create Support Bundle…", also the support page's action.
     void createSupportBundle();
+
+    // The library pages, created on first use and kept for the life of the process.
+    HistoryWindowController& historyWindow();
+    CustomDictionaryWindowController& dictionaryWindow();
+    FootprintsWindowController& footprintsWindow();
+    PersonalizationWindowController& personalizationWindow();
 
     DictationController& controller() const { return *controller_; }
     HotkeyManager& hotkeys() { return hotkeys_; }
@@ -112,6 +124,8 @@ private:
     void showUnifiedWhatsNewIfNeeded();
     bool selfIsFrontmost() const;
     void openModelsFolder();
+    // The application in front now when it is not Tavo, else the last such one remembered.
+    std::optional<AppContextSnapshot> lastExternalContext();
 
     std::unique_ptr<DesktopServices> desktop_;
     std::unique_ptr<CorrectionLearningObserver> learning_;
@@ -134,6 +148,11 @@ private:
     std::unique_ptr<SupportBundleCommand> supportBundle_;
     std::unique_ptr<MeetingWindowController> meetingPage_;
     std::unique_ptr<FileTranscriptionWindowController> fileTranscriptionPage_;
+    std::unique_ptr<HistoryWindowController> historyWindow_;
+    std::unique_ptr<CustomDictionaryWindowController> dictionaryWindow_;
+    std::unique_ptr<FootprintsWindowController> footprintsWindow_;
+    std::unique_ptr<PersonalizationWindowController> personalizationWindow_;
+    std::optional<AppContextSnapshot> lastExternalContext_;
     bool launched_ = false;
     bool terminated_ = false;
 };

@@ -2,6 +2,7 @@
 // the readiness checks it shows.
 #include "app/AppDelegate.h"
 
+#include "app/LibraryPageSurfaces.h"
 #include "app/MeetingPagesWiring.h"
 #include "core/Settings.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
@@ -72,6 +73,11 @@ std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbench
         return GuidedWorkbenchSurface{MeetingPagesWiring::fileTranscriptionSurface(fileTranscriptionPage()),
                                       Sizing::top({760, 720})};
     }
+    if (route.section == S::library && route.subpage == 0) return historySurface(historyWindow());
+    if (route.section == S::personalization && route.subpage == 5) return dictionarySurface(dictionaryWindow());
+    if (route.section == S::personalization)
+        return personalizationSurface(personalizationWindow(), lastExternalContext(), route.subpage);
+    if (route.section == S::settings && route.subpage == 5) return footprintsSurface(footprintsWindow());
     return std::nullopt;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 // The command-line modes of diagnostics. Each takes the process's arguments (the program, the
 // option, then the option's own) and returns the process's exit status.
 namespace tavo {
@@ -12,6 +14,14 @@ int runPreviewFileTranscription(const QStringList& arguments);
 int runPreviewEmptyFileTranscription(const QStringList& arguments);
 int runPreviewMeeting(const QStringList& arguments);
 int runPreviewMeetingSpeakers(const QStringList& arguments);
+// "--preview-personalization [PAGE]": the studio's window on PAGE (0 when missing or not a
+// decimal integer), over scratch stores with sample entries; until quit.
+int runPreviewPersonalization(const QStringList& arguments);
+// The page argument of the personalization preview: a decimal integer with an optional sign.
+std::optional<int> previewPageArgument(const QStringList& arguments);
+// The history and dictionary pages in their own windows, over the (scratch) stores; until quit.
+int runPreviewHistory(const QStringList& arguments);
+int runPreviewDictionary(const QStringList& arguments);
 // "--self-test-waveform-audio PATH": a real recording against the voice halo's headroom.
 int runSelfTestWaveformAudio(const QStringList& arguments);
 // "--self-test-features": every feature check of this build, in order, up to the first failure.

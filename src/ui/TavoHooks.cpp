@@ -20,6 +20,11 @@ Confirmation& confirmation() {
     return hook;
 }
 
+Alert& alertHook() {
+    static Alert hook;
+    return hook;
+}
+
 bool askWithDialog(const QString& message, const QString& detail, const QString& confirmTitle) {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton,
                     QApplication::activeWindow());
@@ -49,5 +54,19 @@ bool confirm(const QString& message, const QString& detail, const QString& confi
 }
 
 void setConfirmation(Confirmation hook) { confirmation() = std::move(hook); }
+
+void alert(const QString& message, const QString& detail) {
+    if (alertHook()) {
+        alertHook()(message, detail);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setInformativeText(detail);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void setAlert(Alert hook) { alertHook() = std::move(hook); }
 
 } // namespace tavo::TavoHooks

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-// The few places where a page hands control to the desktop: opening an address and asking the
-// user to confirm. The application keeps the real ones; checks and previews install their own
-// so nothing waits on a modal dialog or starts a browser.
+// The few places where a page hands control to the desktop: opening an address, asking the
+// user to confirm and telling them of a failure. The application keeps the real ones; checks and previews install their
+// own so nothing waits on a modal dialog or starts a browser.
 namespace tavo::TavoHooks {
 
 using UrlOpener = std::function<bool(const QUrl&)>;
@@ -22,5 +22,12 @@ void setUrlOpener(UrlOpener opener);
 bool confirm(const QString& message, const QString& detail, const QString& confirmTitle);
 // Installs a confirmation; an empty function restores the real dialog.
 void setConfirmation(Confirmation confirmation);
+
+using Alert = std::function<void(const QString& message, const QString& detail)>;
+
+// Tells the user that something failed, in a modal warning with the single button "OK".
+void alert(const QString& message, const QString& detail);
+// Installs an alert; an empty function restores the real dialog.
+void setAlert(Alert alert);
 
 } // namespace tavo::TavoHooks

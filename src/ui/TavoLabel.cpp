@@ -81,6 +81,9 @@ bool TavoLabel::isTruncated() const { return layoutLines(contentsRect().width())
 bool TavoLabel::hasHeightForWidth() const { return mode_ == Mode::wrapping; }
 
 int TavoLabel::heightForWidth(int width) const {
+    // A layout may offer more than the label can take (an aligned item is asked at the layout's
+    // full width); the text wraps at the width the label will really have.
+    width = std::min(width, maximumWidth());
     const QMargins m = contentsMargins();
     const Lines lines = layoutLines(width - m.left() - m.right());
     const QFontMetricsF metrics(font());

@@ -11,6 +11,10 @@
 #include "meetings/pages/MeetingWindowController.h"
 #include "support/TestSupport.h"
 #include "ui/TavoLabel.h"
+#include "windows/CustomDictionaryWindowController.h"
+#include "windows/FootprintsWindowController.h"
+#include "windows/HistoryWindowController.h"
+#include "windows/PersonalizationWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 #include "workbench/WorkbenchWindow.h"
 
@@ -606,10 +610,13 @@ TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
     // The launch windows asked for by the environment lead to the same routes.
     EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::models), GuidedWorkbenchRoute(S::models, 0));
     EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::about), GuidedWorkbenchRoute(S::settings, 7));
-    // Only the meeting page and the file page are part of this build: every other route
-    // answers no surface.
-    for (const S section : GuidedWorkbench::allSections())
-        EXPECT_EQ(delegate->surface(GuidedWorkbenchRoute(section, 0)).has_value(), section == S::meetings);
+    // Pages not yet part of this build answer no surface.
+    for (const S section : GuidedWorkbench::allSections()) {
+        if (section == S::meetings)
+            EXPECT_TRUE(delegate->surface(GuidedWorkbenchRoute(section, 0)));
+        else if (section != S::library && section != S::personalization)
+            EXPECT_FALSE(delegate->surface(GuidedWorkbenchRoute(section, 0)));
+    }
     EXPECT_TRUE(delegate->canCloseWorkbench());
     delegate->workbench().window()->hide();
 }
@@ -629,7 +636,6 @@ TEST_F(AppDelegateTest, TheMeetingAndFilePagesAreHostedOnTheirRoutes) {
     EXPECT_EQ(file->view, delegate->fileTranscriptionPage().contentView());
     EXPECT_EQ(file->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::top);
     EXPECT_EQ(file->sizing.size, QSizeF(760, 720));
-    EXPECT_FALSE(delegate->surface(GuidedWorkbenchRoute(S::library, 0)));
 
     // The pages reach the engine through the delegate: a file page transcription arrives as
     // the controller's refusal when no model is ready.
@@ -675,6 +681,53 @@ TEST_F(AppDelegateTest, WithoutATrayTheStartOpensTheWorkbench) {
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return delegate->hasWorkbench() && delegate->workbench().window()->isVisible(); }, 2000));
     EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::home));
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, LibraryPagesAreHostedOnTheirRoutes) {
+    launch();
+    using S = GuidedWorkbenchSection;
+    using K = GuidedWorkbenchSurfaceSizing::Kind;
+    const struct {
+        GuidedWorkbenchRoute route;
+        const char* control;
+        K kind;
+        QSizeF size;
+    } rows[] = {
+        {{S::library, 0}, "tavo.history.table", K::top, {900, 620}},
+        {{S::personalization, 5}, "tavo.dictionary.table", K::top, {760, 650}},
+        {{S::settings, 5}, "tavo.footprints.summary", K::top, {760, 520}},
+        {{S::personalization, 0}, "tavo.personalization.suggestions.surface", K::scroll, {960, 720}},
+        {{S::personalization, 4}, "tavo.personalization.confidence.surface", K::scroll, {960, 720}},
+    };
+    for (const auto& row : rows) {
+        const std::optional<GuidedWorkbenchSurface> surface = delegate->surface(row.route);
+        ASSERT_TRUE(surface && surface->view) << row.control;
+        EXPECT_NE(surface->view->findChild<QWidget*>(QString::fromLatin1(row.control)), nullptr) << row.control;
+        EXPECT_EQ(surface->sizing.kind, row.kind) << row.control;
+        EXPECT_EQ(surface->sizing.size, row.size) << row.control;
+        // The same page on every visit.
+        EXPECT_EQ(delegate->surface(row.route)->view, surface->view) << row.control;
+    }
+    // Their own windows keep only an empty view.
+    EXPECT_EQ(delegate->historyWindow().window()->findChild<QWidget*>(QStringLiteral("tavo.history.table")), nullptr);
+
+    // The History item shows the page inside the workbench.
+    item(StatusMenuCommand::openHistory)->trigger();
+    QWidget* table = delegate->historyWindow().embeddedView();
+    EXPECT_EQ(table->window(), delegate->workbench().window());
+    EXPECT_TRUE(table->isVisible());
+    // Pictures of the hosted pages for looking at, when asked for.
+    if (const QString gallery = qEnvironmentVariable("TAVO_GALLERY_DIR"); !gallery.isEmpty()) {
+        QDir().mkpath(gallery);
+        for (const auto command : {StatusMenuCommand::openHistory, StatusMenuCommand::openPersonalization,
+                                   StatusMenuCommand::openFootprints, StatusMenuCommand::openDictionary}) {
+            item(command)->trigger();
+            QApplication::processEvents();
+            delegate->workbench().window()->grab().save(gallery +
+                                                        QStringLiteral("/workbench-%1.png").arg(int(command)));
+        }
+    }
     delegate->workbench().window()->hide();
 }
 

@@ -2,6 +2,7 @@
 // self-tests and the benchmark run as a user runs them, as processes of the built program, with
 // their exit status and lines, leaving the user's settings and files as they were.
 #include "app/CommandTable.h"
+#include "diagnostics/DiagnosticCommands.h"
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
 
@@ -43,6 +44,10 @@ TEST(CommandDispatchTest, FirstArgumentAndMinimumCountSelectTheMode) {
         {{"tavo", "--preview-signal-meter"}, "--preview-signal-meter"},
         {{"tavo", "--preview-full-transcript"}, "--preview-full-transcript"},
         {{"tavo", "--preview-model-preparation", "loading"}, "--preview-model-preparation"},
+        {{"tavo", "--preview-history"}, "--preview-history"},
+        {{"tavo", "--preview-personalization"}, "--preview-personalization"},
+        {{"tavo", "--preview-personalization", "3"}, "--preview-personalization"},
+        {{"tavo", "--preview-dictionary", "extra"}, "--preview-dictionary"},
         {{"tavo", "--self-test-waveform-audio", "voice.wav"}, "--self-test-waveform-audio"},
         // A required argument missing: not recognised, never an error.
         {{"tavo", "--self-test-waveform-audio"}, {}},
@@ -58,6 +63,23 @@ TEST(CommandDispatchTest, FirstArgumentAndMinimumCountSelectTheMode) {
         const QStringList found = options(matchCommand(c.arguments, commandTable()));
         EXPECT_EQ(found, c.mode.isEmpty() ? QStringList() : QStringList{c.mode}) << c.arguments.join(' ').toStdString();
     }
+}
+
+TEST(CommandDispatchTest, PersonalizationPreviewPageIsASignedDecimalOrNothing) {
+    const struct {
+        QStringList arguments;
+        std::optional<int> page;
+    } cases[] = {{{"tavo", "--preview-personalization"}, std::nullopt},
+                 {{"tavo", "--preview-personalization", "3"}, 3},
+                 {{"tavo", "--preview-personalization", "+2"}, 2},
+                 {{"tavo", "--preview-personalization", "-1"}, -1},
+                 {{"tavo", "--preview-personalization", ""}, std::nullopt},
+                 {{"tavo", "--preview-personalization", "three"}, std::nullopt},
+                 {{"tavo", "--preview-personalization", " 3"}, std::nullopt},
+                 {{"tavo", "--preview-personalization", "3.0"}, std::nullopt},
+                 {{"tavo", "--preview-personalization", "99999999999"}, std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(previewPageArgument(c.arguments), c.page) << c.arguments.join(' ').toStdString();
 }
 
 TEST(CommandDispatchTest, RowsKeepTheirOrderAndPreviewsAndSelfTestsRunIsolated) {
@@ -250,6 +272,13 @@ TEST_F(DiagnosticModesTest, PagePreviewsRunUntilEndedFromOutside) {
     for (const char* option : {"--preview-file-transcription", "--preview-file-transcription-empty",
                                "--preview-meeting", "--preview-meeting-speakers"}) {
         previewRunsUntilEndedFromOutside({QString::fromLatin1(option)});
+    }
+}
+
+TEST_F(DiagnosticModesTest, LibraryPreviewsRunUntilEndedFromOutside) {
+    for (const QStringList& arguments : {QStringList{"--preview-history"}, QStringList{"--preview-dictionary"},
+                                         QStringList{"--preview-personalization", "3"}}) {
+        previewRunsUntilEndedFromOutside(arguments);
     }
 }
 

@@ -291,4 +291,14 @@ TEST(LabelTest, LongTextIsCutWithAnEllipsis) {
     EXPECT_EQ(single.textInteractionFlags(), Qt::NoTextInteraction);
 }
 
+TEST(LabelTest, ACappedWidthWrapsAtTheCapWhenALayoutOffersMore) {
+    // A centred empty-state detail is asked for its height at the card's full width.
+    TavoLabel detail(QStringLiteral("Add what the model hears and the exact replacement Tavo should insert."));
+    detail.setFont(TavoFont::system(12));
+    detail.setMaximumWidth(320);
+    ASSERT_GT(detail.naturalLineCount(320), 1);
+    EXPECT_EQ(detail.heightForWidth(700), detail.heightForWidth(320));
+    EXPECT_EQ(detail.sizeHint().height(), detail.heightForWidth(320));
+}
+
 } // namespace

@@ -1,0 +1,235 @@
+// The Personalization Studio's Learning and Vocabulary actions.
+#include "windows/PersonalizationWindowController.h"
+
+#include "core/TavoError.h"
+#include "processing/ContextVocabularyImporter.h"
+#include "processing/ContextVocabularyStore.h"
+#include "processing/CorrectionMemoryStore.h"
+#include "ui/TavoActionButton.h"
+#include "ui/TavoLabel.h"
+#include "ui/TavoMotion.h"
+#include "windows/StoreTableModel.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace tavo {
+namespace {
+
+QString quoted(const QString& text) { return QStringLiteral("\u201C") + text + QStringLiteral("\u201D"); }
+
+const QString refusedCorrection = QStringLiteral("Enter a distinct correction with at least two characters.");
+
+// The importers' wording for an unreadable source, said the way it is on this desktop.
+QString importErrorText(const TavoError& error) {
+    if (error.message() == ContextVocabularyImporter::contactsAccessMessage)
+        return QStringLiteral("An address book on this computer could not be read.");
+    if (error.message() == ContextVocabularyImporter::calendarAccessMessage)
+        return QStringLiteral("A calendar on this computer could not be read.");
+    return error.message();
+}
+
+ContextVocabularyImporter::ImportCompletion completion(PersonalizationWindowController::Importers::Done done) {
+    return [done = std::move(done)](std::variant<int, TavoError> result) {
+        if (const int* added = std::get_if<int>(&result))
+            done(*added, {});
+        else
+            done(0, importErrorText(std::get<TavoError>(result)));
+    };
+}
+
+} // namespace
+
+PersonalizationWindowController::Importers
+PersonalizationWindowController::desktopImporters(ContextVocabularyStore& store) {
+    namespace I = ContextVocabularyImporter;
+    Importers importers;
+    importers.contacts = [&store](QObject* context, Importers::Done done) {
+        const QStringList locations = I::defaultContactLocations();
+        if (locations.isEmpty()) return done(0, QStringLiteral("No address book was found on this computer."));
+        I::importContactsInBackground(context, completion(std::move(done)), locations, store);
+    };
+    importers.calendar = [&store](QObject* context, Importers::Done done) {
+        const QStringList locations = I::defaultCalendarLocations();
+        if (locations.isEmpty()) return done(0, QStringLiteral("No calendar was found on this computer."));
+        I::importUpcomingCalendarInBackground(context, completion(std::move(done)), I::upcomingCalendarDays, locations,
+                                              store);
+    };
+    importers.project = [&store](const QString& folder, QObject* context, Importers::Done done) {
+        I::importProject(
+            folder, std::nullopt, context, [done = std::move(done)](int added) { done(added, {}); }, store);
+    };
+    importers.chooseFolder = []() -> std::optional<QString> {
+        const QString folder = QFileDialog::getExistingDirectory(nullptr, QString(), QDir::homePath());
+        if (folder.isEmpty()) return std::nullopt;
+        return folder;
+    };
+    return importers;
+}
+
+void PersonalizationWindowController::clearSuggestionEditor() {
+    editingSuggestion_.reset();
+    suggestionHeard_->setText(QStringLiteral("Select a suggestion above to review it."));
+    suggestionReplacement_->clear();
+    suggestionScope_->setCurrentIndex(0);
+}
+
+void PersonalizationWindowController::beginEditingSelectedSuggestion() {
+    const QUuid id = StoreTableModel::selectedId(*table(QStringLiteral("tavo.personalization.suggestions")));
+    const auto& list = stores_.corrections.suggestions();
+    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& s) { return !id.isNull() && s.id == id; });
+    if (it == list.end()) {
+        clearSuggestionEditor();
+        return;
+    }
+    editingSuggestion_ = it->id;
+    suggestionHeard_->setText(QStringLiteral("Tavo heard ") + quoted(it->heard) +
+                              QStringLiteral(". Edit the correction, then save it or approve the rule."));
+    suggestionReplacement_->setText(it->replacement);
+    // A suggestion seen in no particular application can only become a rule for every one.
+    auto* items = qobject_cast<QStandardItemModel*>(suggestionScope_->model());
+    if (items) items->item(1)->setEnabled(it->bundleIdentifier.has_value());
+    suggestionScope_->setCurrentIndex(it->bundleIdentifier ? 1 : 0);
+}
+
+void PersonalizationWindowController::approveSelectedSuggestion() {
+    const auto& list = stores_.corrections.suggestions();
+    // The suggestion loaded in the editor, by the id it had when it was chosen.
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [&](const auto& s) { return editingSuggestion_ && s.id == *editingSuggestion_; });
+    if (it == list.end()) {
+        clearSuggestionEditor();
+        updateActionAvailability();
+        setStatus(learning, QStringLiteral("Choose a suggestion before approving a rule."));
+        return;
+    }
+    const bool scopeToApp = suggestionScope_->currentIndex() == 1 && it->bundleIdentifier.has_value();
+    const std::optional<CorrectionSuggestion> updated =
+        stores_.corrections.updateSuggestion(it->id, suggestionReplacement_->text());
+    if (!updated) {
+        setStatus(learning, refusedCorrection);
+        return;
+    }
+    stores_.corrections.approve(*updated, scopeToApp);
+    setStatus(learning, QStringLiteral("Approved ") + quoted(updated->replacement) +
+                            (scopeToApp ? QStringLiteral(" for this app.") : QStringLiteral(" everywhere.")));
+}
+
+void PersonalizationWindowController::saveSelectedSuggestion() {
+    if (!editingSuggestion_) {
+        setStatus(learning, refusedCorrection);
+        return;
+    }
+    const std::optional<CorrectionSuggestion> updated =
+        stores_.corrections.updateSuggestion(*editingSuggestion_, suggestionReplacement_->text());
+    if (!updated) {
+        setStatus(learning, refusedCorrection);
+        return;
+    }
+    setStatus(learning, QStringLiteral("Updated suggestion to ") + quoted(updated->replacement) + QLatin1Char('.'));
+    updateActionAvailability();
+}
+
+void PersonalizationWindowController::rejectSuggestion() {
+    const auto& list = stores_.corrections.suggestions();
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [&](const auto& s) { return editingSuggestion_ && s.id == *editingSuggestion_; });
+    if (it == list.end()) {
+        setStatus(learning, QStringLiteral("Choose a suggestion before removing it."));
+        return;
+    }
+    const QString heard = it->heard;
+    stores_.corrections.removeSuggestion(it->id);
+    setStatus(learning, QStringLiteral("Removed suggestion for ") + quoted(heard) + QLatin1Char('.'));
+}
+
+void PersonalizationWindowController::removeCorrection() {
+    const QUuid id = StoreTableModel::selectedId(*table(QStringLiteral("tavo.personalization.corrections")));
+    const auto& list = stores_.corrections.corrections();
+    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& r) { return !id.isNull() && r.id == id; });
+    if (it == list.end()) {
+        setStatus(learning, QStringLiteral("Choose an approved rule to forget."));
+        return;
+    }
+    const LearnedCorrection rule = *it;
+    if (!confirmTavoDestructiveAction(QStringLiteral("Forget this approved rule?"),
+                                      QStringLiteral("Tavo will stop replacing ") + quoted(rule.heard) +
+                                          QStringLiteral(" with ") + quoted(rule.replacement) + QLatin1Char('.'),
+                                      QStringLiteral("Forget Rule")))
+        return;
+    stores_.corrections.removeCorrection(rule.id);
+    setStatus(learning, QStringLiteral("Approved rule forgotten."));
+}
+
+void PersonalizationWindowController::addManualTerm() {
+    const QString term = manualTerm_->text().trimmed();
+    if (term.isEmpty()) {
+        setStatus(vocabulary, QStringLiteral("Enter a term using the exact spelling you want."));
+        return;
+    }
+    if (!ContextVocabularyStore::cleanedValue(term)) {
+        // The store keeps only distinctive terms; say so instead of claiming it was added.
+        setStatus(vocabulary, quoted(term) + QStringLiteral(" was not added: a term needs 4 to 80 characters and at "
+                                                            "least one letter."));
+        return;
+    }
+    stores_.vocabulary.add({term}, ContextTermSource::manual, std::nullopt);
+    manualTerm_->clear();
+    setStatus(vocabulary, QStringLiteral("Added ") + quoted(term) + QStringLiteral(" to local vocabulary."));
+    updateActionAvailability();
+}
+
+void PersonalizationWindowController::removeVocabularyTerm() {
+    const QUuid id = StoreTableModel::selectedId(*table(QStringLiteral("tavo.personalization.vocabulary")));
+    const auto& list = stores_.vocabulary.terms();
+    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& t) { return !id.isNull() && t.id == id; });
+    if (it == list.end()) return;
+    const ContextTerm term = *it;
+    if (!confirmTavoDestructiveAction(QStringLiteral("Remove this vocabulary term?"),
+                                      QStringLiteral("Tavo will no longer use ") + quoted(term.value) +
+                                          QStringLiteral(" as approved local vocabulary."),
+                                      QStringLiteral("Remove Term")))
+        return;
+    stores_.vocabulary.remove(term.id);
+    setStatus(vocabulary, QStringLiteral("Removed ") + quoted(term.value) + QStringLiteral(" from local vocabulary."));
+}
+
+void PersonalizationWindowController::importContacts() {
+    setStatus(vocabulary, QStringLiteral("Reading your address books\u2026"));
+    QPointer<TavoLabel> status = statusLabel(vocabulary);
+    importers_.contacts(this, [status](int added, const QString& error) {
+        if (!status) return;
+        status->setText(error.isEmpty() ? QStringLiteral("Imported %1 new contact terms.").arg(added) : error);
+    });
+}
+
+void PersonalizationWindowController::importCalendar() {
+    setStatus(vocabulary, QStringLiteral("Reading your calendars\u2026"));
+    QPointer<TavoLabel> status = statusLabel(vocabulary);
+    importers_.calendar(this, [status](int added, const QString& error) {
+        if (!status) return;
+        status->setText(error.isEmpty() ? QStringLiteral("Imported %1 new calendar terms.").arg(added) : error);
+    });
+}
+
+void PersonalizationWindowController::importProject() {
+    const std::optional<QString> folder = importers_.chooseFolder ? importers_.chooseFolder() : std::nullopt;
+    if (!folder || folder->isEmpty()) return;
+    setStatus(vocabulary,
+              QStringLiteral("Scanning names in ") + QFileInfo(*folder).fileName() + QStringLiteral("\u2026"));
+    QPointer<TavoLabel> status = statusLabel(vocabulary);
+    importers_.project(*folder, this, [status](int added, const QString& error) {
+        if (!status) return;
+        status->setText(error.isEmpty() ? QStringLiteral("Imported %1 project terms.").arg(added) : error);
+    });
+}
+
+} // namespace tavo

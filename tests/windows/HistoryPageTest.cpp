@@ -1,0 +1,253 @@
+#include "PageTestSupport.h"
+
+#include "processing/TranscriptionHistoryStore.h"
+#include "support/TestSupport.h"
+#include "ui/TavoActionButton.h"
+#include "ui/TavoDataSurfaces.h"
+#include "ui/TavoLabel.h"
+#include "windows/HistoryWindowController.h"
+#include "windows/StoreTableModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+namespace tavo {
+namespace {
+
+TranscriptionRecord record(const QString& text, std::optional<QString> context = std::nullopt,
+                           TranscriptionSource source = TranscriptionSource::dictation) {
+    TranscriptionRecord r;
+    r.text = text;
+    r.duration = 2.5;
+    r.modelName = QStringLiteral("Whisper Base (English)");
+    r.source = source;
+    r.context = std::move(context);
+    return r;
+}
+
+class HistoryPageTest : public ::testing::Test {
+protected:
+    QString file = test::makeScratchDir(QStringLiteral("history")) + QStringLiteral("/history.json");
+    TranscriptionHistoryStore store{file};
+    HistoryWindowController page{store};
+
+    void select(const QUuid& id) {
+        const auto* model = qobject_cast<StoreTableModel*>(page.tableView()->model());
+        ASSERT_GE(model->rowOf(id), 0);
+        page.tableView()->selectRow(model->rowOf(id));
+    }
+    QStringList texts() const {
+        QStringList result;
+        for (const auto& r : store.records())
+            result << r.text;
+        return result;
+    }
+    QString cell(int row, int column) const { return page.tableView()->model()->index(row, column).data().toString(); }
+};
+
+TEST_F(HistoryPageTest, AnEmptyHistoryShowsItsPlaceholdersAndNoActions) {
+    EXPECT_EQ(page.countLabel()->text(), QString()); // not looked at before the first reload
+    page.reload();
+    EXPECT_EQ(page.countLabel()->text(), QStringLiteral("0 transcriptions"));
+    EXPECT_TRUE(page.tableSurface()->isEmpty());
+    EXPECT_EQ(page.tableSurface()->emptyState()->titleLabel()->text(), QStringLiteral("No local history yet"));
+    EXPECT_FALSE(page.clearButton()->isEnabled());
+    EXPECT_FALSE(page.copyButton()->isEnabled());
+    EXPECT_FALSE(page.deleteButton()->isEnabled());
+    EXPECT_FALSE(page.detailEmptyState()->isHidden());
+    EXPECT_EQ(page.detailEmptyState()->titleLabel()->text(), QStringLiteral("Choose a transcription"));
+    EXPECT_EQ(page.copyButton()->size(), QSize(80, 40));
+    EXPECT_EQ(page.deleteButton()->size(), QSize(80, 40));
+}
+
+TEST_F(HistoryPageTest, CountReadsInWords) {
+    const struct {
+        int records;
+        QString count;
+    } cases[] = {{1, QStringLiteral("1 transcription")},
+                 {2, QStringLiteral("2 transcriptions")},
+                 {25, QStringLiteral("25 transcriptions")}};
+    for (const auto& c : cases) {
+        while (static_cast<int>(store.records().size()) < c.records)
+            store.add(record(QStringLiteral("words")));
+        EXPECT_EQ(page.countLabel()->text(), c.count); // reloaded through the store's notification
+        EXPECT_FALSE(page.tableSurface()->isEmpty());
+        EXPECT_TRUE(page.clearButton()->isEnabled());
+    }
+}
+
+TEST_F(HistoryPageTest, CellsShowTheSourceTheOneLineTextAndTheLocalDate) {
+    TranscriptionRecord meeting =
+        record(QStringLiteral("First line\nsecond line\n"), std::nullopt, TranscriptionSource::meeting);
+    meeting.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC);
+    store.add(meeting);
+    store.add(record(QStringLiteral("a file"), std::nullopt, TranscriptionSource::file));
+    store.add(record(QStringLiteral("a dictation")));
+    store.add(
+        record(QStringLiteral("into an editor"), QStringLiteral("org.gnome.TextEditor"), TranscriptionSource::meeting));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("org.gnome.TextEditor"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Dictation"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("File"));
+    EXPECT_EQ(cell(3, 1), QStringLiteral("Meeting"));
+    EXPECT_EQ(cell(3, 2), QStringLiteral("First line second line "));
+
+    // The user's locale decides the short date and time (the test runs in UTC).
+    const struct {
+        QLocale locale;
+        QString date;
+    } locales[] = {{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("3/1/26 9:30 AM")},
+                   {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("01.03.26 09:30")}};
+    for (const auto& l : locales) {
+        QLocale::setDefault(l.locale);
+        QString shown = HistoryWindowController::dateText(meeting.createdAt);
+        shown.replace(QChar(0x202F), QLatin1Char(' '));
+        EXPECT_EQ(shown, l.date);
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(HistoryPageTest, ChoosingARecordShowsItsWholeTextModelAndDuration) {
+    TranscriptionRecord r = record(QStringLiteral("Line one\nline two"));
+    r.duration = 61.04;
+    store.add(r);
+    select(r.id);
+    EXPECT_TRUE(page.detailEmptyState()->isHidden());
+    EXPECT_EQ(page.textView()->toPlainText(),
+              QStringLiteral("Line one\nline two\n\n\u2014 Whisper Base (English) \u2022 61.0s \u2022 Local"));
+    EXPECT_EQ(HistoryWindowController::detailText(record(QStringLiteral("x"))),
+              QStringLiteral("x\n\n\u2014 Whisper Base (English) \u2022 2.5s \u2022 Local"));
+    EXPECT_TRUE(page.copyButton()->isEnabled());
+    EXPECT_TRUE(page.deleteButton()->isEnabled());
+
+    page.tableView()->clearSelection();
+    EXPECT_EQ(page.textView()->toPlainText(), QString());
+    EXPECT_FALSE(page.detailEmptyState()->isHidden());
+    EXPECT_FALSE(page.copyButton()->isEnabled());
+}
+
+TEST_F(HistoryPageTest, CopyPutsTheShownTextOnTheClipboard) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("what was there"));
+    store.add(record(QStringLiteral("to copy")));
+    page.copySelected();
+    EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Choose a transcription before copying."));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("what was there"));
+
+    select(store.records()[0].id);
+    page.copySelected();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("to copy"));
+    EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Transcript copied."));
+}
+
+TEST_F(HistoryPageTest, DeleteAsksFirstAndRemovesExactlyTheChosenRecord) {
+    store.add(record(QStringLiteral("oldest")));
+    store.add(record(QStringLiteral("middle")));
+    store.add(record(QStringLiteral("newest")));
+    test::ScriptedConfirmation confirmation(false);
+    page.deleteSelected();
+    EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Choose a transcription before deleting."));
+    EXPECT_TRUE(confirmation.questions().empty());
+
+    select(store.records()[1].id);
+    page.deleteSelected();
+    ASSERT_EQ(confirmation.questions().size(), 1u);
+    EXPECT_EQ(confirmation.questions()[0].message, QStringLiteral("Delete this transcript?"));
+    EXPECT_EQ(confirmation.questions()[0].detail,
+              QStringLiteral("This permanently removes the selected transcript text from this computer."));
+    EXPECT_EQ(confirmation.questions()[0].confirmTitle, QStringLiteral("Delete Transcript"));
+    EXPECT_EQ(texts().size(), 3);
+    EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Choose a transcription before deleting."));
+    EXPECT_TRUE(page.detailEmptyState()->isHidden());
+
+    confirmation.setAnswer(true);
+    page.deleteSelected();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("newest"), QStringLiteral("oldest")}));
+    store.waitForPendingWrites(); // saves are written in the background
+    EXPECT_EQ(TranscriptionHistoryStore(file).records().size(), 2u);
+    EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Transcript deleted from this computer."));
+    EXPECT_EQ(page.textView()->toPlainText(), QString());
+    EXPECT_FALSE(page.detailEmptyState()->isHidden());
+    EXPECT_EQ(page.countLabel()->text(), QStringLiteral("2 transcriptions"));
+    EXPECT_FALSE(page.deleteButton()->isEnabled());
+}
+
+TEST_F(HistoryPageTest, ADictationArrivingWhileOneIsChosenDoesNotRedirectCopyOrDelete) {
+    store.add(record(QStringLiteral("older")));
+    store.add(record(QStringLiteral("chosen")));
+    const QUuid chosen = store.records()[0].id;
+    select(chosen);
+    // A dictation finishes while the page is open: it lands on row 0, where the chosen one was.
+    store.add(record(QStringLiteral("just dictated")));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("just dictated")); // listed at once
+    EXPECT_EQ(StoreTableModel::selectedId(*page.tableView()), chosen);
+    EXPECT_EQ(page.shownRecordId(), chosen);
+    EXPECT_TRUE(page.textView()->toPlainText().startsWith(QStringLiteral("chosen")));
+
+    page.copySelected();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("chosen"));
+    test::ScriptedConfirmation confirmation(true);
+    page.deleteSelected();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("just dictated"), QStringLiteral("older")}));
+}
+
+TEST_F(HistoryPageTest, ARecordArrivingDuringTheConfirmationDoesNotRedirectDelete) {
+    store.add(record(QStringLiteral("chosen")));
+    select(store.records()[0].id);
+    TavoHooks::setConfirmation([this](const QString&, const QString&, const QString&) {
+        store.add(record(QStringLiteral("arrived meanwhile")));
+        return true;
+    });
+    page.deleteSelected();
+    TavoHooks::setConfirmation({});
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("arrived meanwhile")});
+}
+
+TEST_F(HistoryPageTest, ClearAsksFirstAndEmptiesTheList) {
+    store.add(record(QStringLiteral("one")));
+    store.add(record(QStringLiteral("two")));
+    select(store.records()[0].id);
+    test::ScriptedConfirmation confirmation(false);
+    page.clearAll();
+    ASSERT_EQ(confirmation.questions().size(), 1u);
+    EXPECT_EQ(confirmation.questions()[0].message, QStringLiteral("Clear transcription history?"));
+    EXPECT_EQ(confirmation.questions()[0].detail,
+              QStringLiteral("This permanently deletes Tavo's locally stored transcript text."));
+    EXPECT_EQ(confirmation.questions()[0].confirmTitle, QStringLiteral("Clear History"));
+    EXPECT_EQ(store.records().size(), 2u);
+
+    confirmation.setAnswer(true);
+    page.clearAll();
+    EXPECT_TRUE(store.records().empty());
+    EXPECT_EQ(page.countLabel()->text(), QStringLiteral("0 transcriptions"));
+    EXPECT_TRUE(page.tableSurface()->isEmpty());
+    EXPECT_FALSE(page.clearButton()->isEnabled());
+    EXPECT_FALSE(page.detailEmptyState()->isHidden());
+    EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Local transcription history cleared."));
+}
+
+TEST_F(HistoryPageTest, PageCarriesItsNamesAndTableSettings) {
+    QWidget* view = page.embeddedView();
+    EXPECT_EQ(page.window()->windowTitle(), QStringLiteral("Tavo History"));
+    auto* table = view->findChild<QTableView*>(QStringLiteral("tavo.history.table"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->horizontalHeader()->stretchLastSection());
+    EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), 36);
+    EXPECT_EQ(table->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_NE(view->findChild<TavoDataSurfaceView*>(QStringLiteral("tavo.history.table.surface")), nullptr);
+    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("tavo.history.table.empty")), nullptr);
+    EXPECT_NE(view->findChild<TavoActionButton*>(QStringLiteral("tavo.history.copy")), nullptr);
+    auto* remove = view->findChild<TavoActionButton*>(QStringLiteral("tavo.history.delete"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->accessibleName(), QStringLiteral("Delete selected transcription"));
+    EXPECT_EQ(view->findChild<TavoActionButton*>(QStringLiteral("tavo.history.clear"))->title(),
+              QStringLiteral("Clear History\u2026"));
+    delete view;
+}
+
+} // namespace
+} // namespace tavo
