@@ -7,19 +7,38 @@ if(NOT EXISTS "${TAVO_WHISPER_ROOT}/whisper.h")
   message(FATAL_ERROR "whisper.cpp sources not found in ${TAVO_WHISPER_ROOT}; run scripts/deps.sh")
 endif()
 
-# Fast x86 kernels need AVX2; "auto" uses them only when the build machine has them.
-set(TAVO_WHISPER_ISA "auto" CACHE STRING "Compiler flags for the engine's CPU kernels, or auto")
+# The engine's CPU kernels are chosen when it is compiled (its x86 code tests __AVX2__,
+# __AVX512F__, __AVXVNNI__ and more). Tavo is built on the machine it runs on, so "auto" compiles
+# them for everything the build machine's processor has. "portable" suits a package built to run
+# elsewhere: any x86-64 processor with AVX2 (2013 on). Any other value is taken as the compiler
+# flags themselves ("" for the baseline instruction set).
+set(TAVO_WHISPER_ISA "auto" CACHE STRING "The engine's CPU kernels: auto, portable, or compiler flags")
+set(_portable_isa -mavx2 -mfma -mf16c -mbmi2)
 if(TAVO_WHISPER_ISA STREQUAL "auto")
-  set(_isa "")
-  if(EXISTS /proc/cpuinfo)
-    file(READ /proc/cpuinfo _cpuinfo)
-    if(_cpuinfo MATCHES " avx2" AND _cpuinfo MATCHES " fma" AND _cpuinfo MATCHES " f16c" AND _cpuinfo MATCHES " bmi2")
-      set(_isa -mavx2 -mfma -mf16c -mbmi2)
-    endif()
+  # -march=native spelled out as the flags it stands for: ccache hashes the command line, so a
+  # cache shared with another machine never hands over objects built for a different processor.
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -march=native -E -v -x c /dev/null
+                  OUTPUT_QUIET ERROR_VARIABLE _probe RESULT_VARIABLE _probe_result)
+  string(REGEX MATCH "-march=[a-z0-9-]+( -m[^ \n]+| --param [^ \n]+)+" _native "${_probe}")
+  if(_probe_result EQUAL 0 AND _native MATCHES "-mtune=")
+    # One word per option: CMake drops repeated words such as "--param" from option lists.
+    string(REPLACE "--param " "--param=" _native "${_native}")
+    separate_arguments(_isa UNIX_COMMAND "${_native}")
+  elseif(_probe_result EQUAL 0)
+    set(_isa -march=native) # a compiler that does not show what native means
+  else()
+    set(_isa "")
   endif()
+elseif(TAVO_WHISPER_ISA STREQUAL "portable")
+  set(_isa ${_portable_isa})
 else()
   separate_arguments(_isa UNIX_COMMAND "${TAVO_WHISPER_ISA}")
 endif()
+string(REGEX MATCH "-march=[^;]+" _isa_summary "${_isa}")
+if(NOT _isa_summary)
+  string(REPLACE ";" " " _isa_summary "${_isa}")
+endif()
+message(STATUS "Speech engine kernels: ${TAVO_WHISPER_ISA} (${_isa_summary})")
 
 set(_w "${TAVO_WHISPER_ROOT}")
 add_library(whisper_engine STATIC

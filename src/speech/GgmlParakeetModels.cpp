@@ -34,9 +34,10 @@ void GgmlParakeetModels::silenceLibraryLog() {
 }
 
 GgmlParakeetModels::GgmlParakeetModels(Loaded, parakeet_context* context, int decoderLayers, int threads)
-    : context_(context), decoderLayers_(decoderLayers), threads_(std::max(threads, 1)) {}
+    : context_(context), decoderLayers_(decoderLayers),
+      threads_(threads, WhisperTranscriber::activeCoreCount(), [this] { return load_.otherBusyCores(); }) {}
 
-int GgmlParakeetModels::defaultThreadCount() { return std::clamp(WhisperTranscriber::activeCoreCount() - 2, 1, 4); }
+int GgmlParakeetModels::defaultThreadCount() { return EngineThreads::forPass(WhisperTranscriber::activeCoreCount()); }
 
 GgmlParakeetModels::~GgmlParakeetModels() { parakeet_free(context_); }
 
@@ -55,8 +56,8 @@ std::shared_ptr<GgmlParakeetModels> GgmlParakeetModels::loadFile(const VerifiedM
     return std::make_shared<GgmlParakeetModels>(Loaded{}, context, decoderLayers, threads);
 }
 
-std::unique_ptr<ParakeetRecognizer> GgmlParakeetModels::makeRecognizer() const {
-    return std::make_unique<GgmlParakeetRecognizer>(shared_from_this());
+std::unique_ptr<ParakeetRecognizer> GgmlParakeetModels::makeRecognizer(RecognizerUse use) const {
+    return std::make_unique<GgmlParakeetRecognizer>(shared_from_this(), use);
 }
 
 } // namespace tavo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ProcessorLoad.h"
+#include "speech/EngineThreads.h"
 #include "speech/ModelFileIntegrity.h"
 #include "speech/ParakeetRecognizer.h"
 
@@ -17,7 +19,9 @@ namespace tavo {
 class GgmlParakeetModels : public ParakeetModels, public std::enable_shared_from_this<GgmlParakeetModels> {
 public:
     // Loads a file that has passed its size and digest check (the loader aborts the process on
-    // some corrupt files). Recognisers made over the models compute with `threads` threads.
+    // some corrupt files). Recognisers made over the models compute with up to `threads`
+    // threads: fewer on a machine other programs keep busy, and one for a live preview's pass
+    // beside a running final pass (see EngineThreads).
     // Throws TavoError when the file cannot be loaded.
     static std::shared_ptr<GgmlParakeetModels> loadFile(const VerifiedModelFile& file,
                                                         int threads = defaultThreadCount());
@@ -25,15 +29,16 @@ public:
     GgmlParakeetModels(const GgmlParakeetModels&) = delete;
     GgmlParakeetModels& operator=(const GgmlParakeetModels&) = delete;
 
-    std::unique_ptr<ParakeetRecognizer> makeRecognizer() const override;
+    std::unique_ptr<ParakeetRecognizer> makeRecognizer(RecognizerUse use = RecognizerUse::finalPass) const override;
 
     parakeet_context* context() const { return context_; }
     int decoderLayerCount() const { return decoderLayers_; }
-    int threadCount() const { return threads_; }
+    // The threads of a pass that runs alone on an idle machine.
+    int threadCount() const { return threads_.passThreads(); }
+    // Shared by every recogniser over these models, so their passes share the cores.
+    EngineThreads& threads() const { return threads_; }
 
-    // All but two of the active cores, at most four: the engine's threads spin at a barrier
-    // after every step, so more threads than free cores (or than a busy machine leaves) make
-    // it crawl rather than run faster.
+    // EngineThreads::forPass of the active cores.
     static int defaultThreadCount();
 
     // Silences the library's own logging, which would otherwise fill standard error.
@@ -51,7 +56,8 @@ public:
 private:
     parakeet_context* context_;
     int decoderLayers_;
-    int threads_;
+    ProcessorLoad load_;
+    mutable EngineThreads threads_;
 };
 
 } // namespace tavo

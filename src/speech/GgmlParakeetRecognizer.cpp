@@ -17,8 +17,8 @@ bool stopRequested(void* token) { return static_cast<std::stop_token*>(token)->s
 
 } // namespace
 
-GgmlParakeetRecognizer::GgmlParakeetRecognizer(std::shared_ptr<const GgmlParakeetModels> models)
-    : models_(std::move(models)), state_(parakeet_init_state(models_->context())) {
+GgmlParakeetRecognizer::GgmlParakeetRecognizer(std::shared_ptr<const GgmlParakeetModels> models, RecognizerUse use)
+    : models_(std::move(models)), use_(use), state_(parakeet_init_state(models_->context())) {
     if (!state_) throw TavoError(QStringLiteral("The speech recogniser could not allocate its working memory."));
 }
 
@@ -52,8 +52,9 @@ QString GgmlParakeetRecognizer::transcribe(std::span<const float> samples, const
         samples = padded;
     }
 
+    const EngineThreads::Pass pass = models_->threads().begin(use_);
     parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
-    params.n_threads = models_->threadCount();
+    params.n_threads = pass.threads();
     params.no_context = true; // a fresh decoder state for every pass
     params.abort_callback = &stopRequested;
     params.abort_callback_user_data = &stop;

@@ -15,7 +15,7 @@ class GgmlParakeetModels;
 class GgmlParakeetRecognizer : public ParakeetRecognizer {
 public:
     // Throws TavoError when the working state cannot be allocated.
-    explicit GgmlParakeetRecognizer(std::shared_ptr<const GgmlParakeetModels> models);
+    GgmlParakeetRecognizer(std::shared_ptr<const GgmlParakeetModels> models, RecognizerUse use);
     ~GgmlParakeetRecognizer() override;
 
     QString transcribe(std::span<const float> samples, const DecoderState& state, std::stop_token stop) override;
@@ -29,6 +29,7 @@ public:
 
 private:
     std::shared_ptr<const GgmlParakeetModels> models_;
+    RecognizerUse use_;
     mutable std::mutex mutex_;
     parakeet_state* state_;
 };

@@ -32,7 +32,7 @@ ParakeetLiveSession::ParakeetLiveSession(const ParakeetTranscriber& transcriber,
     : ParakeetLiveSession(*transcriber.models(), window) {}
 
 ParakeetLiveSession::ParakeetLiveSession(const ParakeetModels& models, std::optional<std::size_t> window)
-    : manager_(models.makeRecognizer()), window_(window) {}
+    : manager_(models.makeRecognizer(RecognizerUse::livePreview)), window_(window) {}
 
 ParakeetLiveSession::~ParakeetLiveSession() {
     previewTask_.request_stop();

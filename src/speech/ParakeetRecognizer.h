@@ -1,5 +1,7 @@
 #pragma once
 
+#include "speech/EngineThreads.h"
+
 #include <QString>
 
 #include <exception>
@@ -42,8 +44,9 @@ public:
 class ParakeetModels {
 public:
     virtual ~ParakeetModels() = default;
-    // A recogniser with default settings; throws when its working memory cannot be set up.
-    virtual std::unique_ptr<ParakeetRecognizer> makeRecognizer() const = 0;
+    // A recogniser with default settings for `use`; throws when its working memory cannot be
+    // set up.
+    virtual std::unique_ptr<ParakeetRecognizer> makeRecognizer(RecognizerUse use = RecognizerUse::finalPass) const = 0;
 };
 
 } // namespace tavo

@@ -58,7 +58,7 @@ std::unique_ptr<ParakeetTranscriber> ParakeetTranscriber::load(TranscriptionMode
 
     deliver(onPreparationChange, ModelPreparationStatus::loading(model), true, stop);
     std::shared_ptr<ParakeetModels> models = engine.loadModels(*version, folder);
-    std::unique_ptr<ParakeetRecognizer> manager = models->makeRecognizer();
+    std::unique_ptr<ParakeetRecognizer> manager = models->makeRecognizer(RecognizerUse::finalPass);
     return std::make_unique<ParakeetTranscriber>(Loaded{}, std::move(models), std::move(manager));
 }
 

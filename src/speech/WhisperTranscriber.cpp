@@ -1,6 +1,7 @@
 #include "speech/WhisperTranscriber.h"
 
 #include "core/TavoError.h"
+#include "speech/EngineThreads.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -95,7 +96,7 @@ QString WhisperTranscriber::cleaned(const QString& text) {
     return nonSpeech.match(trimmed).hasMatch() ? QString() : trimmed;
 }
 
-int WhisperTranscriber::threadCount(int activeCores) { return std::max(activeCores - 2, 2); }
+int WhisperTranscriber::threadCount(int activeCores) { return EngineThreads::forPass(activeCores); }
 
 int WhisperTranscriber::activeCoreCount() {
     cpu_set_t set;

@@ -76,9 +76,11 @@ class FakeModels : public ParakeetModels {
 public:
     explicit FakeModels(std::shared_ptr<RecognizerScript> script = std::make_shared<RecognizerScript>())
         : script(std::move(script)) {}
-    std::unique_ptr<ParakeetRecognizer> makeRecognizer() const override {
+    std::unique_ptr<ParakeetRecognizer> makeRecognizer(RecognizerUse use = RecognizerUse::finalPass) const override {
+        uses.push_back(use);
         return std::make_unique<FakeRecognizer>(script);
     }
+    mutable std::vector<RecognizerUse> uses; // of every recogniser made, in order
     std::shared_ptr<RecognizerScript> script;
 };
 

@@ -1,5 +1,6 @@
 #include "speech/ParakeetTranscriber.h"
 #include "speech/FakeParakeet.h"
+#include "speech/ParakeetLiveSession.h"
 #include "support/TestSupport.h"
 
 #include "core/TavoError.h"
@@ -135,6 +136,14 @@ TEST_F(TranscriberLoadTest, TranscribeCleansAndSwallowsFailures) {
     engine.script->answer = [](std::size_t, std::stop_token) -> QString { throw TavoError(QStringLiteral("x")); };
     EXPECT_EQ(transcriber->transcribe(samples), QString());
     EXPECT_EQ(engine.script->stateLayers(), (std::vector<int>{2, 2}));
+}
+
+TEST_F(TranscriberLoadTest, FinalPassesAndLivePreviewsHaveRecognizersOfTheirOwn) {
+    auto transcriber = load(TranscriptionModelID::parakeetEnglish);
+    ParakeetLiveSession session(*transcriber);
+    const auto& models = dynamic_cast<const FakeModels&>(*transcriber->models());
+    // The use decides how a pass shares the cores with a concurrent one.
+    EXPECT_EQ(models.uses, (std::vector<RecognizerUse>{RecognizerUse::finalPass, RecognizerUse::livePreview}));
 }
 
 TEST(TranscriberInstalledTest, AsksTheEngineAboutTheVersionsFolder) {
