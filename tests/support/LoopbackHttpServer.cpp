@@ -6,9 +6,20 @@
 namespace tavo::test {
 namespace {
 
+// The value of one request header, matched without regard to case.
+QByteArray headerValue(const QByteArray& request, const QByteArray& name) {
+    for (const QByteArray& line : request.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
 QByteArray reason(int status) {
     switch (status) {
     case 200: return "OK";
+    case 206: return "Partial Content";
+    case 416: return "Range Not Satisfiable";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -52,9 +63,27 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const QByteArray& request) {
     ++requests_;
     paths_.append(path);
 
-    const Response response = responses_.value(path, Response{404, QByteArrayLiteral("Not Found"), true, {}, false});
+    const QByteArray range = headerValue(request, "Range");
+    ranges_.append(range);
+
+    Response response = responses_.value(path, Response{404, QByteArrayLiteral("Not Found"), true, {}, false});
+    QByteArray contentRange;
+    if (response.acceptsRanges && response.status == 200 && range.startsWith("bytes=") && range.endsWith('-')) {
+        const qint64 from = range.mid(6, range.size() - 7).toLongLong();
+        const qint64 whole = response.body.size();
+        if (from >= whole) {
+            response = Response{416, QByteArray(), true, {}, false};
+            contentRange = "bytes */" + QByteArray::number(whole);
+        } else {
+            contentRange = "bytes " + QByteArray::number(from) + '-' + QByteArray::number(whole - 1) + '/' +
+                           QByteArray::number(whole);
+            response.status = 206;
+            response.body = response.body.mid(from);
+        }
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
     head += "Content-Type: application/octet-stream\r\n";
+    if (!contentRange.isEmpty()) head += "Content-Range: " + contentRange + "\r\n";
     if (response.announceLength) head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);

@@ -22,6 +22,7 @@ public:
         bool announceLength = true;     // send Content-Length (else the closed connection ends the body)
         std::optional<qint64> cutAfter; // send only this many bytes of the body, then...
         bool hangAfterCut = false;      // ...keep the connection open without sending more (else close)
+        bool acceptsRanges = false;     // answer "Range: bytes=N-" with 206 and the rest of the body
     };
 
     explicit LoopbackHttpServer(QObject* parent = nullptr);
@@ -32,6 +33,8 @@ public:
     void serve(const QString& path, Response response);
     int requestCount() const { return requests_; }
     QList<QString> requestedPaths() const { return paths_; }
+    // The Range header of each request, empty where there was none.
+    QList<QByteArray> requestedRanges() const { return ranges_; }
 
 private:
     void accept();
@@ -41,6 +44,7 @@ private:
     QHash<QString, Response> responses_;
     int requests_ = 0;
     QList<QString> paths_;
+    QList<QByteArray> ranges_;
 };
 
 } // namespace tavo::test

@@ -1,0 +1,236 @@
+#include "voice/VoiceModelDownload.h"
+
+#include "core/MainThread.h"
+#include "speech/ModelFileIntegrity.h"
+#include "speech/VerificationStamp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cstdio>
+
+namespace tavo {
+namespace {
+
+// The run that owns each model folder now. Main thread only.
+QHash<QString, QPointer<VoiceModelDownload>>& currentRuns() {
+    static QHash<QString, QPointer<VoiceModelDownload>> runs;
+    return runs;
+}
+
+TavoError incomplete() {
+    return TavoError(QStringLiteral("The local voice model download was incomplete. Please try again."));
+}
+
+void discard(const QString& path) {
+    ModelFileIntegrity::removeMetadata(path);
+    QFile::remove(path);
+}
+
+} // namespace
+
+VoiceModelDownload::VoiceModelDownload(QUrl hub, std::vector<VoiceModelFile> manifest, QObject* parent)
+    : QObject(parent), hub_(std::move(hub)), manifest_(std::move(manifest)) {
+    for (const VoiceModelFile& file : manifest_)
+        total_ += file.size;
+}
+
+VoiceModelDownload::~VoiceModelDownload() {
+    if (currentRuns().value(folder_) == this) currentRuns().remove(folder_);
+    handOver();
+}
+
+bool VoiceModelDownload::isCancellation(const TavoError& error) {
+    return error.message() == VoiceModelFileDownloader::cancellationMessage();
+}
+
+void VoiceModelDownload::start(ProgressHandler progress, Completion completion) {
+    if (phase_ != Phase::idle) return;
+    progress_ = std::move(progress);
+    completion_ = std::move(completion);
+    folder_ = VoiceModelStore::directory();
+    phase_ = Phase::waiting;
+
+    QPointer<VoiceModelDownload>& current = currentRuns()[folder_];
+    VoiceModelDownload* previous = current.data();
+    current = this;
+    if (previous && previous->isRunning()) {
+        previous->superseded_ = true;
+        previous->successor_ = this;
+        previous->cancel();
+        return; // begins when the previous run has let go of the folder
+    }
+    postToMain(this, [this] { begin(); });
+}
+
+void VoiceModelDownload::cancel() {
+    if (!isRunning()) return;
+    cancelled_ = true;
+    if (phase_ == Phase::transferring) downloader_.cancel();
+    // Otherwise the step in flight (a digest being computed, a report) ends the run when it returns.
+}
+
+void VoiceModelDownload::begin() {
+    if (phase_ != Phase::waiting) return;
+    if (cancelled_) {
+        finish(TavoError(VoiceModelFileDownloader::cancellationMessage()));
+        return;
+    }
+    if (!QDir().mkpath(folder_) || !QFileInfo(folder_).isDir()) {
+        finish(TavoError(QStringLiteral("Tavo could not create the voice-model folder %1.").arg(folder_)));
+        return;
+    }
+    index_ = 0;
+    completed_ = 0;
+    nextEntry();
+}
+
+const VoiceModelFile& VoiceModelDownload::entry() const { return manifest_[index_]; }
+
+QString VoiceModelDownload::destination() const { return folder_ + QLatin1Char('/') + entry().path; }
+
+void VoiceModelDownload::nextEntry() {
+    if (cancelled_) {
+        finish(TavoError(VoiceModelFileDownloader::cancellationMessage()));
+        return;
+    }
+    if (index_ >= manifest_.size()) {
+        completenessPass();
+        return;
+    }
+    phase_ = Phase::checking;
+    validate(destination(), &VoiceModelDownload::existingChecked);
+}
+
+void VoiceModelDownload::validate(const QString& path, void (VoiceModelDownload::*next)(bool)) {
+    ModelFileIntegrity::validateAsync(path, entry().size, entry().sha256).then(this, [this, next](bool valid) {
+        (this->*next)(valid);
+    });
+}
+
+void VoiceModelDownload::existingChecked(bool valid) {
+    if (valid) {
+        completed_ += entry().size;
+        VoiceModelDownloadProgress progress{completed_, total_, entry().path, false};
+        ++index_;
+        reportThen(std::move(progress), &VoiceModelDownload::nextEntry);
+        return;
+    }
+    if (cancelled_) {
+        finish(TavoError(VoiceModelFileDownloader::cancellationMessage()));
+        return;
+    }
+    const QString path = destination();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        finish(TavoError(
+            QStringLiteral("Tavo could not create the voice-model folder %1.").arg(QFileInfo(path).absolutePath())));
+        return;
+    }
+    discard(path);
+    const QUrl url = VoiceModelStore::downloadURL(entry(), hub_);
+    if (!url.isValid()) {
+        finish(TavoError(QStringLiteral("Tavo could not prepare the voice-model download.")));
+        return;
+    }
+    phase_ = Phase::transferring;
+    const std::int64_t size = entry().size;
+    const QString file = entry().path;
+    downloader_.download(
+        url, path, size,
+        [this, size, file](std::int64_t written, std::int64_t expected) {
+            const std::int64_t cap = (expected < 1 || expected > size) ? size : expected;
+            const std::int64_t done = std::min(std::max<std::int64_t>(written, 0), cap);
+            const VoiceModelDownloadProgress progress{completed_ + done, total_, file, true};
+            postToMain(this, [this, progress] {
+                if (progress_ && !superseded_) progress_(progress);
+            });
+        },
+        [this](std::optional<TavoError> error) { transferred(std::move(error)); });
+}
+
+void VoiceModelDownload::transferred(std::optional<TavoError> error) {
+    if (error) {
+        finish(std::move(error));
+        return;
+    }
+    phase_ = Phase::verifyingStaged;
+    validate(VoiceModelFileDownloader::stagingPathFor(destination()), &VoiceModelDownload::stagedChecked);
+}
+
+void VoiceModelDownload::stagedChecked(bool valid) {
+    const QString staged = VoiceModelFileDownloader::stagingPathFor(destination());
+    if (!valid) {
+        discard(staged);
+        finish(incomplete());
+        return;
+    }
+    // The staged file and its fresh stamp move together; rename keeps the identity the stamp records.
+    const QString path = destination();
+    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
+        discard(staged);
+        finish(TavoError(QStringLiteral("Tavo could not move %1 into place.").arg(entry().path)));
+        return;
+    }
+    std::rename(QFile::encodeName(VerificationStamp::pathFor(staged)).constData(),
+                QFile::encodeName(VerificationStamp::pathFor(path)).constData());
+    phase_ = Phase::verifyingPlaced;
+    validate(path, &VoiceModelDownload::placedChecked);
+}
+
+void VoiceModelDownload::placedChecked(bool valid) {
+    if (!valid) {
+        discard(destination());
+        finish(incomplete());
+        return;
+    }
+    completed_ += entry().size;
+    ++index_;
+    nextEntry();
+}
+
+void VoiceModelDownload::completenessPass() {
+    for (const VoiceModelFile& file : manifest_) {
+        if (!ModelFileIntegrity::matchesExpectedSize(folder_ + QLatin1Char('/') + file.path, file.size)) {
+            finish(TavoError(QStringLiteral("The local voice model is incomplete.")));
+            return;
+        }
+    }
+    const std::int64_t total = total_;
+    phase_ = Phase::checking;
+    postToMain(this, [this, progress = VoiceModelDownloadProgress{total, total, QStringLiteral("Complete"), false}] {
+        if (progress_ && !superseded_) progress_(progress);
+        finish(std::nullopt);
+    });
+}
+
+void VoiceModelDownload::reportThen(VoiceModelDownloadProgress progress, void (VoiceModelDownload::*next)()) {
+    // The report runs before the next step, so a caller that stops the run from its progress
+    // handler is heard before anything else happens.
+    postToMain(this, [this, progress = std::move(progress), next] {
+        if (progress_ && !superseded_) progress_(progress);
+        (this->*next)();
+    });
+}
+
+void VoiceModelDownload::finish(std::optional<TavoError> error) {
+    phase_ = Phase::finished;
+    if (currentRuns().value(folder_) == this) currentRuns().remove(folder_);
+    Completion completion = std::move(completion_);
+    completion_ = nullptr;
+    progress_ = nullptr;
+    if (completion && !superseded_) {
+        postToMain(this, [completion = std::move(completion), error = std::move(error)] { completion(error); });
+    }
+    handOver();
+}
+
+void VoiceModelDownload::handOver() {
+    if (VoiceModelDownload* next = successor_.data()) {
+        successor_ = nullptr;
+        postToMain(next, [next] { next->begin(); });
+    }
+}
+
+} // namespace tavo
