@@ -45,12 +45,13 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     tavo::TavoApplication app(argc, argv);
     tavo::TavoReduceMotion::setSystemSource(&tavo::ReducedMotion::systemPrefersReducedMotion);
-    const QImage icon = tavo::BundleResources::image(QStringLiteral("ApplicationIcon"));
-    if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    QApplication::setFont(tavo::TavoFont::system(13));
     tavo::ApplicationMenu::install();
 
     if (command) return command->handler(tavo::args());
+
+    const QImage icon = tavo::BundleResources::image(QStringLiteral("ApplicationIcon"));
+    if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    QApplication::setFont(tavo::TavoFont::system(13));
 
     return tavo::runAsTrayApplication(app);
 }

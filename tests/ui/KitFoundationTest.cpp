@@ -156,6 +156,19 @@ TEST(BundleResourcesTest, ArtworkIsThereAndCanBeMadeMissing) {
     EXPECT_FALSE(BundleResources::image(QStringLiteral("SplashArtwork")).isNull());
 }
 
+TEST(BundleResourcesTest, DrawingsRenderWithoutComplaint) {
+    static QStringList complaints;
+    complaints.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { complaints << text; });
+    for (const char* name : {"SplashArtwork", "VoiceStudioHero", "ApplicationIcon"})
+        EXPECT_FALSE(BundleResources::builtIn(QString::fromLatin1(name)).isNull()) << name;
+    for (const QString& symbol : TavoSymbol::names())
+        EXPECT_FALSE(TavoSymbol::image(symbol, QSizeF(18, 18), Qt::white).isNull());
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(HooksTest, UrlsAndConfirmationsGoThroughTheInstalledHooks) {
     QList<QUrl> opened;
     TavoHooks::setUrlOpener([&](const QUrl& url) {
