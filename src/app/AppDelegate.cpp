@@ -11,15 +11,20 @@
 #include "core/Log.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
+#include "desktop/ContextCapture.h"
 #include "desktop/CorrectionLearningObserver.h"
 #include "desktop/DesktopServices.h"
 #include "dictation/DictationController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "ui/TavoHooks.h"
+#include "voice/studio/VoiceStudioWindowController.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
+
+#include <utility>
 
 namespace tavo {
 
@@ -42,11 +47,15 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
     : QObject(parent), desktop_(std::move(parts.desktop)), learning_(std::move(parts.learning)),
       activation_(std::move(parts.activation)), coordinator_(*activation_), controller_(std::move(parts.controller)),
       updates_(std::move(parts.updates)), microphoneAuthorized_(std::move(parts.microphoneAuthorized)),
-      environment_(std::move(parts.environment)), arguments_(std::move(parts.arguments)),
+      makeVoiceStudio_(std::move(parts.makeVoiceStudio)), environment_(std::move(parts.environment)), arguments_(std::move(parts.arguments)),
       sessionProblem_(std::move(parts.sessionProblem)) {}
 
 AppDelegate::~AppDelegate() {
     // The callbacks hold this object weakly, but nothing may call into a half-destroyed one.
+    if (voiceStudio_) {
+        voiceStudio_->onCaptureStateChange = nullptr;
+        voiceStudio_->isMeetingCapturing = nullptr;
+    }
     if (controller_) {
         controller_->onStateChange = nullptr;
         controller_->onModelPreparationChange = nullptr;
@@ -195,9 +204,47 @@ void AppDelegate::applicationWillTerminate() {
     controller_->prepareForTermination();
 }
 
-bool AppDelegate::openWorkbench(WorkbenchDestination) {
-    // The workbench is not part of this build yet.
+bool AppDelegate::openWorkbench(WorkbenchDestination destination) {
+    // The workbench is not part of this build yet; Voice Studio opens as its own window.
+    if (destination == WorkbenchDestination::voiceStudio) {
+        openVoiceStudio();
+        return true;
+    }
     return false;
+}
+
+VoiceStudioWindowController& AppDelegate::voiceStudio() {
+    if (voiceStudio_) return *voiceStudio_;
+    voiceStudio_ = makeVoiceStudio_ ? makeVoiceStudio_() : std::make_unique<VoiceStudioWindowController>();
+    // A voice recording holds the microphone like a meeting does, but is counted on its own:
+    // its end never ends a meeting's privacy or lets dictation in while the meeting runs.
+    const QPointer<AppDelegate> self(this);
+    voiceStudio_->onCaptureStateChange = [self](bool active) {
+        if (self) self->controller_->setCaptureActive(CaptureSource::voiceRecording, active);
+    };
+    voiceStudio_->isMeetingCapturing = [self] { return self && self->controller_->meetingCapturePrivacy().isActive; };
+    return *voiceStudio_;
+}
+
+void AppDelegate::openVoiceStudio() {
+    const std::optional<QString> prefill = std::exchange(pendingVoicePrefill_, std::nullopt);
+    voiceStudio().show(prefill);
+}
+
+void AppDelegate::readSelectionInMyVoice() {
+    if (!contextCapture_) contextCapture_ = std::make_unique<ContextCapture>(*desktop_);
+    contextCapture_->selectedTextFromFrontmostApplication(
+        [self = QPointer<AppDelegate>(this)](std::optional<QString> text) {
+            if (!self) return;
+            if (!text) {
+                TavoHooks::inform(QStringLiteral("Select text first"),
+                                  QStringLiteral("Highlight text in any accessible app, then choose Read Selection in "
+                                                 "My Voice again."));
+                return;
+            }
+            self->pendingVoicePrefill_ = std::move(text);
+            self->openWorkbench(WorkbenchDestination::voiceStudio);
+        });
 }
 
 void AppDelegate::openSettings() { openWorkbench(WorkbenchDestination::settings); }

@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -21,6 +22,9 @@
 #include <optional>
 
 namespace tavo {
+
+class ContextCapture;
+class VoiceStudioWindowController;
 
 // The running application: it owns the dictation engine, the shortcut manager, the update
 // controller, the activation-policy coordinator and the status menu, starts them in order at
@@ -41,6 +45,8 @@ public:
         QStringList arguments;
         // Why global keys and pasting cannot work in this session; empty when they can.
         QString sessionProblem;
+        // Builds the Voice Studio page on first need; empty: the page on this computer's services.
+        std::function<std::unique_ptr<VoiceStudioWindowController>()> makeVoiceStudio;
     };
     // The real services of this desktop and sound server.
     static Parts partsForThisDesktop();
@@ -73,6 +79,14 @@ public:
     UpdateController& updates() const { return *updates_; }
     ActivationPolicyCoordinator& activationPolicyCoordinator() { return coordinator_; }
     StatusMenu* statusMenu() const { return menu_.get(); }
+    // The Voice Studio page, created on first need with its callbacks wired.
+    VoiceStudioWindowController& voiceStudio();
+    // Reads the frontmost application's selection off the GUI thread, then opens Voice Studio
+    // with it, or tells the user to select text first.
+    void readSelectionInMyVoice();
+    // Opens Voice Studio; it takes the text left by "Read Selection in My Voice".
+    void openVoiceStudio();
+    const std::optional<QString>& pendingVoicePrefill() const { return pendingVoicePrefill_; }
     StatusItem* statusItem() const { return statusItem_.get(); }
 
 private:
@@ -94,6 +108,10 @@ private:
     std::unique_ptr<StatusMenu> menu_;
     std::unique_ptr<StatusItem> statusItem_;
     std::function<bool()> microphoneAuthorized_;
+    std::function<std::unique_ptr<VoiceStudioWindowController>()> makeVoiceStudio_;
+    std::unique_ptr<VoiceStudioWindowController> voiceStudio_;
+    std::unique_ptr<ContextCapture> contextCapture_;
+    std::optional<QString> pendingVoicePrefill_;
     QProcessEnvironment environment_;
     QStringList arguments_;
     QString sessionProblem_;

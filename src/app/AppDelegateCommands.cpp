@@ -25,14 +25,14 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openAccessibilitySettings:
     case C::openMicrophoneSettings:
     case C::checkForUpdates:
+    case C::openVoiceStudio:
+    case C::readSelectionInMyVoice:
     case C::quit: return true;
-    // The workbench and its pages, the Voice Studio and the support bundle are not part of
-    // this build yet: their items stay in place, disabled.
+    // The workbench and its other pages and the support bundle are not part of this build
+    // yet: their items stay in place, disabled.
     case C::openWorkbenchHome:
     case C::openCheckup:
     case C::openMeetingMode:
-    case C::openVoiceStudio:
-    case C::readSelectionInMyVoice:
     case C::openFileTranscription:
     case C::openPersonalization:
     case C::openHistory:
@@ -68,7 +68,7 @@ void AppDelegate::perform(StatusMenuCommand command) {
     case C::openDictionary: openWorkbench(WorkbenchDestination::dictionary); return;
     case C::openSettings: openSettings(); return;
     case C::openWhatsNew: openWorkbench(WorkbenchDestination::about); return;
-    case C::readSelectionInMyVoice:
+    case C::readSelectionInMyVoice: readSelectionInMyVoice(); return;
     case C::createSupportBundle: return;
     }
 }

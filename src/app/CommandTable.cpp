@@ -2,6 +2,7 @@
 
 #include "app/TranscribeFileTool.h"
 #include "app/TranscribeLiveFileTool.h"
+#include "app/VoiceStudioPreview.h"
 #include "app/VoiceTools.h"
 
 namespace tavo {
@@ -19,6 +20,7 @@ std::span<const CommandRow> commandTable() {
          CommandKind::task,
          [](const QStringList& arguments) { return runDownloadLocalVoiceModel(arguments); },
          true},
+        {{QStringLiteral("--preview-voice-studio")}, 2, CommandKind::preview, runPreviewVoiceStudio},
         {{QStringLiteral("--synthesize-local-voice")}, 3, CommandKind::task, runSynthesizeLocalVoiceTool, true},
         {{QStringLiteral("--transcribe-live-file")}, 3, CommandKind::task, runTranscribeLiveFileTool, true},
         {{QStringLiteral("--transcribe-file")}, 3, CommandKind::inlineTool, runTranscribeFileTool, true},

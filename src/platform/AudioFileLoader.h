@@ -15,5 +15,7 @@ inline constexpr int sampleRate = 16000;
 // not audio, unreadable, corrupt, or ends before its announced length: a transcript must never
 // silently stop halfway. Synchronous; callers run it off the main thread.
 std::vector<float> load16kMono(const QString& path);
+// The same at another rate (playback and export keep generated speech at its own 24 kHz).
+std::vector<float> loadMono(const QString& path, int rate);
 
 } // namespace tavo::AudioFileLoader

@@ -83,7 +83,8 @@ std::optional<double> announcedSeconds(const AVFormatContext& container, const A
 
 class TrackDecoder {
 public:
-    TrackDecoder(AVFormatContext& container, const QString& name) : container_(container), name_(name) {
+    TrackDecoder(AVFormatContext& container, const QString& name, int rate)
+        : container_(container), name_(name), rate_(rate) {
         const AVCodec* codec = nullptr;
         const int index = av_find_best_stream(&container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (index == AVERROR_STREAM_NOT_FOUND) fail(name, QStringLiteral("it holds no audio"));
@@ -105,9 +106,9 @@ public:
         // Room for the whole track up front; a container that claims more than a day gets no
         // reservation, so a corrupt header cannot ask for a huge allocation.
         if (announced && *announced < 86400.0)
-            samples.reserve(static_cast<std::size_t>(*announced * sampleRate) + 4096);
+            samples.reserve(static_cast<std::size_t>(*announced * rate_) + 4096);
 
-        MonoResampler resampler(samples);
+        MonoResampler resampler(samples, rate_);
         for (;;) {
             const int read = av_read_frame(&container_, packet_.get());
             // Only the end of the file ends the loop; any other read error fails the whole
@@ -130,7 +131,7 @@ public:
         // throughout is another matter.
         if (damagedPackets_ > 0 && damagedPackets_ * 20 > packets_) fail(name_, damaged(AVERROR_INVALIDDATA));
 
-        if (announced && endsEarly(samples.size(), *announced)) {
+        if (announced && endsEarly(samples.size(), *announced, rate_)) {
             fail(name_, incompleteReason);
         }
         return samples;
@@ -161,13 +162,14 @@ private:
     // A cut-off file often reads to a clean end of file; its header still tells how long the
     // track should be. Encoders pad and trim a few frames (well under 0.1 s), so only a clear
     // shortfall counts, however long the recording.
-    static bool endsEarly(std::size_t decodedSamples, double announced) {
-        const double decoded = static_cast<double>(decodedSamples) / sampleRate;
+    static bool endsEarly(std::size_t decodedSamples, double announced, int rate) {
+        const double decoded = static_cast<double>(decodedSamples) / rate;
         return decoded + 0.5 < announced;
     }
 
     AVFormatContext& container_;
     const QString& name_;
+    int rate_;
     AVStream* stream_ = nullptr;
     CodecHandle codec_;
     PacketHandle packet_;
@@ -178,12 +180,14 @@ private:
 
 } // namespace
 
-std::vector<float> load16kMono(const QString& path) {
+std::vector<float> load16kMono(const QString& path) { return loadMono(path, sampleRate); }
+
+std::vector<float> loadMono(const QString& path, int rate) {
     silenceLibraryLog();
     const QString name = QFileInfo(path).fileName();
     FormatHandle container = openContainer(path, name);
     if (isCutOffWave(*container, path)) fail(name, incompleteReason);
-    TrackDecoder decoder(*container, name);
+    TrackDecoder decoder(*container, name, rate);
     return decoder.decodeAll();
 }
 
