@@ -110,7 +110,7 @@ QVBoxLayout* stackIn(QWidget* card, int left, int top, int right, int bottom, in
 
 VoiceStudioWindowController::VoiceStudioWindowController(VoiceStudioServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)),
-      synthesisEngine_(std::make_unique<LocalVoiceSynthesisEngine>(services_.runtime)),
+      synthesisEngine_(std::make_unique<LocalVoiceSynthesisEngine>(services_.runtime, services_.manifest)),
       exportQueue_(std::make_unique<SerialQueue>(QStringLiteral("tavo.voice-export"))),
       profile_(VoiceProfileStore::load()) {
     if (!services_.recorder) services_.recorder = std::make_unique<AudioRecorder>();
