@@ -7,11 +7,17 @@
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "support/TestSupport.h"
+#include "ui/TavoActionButton.h"
+#include "ui/TavoHooks.h"
+#include "voice/studio/VoiceStudioWindowController.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
+#include <QPlainTextEdit>
 
 namespace tavo {
 namespace {
@@ -68,6 +74,13 @@ protected:
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
         shell.sessionProblem = sessionProblem;
+        // The Voice Studio records from a microphone of its own.
+        shell.makeVoiceStudio = [this] {
+            VoiceStudioServices services;
+            services.recorder = std::make_unique<AudioRecorder>(std::make_unique<test::FakeCapture>(voiceCapture));
+            services.manifest = VoiceModelStore::files();
+            return std::make_unique<VoiceStudioWindowController>(std::move(services));
+        };
         delegate = std::make_unique<AppDelegate>(std::move(shell));
     }
     void launch() {
@@ -102,6 +115,7 @@ protected:
     test::FakeAccessibility* accessibility = nullptr;
     test::FakeFrontmost* frontmost = nullptr;
     test::CaptureState capture;
+    test::CaptureState voiceCapture;
     test::FakeSilencer* silencer = nullptr;
     test::FakeLoader* loader = nullptr;
     test::FakeDesktop* target = nullptr;
@@ -183,12 +197,13 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    for (C command : {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openVoiceStudio,
-                      C::readSelectionInMyVoice, C::openFileTranscription, C::openPersonalization, C::openHistory,
-                      C::openFootprints, C::openDictionary, C::createSupportBundle, C::openSettings, C::openWhatsNew})
+    for (C command : {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openFileTranscription,
+                      C::openPersonalization, C::openHistory, C::openFootprints, C::openDictionary,
+                      C::createSupportBundle, C::openSettings, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
     for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::quit})
+                      C::openMicrophoneSettings, C::checkForUpdates, C::openVoiceStudio, C::readSelectionInMyVoice,
+                      C::quit})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -403,6 +418,95 @@ TEST_F(AppDelegateTest, AReopenWithoutWorkbenchOpensTheStatusMenu) {
     EXPECT_TRUE(delegate->applicationShouldHandleReopen());
     EXPECT_TRUE(menu().menu()->isVisible());
     menu().menu()->hide();
+}
+
+// A field in another application with a selection, as the accessibility service reports it.
+class SelectedField final : public AccessibleTextElement {
+public:
+    explicit SelectedField(QString selection) : selection_(std::move(selection)) {}
+    bool isSecure() override { return false; }
+    std::optional<QString> value() override { return selection_; }
+    std::optional<TextRange> selectedRange() override { return TextRange{0, selection_.size()}; }
+    std::optional<QString> selectedText() override { return selection_; }
+    bool setSelectedRange(TextRange) override { return true; }
+    bool deleteText(TextRange) override { return true; }
+    std::optional<QRect> boundsForRange(TextRange) override { return std::nullopt; }
+
+private:
+    QString selection_;
+};
+
+bool voiceStudioShown() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == QStringLiteral("Tavo Voice Studio")) return true;
+    return false;
+}
+
+TEST_F(AppDelegateTest, ReadSelectionInMyVoiceFillsTheEditorOnceOrAsksForASelection) {
+    QStringList told;
+    TavoHooks::setInformation([&](const QString& message, const QString& detail) { told << message << detail; });
+    launch();
+    frontmost->window = FrontmostWindow{7, 4242, QStringLiteral("org.gnome.texteditor"), QStringLiteral("Text Editor"), {}};
+
+    // Nothing selected: the user is asked to select text, and no window opens.
+    accessibility->element = std::make_shared<SelectedField>(QStringLiteral("  \n "));
+    delegate->perform(StatusMenuCommand::readSelectionInMyVoice);
+    ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, (QStringList{QStringLiteral("Select text first"),
+                                 QStringLiteral("Highlight text in any accessible app, then choose Read Selection in My "
+                                                "Voice again.")}));
+    EXPECT_FALSE(voiceStudioShown());
+
+    // A selection opens the Voice Studio with it in the editor, trimmed.
+    accessibility->element = std::make_shared<SelectedField>(QStringLiteral("  Read this aloud.\n"));
+    delegate->perform(StatusMenuCommand::readSelectionInMyVoice);
+    ASSERT_TRUE(waitUntil([&] { return voiceStudioShown(); }));
+    auto* editor = delegate->voiceStudio().contentView()->findChild<QPlainTextEdit*>(
+        QStringLiteral("tavo.voice.generation-editor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Read this aloud."));
+    EXPECT_FALSE(delegate->pendingVoicePrefill().has_value());
+
+    // Opening Voice Studio again leaves the editor as the user left it.
+    editor->setPlainText(QStringLiteral("My own edit"));
+    delegate->perform(StatusMenuCommand::openVoiceStudio);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("My own edit"));
+    delegate->voiceStudio().window()->hide();
+    TavoHooks::setInformation({});
+}
+
+TEST_F(AppDelegateTest, AVoiceRecordingNeverEndsAMeetingsPrivacyOrLetsDictationIn) {
+    launch();
+    makeReady();
+    // A meeting is captured in a private session.
+    PrivateSessionController::shared().setActive(true);
+    delegate->controller().setCaptureActive(CaptureSource::meeting, true);
+    ASSERT_TRUE(delegate->controller().meetingCapturePrivacy().wasPrivate);
+
+    // Meanwhile a voice is recorded and stopped in the Voice Studio.
+    VoiceStudioWindowController& studio = delegate->voiceStudio();
+    studio.contentView()->findChild<QCheckBox*>(QStringLiteral("tavo.voice.consent"))->click();
+    auto* record = studio.contentView()->findChild<TavoActionButton*>(QStringLiteral("tavo.voice.record"));
+    record->click();
+    ASSERT_TRUE(voiceCapture.running);
+    voiceCapture.handlers.block(std::vector<float>(16000, 0.05f));
+    record->click();
+    ASSERT_FALSE(voiceCapture.running);
+
+    // The meeting is still private and still keeps dictation out.
+    EXPECT_TRUE(delegate->controller().meetingCapturePrivacy().isActive);
+    EXPECT_TRUE(delegate->controller().meetingCapturePrivacy().wasPrivate);
+    delegate->hotkeys().onHoldStart();
+    EXPECT_EQ(state(), DictationState::idle);
+    EXPECT_FALSE(capture.running);
+
+    // The meeting's end lets dictation in again.
+    delegate->controller().setCaptureActive(CaptureSource::meeting, false);
+    EXPECT_FALSE(delegate->controller().meetingCapturePrivacy().wasPrivate);
+    delegate->hotkeys().onHoldStart();
+    EXPECT_EQ(state(), DictationState::recording);
+    delegate->controller().cancelRecording();
+    PrivateSessionController::shared().setActive(false);
 }
 
 } // namespace
