@@ -47,8 +47,8 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
     : QObject(parent), desktop_(std::move(parts.desktop)), learning_(std::move(parts.learning)),
       activation_(std::move(parts.activation)), coordinator_(*activation_), controller_(std::move(parts.controller)),
       updates_(std::move(parts.updates)), microphoneAuthorized_(std::move(parts.microphoneAuthorized)),
-      makeVoiceStudio_(std::move(parts.makeVoiceStudio)), environment_(std::move(parts.environment)), arguments_(std::move(parts.arguments)),
-      sessionProblem_(std::move(parts.sessionProblem)) {}
+      makeVoiceStudio_(std::move(parts.makeVoiceStudio)), environment_(std::move(parts.environment)),
+      arguments_(std::move(parts.arguments)), sessionProblem_(std::move(parts.sessionProblem)) {}
 
 AppDelegate::~AppDelegate() {
     // The callbacks hold this object weakly, but nothing may call into a half-destroyed one.

@@ -48,7 +48,8 @@ void exportWAV(const QString& source, const QString& destination) {
     }
     if (input.error() != QFileDevice::NoError)
         fail(QStringLiteral("The generated audio could not be read: %1.").arg(input.errorString().toLower()));
-    if (!staging.flush()) fail(QStringLiteral("The copy could not be written: %1.").arg(staging.errorString().toLower()));
+    if (!staging.flush())
+        fail(QStringLiteral("The copy could not be written: %1.").arg(staging.errorString().toLower()));
     (void)staging.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     staging.close();
     if (std::rename(QFile::encodeName(staging.fileName()).constData(), QFile::encodeName(destination).constData()) != 0)

@@ -201,9 +201,9 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
                       C::openPersonalization, C::openHistory, C::openFootprints, C::openDictionary,
                       C::createSupportBundle, C::openSettings, C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
-    for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::openVoiceStudio, C::readSelectionInMyVoice,
-                      C::quit})
+    for (C command :
+         {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
+          C::openMicrophoneSettings, C::checkForUpdates, C::openVoiceStudio, C::readSelectionInMyVoice, C::quit})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -446,15 +446,17 @@ TEST_F(AppDelegateTest, ReadSelectionInMyVoiceFillsTheEditorOnceOrAsksForASelect
     QStringList told;
     TavoHooks::setInformation([&](const QString& message, const QString& detail) { told << message << detail; });
     launch();
-    frontmost->window = FrontmostWindow{7, 4242, QStringLiteral("org.gnome.texteditor"), QStringLiteral("Text Editor"), {}};
+    frontmost->window =
+        FrontmostWindow{7, 4242, QStringLiteral("org.gnome.texteditor"), QStringLiteral("Text Editor"), {}};
 
     // Nothing selected: the user is asked to select text, and no window opens.
     accessibility->element = std::make_shared<SelectedField>(QStringLiteral("  \n "));
     delegate->perform(StatusMenuCommand::readSelectionInMyVoice);
     ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
-    EXPECT_EQ(told, (QStringList{QStringLiteral("Select text first"),
-                                 QStringLiteral("Highlight text in any accessible app, then choose Read Selection in My "
-                                                "Voice again.")}));
+    EXPECT_EQ(told,
+              (QStringList{QStringLiteral("Select text first"),
+                           QStringLiteral("Highlight text in any accessible app, then choose Read Selection in My "
+                                          "Voice again.")}));
     EXPECT_FALSE(voiceStudioShown());
 
     // A selection opens the Voice Studio with it in the editor, trimmed.

@@ -1,11 +1,11 @@
 // Exporting generated speech: a WAV copy that replaces a file only once it is complete, and an
 // M4A conversion whose description tag says the speech is synthetic, read back with FFmpeg.
+#include "voice/VoiceAudioExport.h"
 #include "core/FloatWavWriter.h"
 #include "core/TavoError.h"
 #include "platform/AudioFileLoader.h"
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
-#include "voice/VoiceAudioExport.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,8 +37,8 @@ protected:
         source = folder + QStringLiteral("/Tavo Voice — generated.wav");
         std::vector<float> tone(VoiceAudioExport::sampleRate * 2); // 2 s at 220 Hz
         for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = 0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 220.0 * double(i) /
-                                                         VoiceAudioExport::sampleRate));
+            tone[i] = 0.3f * static_cast<float>(
+                                 std::sin(2 * std::numbers::pi * 220.0 * double(i) / VoiceAudioExport::sampleRate));
         ASSERT_FALSE(FloatWavWriter::writeFile(source, tone, VoiceAudioExport::sampleRate).has_value());
     }
     // Only the destination and the source may be left: no temporary file stays behind.
@@ -90,7 +90,8 @@ TEST_F(VoiceAudioExportTest, M4aCarriesTheDescriptionAndTheWholeAudio) {
                  QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), destination});
     ASSERT_TRUE(probe.waitForFinished(30000));
     const QString report = QString::fromUtf8(probe.readAllStandardOutput());
-    EXPECT_TRUE(report.contains(QStringLiteral("TAG:description=AI-generated speech created locally with Tavo Voice Studio")))
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("TAG:description=AI-generated speech created locally with Tavo Voice Studio")))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("codec_name=aac"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("channels=1"))) << report.toStdString();

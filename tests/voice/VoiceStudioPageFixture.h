@@ -13,8 +13,8 @@
 #include "ui/TavoLabel.h"
 #include "voice/VoiceModelStore.h"
 #include "voice/VoiceProfileStore.h"
-#include "voice/studio/VoiceStudioWindowController.h"
 #include "voice/studio/VoiceStudioWidgets.h"
+#include "voice/studio/VoiceStudioWindowController.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -48,8 +48,9 @@ struct ScriptedMicrophone {
     void speak(double seconds, float level) {
         std::vector<float> block(static_cast<std::size_t>(seconds * AudioCapture::sampleRate));
         for (std::size_t i = 0; i < block.size(); ++i)
-            block[i] = level * std::sqrt(2.0f) *
-                       static_cast<float>(std::sin(2 * std::numbers::pi * 180.0 * double(i) / AudioCapture::sampleRate));
+            block[i] =
+                level * std::sqrt(2.0f) *
+                static_cast<float>(std::sin(2 * std::numbers::pi * 180.0 * double(i) / AudioCapture::sampleRate));
         handlers.block(block);
     }
 };
@@ -110,7 +111,8 @@ protected:
             const QString name = QStringLiteral("part-%1.onnx").arg(i + 1);
             bodies.append(body);
             manifest.push_back(
-                {name, body.size(), QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex())});
+                {name, body.size(),
+                 QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex())});
             LoopbackHttpServer::Response response;
             response.body = body;
             response.acceptsRanges = true;

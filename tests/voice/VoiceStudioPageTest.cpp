@@ -33,8 +33,9 @@ TEST_F(VoiceStudioPageTest, PrefillAndPresentationsKeepTheEditorAndReloadTheVoic
     EXPECT_EQ(page->profile()->name, QStringLiteral("Ada"));
     EXPECT_TRUE(view<QLineEdit>("tavo.voice.name")->text() == QStringLiteral("Ada"));
     EXPECT_FALSE(view<QLineEdit>("tavo.voice.name")->isEnabled());
-    EXPECT_TRUE(view<QTextEdit>("tavo.voice.enrollment-script")->toPlainText().startsWith(
-        VoiceProfileStore::quickEnrollmentScript().left(20)));
+    EXPECT_TRUE(view<QTextEdit>("tavo.voice.enrollment-script")
+                    ->toPlainText()
+                    .startsWith(VoiceProfileStore::quickEnrollmentScript().left(20)));
 
     VoiceProfileStore::remove();
     page->show(std::nullopt);
@@ -193,7 +194,8 @@ TEST_F(VoiceStudioPageTest, InstallingPausingAndRemovingTheEngine) {
     // Pausing shows its message at once and offers the installation again.
     engineButton->click();
     EXPECT_FALSE(page->isInstalling());
-    EXPECT_EQ(text("tavo.voice.engine-status"), QStringLiteral("Installation paused. Tavo will reuse completed files when you resume."));
+    EXPECT_EQ(text("tavo.voice.engine-status"),
+              QStringLiteral("Installation paused. Tavo will reuse completed files when you resume."));
     EXPECT_EQ(engineButton->title(), VoiceModelStore::installButtonTitle());
     EXPECT_TRUE(view<QProgressBar>("tavo.voice.engine-progress")->isHidden());
 
@@ -207,12 +209,15 @@ TEST_F(VoiceStudioPageTest, InstallingPausingAndRemovingTheEngine) {
         return !page->isInstalling();
     }));
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString& line) {
-        return line.startsWith(QStringLiteral("Downloading local voice engine… ")) && line.endsWith(QStringLiteral("% · part-2.onnx"));
+        return line.startsWith(QStringLiteral("Downloading local voice engine… ")) &&
+               line.endsWith(QStringLiteral("% · part-2.onnx"));
     })) << seen.join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(std::any_of(seen.begin(), seen.end(), [](const QString& line) { return line.contains(QStringLiteral("100%")); }));
+    EXPECT_FALSE(std::any_of(seen.begin(), seen.end(),
+                             [](const QString& line) { return line.contains(QStringLiteral("100%")); }));
     EXPECT_EQ(seen.back(), QStringLiteral("✓ Voice engine installed. Nothing else to open—Create Audio is ready."));
     EXPECT_EQ(engineButton->title(), QStringLiteral("Remove Voice Engine…"));
-    EXPECT_EQ(text("tavo.voice.quality"), QStringLiteral("✓ Saved. Your voice is ready—type on the right and generate audio."));
+    EXPECT_EQ(text("tavo.voice.quality"),
+              QStringLiteral("✓ Saved. Your voice is ready—type on the right and generate audio."));
     EXPECT_TRUE(VoiceModelStore::isInstalled(manifest));
 
     // Removal asks first.
@@ -248,14 +253,17 @@ TEST_F(VoiceStudioPageTest, GeneratingPlaysTheResultAndRefreshesTheRail) {
     EXPECT_FALSE(button("tavo.voice.engine-button")->isEnabled());
     QStringList seen;
     double highest = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        const QString line = text("tavo.voice.generation-status");
-        if (seen.isEmpty() || seen.back() != line) seen << line;
-        if (page->isGenerating()) highest = std::max(highest, bar("tavo.voice.generation-progress"));
-        return !page->isGenerating();
-    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QString line = text("tavo.voice.generation-status");
+            if (seen.isEmpty() || seen.back() != line) seen << line;
+            if (page->isGenerating()) highest = std::max(highest, bar("tavo.voice.generation-progress"));
+            return !page->isGenerating();
+        },
+        std::chrono::seconds(30)));
     EXPECT_EQ(seen.front(), QStringLiteral("Verifying the private local voice engine…"));
-    EXPECT_TRUE(seen.contains(QStringLiteral("Generating locally · section 1 of 1"))) << seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Generating locally · section 1 of 1")))
+        << seen.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(highest, 0.15);
     EXPECT_LE(highest, 0.15 + 0.85 * 0.98 + 0.001);
     EXPECT_EQ(bar("tavo.voice.generation-progress"), 1.0);
@@ -305,7 +313,8 @@ TEST_F(VoiceStudioPageTest, GeneratingPlaysTheResultAndRefreshesTheRail) {
     old.close();
     nextSaveLocation = chosen;
     button("tavo.voice.export")->click();
-    ASSERT_TRUE(waitUntil([&] { return text("tavo.voice.generation-status") == QStringLiteral("Exported Tavo Voice.wav"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return text("tavo.voice.generation-status") == QStringLiteral("Exported Tavo Voice.wav"); }));
     EXPECT_EQ(QFileInfo(chosen).size(), QFileInfo(*page->generatedAudioPath()).size());
     EXPECT_EQ(suggestedNames.back(), QStringLiteral("Tavo Voice.wav"));
 
@@ -313,15 +322,17 @@ TEST_F(VoiceStudioPageTest, GeneratingPlaysTheResultAndRefreshesTheRail) {
     nextSaveLocation = *page->generatedAudioPath();
     page->refreshState();
     button("tavo.voice.export")->click();
-    ASSERT_TRUE(waitUntil([&] { return text("tavo.voice.generation-status").startsWith(QStringLiteral("Exported ")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return text("tavo.voice.generation-status").startsWith(QStringLiteral("Exported ")); }));
     EXPECT_EQ(QFileInfo(*page->generatedAudioPath()).size(), size);
 
     view<QComboBox>("tavo.voice.export-format")->setCurrentIndex(1);
     nextSaveLocation = makeScratchDir(QStringLiteral("chosen")) + QStringLiteral("/Tavo Voice.m4a");
     button("tavo.voice.export")->click();
     EXPECT_EQ(suggestedNames.back(), QStringLiteral("Tavo Voice.m4a"));
-    ASSERT_TRUE(waitUntil([&] { return text("tavo.voice.generation-status") == QStringLiteral("Exported Tavo Voice.m4a"); },
-                          std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        waitUntil([&] { return text("tavo.voice.generation-status") == QStringLiteral("Exported Tavo Voice.m4a"); },
+                  std::chrono::seconds(30)));
     EXPECT_GT(QFileInfo(*nextSaveLocation).size(), 1000);
 
     // A cancelled save dialog exports nothing.
@@ -341,8 +352,9 @@ TEST_F(VoiceStudioPageTest, CancellingAndFailingKeepTheText) {
     const QString script = QStringLiteral("A long text to read. ").repeated(40);
     editor()->setPlainText(script);
     button("tavo.voice.generate")->click();
-    ASSERT_TRUE(waitUntil([&] { return text("tavo.voice.generation-status").startsWith(QStringLiteral("Generating locally")); },
-                          std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        waitUntil([&] { return text("tavo.voice.generation-status").startsWith(QStringLiteral("Generating locally")); },
+                  std::chrono::seconds(20)));
     button("tavo.voice.cancel")->click();
     EXPECT_EQ(text("tavo.voice.generation-status"), QStringLiteral("Cancelling local generation…"));
     ASSERT_TRUE(waitUntil([&] { return !page->isGenerating(); }, std::chrono::seconds(20)));

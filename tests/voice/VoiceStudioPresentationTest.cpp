@@ -1,9 +1,9 @@
 // What the Voice Studio page shows for each combination of voice, engine, text and work in
 // progress: the truth tables of its refresh.
+#include "voice/studio/VoiceStudioPresentation.h"
 #include "support/TestSupport.h"
 #include "voice/VoiceModelStore.h"
 #include "voice/VoiceProfileStore.h"
-#include "voice/studio/VoiceStudioPresentation.h"
 
 #include <QLocale>
 
@@ -53,8 +53,20 @@ TEST(VoiceStudioPresentation, TypicalPathTable) {
         waiting{State::upcoming, "Waiting"}, updating{State::upcoming, "Updating"},
         audioReady{State::current, "Audio ready"};
     const Row rows[] = {
-        {"no voice, consent off", {}, "Start Recording", false, false, false, false, install, "Save Your Voice First",
-         false, startHere, afterVoice, locked, waiting},
+        {"no voice, consent off",
+         {},
+         "Start Recording",
+         false,
+         false,
+         false,
+         false,
+         install,
+         "Save Your Voice First",
+         false,
+         startHere,
+         afterVoice,
+         locked,
+         waiting},
         {"no voice, consent on", with([](auto& f) { f.consentChecked = true; }), "Start Recording", true, false, false,
          false, install, "Save Your Voice First", false, startHere, afterVoice, locked, waiting},
         {"recording, no voice", with([](auto& f) { f.consentChecked = f.recording = true; }), "", true, false, false,
@@ -73,13 +85,11 @@ TEST(VoiceStudioPresentation, TypicalPathTable) {
         {"ready, text present", with([](auto& f) { f.profile = voice(), f.engineInstalled = f.hasText = true; }),
          "Record Again", true, false, true, true, remove, "Generate in My Voice", true, saved, installed, ready,
          waiting},
-        {"generating",
-         with([](auto& f) { f.profile = voice(), f.engineInstalled = f.hasText = f.generating = true; }),
+        {"generating", with([](auto& f) { f.profile = voice(), f.engineInstalled = f.hasText = f.generating = true; }),
          "Record Again", true, false, true, true, remove, "", false, saved, installed, generatingStep, updating},
         {"output present",
-         with([](auto& f) { f.profile = voice(), f.engineInstalled = f.hasText = f.hasOutput = true; }),
-         "Record Again", true, false, true, true, remove, "Generate in My Voice", true, saved, installed, generated,
-         audioReady},
+         with([](auto& f) { f.profile = voice(), f.engineInstalled = f.hasText = f.hasOutput = true; }), "Record Again",
+         true, false, true, true, remove, "Generate in My Voice", true, saved, installed, generated, audioReady},
         {"saved voice with a new take pending", with([](auto& f) { f.profile = voice(), f.takePending = true; }),
          "Record Again", true, true, true, false, install, "Install Voice Engine First", false, saved, next, locked,
          waiting},
@@ -113,13 +123,13 @@ TEST(VoiceStudioPresentation, UsableVoiceBoundsAndItsStatusLine) {
         double duration;
         bool full;
         bool usable;
-    } cases[] = {{18.0, false, true}, {8.0, false, true}, {18.01, false, false}, {7.99, false, false},
-                 {12, true, false}};
+    } cases[] = {
+        {18.0, false, true}, {8.0, false, true}, {18.01, false, false}, {7.99, false, false}, {12, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.duration);
         VoiceStudioFacts facts;
-        facts.profile =
-            voice(c.duration, c.full ? VoiceProfileStore::fullEnrollmentScript() : VoiceProfileStore::quickEnrollmentScript());
+        facts.profile = voice(c.duration, c.full ? VoiceProfileStore::fullEnrollmentScript()
+                                                 : VoiceProfileStore::quickEnrollmentScript());
         const VoiceStudioPresentation p = presentVoiceStudio(facts);
         EXPECT_EQ(VoiceStudioTexts::isUsable(*facts.profile), c.usable);
         if (c.usable) {
@@ -134,8 +144,10 @@ TEST(VoiceStudioPresentation, UsableVoiceBoundsAndItsStatusLine) {
         }
     }
     // Halves round away from zero; the date is the locale's medium date.
-    EXPECT_EQ(VoiceStudioTexts::savedVoiceStatus(voice(12.5)), QStringLiteral("✓ Ada is saved and ready · 13 seconds · Mar 4, 2026"));
-    EXPECT_EQ(VoiceStudioTexts::savedVoiceStatus(voice(12.49)), QStringLiteral("✓ Ada is saved and ready · 12 seconds · Mar 4, 2026"));
+    EXPECT_EQ(VoiceStudioTexts::savedVoiceStatus(voice(12.5)),
+              QStringLiteral("✓ Ada is saved and ready · 13 seconds · Mar 4, 2026"));
+    EXPECT_EQ(VoiceStudioTexts::savedVoiceStatus(voice(12.49)),
+              QStringLiteral("✓ Ada is saved and ready · 12 seconds · Mar 4, 2026"));
     EXPECT_EQ(VoiceStudioTexts::durationString(83.4), QStringLiteral("1:23"));
     EXPECT_EQ(VoiceStudioTexts::durationString(59.5), QStringLiteral("1:00"));
     EXPECT_EQ(VoiceStudioTexts::durationString(-3), QStringLiteral("0:00"));

@@ -9,8 +9,8 @@
 #include "ui/TavoActionButton.h"
 #include "ui/TavoLabel.h"
 #include "voice/VoiceProfileStore.h"
-#include "voice/studio/VoiceStudioWindowController.h"
 #include "voice/studio/VoiceStudioWidgets.h"
+#include "voice/studio/VoiceStudioWindowController.h"
 
 #include <QCheckBox>
 #include <QProcess>
@@ -89,10 +89,12 @@ TEST(VoiceStudioSoundTest, ATakeFromTheVirtualMicrophoneAndItsPreviewOnTheOutput
     QProcess player;
     player.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), speech});
     // The meter follows the speech while it plays.
-    ASSERT_TRUE(waitUntil([&] {
-        loudest = std::max(loudest, VoiceStudioWidgets::fraction(*meter));
-        return player.state() == QProcess::NotRunning;
-    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            loudest = std::max(loudest, VoiceStudioWidgets::fraction(*meter));
+            return player.state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(30)));
     ASSERT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
     pause(400);
     button("tavo.voice.record")->click();

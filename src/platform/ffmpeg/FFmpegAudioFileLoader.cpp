@@ -105,8 +105,7 @@ public:
         const std::optional<double> announced = announcedSeconds(container_, *stream_);
         // Room for the whole track up front; a container that claims more than a day gets no
         // reservation, so a corrupt header cannot ask for a huge allocation.
-        if (announced && *announced < 86400.0)
-            samples.reserve(static_cast<std::size_t>(*announced * rate_) + 4096);
+        if (announced && *announced < 86400.0) samples.reserve(static_cast<std::size_t>(*announced * rate_) + 4096);
 
         MonoResampler resampler(samples, rate_);
         for (;;) {

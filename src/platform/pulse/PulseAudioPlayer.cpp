@@ -14,8 +14,8 @@ namespace {
 constexpr pa_usec_t queuedDuration = 100'000;
 
 TavoError serverProblem(int code) {
-    return TavoError(QStringLiteral("The sound server could not play the audio (%1).")
-                         .arg(QString::fromUtf8(pa_strerror(code))));
+    return TavoError(
+        QStringLiteral("The sound server could not play the audio (%1).").arg(QString::fromUtf8(pa_strerror(code))));
 }
 
 } // namespace

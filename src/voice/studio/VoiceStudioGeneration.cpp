@@ -33,7 +33,8 @@ const QString cancelledGeneration = QStringLiteral("Generation cancelled. Your t
 
 double downloadFraction(const VoiceModelDownloadProgress& progress) {
     if (progress.totalBytes < 1) return 0;
-    return std::clamp(static_cast<double>(progress.completedBytes) / static_cast<double>(progress.totalBytes), 0.0, 1.0);
+    return std::clamp(static_cast<double>(progress.completedBytes) / static_cast<double>(progress.totalBytes), 0.0,
+                      1.0);
 }
 
 QString lastComponent(const QString& path) {
@@ -78,9 +79,9 @@ void VoiceStudioWindowController::toggleModelDownload() {
         return;
     }
     modelFeedback_.reset();
-    setFraction(*modelProgress_, static_cast<double>(VoiceModelStore::installedSize(services_.manifest)) /
-                                     static_cast<double>(std::max<std::int64_t>(
-                                         VoiceModelStore::totalBytes(services_.manifest), 1)));
+    setFraction(*modelProgress_,
+                static_cast<double>(VoiceModelStore::installedSize(services_.manifest)) /
+                    static_cast<double>(std::max<std::int64_t>(VoiceModelStore::totalBytes(services_.manifest), 1)));
     modelProgress_->show();
     modelStatusLabel_->setText(QStringLiteral("Preparing the private voice engine…"));
     modelButton_->setTitle(QStringLiteral("Cancel Installation"));
@@ -107,9 +108,9 @@ void VoiceStudioWindowController::installationProgressed(const VoiceModelDownloa
     }
     const int percent = progress.totalBytes < 1 ? 0 : std::min(99, static_cast<int>(std::floor(f * 100)));
     const QString name = lastComponent(progress.currentFile);
-    modelStatusLabel_->setText(
-        progress.isDownloading ? QStringLiteral("Downloading local voice engine… %1% · %2").arg(percent).arg(name)
-                               : QStringLiteral("Verifying local voice engine… · %1").arg(name));
+    modelStatusLabel_->setText(progress.isDownloading
+                                   ? QStringLiteral("Downloading local voice engine… %1% · %2").arg(percent).arg(name)
+                                   : QStringLiteral("Verifying local voice engine… · %1").arg(name));
 }
 
 void VoiceStudioWindowController::installationEnded(int run, const std::optional<QString>& error, bool cancelled) {
@@ -119,7 +120,8 @@ void VoiceStudioWindowController::installationEnded(int run, const std::optional
     modelProgress_->hide();
     if (!error) {
         modelFeedback_ = QStringLiteral("✓ Voice engine installed. Nothing else to open—Create Audio is ready.");
-        if (profile_) voiceFeedback_ = QStringLiteral("✓ Saved. Your voice is ready—type on the right and generate audio.");
+        if (profile_)
+            voiceFeedback_ = QStringLiteral("✓ Saved. Your voice is ready—type on the right and generate audio.");
     } else if (cancelled) {
         modelFeedback_ = pausedMessage;
     } else {
@@ -173,9 +175,10 @@ void VoiceStudioWindowController::runGeneration(const QString& text, const TavoV
             if (!self || self->generationRun_ != run) return;
             self->verificationTask_.reset();
             if (error || self->generationCancelled_) {
-                const bool cancelled = self->generationCancelled_ || (error && VoiceModelDownload::isCancellation(*error));
-                self->generationEnded(run, std::nullopt, error ? std::optional<QString>(error->message()) : std::nullopt,
-                                      cancelled);
+                const bool cancelled =
+                    self->generationCancelled_ || (error && VoiceModelDownload::isCancellation(*error));
+                self->generationEnded(run, std::nullopt,
+                                      error ? std::optional<QString>(error->message()) : std::nullopt, cancelled);
                 return;
             }
             self->synthesisJob_ = self->synthesisEngine_->synthesize(
@@ -194,9 +197,8 @@ void VoiceStudioWindowController::runGeneration(const QString& text, const TavoV
                     const bool cancelled =
                         failure && (self->generationCancelled_ ||
                                     failure->message() == LocalVoiceSynthesisEngine::cancellationMessage());
-                    self->generationEnded(run, file,
-                                          failure ? std::optional<QString>(failure->message()) : std::nullopt,
-                                          cancelled);
+                    self->generationEnded(
+                        run, file, failure ? std::optional<QString>(failure->message()) : std::nullopt, cancelled);
                 });
         });
 }

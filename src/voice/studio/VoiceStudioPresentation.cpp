@@ -59,7 +59,8 @@ void presentVoiceCard(const VoiceStudioFacts& f, bool usable, VoiceStudioPresent
         } else if (usable && f.engineInstalled) {
             p.quality = QStringLiteral("Ready. Type on the right, then choose Generate in My Voice.");
         } else if (usable) {
-            p.quality = QStringLiteral("Next: install the voice engine below. Tavo handles the downloaded files automatically.");
+            p.quality = QStringLiteral(
+                "Next: install the voice engine below. Tavo handles the downloaded files automatically.");
         } else {
             p.quality = QStringLiteral("Choose Record Again and read the three short sentences exactly as written.");
         }
@@ -92,7 +93,8 @@ void presentEngineCard(const VoiceStudioFacts& f, VoiceStudioPresentation& p) {
         p.modelButtonTitle = QStringLiteral("Cancel Installation");
     } else {
         p.modelStatus = f.modelFeedback.value_or(
-            QStringLiteral("One-time %1 download. Tavo installs it here automatically; there is no file you need to open.")
+            QStringLiteral(
+                "One-time %1 download. Tavo installs it here automatically; there is no file you need to open.")
                 .arg(VoiceModelStore::sizeText()));
         p.modelButtonTitle = VoiceModelStore::installButtonTitle();
     }
@@ -129,14 +131,17 @@ void presentGenerationCard(const VoiceStudioFacts& f, bool usable, VoiceStudioPr
     if (f.generating) return; // a running generation keeps the texts it set
     const auto feedbackOr = [&](const char* text) { return f.generationFeedback.value_or(QString::fromUtf8(text)); };
     if (!usable) {
-        p.setupStatus = f.profile ? QStringLiteral("Setup needed · Replace the older recording with the short sample in step 1.")
-                                  : QStringLiteral("Setup needed · Record and save your voice in step 1.");
-        p.generateTitle = f.profile ? QStringLiteral("Record New Sample First") : QStringLiteral("Save Your Voice First");
+        p.setupStatus =
+            f.profile ? QStringLiteral("Setup needed · Replace the older recording with the short sample in step 1.")
+                      : QStringLiteral("Setup needed · Record and save your voice in step 1.");
+        p.generateTitle =
+            f.profile ? QStringLiteral("Record New Sample First") : QStringLiteral("Save Your Voice First");
         p.generationStatus =
             feedbackOr("Your text is safe here. Generate unlocks after the short voice sample is saved.");
     } else if (!f.engineInstalled) {
-        p.setupStatus = f.installing ? QStringLiteral("Installing the voice engine… Generate will unlock automatically.")
-                                     : QStringLiteral("Setup needed · Install the voice engine in step 2.");
+        p.setupStatus = f.installing
+                            ? QStringLiteral("Installing the voice engine… Generate will unlock automatically.")
+                            : QStringLiteral("Setup needed · Install the voice engine in step 2.");
         p.generateTitle =
             f.installing ? QStringLiteral("Installing Voice Engine…") : QStringLiteral("Install Voice Engine First");
         p.generationStatus = feedbackOr("This one-time setup keeps every future generation fully local.");

@@ -80,7 +80,9 @@ void VoiceStudioWindowController::startRecording() {
             energy += static_cast<double>(sample) * sample;
         const double level = std::sqrt(energy / static_cast<double>(block.size()));
         postToMain([self, level] {
-            if (self) VoiceStudioWidgets::setFraction(*self->recordingMeter_, std::min(level * 12.0, 1.0));
+            // A level that arrives after the stop would leave the meter lit on a finished take.
+            if (self && self->recordingStartedAt_)
+                VoiceStudioWidgets::setFraction(*self->recordingMeter_, std::min(level * 12.0, 1.0));
         });
     });
     try {
@@ -94,7 +96,8 @@ void VoiceStudioWindowController::startRecording() {
     }
     recordingStartedAt_ = monotonicMilliseconds();
     recordButton_->setTitle(QStringLiteral("Stop Recording"));
-    qualityLabel_->setText(QStringLiteral("Recording locally… read all three sentences exactly as written, then stop."));
+    qualityLabel_->setText(
+        QStringLiteral("Recording locally… read all three sentences exactly as written, then stop."));
     recordingTimeLabel_->setTextColor(recordingRed);
     if (onCaptureStateChange) onCaptureStateChange(true);
     recordingTimer_.start();

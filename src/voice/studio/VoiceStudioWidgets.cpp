@@ -24,10 +24,10 @@ QProgressBar* makeBar() {
     bar->setValue(0);
     bar->setTextVisible(false);
     bar->setFixedHeight(6);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                      "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                           .arg(TavoPalette::meterTrack().name(QColor::HexArgb),
-                                TavoPalette::meterAccent().name(QColor::HexArgb)));
+    bar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                       "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+            .arg(TavoPalette::stroke().name(QColor::HexArgb), TavoPalette::meterAccent().name(QColor::HexArgb)));
     return bar;
 }
 

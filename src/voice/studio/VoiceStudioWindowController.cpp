@@ -1,11 +1,11 @@
 #include "voice/studio/VoiceStudioWindowController.h"
 
 #include "core/SerialQueue.h"
+#include "core/TranscriptionModel.h"
 #include "platform/AudioFileLoader.h"
 #include "platform/AudioPlayer.h"
 #include "platform/AudioRecorder.h"
 #include "platform/SoundServer.h"
-#include "core/TranscriptionModel.h"
 #include "ui/BundleResources.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoCardView.h"
@@ -95,7 +95,9 @@ TavoLabel* label(const QString& text, qreal size, QFont::Weight weight, const QC
     return view;
 }
 
-QColor toneColour(VoiceStudioTone tone) { return tone == VoiceStudioTone::accent ? P::accentText() : P::secondaryText(); }
+QColor toneColour(VoiceStudioTone tone) {
+    return tone == VoiceStudioTone::accent ? P::accentText() : P::secondaryText();
+}
 
 QVBoxLayout* stackIn(QWidget* card, int left, int top, int right, int bottom, int spacing) {
     auto* layout = new QVBoxLayout(card);
@@ -123,6 +125,7 @@ VoiceStudioWindowController::VoiceStudioWindowController(VoiceStudioServices ser
     window_->resize(pageWidth, 930);
     window_->setMinimumSize(1020, 930);
     buildContent();
+    updateEnrollmentModePresentation();
     refreshState();
 }
 
@@ -334,9 +337,9 @@ QWidget* VoiceStudioWindowController::makeHero() {
     auto* copyLayout = stackIn(copy, 0, 0, 0, 0, 7);
     TavoLabel* eyebrow = label(QStringLiteral("VOICE STUDIO · FULLY LOCAL"), 10, QFont::Bold, P::accentText());
     TavoLabel* title = label(QStringLiteral("Record, shape, and create"), 27, QFont::Bold, P::primaryText());
-    TavoLabel* subtitle =
-        label(QStringLiteral("Professional voice recording with local intelligence. Everything stays on this computer."),
-              13, QFont::Normal, P::secondaryText());
+    TavoLabel* subtitle = label(
+        QStringLiteral("Professional voice recording with local intelligence. Everything stays on this computer."), 13,
+        QFont::Normal, P::secondaryText());
     subtitle->setFixedWidth(310);
     copyLayout->addWidget(eyebrow);
     copyLayout->addWidget(title);
@@ -387,6 +390,14 @@ QWidget* VoiceStudioWindowController::makeVoiceCard() {
     voiceNameField_->setObjectName(QStringLiteral("tavo.voice.name"));
     voiceNameField_->setPlaceholderText(QStringLiteral("Voice name"));
     voiceNameField_->setFont(TavoFont::system(13.5, QFont::Medium));
+    voiceNameField_->setMinimumHeight(30);
+    voiceNameField_->setStyleSheet(
+        QStringLiteral(
+            "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 7px; padding: 0 8px; "
+            "selection-background-color: %4; } QLineEdit:disabled { color: %5; }")
+            .arg(P::elevatedSurface().name(QColor::HexArgb), P::primaryText().name(QColor::HexArgb),
+                 P::strongStroke().name(QColor::HexArgb), P::selectionTint().name(QColor::HexArgb),
+                 P::secondaryText().name(QColor::HexArgb)));
     stack->addWidget(voiceNameField_);
 
     enrollmentModeDetailLabel_ = label({}, 11.5, QFont::Medium, P::secondaryText(), 3);
@@ -435,7 +446,6 @@ QWidget* VoiceStudioWindowController::makeVoiceCard() {
                           QFont::Normal, P::secondaryText(), 2);
     qualityLabel_->setObjectName(QStringLiteral("tavo.voice.quality"));
     stack->addWidget(qualityLabel_);
-    stack->addStretch(1);
 
     using Kind = TavoActionButton::Kind;
     recordButton_ = new TavoActionButton(QStringLiteral("Start Recording"), Kind::primary);
@@ -460,6 +470,7 @@ QWidget* VoiceStudioWindowController::makeVoiceCard() {
     buttons->addWidget(deleteVoiceButton_);
     buttons->addStretch(1);
     stack->addLayout(buttons);
+    stack->addStretch(1);
     return card;
 }
 
@@ -577,6 +588,13 @@ QWidget* VoiceStudioWindowController::makeOutputCard() {
     exportFormatPopup_ = new QComboBox;
     exportFormatPopup_->setObjectName(QStringLiteral("tavo.voice.export-format"));
     exportFormatPopup_->addItems({QStringLiteral("WAV"), QStringLiteral("M4A")});
+    exportFormatPopup_->setMinimumHeight(34);
+    exportFormatPopup_->setFont(TavoFont::system(13, QFont::Medium));
+    exportFormatPopup_->setStyleSheet(
+        QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 7px; "
+                       "padding: 0 10px; } QComboBox:disabled { color: %4; }")
+            .arg(P::elevatedSurface().name(QColor::HexArgb), P::primaryText().name(QColor::HexArgb),
+                 P::strongStroke().name(QColor::HexArgb), P::tertiaryText().name(QColor::HexArgb)));
     revealButton_ = new TavoActionButton(QStringLiteral("Show in Folder"), Kind::quiet);
     revealButton_->setObjectName(QStringLiteral("tavo.voice.reveal"));
     connect(playOutputButton_, &QAbstractButton::clicked, this, &VoiceStudioWindowController::toggleOutputPlayback);
