@@ -14,7 +14,7 @@ packages=(
   libzip-dev libical-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   nlohmann-json3-dev libgtest-dev libgmock-dev
   qt6-svg-dev
-  xvfb xauth fonts-inter fonts-jetbrains-mono espeak-ng sox ffmpeg
+  xvfb xauth fonts-inter fonts-jetbrains-mono espeak-ng sox ffmpeg unrtf poppler-utils
   nodejs npm
 )
 

@@ -40,6 +40,7 @@ AppDelegate::Parts AppDelegate::partsForThisDesktop() {
     parts.environment = QProcessEnvironment::systemEnvironment();
     parts.arguments = args();
     parts.sessionProblem = DesktopServices::sessionProblem();
+    parts.supportBundleDialogs = SupportBundleCommand::Dialogs::ofThisDesktop();
     return parts;
 }
 
@@ -48,7 +49,8 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       activation_(std::move(parts.activation)), coordinator_(*activation_), controller_(std::move(parts.controller)),
       updates_(std::move(parts.updates)), microphoneAuthorized_(std::move(parts.microphoneAuthorized)),
       makeVoiceStudio_(std::move(parts.makeVoiceStudio)), environment_(std::move(parts.environment)),
-      arguments_(std::move(parts.arguments)), sessionProblem_(std::move(parts.sessionProblem)) {}
+      arguments_(std::move(parts.arguments)), sessionProblem_(std::move(parts.sessionProblem)),
+      supportBundle_(std::make_unique<SupportBundleCommand>(std::move(parts.supportBundleDialogs))) {}
 
 AppDelegate::~AppDelegate() {
     // The callbacks hold this object weakly, but nothing may call into a half-destroyed one.
@@ -85,6 +87,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     DictationShortcutWiring::registerHandsFreeHotKey(hotkeys_, *desktop_);
     DictationShortcutWiring::installMonitors(hotkeys_, *desktop_);
     controller_->prepare();
+    // Meetings an earlier run could not transcribe (a crash, a logout) are offered again.
+    controller_->restoreRecoveredMeetings();
     scheduleLaunchWindows();
     showUnifiedWhatsNewIfNeeded();
 }

@@ -4,6 +4,7 @@
 #include "app/ActivationPolicyCoordinator.h"
 #include "app/StatusItem.h"
 #include "app/StatusMenu.h"
+#include "app/SupportBundleCommand.h"
 #include "app/UpdateController.h"
 #include "app/WorkbenchDestination.h"
 #include "core/AppContextSnapshot.h"
@@ -47,6 +48,8 @@ public:
         QString sessionProblem;
         // Builds the Voice Studio page on first need; empty: the page on this computer's services.
         std::function<std::unique_ptr<VoiceStudioWindowController>()> makeVoiceStudio;
+        // Where the support bundle goes and how its outcome is shown; nothing is asked when empty.
+        SupportBundleCommand::Dialogs supportBundleDialogs;
     };
     // The real services of this desktop and sound server.
     static Parts partsForThisDesktop();
@@ -73,6 +76,8 @@ public:
     bool openWorkbench(WorkbenchDestination destination);
     // Whether a command can run in this build (its window exists).
     static bool isAvailable(StatusMenuCommand command);
+    // "Create Support Bundle…", also the support page's action.
+    void createSupportBundle();
 
     DictationController& controller() const { return *controller_; }
     HotkeyManager& hotkeys() { return hotkeys_; }
@@ -115,6 +120,7 @@ private:
     QProcessEnvironment environment_;
     QStringList arguments_;
     QString sessionProblem_;
+    std::unique_ptr<SupportBundleCommand> supportBundle_;
     bool launched_ = false;
     bool terminated_ = false;
 };

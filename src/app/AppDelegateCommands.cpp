@@ -27,9 +27,10 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::checkForUpdates:
     case C::openVoiceStudio:
     case C::readSelectionInMyVoice:
+    case C::createSupportBundle:
     case C::quit: return true;
-    // The workbench and its other pages and the support bundle are not part of this build
-    // yet: their items stay in place, disabled.
+    // The workbench and its other pages are not part of this build yet: their items stay in
+    // place, disabled.
     case C::openWorkbenchHome:
     case C::openCheckup:
     case C::openMeetingMode:
@@ -38,7 +39,6 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openHistory:
     case C::openFootprints:
     case C::openDictionary:
-    case C::createSupportBundle:
     case C::openSettings:
     case C::openWhatsNew: return false;
     }
@@ -69,8 +69,13 @@ void AppDelegate::perform(StatusMenuCommand command) {
     case C::openSettings: openSettings(); return;
     case C::openWhatsNew: openWorkbench(WorkbenchDestination::about); return;
     case C::readSelectionInMyVoice: readSelectionInMyVoice(); return;
-    case C::createSupportBundle: return;
+    case C::createSupportBundle: createSupportBundle(); return;
     }
+}
+
+void AppDelegate::createSupportBundle() {
+    const bool modelReady = controller_->modelPreparationStatus().kind() == ModelPreparationStatus::Kind::ready;
+    supportBundle_->run(modelReady, *desktop_, microphoneAuthorized_);
 }
 
 void AppDelegate::toggleDictation() {

@@ -29,6 +29,9 @@ struct CommandRow {
     std::function<int(const QStringList& arguments)> handler;
     // True when the handler needs no display (tools and self-tests can run headless).
     bool headless = false;
+    // True when the mode must run on scratch settings and data, never the user's (previews and
+    // self-tests); tools work on the user's own.
+    bool isolated = false;
 };
 
 // The first row whose option equals element 1 and whose minimum the list reaches;

@@ -2,28 +2,44 @@
 
 #include "app/TranscribeFileTool.h"
 #include "app/TranscribeLiveFileTool.h"
-#include "app/VoiceStudioPreview.h"
 #include "app/VoiceTools.h"
+#include "diagnostics/DiagnosticCommands.h"
 
 namespace tavo {
 
 std::span<const CommandRow> commandTable() {
+    using K = CommandKind;
     static const std::vector<CommandRow> rows = {
-        {{QStringLiteral("--analyze-voice-consistency")}, 5, CommandKind::task, runAnalyzeVoiceConsistencyTool, true},
+        {{QStringLiteral("--analyze-voice-consistency")}, 5, K::task, runAnalyzeVoiceConsistencyTool, true},
+        {{QStringLiteral("--self-test-waveform-audio")}, 3, K::selfTest, runSelfTestWaveformAudio, true, true},
         {{QStringLiteral("--create-local-voice-profile")},
          3,
-         CommandKind::inlineTool,
+         K::inlineTool,
          [](const QStringList& arguments) { return runCreateLocalVoiceProfile(arguments); },
          true},
         {{QStringLiteral("--download-local-voice-model")},
          2,
-         CommandKind::task,
+         K::task,
          [](const QStringList& arguments) { return runDownloadLocalVoiceModel(arguments); },
          true},
-        {{QStringLiteral("--preview-voice-studio")}, 2, CommandKind::preview, runPreviewVoiceStudio},
-        {{QStringLiteral("--synthesize-local-voice")}, 3, CommandKind::task, runSynthesizeLocalVoiceTool, true},
-        {{QStringLiteral("--transcribe-live-file")}, 3, CommandKind::task, runTranscribeLiveFileTool, true},
-        {{QStringLiteral("--transcribe-file")}, 3, CommandKind::inlineTool, runTranscribeFileTool, true},
+        {{QStringLiteral("--preview-voice-studio")}, 2, K::preview, runPreviewVoiceStudio, false, true},
+        {{QStringLiteral("--synthesize-local-voice")}, 3, K::task, runSynthesizeLocalVoiceTool, true},
+        {{QStringLiteral("--self-test-features")}, 2, K::selfTest, runSelfTestFeatures, true, true},
+        {{QStringLiteral("--preview-waveform")}, 2, K::preview, runPreviewWaveform, false, true},
+        {{QStringLiteral("--preview-signal-meter")}, 2, K::preview, runPreviewSignalMeter, false, true},
+        {{QStringLiteral("--preview-full-transcript")}, 2, K::preview, runPreviewFullTranscript, false, true},
+        {{QStringLiteral("--preview-model-preparation")}, 2, K::preview, runPreviewModelPreparation, false, true},
+        // Times a generation in the user's own saved voice, so it reads their voice, not scratch data.
+        {{QStringLiteral("--self-test-voice-generation-routing")},
+         3,
+         K::tool,
+         runSelfTestVoiceGenerationRoutingTool,
+         true},
+        {{QStringLiteral("--self-test-hud")}, 2, K::selfTest, runSelfTestHUD, true, true},
+        {{QStringLiteral("--self-test-transient-hud")}, 2, K::selfTest, runSelfTestTransientHUD, true, true},
+        {{QStringLiteral("--benchmark-postprocessing")}, 2, K::tool, runBenchmarkPostProcessing, true, true},
+        {{QStringLiteral("--transcribe-live-file")}, 3, K::task, runTranscribeLiveFileTool, true},
+        {{QStringLiteral("--transcribe-file")}, 3, K::inlineTool, runTranscribeFileTool, true},
     };
     return rows;
 }

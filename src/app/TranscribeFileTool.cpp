@@ -58,11 +58,19 @@ QString transcribeWithWhisper(const VerifiedModelFile& model, const std::vector<
 
 } // namespace
 
+QString damagedFramesWarning(int frames) {
+    return frames == 1 ? QStringLiteral("Warning: 1 damaged audio frame was skipped; the text may miss a word there.")
+                       : QStringLiteral("Warning: %1 damaged audio frames were skipped; the text may miss words there.")
+                             .arg(frames);
+}
+
 int runTranscribeFileTool(const QStringList& arguments) {
     try {
-        const std::vector<float> samples = AudioFileLoader::load16kMono(arguments.at(2));
+        const AudioFileLoader::DecodedAudio audio = AudioFileLoader::load(arguments.at(2));
+        const std::vector<float>& samples = audio.samples;
         const double seconds = static_cast<double>(samples.size()) / AudioFileLoader::sampleRate;
         write(stderr, QString::asprintf("Audio: %.1fs\n", seconds));
+        if (audio.damagedFrames > 0) write(stderr, damagedFramesWarning(audio.damagedFrames) + QLatin1Char('\n'));
         const TranscriptionModelID model = Settings::transcriptionModel();
         write(stderr, QStringLiteral("Loading model: ") + displayName(model) + QLatin1Char('\n'));
         if (isParakeet(model)) return runTranscribeFile(model, samples, *GgmlParakeetEngine::forCatalogue());

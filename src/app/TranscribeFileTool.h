@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 namespace tavo {
@@ -8,5 +9,8 @@ namespace tavo {
 // model and prints the text to standard output. Progress lines and errors go to standard
 // error; the exit status is 0 on success and 1 on any failure.
 int runTranscribeFileTool(const QStringList& arguments);
+
+// The line the tool writes to standard error when it had to skip damaged frames of the file.
+QString damagedFramesWarning(int frames);
 
 } // namespace tavo

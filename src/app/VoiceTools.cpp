@@ -9,8 +9,10 @@
 #include "voice/VoiceProfileStore.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -145,6 +147,44 @@ int runSynthesizeLocalVoice(const QStringList& arguments, std::shared_ptr<VoiceS
     return status;
 }
 
+int runSelfTestVoiceGenerationRouting(const QStringList& arguments, std::shared_ptr<VoiceSynthesisRuntime> runtime,
+                                      const ToolOutput& output) {
+    const std::optional<TavoVoiceProfile> profile = VoiceProfileStore::load();
+    if (!profile) {
+        output.errorLine(std::make_exception_ptr(
+            TavoError(QStringLiteral("No saved voice profile is available for the routing diagnostic."))));
+        return 1;
+    }
+    LocalVoiceSynthesisEngine engine(std::move(runtime));
+    QElapsedTimer clock;
+    clock.start();
+    int status = 1;
+    engine.synthesize(
+        arguments.at(2), *profile,
+        [&](const VoiceSynthesisProgress& progress) {
+            ToolOutput::write(
+                output.err,
+                QStringLiteral("Progress %1/%2\n").arg(progress.completedSections).arg(progress.totalSections));
+        },
+        [&](std::optional<QString> file, std::optional<TavoError> error) {
+            if (error) {
+                output.errorLine(std::make_exception_ptr(*error));
+            } else {
+                // The shortest decimal that reads back as the same double.
+                const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+                char digits[32];
+                const auto end = std::to_chars(digits, digits + sizeof digits, seconds).ptr;
+                ToolOutput::write(output.err,
+                                  QStringLiteral("Elapsed: %1s\n").arg(QLatin1String(digits, end - digits)));
+                output.line(file.value_or(QString()));
+                status = 0;
+            }
+            QCoreApplication::exit(status);
+        });
+    QCoreApplication::exec();
+    return status;
+}
+
 int runAnalyzeVoiceConsistency(const QStringList& arguments, std::shared_ptr<VoiceSynthesisRuntime> runtime,
                                const ToolOutput& output) {
     return runWhileMainLoopTurns([&] {
@@ -211,6 +251,10 @@ int runAnalyzeVoiceConsistency(const QStringList& arguments, std::shared_ptr<Voi
 
 int runSynthesizeLocalVoiceTool(const QStringList& arguments) {
     return runSynthesizeLocalVoice(arguments, std::make_shared<SherpaOnnxVoiceRuntime>());
+}
+
+int runSelfTestVoiceGenerationRoutingTool(const QStringList& arguments) {
+    return runSelfTestVoiceGenerationRouting(arguments, std::make_shared<SherpaOnnxVoiceRuntime>());
 }
 
 int runAnalyzeVoiceConsistencyTool(const QStringList& arguments) {

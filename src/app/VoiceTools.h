@@ -33,8 +33,14 @@ int runSynthesizeLocalVoice(const QStringList& arguments, std::shared_ptr<VoiceS
 int runAnalyzeVoiceConsistency(const QStringList& arguments, std::shared_ptr<VoiceSynthesisRuntime> runtime,
                                const ToolOutput& output = {});
 
+// "--self-test-voice-generation-routing TEXT": times one generation in the saved voice,
+// reporting every section on standard error, and prints the file's path.
+int runSelfTestVoiceGenerationRouting(const QStringList& arguments, std::shared_ptr<VoiceSynthesisRuntime> runtime,
+                                      const ToolOutput& output = {});
+
 // The command-table handlers, with the real voice runtime.
 int runSynthesizeLocalVoiceTool(const QStringList& arguments);
+int runSelfTestVoiceGenerationRoutingTool(const QStringList& arguments);
 int runAnalyzeVoiceConsistencyTool(const QStringList& arguments);
 
 // The download tool's progress lines: a line when the percentage has grown by 5 or more

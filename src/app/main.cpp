@@ -1,6 +1,7 @@
 #include "app/ApplicationMenu.h"
 #include "app/CommandLine.h"
 #include "app/CommandTable.h"
+#include "app/IsolatedUserData.h"
 #include "app/MetalResources.h"
 #include "app/NormalStart.h"
 #include "app/TerminationSignals.h"
@@ -15,6 +16,7 @@
 #include <QPixmap>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -35,9 +37,13 @@ int main(int argc, char** argv) {
 
     const tavo::CommandRow* command = tavo::matchCommand(tavo::args(), tavo::commandTable());
     // A session that ends while the application is still starting must still end it cleanly.
-    if (!command) tavo::catchTerminationSignals();
+    // Previews run until they are ended from outside: they end cleanly too, scratch folders and all.
+    const bool endsOnSignal = !command || command->kind == tavo::CommandKind::preview;
+    if (endsOnSignal) tavo::catchTerminationSignals();
     // Tools and self-tests also run on machines without a desktop.
     if (command && command->headless && !hasDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::optional<tavo::IsolatedUserData> isolation;
+    if (command && command->isolated) isolation.emplace();
 
     QApplication::setOrganizationName(QStringLiteral("Tavo"));
     QApplication::setApplicationName(QStringLiteral("Tavo"));
@@ -47,7 +53,10 @@ int main(int argc, char** argv) {
     tavo::TavoReduceMotion::setSystemSource(&tavo::ReducedMotion::systemPrefersReducedMotion);
     tavo::ApplicationMenu::install();
 
-    if (command) return command->handler(tavo::args());
+    if (command) {
+        if (endsOnSignal) tavo::quitOnTerminationSignals();
+        return command->handler(tavo::args());
+    }
 
     const QImage icon = tavo::BundleResources::image(QStringLiteral("ApplicationIcon"));
     if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));

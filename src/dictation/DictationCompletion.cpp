@@ -110,7 +110,10 @@ void DictationController::endWithSuccess(const DictationJob& job, const QString&
     parts_.records->recordUsage(finalText, job.duration, !context.privacyPolicy().allowsFootprints,
                                 parts_.clock->now());
     if (onSuccessfulInsertion) onSuccessfulInsertion(finalText, context);
-    if (state_ != DictationState::recording) parts_.sounds->playSuccess();
+    // While a meeting is captured the system audio is recorded as the other participants:
+    // a sound of ours would land in their track.
+    const bool meetingCaptured = activeCaptures_[static_cast<int>(CaptureSource::meeting)] > 0;
+    if (state_ != DictationState::recording && !meetingCaptured) parts_.sounds->playSuccess();
     processNextJobIfNeeded();
 }
 

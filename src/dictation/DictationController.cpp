@@ -29,7 +29,11 @@ DictationController::DictationController(DictationControllerParts parts, QObject
     });
 }
 
-DictationController::~DictationController() = default;
+DictationController::~DictationController() {
+    // A meeting still being written to its recovery folder is finished first: quitting must
+    // not lose it.
+    if (meetingRecovery_) meetingRecovery_->sync();
+}
 
 void DictationController::setState(DictationState state) {
     state_ = state;

@@ -87,10 +87,20 @@ public:
     // keeps it in the history unless it was private. A refusal comes before this returns.
     void transcribeMeeting(std::vector<float> microphoneSamples, std::vector<float> systemSamples, double duration,
                            const QString& title, MeetingTranscriptionHandler done);
-    // The last meeting handed over whose transcription failed or was refused; it is kept until
-    // a transcription of it succeeds (or another meeting is handed over), so it can be tried again.
-    std::shared_ptr<const CapturedMeeting> untranscribedMeeting() const { return untranscribedMeeting_; }
-    void retryMeetingTranscription(MeetingTranscriptionHandler done);
+    // Every meeting handed over that has no transcript yet (refused, failed, under way, or kept
+    // on disk by an earlier run of Tavo), oldest first. Each stays, on disk too, until a
+    // transcription of it succeeds or the user discards it. Meetings of an earlier run carry no
+    // tracks here: they are read back when transcribed again.
+    const std::vector<std::shared_ptr<const CapturedMeeting>>& pendingMeetings() const { return pendingMeetings_; }
+    // Transcribes the pending meeting `id` again, as transcribeMeeting does.
+    void retryMeetingTranscription(const QUuid& id, MeetingTranscriptionHandler done);
+    // Forgets the pending meeting `id` and deletes what was kept of it.
+    void discardPendingMeeting(const QUuid& id);
+    // After every change of pendingMeetings().
+    std::function<void()> onPendingMeetingsChange;
+    // Reads the meetings an earlier run kept on disk and, when there are any, tells the user
+    // they wait to be transcribed. `done` runs on the main thread once they are listed.
+    void restoreRecoveredMeetings(std::function<void()> done = {});
     // A live draft of the microphone while a meeting is captured, over the loaded Parakeet
     // model; nothing with a Whisper model or none loaded. `onUpdate` runs on the main thread.
     std::optional<MeetingLiveTranscription> makeMeetingLiveTranscription(std::function<void(const QString&)> onUpdate);
@@ -106,6 +116,11 @@ public:
     // Recording or transcribing, or a job running or waiting.
     bool isBusy() const;
     bool isTransientHUDVisibleForDiagnostics() const { return overlay_->isVisibleOnScreen(); }
+    // A message on the overlay that falls back to the current state after 3 s, unless the state
+    // changes meanwhile (the self-tests drive the overlay this way).
+    void showTransientMessage(const QString& text);
+    // What the message's fall-back runs: the overlay shows the current state again.
+    void resolveTransientPresentationAfterDelay();
     // The caret of the running recording's target (else of the job being delivered), where the
     // overlay goes when it follows the target; nothing while unknown.
     std::optional<QRect> targetCaret() const;
@@ -126,8 +141,6 @@ private:
     // Presentation.
     void showListeningPresentation();
     void showTranscribingPresentation(const std::optional<QString>& transcript);
-    void showTransientMessage(const QString& text);
-    void resolveTransientPresentationAfterDelay();
     // For answers that arrive later: a recording started meanwhile keeps its overlay.
     void reportUnlessRecording(const QString& text);
 
@@ -153,14 +166,22 @@ private:
     struct MeetingRun;
     struct MeetingTrackRun;
     void fileDecoded(const QString& path, bool isPrivate, std::vector<float> samples, FileTranscriptionHandler done);
-    void runMeetingTranscription(std::shared_ptr<const CapturedMeeting> meeting, MeetingTranscriptionHandler done);
+    std::shared_ptr<const CapturedMeeting>* pendingMeeting(const QUuid& id);
+    void pendingMeetingsChanged();
+    void announceRecoveredMeetingsOnceSettled();
+    // The queue that writes, reads and deletes kept meetings, in the order they were asked for.
+    SerialQueue& recoveryQueue();
+    void keepOnDisk(const std::shared_ptr<const CapturedMeeting>& meeting, std::function<void()> then);
+    void forgetPendingMeeting(const QUuid& id);
+    void startMeetingRun(std::shared_ptr<const CapturedMeeting> meeting, bool privateNow,
+                         MeetingTranscriptionHandler done);
     void transcribeMeetingTrack(std::shared_ptr<MeetingTrackRun> track);
     void meetingTracksDone(const std::shared_ptr<MeetingRun>& run);
     void endMeetingTranscription(const std::shared_ptr<MeetingRun>& run, MeetingTranscriptionResult result);
     // Runs the loaded engine over samples [begin, end) on its queue and hands the text to
     // `onMain` on the main thread; false, and nothing runs, when no engine is loaded.
     bool transcribeOffMain(std::shared_ptr<const std::vector<float>> samples, std::size_t begin, std::size_t end,
-                           std::function<void(const QString&)> onMain);
+                           std::function<void(const Recognition&)> onMain);
 
     DictationControllerParts parts_;
     ListeningOverlay* overlay_;
@@ -184,13 +205,15 @@ private:
     MeetingCapturePrivacy meetingPrivacy_;
     std::array<int, 2> activeCaptures_{}; // by CaptureSource
     bool exclusiveTranscription_ = false;
-    std::shared_ptr<const CapturedMeeting> untranscribedMeeting_;
+    std::vector<std::shared_ptr<const CapturedMeeting>> pendingMeetings_;
+    std::optional<QString> recoveredMeetingsMessage_; // told once the model preparation settles
 
     // Last, so they stop (and their tasks end) before anything those tasks use goes away.
     std::unique_ptr<SerialQueue> parakeetQueue_;
     std::unique_ptr<SerialQueue> livePreviewStops_;
     std::unique_ptr<SerialQueue> transcribeQueue_;
-    std::unique_ptr<SerialQueue> fileDecoding_; // made on first use
+    std::unique_ptr<SerialQueue> fileDecoding_;    // made on first use
+    std::unique_ptr<SerialQueue> meetingRecovery_; // made on first use
 };
 
 } // namespace tavo

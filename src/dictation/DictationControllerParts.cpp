@@ -29,6 +29,7 @@ DictationControllerParts DictationControllerParts::forThisDesktop(DesktopService
     parts.prepareForFinalTranscription = [](std::vector<float> samples) {
         return AudioSignalProcessor::prepareForFinalTranscription(std::move(samples));
     };
+    parts.meetingRecovery = std::make_unique<MeetingRecoveryStore>(MeetingRecoveryStore::defaultFolder());
     return parts;
 }
 

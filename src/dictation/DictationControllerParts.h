@@ -5,6 +5,7 @@
 #include "dictation/DictationRecords.h"
 #include "dictation/DictationSoundPlayer.h"
 #include "dictation/ListeningOverlay.h"
+#include "dictation/MeetingRecoveryStore.h"
 #include "dictation/RecognitionEngine.h"
 #include "platform/AudioRecorder.h"
 #include "platform/SystemOutputSilencer.h"
@@ -35,6 +36,8 @@ struct DictationControllerParts {
     std::function<std::vector<float>(std::vector<float>)> prepareForFinalTranscription;
     // Decodes an audio file to 16 kHz mono, throwing TavoError; the system's decoders when not given.
     std::function<std::vector<float>(const QString& path)> loadAudioFile;
+    // Where meetings wait on disk until they are transcribed; none keeps them in memory only.
+    std::unique_ptr<MeetingRecoveryStore> meetingRecovery;
 
     // The real ones: the sound server's microphone and output, the event sounds, the floating
     // overlay, the selected model's engine, insertion into the focused field through `services`

@@ -59,9 +59,9 @@ void DictationController::fileDecoded(const QString& path, bool isPrivate, std::
     }
     const double duration = double(samples.size()) / AudioFileLoader::sampleRate;
     auto prepared = std::make_shared<const std::vector<float>>(parts_.prepareForFinalTranscription(std::move(samples)));
-    const bool started =
-        transcribeOffMain(prepared, 0, prepared->size(), [this, path, isPrivate, duration, done](const QString& raw) {
-            const QString text = TranscriptPostProcessor::process(raw, std::nullopt);
+    const bool started = transcribeOffMain(
+        prepared, 0, prepared->size(), [this, path, isPrivate, duration, done](const Recognition& raw) {
+            const QString text = TranscriptPostProcessor::process(raw.text, std::nullopt);
             if (!isPrivate && Settings::saveTranscriptionHistory() && !text.isEmpty()) {
                 parts_.records->addTranscriptionToHistory(TranscriptionSource::file, text, duration,
                                                           displayName(Settings::transcriptionModel()),
@@ -77,16 +77,16 @@ void DictationController::fileDecoded(const QString& path, bool isPrivate, std::
 }
 
 bool DictationController::transcribeOffMain(std::shared_ptr<const std::vector<float>> samples, std::size_t begin,
-                                            std::size_t end, std::function<void(const QString&)> onMain) {
+                                            std::size_t end, std::function<void(const Recognition&)> onMain) {
     std::shared_ptr<RecognitionEngine> engine = engine_;
     if (!engine) return false;
-    auto back = [this, onMain = std::move(onMain)](QString text) {
-        postToMain(this, [onMain, text = std::move(text)] { onMain(text); });
+    auto back = [this, onMain = std::move(onMain)](Recognition result) {
+        postToMain(this, [onMain, result = std::move(result)] { onMain(result); });
     };
     // Whisper shares its queue with dictation's jobs; Parakeet serialises its own calls.
     SerialQueue& queue = engine->isParakeet() ? *parakeetQueue_ : *transcribeQueue_;
     queue.async([engine, samples, begin, end, back] {
-        back(engine->transcribe(std::span<const float>(*samples).subspan(begin, end - begin)));
+        back(engine->recognise(std::span<const float>(*samples).subspan(begin, end - begin)));
     });
     return true;
 }

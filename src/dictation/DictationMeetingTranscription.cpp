@@ -1,12 +1,16 @@
 // Transcription of a captured meeting for the meeting page, and the live draft while it is captured.
 #include "dictation/DictationController.h"
 
+#include "core/Log.h"
+#include "core/MainThread.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/MeetingTrackChunks.h"
 #include "meetings/MeetingBrief.h"
 #include "platform/AudioFileLoader.h"
 #include "processing/TranscriptPostProcessor.h"
+
+#include <algorithm>
 
 namespace tavo {
 namespace {
@@ -25,6 +29,10 @@ struct DictationController::MeetingRun {
     MeetingTranscriptionHandler done;
     QList<MeetingTranscriptSegment> microphoneSegments;
     QList<MeetingTranscriptSegment> systemSegments;
+    // Chunks the engine was asked about, those it failed on, and its last error.
+    int heard = 0;
+    int failed = 0;
+    QString lastFailure;
 };
 
 // One track on its way through the engine, a chunk at a time.
@@ -34,6 +42,7 @@ struct DictationController::MeetingTrackRun {
     std::vector<MeetingTrackChunks::Chunk> chunks;
     std::size_t next = 0;
     QList<MeetingTranscriptSegment> segments;
+    std::shared_ptr<MeetingRun> run;
     std::function<void(const MeetingTrackRun&, std::optional<TavoError>)> done;
 };
 
@@ -41,31 +50,148 @@ void DictationController::transcribeMeeting(std::vector<float> microphoneSamples
                                             double duration, const QString& title, MeetingTranscriptionHandler done) {
     // Kept before anything can fail, so a refused or failed attempt never loses the recording.
     auto meeting = std::make_shared<CapturedMeeting>();
+    meeting->handedOverAt = parts_.clock->now();
     meeting->microphoneSamples = std::make_shared<const std::vector<float>>(std::move(microphoneSamples));
     meeting->systemSamples = std::make_shared<const std::vector<float>>(std::move(systemSamples));
     meeting->duration = duration;
     meeting->title = title;
-    meeting->wasPrivate =
-        (meetingPrivacy_.isActive && meetingPrivacy_.wasPrivate) || PrivateSessionController::shared().isActive();
-    untranscribedMeeting_ = meeting;
-    runMeetingTranscription(std::move(meeting), std::move(done));
+    const bool privateNow = PrivateSessionController::shared().isActive();
+    meeting->wasPrivate = (meetingPrivacy_.isActive && meetingPrivacy_.wasPrivate) || privateNow;
+    pendingMeetings_.push_back(meeting);
+    pendingMeetingsChanged();
+    if (!beginExclusiveTranscription()) {
+        keepOnDisk(meeting, {});
+        done(TavoError(busyMessage));
+        return;
+    }
+    // On disk before the engine sees it: a crash, "Quit Tavo" or a logout during a long
+    // transcription must not cost the recording.
+    keepOnDisk(meeting, [this, meeting, privateNow, done = std::move(done)]() mutable {
+        startMeetingRun(std::move(meeting), privateNow, std::move(done));
+    });
 }
 
-void DictationController::retryMeetingTranscription(MeetingTranscriptionHandler done) {
-    if (!untranscribedMeeting_) {
+std::shared_ptr<const CapturedMeeting>* DictationController::pendingMeeting(const QUuid& id) {
+    const auto found = std::find_if(pendingMeetings_.begin(), pendingMeetings_.end(),
+                                    [&](const auto& meeting) { return meeting->id == id; });
+    return found != pendingMeetings_.end() ? &*found : nullptr;
+}
+
+SerialQueue& DictationController::recoveryQueue() {
+    if (!meetingRecovery_) meetingRecovery_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.meeting-recovery"));
+    return *meetingRecovery_;
+}
+
+void DictationController::pendingMeetingsChanged() {
+    if (onPendingMeetingsChange) onPendingMeetingsChange();
+}
+
+// Writes the meeting to the recovery folder off the main thread, then runs `then` on the main
+// thread whether or not that worked: a full disk must not also cost the transcription.
+void DictationController::keepOnDisk(const std::shared_ptr<const CapturedMeeting>& meeting,
+                                     std::function<void()> then) {
+    if (!parts_.meetingRecovery) {
+        if (then) then();
+        return;
+    }
+    recoveryQueue().async([this, store = parts_.meetingRecovery.get(), meeting, then = std::move(then)] {
+        const std::optional<QString> error = store->save(*meeting);
+        if (error) {
+            Log::error(QStringLiteral("Meetings"), QStringLiteral("Could not keep the meeting on disk: ") + *error);
+            store->remove(meeting->id);
+        }
+        if (then) postToMain(this, then);
+    });
+}
+
+void DictationController::forgetPendingMeeting(const QUuid& id) {
+    const auto before = pendingMeetings_.size();
+    std::erase_if(pendingMeetings_, [&](const auto& meeting) { return meeting->id == id; });
+    // Queued behind the meeting's own write, so the folder never outlives its removal.
+    if (parts_.meetingRecovery) {
+        recoveryQueue().async([store = parts_.meetingRecovery.get(), id] {
+            if (!store->remove(id))
+                Log::error(QStringLiteral("Meetings"), QStringLiteral("Could not delete a kept meeting recording."));
+        });
+    }
+    if (pendingMeetings_.size() != before) pendingMeetingsChanged();
+}
+
+void DictationController::discardPendingMeeting(const QUuid& id) { forgetPendingMeeting(id); }
+
+void DictationController::retryMeetingTranscription(const QUuid& id, MeetingTranscriptionHandler done) {
+    const std::shared_ptr<const CapturedMeeting>* pending = pendingMeeting(id);
+    if (!pending) {
         done(TavoError(nothingToRetryMessage));
         return;
     }
-    runMeetingTranscription(untranscribedMeeting_, std::move(done));
-}
-
-void DictationController::runMeetingTranscription(std::shared_ptr<const CapturedMeeting> meeting,
-                                                  MeetingTranscriptionHandler done) {
     if (!beginExclusiveTranscription()) {
         done(TavoError(busyMessage));
         return;
     }
     const bool privateNow = PrivateSessionController::shared().isActive();
+    std::shared_ptr<const CapturedMeeting> meeting = *pending;
+    if (meeting->microphoneSamples && meeting->systemSamples) {
+        startMeetingRun(std::move(meeting), privateNow, std::move(done));
+        return;
+    }
+    // Kept by an earlier run: read back from disk first, off the main thread.
+    recoveryQueue().async([this, store = parts_.meetingRecovery.get(), id, privateNow, done = std::move(done)] {
+        auto loaded = store->load(id);
+        postToMain(this, [this, id, privateNow, done, loaded = std::move(loaded)]() mutable {
+            if (auto* error = std::get_if<TavoError>(&loaded)) {
+                endExclusiveTranscription();
+                done(*error);
+                return;
+            }
+            auto meeting = std::get<std::shared_ptr<const CapturedMeeting>>(std::move(loaded));
+            if (auto* pending = pendingMeeting(id)) *pending = meeting;
+            startMeetingRun(std::move(meeting), privateNow, std::move(done));
+        });
+    });
+}
+
+void DictationController::restoreRecoveredMeetings(std::function<void()> done) {
+    if (!parts_.meetingRecovery) {
+        if (done) done();
+        return;
+    }
+    recoveryQueue().async([this, store = parts_.meetingRecovery.get(), done = std::move(done)] {
+        postToMain(this, [this, done, found = store->list()] {
+            int added = 0;
+            for (const CapturedMeeting& meeting : found) {
+                if (pendingMeeting(meeting.id)) continue;
+                pendingMeetings_.push_back(std::make_shared<const CapturedMeeting>(meeting));
+                ++added;
+            }
+            std::stable_sort(pendingMeetings_.begin(), pendingMeetings_.end(),
+                             [](const auto& a, const auto& b) { return a->handedOverAt < b->handedOverAt; });
+            if (added > 0) {
+                pendingMeetingsChanged();
+                const QString message = added == 1
+                                            ? QStringLiteral("1 meeting recording waits to be transcribed")
+                                            : QStringLiteral("%1 meeting recordings wait to be transcribed").arg(added);
+                Log::info(QStringLiteral("Meetings"), message + QStringLiteral(" (kept from an earlier run)."));
+                recoveredMeetingsMessage_ = message;
+                announceRecoveredMeetingsOnceSettled();
+            }
+            if (done) done();
+        });
+    });
+}
+
+// At launch the model is still being prepared, and its statuses take the overlay: the news
+// waits until the preparation has settled, so that it is not replaced before it is read.
+void DictationController::announceRecoveredMeetingsOnceSettled() {
+    if (!recoveredMeetingsMessage_) return;
+    const auto kind = modelPreparationStatus_.kind();
+    if (kind == ModelPreparationStatus::Kind::downloading || kind == ModelPreparationStatus::Kind::loading) return;
+    reportUnlessRecording(*recoveredMeetingsMessage_);
+    recoveredMeetingsMessage_.reset();
+}
+
+void DictationController::startMeetingRun(std::shared_ptr<const CapturedMeeting> meeting, bool privateNow,
+                                          MeetingTranscriptionHandler done) {
     if (meetingPrivacy_.isActive && privateNow) meetingPrivacy_.wasPrivate = true;
     auto run = std::make_shared<MeetingRun>();
     run->isPrivate = meeting->wasPrivate || privateNow;
@@ -78,6 +204,7 @@ void DictationController::runMeetingTranscription(std::shared_ptr<const Captured
     auto systemTrack = std::make_shared<MeetingTrackRun>();
     systemTrack->samples = run->meeting->systemSamples;
     systemTrack->speaker = systemSpeaker;
+    systemTrack->run = run;
     systemTrack->done = [this, run](const MeetingTrackRun& track, std::optional<TavoError> error) {
         if (error) return endMeetingTranscription(run, *error);
         run->systemSegments = track.segments;
@@ -86,6 +213,7 @@ void DictationController::runMeetingTranscription(std::shared_ptr<const Captured
     auto microphoneTrack = std::make_shared<MeetingTrackRun>();
     microphoneTrack->samples = std::move(microphone);
     microphoneTrack->speaker = microphoneSpeaker;
+    microphoneTrack->run = run;
     microphoneTrack->done = [this, run, systemTrack](const MeetingTrackRun& track, std::optional<TavoError> error) {
         if (error) return endMeetingTranscription(run, *error);
         run->microphoneSegments = track.segments;
@@ -113,8 +241,13 @@ void DictationController::transcribeMeetingTrack(std::shared_ptr<MeetingTrackRun
             continue;
         }
         const bool started =
-            transcribeOffMain(track->samples, chunk.begin, chunk.end, [this, track, chunk](const QString& raw) {
-                const QString text = TranscriptPostProcessor::process(raw, std::nullopt);
+            transcribeOffMain(track->samples, chunk.begin, chunk.end, [this, track, chunk](const Recognition& raw) {
+                ++track->run->heard;
+                if (raw.failure) {
+                    ++track->run->failed;
+                    track->run->lastFailure = *raw.failure;
+                }
+                const QString text = TranscriptPostProcessor::process(raw.text, std::nullopt);
                 if (!text.isEmpty()) {
                     const double rate = AudioFileLoader::sampleRate;
                     track->segments += MeetingTranscriptSegment::sentenceSegments(
@@ -130,6 +263,9 @@ void DictationController::transcribeMeetingTrack(std::shared_ptr<MeetingTrackRun
 }
 
 void DictationController::meetingTracksDone(const std::shared_ptr<MeetingRun>& run) {
+    // An engine that failed on everything it was given heard nothing: that is no empty meeting,
+    // and the recording stays for another try.
+    if (run->heard > 0 && run->failed == run->heard) return endMeetingTranscription(run, TavoError(run->lastFailure));
     MeetingTranscript transcript;
     transcript.title = run->meeting->title;
     transcript.createdAt = parts_.clock->now();
@@ -144,7 +280,7 @@ void DictationController::meetingTracksDone(const std::shared_ptr<MeetingRun>& r
                                                       displayName(Settings::transcriptionModel()), transcript.title);
         }
     }
-    if (untranscribedMeeting_ == run->meeting) untranscribedMeeting_.reset();
+    forgetPendingMeeting(run->meeting->id);
     endMeetingTranscription(run, std::move(transcript));
 }
 

@@ -57,6 +57,7 @@ void DictationController::publishModelPreparation(const ModelPreparationStatus& 
     case ModelPreparationStatus::Kind::unavailable:
     case ModelPreparationStatus::Kind::failed: overlay_->show(status.compactTitle()); break;
     }
+    announceRecoveredMeetingsOnceSettled();
 }
 
 } // namespace tavo

@@ -35,6 +35,11 @@ public:
         : transcriber_(std::move(transcriber)) {}
     bool isParakeet() const override { return true; }
     QString transcribe(std::span<const float> samples) override { return transcriber_->transcribe(samples); }
+    Recognition recognise(std::span<const float> samples) override {
+        std::variant<QString, TavoError> result = transcriber_->tryTranscribe(samples);
+        if (const auto* error = std::get_if<TavoError>(&result)) return {QString(), error->message()};
+        return {std::get<QString>(std::move(result)), std::nullopt};
+    }
     std::shared_ptr<LivePreview> makeLivePreview() override {
         try {
             return std::make_shared<ParakeetLivePreview>(*transcriber_->models());

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace tavo {
@@ -33,6 +34,12 @@ public:
     virtual void stop() = 0;
 };
 
+// What one recognition gave: the cleaned text, or why the engine could not give any.
+struct Recognition {
+    QString text;
+    std::optional<QString> failure; // the engine's error; the text is empty then
+};
+
 // One loaded recognition model: 16 kHz mono float samples in, cleaned text out.
 class RecognitionEngine {
 public:
@@ -44,6 +51,8 @@ public:
     // The cleaned text; empty when nothing was heard or the engine failed. Blocks: off the
     // main thread only.
     virtual QString transcribe(std::span<const float> samples) = 0;
+    // The same, telling a failure apart from silence. Blocks: off the main thread only.
+    virtual Recognition recognise(std::span<const float> samples) { return {transcribe(samples), std::nullopt}; }
     // A live preview over the same model, or nothing when the engine has none (Whisper) or
     // it cannot be made.
     virtual std::shared_ptr<LivePreview> makeLivePreview() = 0;

@@ -3,7 +3,9 @@
 #include "core/TavoError.h"
 #include "meetings/MeetingTranscript.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -20,8 +22,11 @@ using MeetingTranscriptionHandler = std::function<void(MeetingTranscriptionResul
 
 // A captured meeting as handed over for transcription: both tracks as recorded (16 kHz mono),
 // its length and title, and whether it was private when it was handed over, so that a later
-// attempt keeps it out of the history just the same.
+// attempt keeps it out of the history just the same. A meeting read back from the recovery
+// folder's list carries no tracks until it is loaded.
 struct CapturedMeeting {
+    QUuid id = QUuid::createUuid();
+    QDateTime handedOverAt; // when the capture ended and was handed over
     std::shared_ptr<const std::vector<float>> microphoneSamples;
     std::shared_ptr<const std::vector<float>> systemSamples;
     double duration = 0;

@@ -18,6 +18,11 @@ public:
     explicit WhisperEngine(std::unique_ptr<WhisperTranscriber> transcriber) : transcriber_(std::move(transcriber)) {}
     bool isParakeet() const override { return false; }
     QString transcribe(std::span<const float> samples) override { return transcriber_->transcribe(samples); }
+    Recognition recognise(std::span<const float> samples) override {
+        std::variant<QString, TavoError> result = transcriber_->tryTranscribe(samples);
+        if (const auto* error = std::get_if<TavoError>(&result)) return {QString(), error->message()};
+        return {std::get<QString>(std::move(result)), std::nullopt};
+    }
     std::shared_ptr<LivePreview> makeLivePreview() override { return nullptr; }
 
 private:

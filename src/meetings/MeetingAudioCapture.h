@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+
+#include <optional>
 #include <vector>
 
 namespace tavo {
@@ -12,6 +15,17 @@ struct MeetingAudioCapture {
     std::vector<float> systemSamples;
     double duration = 0;
     bool systemAudioAvailable = false;
+    // Why a source ended before the capture was stopped (the sound server restarted, the
+    // output went away); its track then stops early. Absent when it ran to the end.
+    std::optional<QString> systemAudioInterruption;
+    std::optional<QString> microphoneInterruption;
+
+    // Where in the meeting the system audio ended early: its track's length. Nothing when it
+    // ran to the stop.
+    std::optional<double> systemAudioStoppedAt() const {
+        if (!systemAudioInterruption) return std::nullopt;
+        return static_cast<double>(systemSamples.size()) / 16000;
+    }
 };
 
 } // namespace tavo

@@ -2,7 +2,6 @@
 
 #include "core/Graphemes.h"
 #include <QChar>
-#include <QLocale>
 #include <QSet>
 
 #include <cmath>
@@ -46,9 +45,10 @@ QString clockForm(qint64 totalSeconds) {
 } // namespace
 
 QString folded(const QString& text) {
-    // Lower-case first: locale rules may add combining marks ("İ" becomes "i" + dot above),
-    // which the decomposition step then drops with every other diacritic.
-    const QString decomposed = QLocale().toLower(text).normalized(QString::NormalizationForm_D);
+    // Lower-cased by Unicode's own rules, never the user's locale: the word lists are English,
+    // and a Turkish locale would turn "I will" into "ı will". Lower-casing comes first so that
+    // "İ" becomes "i", whose dot the decomposition step then drops with every other diacritic.
+    const QString decomposed = text.toLower().normalized(QString::NormalizationForm_D);
     QList<uint> kept;
     kept.reserve(decomposed.size());
     for (uint c : decomposed.toUcs4()) {

@@ -7,7 +7,7 @@
 // the library's own plumbing, not part of what the engine or the pages call.
 namespace tavo::meeting_text {
 
-// Case- and diacritic-insensitive folding in the user's locale ("Émile" becomes "emile").
+// Case- and diacritic-insensitive folding, the same in every locale ("Émile" becomes "emile").
 QString folded(const QString& text);
 
 // The folded text split at every character that is not a letter, mark or digit, without

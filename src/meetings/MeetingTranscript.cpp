@@ -34,7 +34,7 @@ MeetingTranscript MeetingTranscript::assigningSpeaker(const QString& speaker, co
 }
 
 MeetingTranscript MeetingTranscript::withSegments(QList<MeetingTranscriptSegment> newSegments) const {
-    MeetingTranscript result{title, createdAt, duration, std::move(newSegments), {}};
+    MeetingTranscript result{title, createdAt, duration, std::move(newSegments), {}, systemAudioStoppedAt};
     result.actionItems = MeetingBrief::actionItems(result.segments);
     return result;
 }
@@ -55,6 +55,7 @@ QByteArray MeetingTranscript::toJson() const {
     json.add("duration", duration);
     json.addRaw("segments", OrderedJson::array(segmentJson));
     json.addRaw("actionItems", OrderedJson::array(itemJson));
+    if (systemAudioStoppedAt) json.add("systemAudioStoppedAt", *systemAudioStoppedAt);
     return json.finished();
 }
 
@@ -81,6 +82,11 @@ std::optional<MeetingTranscript> MeetingTranscript::fromJson(const QJsonObject& 
         if (!value.isString()) return std::nullopt;
         transcript.actionItems.append(value.toString());
     }
+    const QJsonValue stoppedAt = object.value(QStringLiteral("systemAudioStoppedAt"));
+    if (stoppedAt.isDouble())
+        transcript.systemAudioStoppedAt = stoppedAt.toDouble();
+    else if (!stoppedAt.isUndefined())
+        return std::nullopt;
     return transcript;
 }
 

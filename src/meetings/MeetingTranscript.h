@@ -24,6 +24,10 @@ struct MeetingTranscript {
     QList<MeetingTranscriptSegment> segments;
     // Finished lines as MeetingBrief::actionItems produces them; stored, not recomputed on reading.
     QStringList actionItems;
+    // Seconds into the meeting at which the system audio (the other participants) ended before
+    // the capture was stopped, e.g. because the sound server restarted; the brief says so, as the
+    // transcript has nobody else's words after that. Absent when it was recorded to the end.
+    std::optional<double> systemAudioStoppedAt = std::nullopt;
 
     // Exports. Times print as "HH:MM:SS" (captions add milliseconds); negative times print as zero.
     QString plainText() const;
@@ -47,9 +51,10 @@ struct MeetingTranscript {
                                                                       const QString& microphoneSpeaker);
 
     // Compact JSON with the keys "title", "createdAt", "duration", "segments", "actionItems"
-    // in that order; the date is seconds since 2001-01-01 UTC.
+    // in that order (then "systemAudioStoppedAt" when set); the date is seconds since
+    // 2001-01-01 UTC.
     QByteArray toJson() const;
-    // Every key is required; other keys are ignored.
+    // Every key but "systemAudioStoppedAt" is required; other keys are ignored.
     static std::optional<MeetingTranscript> fromJson(const QJsonObject& object);
 
     friend bool operator==(const MeetingTranscript&, const MeetingTranscript&) = default;

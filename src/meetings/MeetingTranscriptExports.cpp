@@ -115,7 +115,11 @@ QString MeetingTranscript::markdown() const {
     QString out = QStringLiteral("# ") + title + QStringLiteral("\n\n");
     out += QStringLiteral("- Date: ") + dateLine(createdAt) + QLatin1Char('\n');
     out += QStringLiteral("- Duration: ") + timestamp(duration) + QLatin1Char('\n');
-    out += QStringLiteral("- Processing: Fully local\n\n");
+    out += QStringLiteral("- Processing: Fully local\n");
+    if (systemAudioStoppedAt)
+        out += QStringLiteral("- System audio: stopped at ") + timestamp(*systemAudioStoppedAt) +
+               QStringLiteral("; the other participants were not recorded after that\n");
+    out += QLatin1Char('\n');
 
     out += QStringLiteral("## Summary\n\n");
     out += markdownList(MeetingBrief::summary(segments), QStringLiteral("No substantive discussion was captured."),

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace tavo::AudioFileLoader {
@@ -9,11 +11,24 @@ namespace tavo::AudioFileLoader {
 // Every sample rate Tavo's engines take: mono, 32-bit float, 16 000 samples per second.
 inline constexpr int sampleRate = 16000;
 
+// A decoded audio track and what had to be left out of it.
+struct DecodedAudio {
+    std::vector<float> samples;
+    // Damaged frames that were skipped, as players skip them (a few milliseconds each); the
+    // user is told, since the transcript may miss a word there.
+    int damagedFrames = 0;
+};
+
 // Decodes the whole audio track of the file at `path` (any audio or video file the system's
 // decoders read) into 16 kHz mono float. A file whose audio track holds no frames gives an
 // empty array. Throws TavoError with a user-facing sentence when the file is missing, empty,
-// not audio, unreadable, corrupt, or ends before its announced length: a transcript must never
-// silently stop halfway. Synchronous; callers run it off the main thread.
+// not audio, unreadable, corrupt throughout, ends before its announced length or inside its
+// last frame (a transcript must never silently stop halfway), or when its decoded audio would
+// not fit in memory: at most `maximumSamples`, by default as many as half the memory free now
+// can hold. Synchronous; callers run it off the main thread.
+DecodedAudio load(const QString& path, std::optional<std::size_t> maximumSamples = std::nullopt);
+
+// load()'s samples alone.
 std::vector<float> load16kMono(const QString& path);
 // The same at another rate (playback and export keep generated speech at its own 24 kHz).
 std::vector<float> loadMono(const QString& path, int rate);

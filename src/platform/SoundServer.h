@@ -3,6 +3,7 @@
 #include "platform/AudioCapture.h"
 #include "platform/AudioInputDevice.h"
 #include "platform/AudioPlayer.h"
+#include "platform/SystemAudioCapture.h"
 #include "platform/SystemOutputSilencer.h"
 
 #include <memory>
@@ -13,6 +14,8 @@
 namespace tavo::SoundServer {
 
 std::unique_ptr<AudioCapture> makeCapture();
+// Records the default output's monitor: what the computer plays.
+std::unique_ptr<SystemAudioCapture> makeSystemAudioCapture();
 std::unique_ptr<AudioInputDevices> makeInputDevices();
 // A silencer of the default output that notes what it changed in the runtime folder.
 std::unique_ptr<SystemOutputSilencer> makeOutputSilencer();

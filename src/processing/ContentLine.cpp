@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cctype>
 #include <optional>
 
 namespace tavo {
@@ -31,14 +32,19 @@ std::optional<QString> fromStrictUtf8(const QByteArray& bytes) {
     return text;
 }
 
-QString decodeCharset(const QByteArray& bytes, const QByteArray& charset) {
-    if (charset == "UTF-8" || charset == "UTF8") return QString::fromUtf8(bytes);
-    if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "US-ASCII") return QString::fromLatin1(bytes);
+// The value in its declared character set: any set the system's converters know, by any of
+// its names; nothing for a set they do not know, since guessing would only store garbage terms.
+std::optional<QString> decodeCharset(const QByteArray& bytes, const QByteArray& charset) {
+    if (charset.isEmpty()) {
+        // No character set named: UTF-8 when the bytes are UTF-8, else the Windows code page
+        // that older exports use.
+        if (auto text = fromStrictUtf8(bytes)) return *text;
+        return fromWindows1252(bytes);
+    }
     if (charset == "WINDOWS-1252" || charset == "CP1252") return fromWindows1252(bytes);
-    // No character set named (or one we do not know): UTF-8 when the bytes are UTF-8, else
-    // the Windows code page that older exports use.
-    if (auto text = fromStrictUtf8(bytes)) return *text;
-    return fromWindows1252(bytes);
+    QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid()) return std::nullopt;
+    return QString(decoder.decode(bytes));
 }
 
 int hexValue(char c) {
@@ -87,9 +93,27 @@ QList<QByteArray> splitOutsideQuotes(const QByteArray& head, char separator) {
     return parts;
 }
 
-bool isQuotedPrintable(const QByteArray& line) {
-    const qsizetype colon = indexOutsideQuotes(line, ':');
-    return colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+// Whether a property head ("NOTE;ENCODING=QUOTED-PRINTABLE") declares a quoted-printable value.
+bool isQuotedPrintableHead(const QByteArray& head) { return head.toUpper().contains("QUOTED-PRINTABLE"); }
+
+// Names a vCard property can carry; a line that starts with one of them (or with an extension
+// "X-" name), after an optional group, begins a property of its own.
+bool startsProperty(const QByteArray& line) {
+    static const QList<QByteArray> names{
+        "BEGIN",       "END",    "VERSION",   "N",           "FN",     "NICKNAME", "PHOTO",        "BDAY",
+        "ANNIVERSARY", "GENDER", "ADR",       "LABEL",       "TEL",    "EMAIL",    "IMPP",         "LANG",
+        "TZ",          "GEO",    "TITLE",     "ROLE",        "LOGO",   "ORG",      "MEMBER",       "RELATED",
+        "CATEGORIES",  "NOTE",   "PRODID",    "REV",         "SOUND",  "UID",      "CLIENTPIDMAP", "URL",
+        "KEY",         "FBURL",  "CALADRURI", "CALURI",      "SOURCE", "KIND",     "XML",          "AGENT",
+        "MAILER",      "NAME",   "PROFILE",   "SORT-STRING", "CLASS"};
+    qsizetype end = 0;
+    while (end < line.size() &&
+           (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '-' || line[end] == '.'))
+        ++end;
+    if (end == 0 || end == line.size() || (line[end] != ':' && line[end] != ';')) return false;
+    QByteArray name = line.left(end).toUpper();
+    name = name.mid(name.lastIndexOf('.') + 1);
+    return name.startsWith("X-") || names.contains(name);
 }
 
 // Files from Windows are sometimes UTF-16; everything below reads bytes of an ASCII-based set.
@@ -113,19 +137,41 @@ QList<QByteArray> physicalLines(const QByteArray& bytes) {
     return lines;
 }
 
+// Joins folded lines. The head of each logical line is looked at once, when its colon comes
+// by, so a long folded value (a photo) costs one pass however many lines it spans.
 QList<QByteArray> logicalLines(const QList<QByteArray>& physical) {
     QList<QByteArray> lines;
+    qsizetype scanned = 0;  // how far the current line was searched for its colon
+    bool quoted = false;    // inside double quotes at `scanned`
+    bool headKnown = false; // the colon was found
+    bool quotedPrintable = false;
     bool softBreak = false;
+    const auto begin = [&](const QByteArray& line) {
+        lines.append(line);
+        scanned = 0;
+        quoted = headKnown = quotedPrintable = false;
+    };
     for (const QByteArray& line : physical) {
-        if (!lines.isEmpty() && softBreak) {
+        if (!lines.isEmpty() && softBreak && !startsProperty(line)) {
             lines.last().append(line);
         } else if (!lines.isEmpty() && (line.startsWith(' ') || line.startsWith('\t'))) {
             lines.last().append(line.mid(1));
         } else {
-            lines.append(line);
+            begin(line);
         }
-        softBreak = isQuotedPrintable(lines.last()) && lines.last().endsWith('=');
-        if (softBreak) lines.last().chop(1);
+        QByteArray& current = lines.last();
+        for (; !headKnown && scanned < current.size(); ++scanned) {
+            if (current[scanned] == '"') {
+                quoted = !quoted;
+            } else if (current[scanned] == ':' && !quoted) {
+                headKnown = true;
+                quotedPrintable = scanned > 0 && isQuotedPrintableHead(current.left(scanned));
+            }
+        }
+        // A value that ends with "=" continues on the next line, unless that line begins a
+        // property: a damaged value must not swallow the end of its card and every card after.
+        softBreak = quotedPrintable && current.endsWith('=');
+        if (softBreak) current.chop(1);
     }
     return lines;
 }
@@ -155,7 +201,9 @@ std::optional<ContentLine> parse(const QByteArray& line) {
         raw = decodeQuotedPrintable(raw);
     else if (encoding == "B" || encoding == "BASE64")
         raw = QByteArray::fromBase64(raw.trimmed());
-    return ContentLine{QString::fromLatin1(name), decodeCharset(raw, charset)};
+    std::optional<QString> value = decodeCharset(raw, charset);
+    if (!value) return std::nullopt;
+    return ContentLine{QString::fromLatin1(name), std::move(*value)};
 }
 
 } // namespace

@@ -17,8 +17,9 @@ struct ContentLine {
 
     // The logical lines of a file: folded lines joined (a line that starts with a space or tab
     // continues the one before; a quoted-printable value that ends with "=" continues on the
-    // next line), byte-order marks and either line ending accepted. Lines without a name and
-    // a colon are left out.
+    // next line unless that line begins a property), byte-order marks and either line ending
+    // accepted. Lines without a name and a colon are left out, and so are values in a
+    // character set the system cannot decode.
     static std::vector<ContentLine> parseAll(const QByteArray& bytes);
 
     // The parts of a value between unescaped separators, escapes intact.

@@ -67,7 +67,10 @@ QStringList contactValues(const VCardContact& contact) {
     return {contact.givenName, contact.familyName, fullName, contact.organization};
 }
 
-int importContacts(const QStringList& locations, ContextVocabularyStore& store) {
+namespace {
+
+// The values of the cards at `locations`; any thread. Throws TavoError.
+QStringList contactFileValues(const QStringList& locations) {
     const VocabularySourceFiles sources({QStringLiteral("vcf"), QStringLiteral("vcard")}, contactsAccessMessage,
                                         maximumSourceEntries);
     QStringList values;
@@ -78,11 +81,11 @@ int importContacts(const QStringList& locations, ContextVocabularyStore& store) 
         for (const VCardContact& contact : contacts)
             values.append(contactValues(contact));
     }
-    return addCounting(store, values, ContextTermSource::contacts, std::nullopt);
+    return values;
 }
 
-int importUpcomingCalendar(int days, const QStringList& locations, ContextVocabularyStore& store,
-                           const QDateTime& now) {
+// The values of the events of the window in the calendars at `locations`; any thread. Throws TavoError.
+QStringList calendarFileValues(int days, const QStringList& locations, const QDateTime& now) {
     const VocabularySourceFiles sources({QStringLiteral("ics"), QStringLiteral("ical")}, calendarAccessMessage,
                                         maximumSourceEntries);
     QDateTime end = now.addDays(days);
@@ -94,7 +97,55 @@ int importUpcomingCalendar(int days, const QStringList& locations, ContextVocabu
             throw TavoError(QStringLiteral("“%1” is not an iCalendar file.").arg(QFileInfo(file.path).fileName()));
         if (events) values.append(*events);
     }
-    return addCounting(store, values, ContextTermSource::calendar, std::nullopt);
+    return values;
+}
+
+// Reads with `read` on a worker thread, then adds on the main thread as the synchronous import does.
+void importInBackground(std::function<QStringList()> read, ContextTermSource source, QObject* context,
+                        ImportCompletion completion, ContextVocabularyStore& store) {
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([read = std::move(read), source, guard = std::move(guard),
+                                          completion = std::move(completion), store = &store]() mutable {
+        std::variant<QStringList, TavoError> values;
+        try {
+            values = read();
+        } catch (const TavoError& error) {
+            values = error;
+        }
+        postToMain(
+            [values = std::move(values), source, guard = std::move(guard), completion = std::move(completion), store] {
+                std::variant<int, TavoError> result = TavoError(QString());
+                if (const auto* error = std::get_if<TavoError>(&values))
+                    result = *error;
+                else
+                    result = addCounting(*store, std::get<QStringList>(values), source, std::nullopt);
+                if (guard && completion) completion(std::move(result));
+            });
+    });
+}
+
+} // namespace
+
+int importContacts(const QStringList& locations, ContextVocabularyStore& store) {
+    return addCounting(store, contactFileValues(locations), ContextTermSource::contacts, std::nullopt);
+}
+
+int importUpcomingCalendar(int days, const QStringList& locations, ContextVocabularyStore& store,
+                           const QDateTime& now) {
+    return addCounting(store, calendarFileValues(days, locations, now), ContextTermSource::calendar, std::nullopt);
+}
+
+void importContactsInBackground(QObject* context, ImportCompletion completion, const QStringList& locations,
+                                ContextVocabularyStore& store) {
+    importInBackground([locations] { return contactFileValues(locations); }, ContextTermSource::contacts, context,
+                       std::move(completion), store);
+}
+
+void importUpcomingCalendarInBackground(QObject* context, ImportCompletion completion, int days,
+                                        const QStringList& locations, ContextVocabularyStore& store,
+                                        const QDateTime& now) {
+    importInBackground([days, locations, now] { return calendarFileValues(days, locations, now); },
+                       ContextTermSource::calendar, context, std::move(completion), store);
 }
 
 QStringList projectTerms(const QString& folder) {

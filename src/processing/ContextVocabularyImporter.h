@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TavoError.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/VCardReader.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
 
 namespace tavo {
 
@@ -47,6 +49,19 @@ int importContacts(const QStringList& locations = defaultContactLocations(),
 int importUpcomingCalendar(int days = upcomingCalendarDays, const QStringList& locations = defaultCalendarLocations(),
                            ContextVocabularyStore& store = ContextVocabularyStore::shared(),
                            const QDateTime& now = QDateTime::currentDateTime());
+
+// importContacts and importUpcomingCalendar with the files read and parsed on a worker thread:
+// a large or hostile file never freezes the window that asked. The terms are added on the main
+// thread, in one add, and `completion` gets the gain or the error there (unless `context` is
+// gone by then; the terms are added all the same). The store must outlive the import.
+using ImportCompletion = std::function<void(std::variant<int, TavoError>)>;
+void importContactsInBackground(QObject* context, ImportCompletion completion,
+                                const QStringList& locations = defaultContactLocations(),
+                                ContextVocabularyStore& store = ContextVocabularyStore::shared());
+void importUpcomingCalendarInBackground(QObject* context, ImportCompletion completion, int days = upcomingCalendarDays,
+                                        const QStringList& locations = defaultCalendarLocations(),
+                                        ContextVocabularyStore& store = ContextVocabularyStore::shared(),
+                                        const QDateTime& now = QDateTime::currentDateTime());
 
 // Scans the folder in the background, then adds on the main thread and calls `completion` with
 // the gain there (unless `context` is gone by then; the terms are added all the same). The

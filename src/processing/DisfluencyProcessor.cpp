@@ -16,8 +16,14 @@ QRegularExpression filler() {
     return IcuRegex::compile(QStringLiteral("(?i)(?<![\\p{L}])(?:um+|uh+|erm|ah)(?![\\p{L}])[,]?\\s*"));
 }
 
+// A spoken word is never longer than this. Without the bound the expression tries every
+// length of every run at every word boundary, which is quadratic in a run: a long "a-a-a-…"
+// (a recogniser's repetition loop) took tens of seconds.
+constexpr int longestRepeatedWord = 50;
+
 QRegularExpression repeatedWord() {
-    return IcuRegex::compile(QStringLiteral("(?i)\\b([\\p{L}\u2019'-]+)(?:\\s+\\1){1,3}\\b"));
+    return IcuRegex::compile(
+        QStringLiteral("(?i)\\b([\\p{L}\u2019'-]{1,%1})(?:\\s+\\1){1,3}\\b").arg(longestRepeatedWord));
 }
 
 } // namespace

@@ -68,10 +68,21 @@ bool ParakeetTranscriber::isInstalled(TranscriptionModelID model, const Parakeet
 }
 
 QString ParakeetTranscriber::transcribe(std::span<const float> samples) {
+    const std::variant<QString, TavoError> result = tryTranscribe(samples);
+    const QString* text = std::get_if<QString>(&result);
+    return text ? *text : QString();
+}
+
+std::variant<QString, TavoError> ParakeetTranscriber::tryTranscribe(std::span<const float> samples) {
     try {
         return WhisperTranscriber::cleaned(manager_->transcribe(samples, DecoderState{2}));
+    } catch (const TavoError& error) {
+        return error;
+    } catch (const std::exception& error) {
+        return TavoError(QStringLiteral("The Parakeet engine could not transcribe the audio: ") +
+                         QString::fromUtf8(error.what()));
     } catch (...) {
-        return {};
+        return TavoError(QStringLiteral("The Parakeet engine could not transcribe the audio."));
     }
 }
 

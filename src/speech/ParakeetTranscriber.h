@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ModelPreparationStatus.h"
+#include "core/TavoError.h"
 #include "speech/ParakeetEngine.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <stop_token>
+#include <variant>
 
 namespace tavo {
 
@@ -31,6 +33,8 @@ public:
 
     // The cleaned text of a whole recording; the empty text on any failure. Blocks.
     QString transcribe(std::span<const float> samples);
+    // The same, with a failure given as the engine's error instead of as empty text.
+    std::variant<QString, TavoError> tryTranscribe(std::span<const float> samples);
 
     const std::shared_ptr<ParakeetModels>& models() const { return models_; }
 

@@ -45,7 +45,14 @@ WhisperTranscriber::WhisperTranscriber(const VerifiedModelFile& model, const QSt
 WhisperTranscriber::~WhisperTranscriber() = default;
 
 QString WhisperTranscriber::transcribe(std::span<const float> samples) {
-    if (samples.size() > static_cast<std::size_t>(INT_MAX)) return {};
+    const std::variant<QString, TavoError> result = tryTranscribe(samples);
+    const QString* text = std::get_if<QString>(&result);
+    return text ? *text : QString();
+}
+
+std::variant<QString, TavoError> WhisperTranscriber::tryTranscribe(std::span<const float> samples) {
+    if (samples.size() > static_cast<std::size_t>(INT_MAX))
+        return TavoError(QStringLiteral("The recording is too long for the Whisper engine."));
     std::vector<float> padded;
     if (samples.size() < minimumSampleCount) {
         padded.assign(minimumSampleCount, 0.0f);
@@ -65,13 +72,18 @@ QString WhisperTranscriber::transcribe(std::span<const float> samples) {
 
     QByteArray text;
     try {
-        if (whisper_full(context_.get(), params, samples.data(), static_cast<int>(samples.size())) != 0) return {};
+        const int status = whisper_full(context_.get(), params, samples.data(), static_cast<int>(samples.size()));
+        if (status != 0)
+            return TavoError(
+                QStringLiteral("The Whisper engine could not transcribe the audio (error %1).").arg(status));
         const int segments = whisper_full_n_segments(context_.get());
         for (int i = 0; i < segments; ++i) {
             if (const char* segment = whisper_full_get_segment_text(context_.get(), i)) text.append(segment);
         }
-    } catch (const std::exception&) {
-        return {}; // the engine throws on some malformed vocabularies; that is a failed transcription
+    } catch (const std::exception& error) {
+        // The engine throws on some malformed vocabularies; that is a failed transcription.
+        return TavoError(QStringLiteral("The Whisper engine could not transcribe the audio: ") +
+                         QString::fromUtf8(error.what()));
     }
     // Joined as bytes first: a character can be split across two segments.
     return cleaned(QString::fromUtf8(text));

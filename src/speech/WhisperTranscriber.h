@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TavoError.h"
 #include "speech/ModelFileIntegrity.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <variant>
 
 struct whisper_context;
 
@@ -32,6 +34,9 @@ public:
 
     // The cleaned text; empty when the engine fails. Runs on the calling thread.
     QString transcribe(std::span<const float> samples);
+    // The same, but a failure comes back as the engine's error instead of as empty text, for
+    // callers that must tell "nothing was said" from "nothing could be heard".
+    std::variant<QString, TavoError> tryTranscribe(std::span<const float> samples);
 
     // The output filter of every recognition engine: trims, and drops a text that is only a
     // bracketed tag ("[BLANK_AUDIO]", "(music)"), music notes or one "*…*" span.

@@ -2,6 +2,7 @@
 // keys, the engine and the status menu, the menu's lines in every state, and termination.
 #include "app/AppDelegate.h"
 #include "ShellFakes.h"
+#include "ZipReading.h"
 #include "app/StatusItem.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
@@ -16,6 +17,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QPlainTextEdit>
 
@@ -81,6 +86,7 @@ protected:
             services.manifest = VoiceModelStore::files();
             return std::make_unique<VoiceStudioWindowController>(std::move(services));
         };
+        shell.supportBundleDialogs = bundleDialogs;
         delegate = std::make_unique<AppDelegate>(std::move(shell));
     }
     void launch() {
@@ -120,6 +126,7 @@ protected:
     test::FakeLoader* loader = nullptr;
     test::FakeDesktop* target = nullptr;
     std::shared_ptr<test::FakeEngine> engine;
+    SupportBundleCommand::Dialogs bundleDialogs;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -197,13 +204,13 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    for (C command : {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openFileTranscription,
-                      C::openPersonalization, C::openHistory, C::openFootprints, C::openDictionary,
-                      C::createSupportBundle, C::openSettings, C::openWhatsNew})
-        EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
     for (C command :
-         {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-          C::openMicrophoneSettings, C::checkForUpdates, C::openVoiceStudio, C::readSelectionInMyVoice, C::quit})
+         {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openFileTranscription, C::openPersonalization,
+          C::openHistory, C::openFootprints, C::openDictionary, C::openSettings, C::openWhatsNew})
+        EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
+    for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
+                      C::openMicrophoneSettings, C::checkForUpdates, C::openVoiceStudio, C::readSelectionInMyVoice,
+                      C::createSupportBundle, C::quit})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -363,6 +370,42 @@ TEST_F(AppDelegateTest, KeysDriveTheEngine) {
     feed(8000);
     item(StatusMenuCommand::toggleDictation)->trigger();
     ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && target->inserted.size() == 4; }));
+}
+
+TEST_F(AppDelegateTest, SupportBundleFromTheMenu) {
+    const QString folder = test::makeScratchDir(QStringLiteral("bundle"));
+    const QString destination = QDir(folder).filePath(QStringLiteral("Tavo-Support.zip"));
+    std::optional<QString> chosen = destination; // the save panel's answer
+    QStringList revealed, errors;
+    bundleDialogs.chooseDestination = [&] { return chosen; };
+    bundleDialogs.reveal = [&](const QString& path) { revealed.append(path); };
+    bundleDialogs.showError = [&](const QString& message) { errors.append(message); };
+    launch();
+    makeReady();
+
+    item(StatusMenuCommand::createSupportBundle)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty() || !errors.isEmpty(); }));
+    EXPECT_EQ(revealed, QStringList{destination});
+    EXPECT_EQ(errors, QStringList());
+    const auto entries = test::readZip(destination);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 2u);
+    const QJsonObject report = QJsonDocument::fromJson(entries->at(QStringLiteral("diagnostics.json"))).object();
+    EXPECT_TRUE(report[QStringLiteral("modelReady")].toBool());
+    // Asked of the sound server and the accessibility service (both stand-ins here answer yes).
+    EXPECT_EQ(report[QStringLiteral("permissionStatus")].toObject(),
+              (QJsonObject{{"accessibility", true}, {"microphone", "authorized"}}));
+
+    // A destination that cannot be written is reported, not revealed; a cancelled panel does nothing.
+    revealed.clear();
+    chosen = QDir(folder).filePath(QStringLiteral("gone/Tavo-Support.zip"));
+    delegate->createSupportBundle();
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(revealed, QStringList());
+    chosen.reset();
+    delegate->createSupportBundle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.size(), 1);
 }
 
 TEST_F(AppDelegateTest, PrivateSessionFromTheMenu) {

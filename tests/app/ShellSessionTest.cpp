@@ -4,9 +4,11 @@
 #include "TavoProcess.h"
 #include "TrayStandIn.h"
 #include "X11Probe.h"
+#include "ZipReading.h"
 #include "core/Settings.h"
 #include "desktop/TestFieldApp.h"
 #include "desktop/UserKeyboard.h"
+#include "dictation/MeetingRecoveryStore.h"
 #include "platform/PrivateSoundServer.h"
 #include "speech/VerificationStamp.h"
 #include "support/MediaFixtures.h"
@@ -87,6 +89,48 @@ TEST_F(ShellSessionTest, TrayIconAppearsAndOpensTheStatusMenu) {
     std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("tray-status-menu")).toStdString() << std::endl;
     UserKeyboard().tap(XK_Escape);
     EXPECT_TRUE(test::waitUntil([&] { return !screen.popupMenu().has_value(); }, 5s));
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+}
+
+TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
+    TrayStandIn tray;
+    ASSERT_TRUE(tray.isRunning());
+    // The save panel proposes "Tavo-Support.zip" in the home folder.
+    ASSERT_TRUE(tavo->start({QStringLiteral("HOME=") + home}));
+    ASSERT_TRUE(test::waitUntil([&] { return !tray.dockedIcons().empty(); }, 20s)) << tavo->log().toStdString();
+    std::optional<QRect> menu;
+    for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
+        test::waitUntil([] { return false; }, 300ms);
+        screen.click(tray.iconGeometry(tray.dockedIcons().back()).center());
+        test::waitUntil([&] { return (menu = screen.popupMenu()).has_value(); }, 2s);
+    }
+    ASSERT_TRUE(menu.has_value()) << tavo->log().toStdString();
+
+    // Up from the end, over the items that are always there: Quit, Check for Updates, the two
+    // settings, the models folder, then the support bundle.
+    UserKeyboard keyboard;
+    for (int i = 0; i < 6; ++i) {
+        keyboard.tap(XK_Up);
+        test::waitUntil([] { return false; }, 150ms);
+    }
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("support-bundle-menu-item")).toStdString()
+              << std::endl;
+    keyboard.tap(XK_Return);
+
+    const QString bundle = home + QStringLiteral("/Tavo-Support.zip");
+    test::waitUntil([] { return false; }, 1500ms); // the save panel opens
+    std::cout << "screenshot: " << screen.saveScreenshot(QStringLiteral("support-bundle-save-panel")).toStdString()
+              << std::endl;
+    keyboard.tap(XK_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(bundle); }, 20s)) << tavo->log().toStdString();
+
+    std::optional<std::map<QString, QByteArray>> entries;
+    ASSERT_TRUE(test::waitUntil([&] { return (entries = test::readZip(bundle)).has_value(); }, 5s));
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ(entries->count(QStringLiteral("README.txt")), 1u);
+    const QByteArray report = entries->at(QStringLiteral("diagnostics.json"));
+    EXPECT_TRUE(report.contains("\"selectedModel\"")) << report.toStdString();
+    EXPECT_FALSE(report.contains(QFile::encodeName(home)));
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
 }
 
@@ -173,6 +217,28 @@ TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
     std::cout << "inserted: \"" << text.toStdString() << "\"" << std::endl;
     std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("dictation-inserted")).toStdString() << std::endl;
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+}
+
+// A meeting that an earlier run kept on disk (it crashed, or the session ended, before the
+// meeting was transcribed) is offered again when Tavo starts.
+TEST_F(ShellSessionTest, AMeetingKeptByAnEarlierRunIsOfferedAtStart) {
+    CapturedMeeting meeting;
+    meeting.handedOverAt = QDateTime::currentDateTimeUtc();
+    meeting.microphoneSamples = std::make_shared<const std::vector<float>>(16000 * 5, 0.1f);
+    meeting.systemSamples = std::make_shared<const std::vector<float>>();
+    meeting.duration = 5;
+    meeting.title = QStringLiteral("Design review");
+    const QString folder = home + QStringLiteral("/data/Tavo/Meeting Recovery");
+    ASSERT_EQ(MeetingRecoveryStore(folder).save(meeting), std::nullopt);
+
+    installStandInModel();
+    ASSERT_TRUE(startAndWaitUntilReady()) << tavo->log().toStdString();
+    ASSERT_TRUE(tavo->waitForLog(QStringLiteral("1 meeting recording waits to be transcribed"), 30s))
+        << tavo->log().toStdString();
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("meeting-recovered")).toStdString() << std::endl;
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+    // Offered, not consumed: still there for the meeting page.
+    EXPECT_EQ(MeetingRecoveryStore(folder).list().size(), 1u);
 }
 
 } // namespace

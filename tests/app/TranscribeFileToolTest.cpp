@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,46 @@ TEST_F(TranscribeFileToolTest, UnreadableAudioFailsBeforeAnyProgress) {
         EXPECT_EQ(QString::fromUtf8(result.err), error);
         EXPECT_TRUE(result.out.isEmpty());
     }
+}
+
+// Skipped damaged frames are no silent loss: the tool says so and still transcribes.
+TEST_F(TranscribeFileToolTest, DamagedFramesAreReportedOnAWarningLine) {
+    select(whisperBase);
+    installStandInModel();
+    const QString mp3 = test::encodeWithFfmpeg(*speech_, *media_, QStringLiteral("talk.mp3"), {});
+    ASSERT_FALSE(mp3.isEmpty());
+    QFile file(mp3);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    // Two frame headers in the middle overwritten.
+    qsizetype at = bytes.size() / 3;
+    for (int i = 0; i < 2; ++i) {
+        at = bytes.indexOf("\xFF\xF3", at);
+        ASSERT_GE(at, 0);
+        bytes.replace(at, 4, QByteArray(4, '\x55'));
+        at += 400;
+    }
+    const QString damaged = *media_ + QStringLiteral("/damaged.mp3");
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+    out.close();
+
+    const test::ProcessResult result = transcribe(damaged);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    // The frames after a broken one lean on it and may be lost with it: at least the two.
+    const QStringList lines = QString::fromUtf8(result.err).split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << result.err.toStdString();
+    EXPECT_EQ(lines[0] + u'\n', audioLine(damaged));
+    const QRegularExpressionMatch warning =
+        QRegularExpression(
+            QStringLiteral(R"(^Warning: (\d+) damaged audio frames were skipped; the text may miss words there\.$)"))
+            .match(lines[1]);
+    ASSERT_TRUE(warning.hasMatch()) << lines[1].toStdString();
+    EXPECT_GE(warning.captured(1).toInt(), 2);
+    EXPECT_EQ(lines[2], QStringLiteral("Loading model: Whisper Base — English"));
+    EXPECT_EQ(result.out.count('\n'), 1);
 }
 
 } // namespace

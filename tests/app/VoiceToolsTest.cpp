@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,32 @@ TEST_F(VoiceToolsTest, SectionTimesMustBeFiniteAndAscending) {
         EXPECT_FALSE(run.crashed);
         EXPECT_EQ(QString::fromUtf8(run.err), errorLine(message));
     }
+}
+
+TEST_F(VoiceToolsTest, RoutingDiagnosticTimesOneGeneration) {
+    const auto runtime = std::make_shared<test::SyntheticVoiceRuntime>();
+    const QStringList arguments{QStringLiteral("tavo"), QStringLiteral("--self-test-voice-generation-routing"),
+                                QString(QStringLiteral("Sections are timed one by one. ")).repeated(60)};
+    CapturedOutput missing;
+    EXPECT_EQ(runSelfTestVoiceGenerationRouting(arguments, runtime, missing.tool()), 1);
+    EXPECT_EQ(missing.stderr_(),
+              errorLine(QStringLiteral("No saved voice profile is available for the routing diagnostic.")));
+
+    std::vector<float> voice(10 * 16000);
+    for (std::size_t i = 0; i < voice.size(); ++i)
+        voice[i] = 0.1f * std::sin(static_cast<float>(i) * 2.0f * 3.14159265f * 130.0f / 16000.0f);
+    VoiceProfileStore::save(voice, {}, VoiceEnrollmentMode::quick);
+    installStandInModel();
+    CapturedOutput output;
+    ASSERT_EQ(runSelfTestVoiceGenerationRouting(arguments, runtime, output.tool()), 0)
+        << output.stderr_().toStdString();
+    const QStringList lines = output.stderr_().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Progress 2/2"))) << output.stderr_().toStdString();
+    static const QRegularExpression elapsed(QStringLiteral("^Elapsed: [0-9.e+-]+s$"));
+    EXPECT_TRUE(elapsed.match(lines.last()).hasMatch()) << lines.last().toStdString();
+    const QString file = output.stdout_().trimmed();
+    EXPECT_TRUE(file.endsWith(QStringLiteral(".wav")) && QFileInfo::exists(file)) << file.toStdString();
 }
 
 class VoiceConsistencyTest : public VoiceToolsTest {

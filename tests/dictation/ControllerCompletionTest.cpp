@@ -30,6 +30,20 @@ TEST_F(ControllerTest, AnInsertionLeavesItsTracesAndOffersUndoAndRetry) {
     EXPECT_TRUE(controller->lastInsertionIsPresent());
 }
 
+TEST_F(ControllerTest, ADictationFinishedWhileAMeetingIsCapturedMakesNoSound) {
+    // The meeting records the system audio as the other participants; our sound would join them.
+    makeReady();
+    engine->hold();
+    dictate(8000);
+    const auto soundsBefore = sounds->played.size();
+    controller->setCaptureActive(CaptureSource::meeting, true);
+    engine->release();
+    ASSERT_TRUE(waitUntil([&] { return !controller->processingJob(); }));
+    EXPECT_EQ(insertionsReported.size(), 1u);
+    EXPECT_EQ(sounds->played.size(), soundsBefore);
+    controller->setCaptureActive(CaptureSource::meeting, false);
+}
+
 TEST_F(ControllerTest, DeliveryEndsOnTheClipboardWhenThePasteCannotHappen) {
     struct Case {
         const char* name;

@@ -136,6 +136,13 @@ public:
         const auto answer = answers.find(key);
         return answer != answers.end() ? answer->second : QStringLiteral("Hello there");
     }
+    // Keys listed in `failures` fail with that error, as an engine that cannot decode would.
+    Recognition recognise(std::span<const float> samples) override {
+        QString text = transcribe(samples);
+        const auto failure = failures.find(samples.empty() ? 0 : samples.front());
+        if (failure != failures.end()) return {QString(), failure->second};
+        return {std::move(text), std::nullopt};
+    }
     std::shared_ptr<LivePreview> makeLivePreview() override {
         if (!parakeet_) return nullptr;
         auto preview = std::make_shared<FakeLivePreview>();
@@ -162,6 +169,7 @@ public:
     }
 
     std::map<float, QString> answers;
+    std::map<float, QString> failures;
     std::vector<std::shared_ptr<FakeLivePreview>> previews;
     std::shared_ptr<FakeLivePreview> previewToBeStopped;
     std::vector<bool> previewStoppedFirst;

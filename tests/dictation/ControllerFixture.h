@@ -33,6 +33,9 @@ protected:
         parts.clock = std::make_unique<FakeClock>();
         parts.microphoneAuthorized = [this] { return microphoneAuthorized; };
         parts.prepareForFinalTranscription = [](std::vector<float> samples) { return samples; };
+        // Kept across SetUp() calls of one test, as the data folder is across starts of Tavo.
+        if (recoveryFolder.isEmpty()) recoveryFolder = makeScratchDir(QStringLiteral("meeting-recovery"));
+        parts.meetingRecovery = std::make_unique<MeetingRecoveryStore>(recoveryFolder);
         silencer = static_cast<FakeSilencer*>(parts.silencer.get());
         overlay = static_cast<FakeOverlay*>(parts.overlay.get());
         loader = static_cast<FakeLoader*>(parts.engines.get());
@@ -85,6 +88,7 @@ protected:
     FakeClock* clock = nullptr;
     std::shared_ptr<FakeEngine> engine;
     bool microphoneAuthorized = true;
+    QString recoveryFolder;
     std::unique_ptr<DictationController> controller;
     std::vector<DictationState> states;
     std::vector<std::pair<bool, bool>> actions;

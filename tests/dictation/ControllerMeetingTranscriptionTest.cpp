@@ -4,6 +4,9 @@
 
 #include "dictation/MeetingTrackChunks.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace tavo::test {
 namespace {
 
@@ -43,6 +46,51 @@ TEST(MeetingTrackChunksTest, OnlyChunksLouderThanTheGateAreHeard) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(MeetingTrackChunks::isSilent(c.samples), c.silent) << MeetingTrackChunks::rms(c.samples);
+}
+
+// Only whole meetings are offered; what a cut-short write or a damaged file left is kept, not
+// offered and not deleted.
+TEST(MeetingRecoveryStoreTest, OnlyCompleteMeetingsAreListed) {
+    const QString folder = makeScratchDir(QStringLiteral("recovery"));
+    MeetingRecoveryStore store(folder);
+    CapturedMeeting meeting;
+    meeting.handedOverAt = QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+    meeting.microphoneSamples = std::make_shared<const std::vector<float>>(std::vector<float>{0.25f, -1.0f, 1e-7f});
+    meeting.systemSamples = std::make_shared<const std::vector<float>>();
+    meeting.duration = 0.5;
+    meeting.title = QStringLiteral("Ünïcode “title”");
+    ASSERT_EQ(store.save(meeting), std::nullopt);
+
+    const auto leave = [&](const QString& name, const QByteArray& description) {
+        QDir(folder).mkpath(name);
+        if (description.isNull()) return;
+        QFile file(folder + QLatin1Char('/') + name + QStringLiteral("/meeting.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(description);
+    };
+    const QString other = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    leave(QUuid::createUuid().toString(QUuid::WithoutBraces), QByteArray());          // written up to its tracks
+    leave(QUuid::createUuid().toString(QUuid::WithoutBraces), "{\"id\": \"not json"); // damaged
+    leave(QStringLiteral("renamed"), "{\"id\": \"" + other.toUtf8() + "\"}");         // not its own name
+
+    const std::vector<CapturedMeeting> listed = store.list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, meeting.id);
+    EXPECT_EQ(listed[0].title, meeting.title);
+    EXPECT_EQ(listed[0].handedOverAt, meeting.handedOverAt);
+    EXPECT_DOUBLE_EQ(listed[0].duration, 0.5);
+    EXPECT_FALSE(listed[0].wasPrivate);
+    EXPECT_EQ(listed[0].microphoneSamples, nullptr);
+    const auto loaded = store.load(meeting.id);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const CapturedMeeting>>(loaded));
+    EXPECT_EQ(*std::get<std::shared_ptr<const CapturedMeeting>>(loaded)->microphoneSamples, *meeting.microphoneSamples);
+    EXPECT_TRUE(std::get<std::shared_ptr<const CapturedMeeting>>(loaded)->systemSamples->empty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 4);
+
+    EXPECT_TRUE(store.remove(meeting.id));
+    EXPECT_TRUE(store.list().empty());
+    EXPECT_TRUE(std::holds_alternative<TavoError>(store.load(meeting.id)));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
 }
 
 class MeetingTranscriptionTest : public ControllerTest {
@@ -145,7 +193,7 @@ TEST_P(MeetingOnEachEngineTest, EchoOfTheRemoteSideIsDroppedAndTheMeetingIsKept)
     EXPECT_EQ(entry.text, QStringLiteral("[00:00:00] Speaker 1: We will ship the release on Friday.\n\n"
                                          "[00:00:15] Speaker 1: Any questions?\n\n"
                                          "[00:00:30] You: I will send the notes tomorrow."));
-    EXPECT_EQ(controller->untranscribedMeeting(), nullptr);
+    EXPECT_TRUE(controller->pendingMeetings().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MeetingOnEachEngineTest, ::testing::Values(false, true),
@@ -202,8 +250,8 @@ TEST_F(MeetingTranscriptionTest, ARefusedMeetingKeepsItsRecordingUntilATranscrip
     EXPECT_TRUE(states.empty());
     controller->setCaptureActive(CaptureSource::meeting, false);
 
-    const std::shared_ptr<const CapturedMeeting> kept = controller->untranscribedMeeting();
-    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+    const std::shared_ptr<const CapturedMeeting> kept = controller->pendingMeetings().front();
     EXPECT_EQ(*kept->microphoneSamples, microphoneTrack());
     EXPECT_EQ(*kept->systemSamples, systemTrack());
     EXPECT_DOUBLE_EQ(kept->duration, 37.5);
@@ -214,27 +262,198 @@ TEST_F(MeetingTranscriptionTest, ARefusedMeetingKeepsItsRecordingUntilATranscrip
     answerTheMeeting();
     record(1600);
     std::optional<MeetingTranscriptionResult> result;
-    controller->retryMeetingTranscription([&](MeetingTranscriptionResult r) { result = std::move(r); });
+    controller->retryMeetingTranscription(kept->id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(errorOf(*result), QStringLiteral("Finish current dictations before processing the meeting."));
     EXPECT_EQ(controller->state(), DictationState::recording);
-    EXPECT_EQ(controller->untranscribedMeeting(), kept);
+    ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+    EXPECT_EQ(controller->pendingMeetings().front(), kept);
     controller->cancelRecording();
 
     // Tried again once the controller is free: it succeeds, stays private although its capture
     // has ended since, and is let go of.
     result.reset();
-    controller->retryMeetingTranscription([&](MeetingTranscriptionResult r) { result = std::move(r); });
+    controller->retryMeetingTranscription(kept->id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
     EXPECT_EQ(std::get<MeetingTranscript>(*result).segments.size(), 3);
     EXPECT_TRUE(records->transcriptions.empty());
-    EXPECT_EQ(controller->untranscribedMeeting(), nullptr);
+    EXPECT_TRUE(controller->pendingMeetings().empty());
 
     result.reset();
-    controller->retryMeetingTranscription([&](MeetingTranscriptionResult r) { result = std::move(r); });
+    controller->retryMeetingTranscription(kept->id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(errorOf(*result).isEmpty());
+}
+
+TEST_F(MeetingTranscriptionTest, AMeetingTheEngineFailedOnThroughoutIsAFailureAndStaysPending) {
+    const QString engineError = QStringLiteral("The Whisper engine could not transcribe the audio (error -6).");
+    struct Case {
+        const char* name;
+        std::map<float, QString> failures;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"every heard chunk fails", {{echo, engineError}, {own, engineError}, {remote, engineError}}, true},
+        {"one chunk of three fails", {{echo, engineError}}, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        makeReady();
+        answerTheMeeting();
+        engine->failures = c.failures;
+        const MeetingTranscriptionResult result = transcribe(microphoneTrack(), systemTrack());
+        EXPECT_EQ(errorOf(result), c.fails ? engineError : QString()) << c.name;
+        EXPECT_EQ(controller->state(), DictationState::idle) << c.name;
+        EXPECT_EQ(overlay->current, QStringLiteral("hidden")) << c.name;
+        EXPECT_EQ(records->transcriptions.size(), c.fails ? 0u : 1u) << c.name;
+        // The audio stays for another try only when nothing came of it.
+        EXPECT_EQ(controller->pendingMeetings().size(), c.fails ? 1u : 0u) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(MeetingTranscriptionTest, EveryPendingMeetingIsKeptUntilTranscribedOrDiscarded) {
+    // The first fails, the second is refused while the controller is busy: both wait.
+    makeReady();
+    engine->failures = {{0.2f, QStringLiteral("The engine failed.")}, {0.4f, QStringLiteral("The engine failed.")}};
+    EXPECT_FALSE(errorOf(transcribe(track({{second, 0.2f}}), {}, QStringLiteral("First"))).isEmpty());
+    record(1600);
+    EXPECT_EQ(errorOf(transcribe(track({{second, 0.3f}}), {}, QStringLiteral("Second"))),
+              QStringLiteral("Finish current dictations before processing the meeting."));
+    controller->cancelRecording();
+    EXPECT_EQ(errorOf(transcribe(track({{second, 0.4f}}), {}, QStringLiteral("Third"))),
+              QStringLiteral("The engine failed."));
+    std::vector<QString> titles;
+    for (const auto& meeting : controller->pendingMeetings())
+        titles.push_back(meeting->title);
+    ASSERT_EQ(titles,
+              (std::vector<QString>{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}));
+
+    // Each is transcribed on its own; a discarded one is gone, from disk too.
+    engine->failures.clear();
+    const auto pending = controller->pendingMeetings();
+    std::optional<MeetingTranscriptionResult> result;
+    controller->retryMeetingTranscription(pending[1]->id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
+    EXPECT_EQ(std::get<MeetingTranscript>(*result).title, QStringLiteral("Second"));
+    controller->discardPendingMeeting(pending[0]->id);
+    ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+    EXPECT_EQ(controller->pendingMeetings().front()->title, QStringLiteral("Third"));
+    EXPECT_TRUE(waitUntil([&] { return MeetingRecoveryStore(recoveryFolder).list().size() == 1; }));
+}
+
+// What is kept on disk, across a process that is killed while its engine works on the meeting.
+TEST_F(MeetingTranscriptionTest, AMeetingSurvivesAKilledProcessAndIsOfferedAtTheNextStart) {
+    const auto died = runProcess(QString::fromLocal8Bit(qgetenv("TAVO_MEETING_THEN_DIE")), {recoveryFolder});
+    ASSERT_TRUE(died.crashed) << "exit code " << died.exitCode << ": " << died.err.toStdString();
+
+    int changes = 0;
+    controller->onPendingMeetingsChange = [&] { ++changes; };
+    bool restored = false;
+    controller->restoreRecoveredMeetings([&] { restored = true; });
+    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+    EXPECT_EQ(changes, 1);
+    const auto recovered = controller->pendingMeetings().front();
+    EXPECT_EQ(recovered->title, QStringLiteral("Quarterly planning"));
+    EXPECT_DOUBLE_EQ(recovered->duration, 45.0);
+    EXPECT_TRUE(recovered->wasPrivate);
+    // Told once the model is ready, not while its preparation holds the overlay.
+    EXPECT_NE(overlay->current, QStringLiteral("message: 1 meeting recording waits to be transcribed"));
+    makeReady();
+    EXPECT_EQ(overlay->current, QStringLiteral("message: 1 meeting recording waits to be transcribed"));
+
+    // Transcribed again from disk: both tracks whole, kept out of the history as a private
+    // meeting, and the folder goes once the transcript is in hand.
+    engine->answers = {{0.2f, QStringLiteral("I will send the plan.")}, {0.3f, QStringLiteral("Thanks.")}};
+    std::optional<MeetingTranscriptionResult> result;
+    controller->retryMeetingTranscription(recovered->id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
+    const MeetingTranscript& meeting = std::get<MeetingTranscript>(*result);
+    EXPECT_EQ(meeting.title, QStringLiteral("Quarterly planning"));
+    EXPECT_EQ(engine->transcribed(), (std::vector<float>{0.2f, 0.2f, 0.3f}));
+    ASSERT_FALSE(meeting.segments.isEmpty());
+    EXPECT_DOUBLE_EQ(meeting.segments.last().endTime, 45.0);
+    EXPECT_TRUE(records->transcriptions.empty());
+    EXPECT_TRUE(controller->pendingMeetings().empty());
+    EXPECT_TRUE(waitUntil([&] { return QDir(recoveryFolder).isEmpty(); }));
+
+    // Nothing left: the next start offers nothing.
+    overlay->calls.clear();
+    restored = false;
+    controller->restoreRecoveredMeetings([&] { restored = true; });
+    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    EXPECT_TRUE(controller->pendingMeetings().empty());
+    EXPECT_TRUE(overlay->calls.empty());
+}
+
+TEST_F(MeetingTranscriptionTest, TheMeetingIsOnDiskBeforeTheEngineHearsIt) {
+    makeReady();
+    engine->hold();
+    std::optional<MeetingTranscriptionResult> result;
+    controller->transcribeMeeting(microphoneTrack(), systemTrack(), 37.5, QStringLiteral("Weekly sync"),
+                                  [&](MeetingTranscriptionResult r) { result = std::move(r); });
+    ASSERT_TRUE(waitUntil([&] { return engine->started() > 0; }));
+    const std::vector<CapturedMeeting> kept = MeetingRecoveryStore(recoveryFolder).list();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].title, QStringLiteral("Weekly sync"));
+    EXPECT_EQ(kept[0].handedOverAt, clock->current);
+    EXPECT_FALSE(kept[0].wasPrivate);
+    const auto loaded = MeetingRecoveryStore(recoveryFolder).load(kept[0].id);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const CapturedMeeting>>(loaded));
+    const auto& meeting = std::get<std::shared_ptr<const CapturedMeeting>>(loaded);
+    EXPECT_EQ(*meeting->microphoneSamples, microphoneTrack());
+    EXPECT_EQ(*meeting->systemSamples, systemTrack());
+    // Other people's voices are the user's alone.
+    const QString folder = recoveryFolder + QLatin1Char('/') + kept[0].id.toString(QUuid::WithoutBraces);
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/system.wav")).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFileDevice::Permissions());
+    engine->release(100);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return QDir(recoveryFolder).isEmpty(); }));
+}
+
+// "Quit Tavo" right after a meeting was handed over: the meeting is on disk before the
+// controller is gone.
+TEST_F(MeetingTranscriptionTest, QuittingDuringTheHandOverKeepsTheMeeting) {
+    makeReady();
+    controller->transcribeMeeting(microphoneTrack(), systemTrack(), 37.5, QStringLiteral("Weekly sync"),
+                                  [](MeetingTranscriptionResult) {});
+    controller.reset();
+    const std::vector<CapturedMeeting> kept = MeetingRecoveryStore(recoveryFolder).list();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].title, QStringLiteral("Weekly sync"));
+}
+
+TEST_F(MeetingTranscriptionTest, AKeptMeetingThatCannotBeReadIsReportedAndStaysOffered) {
+    makeReady();
+    engine->failures = {
+        {echo, QStringLiteral("failed")}, {own, QStringLiteral("failed")}, {remote, QStringLiteral("failed")}};
+    const MeetingTranscriptionResult failed = transcribe(microphoneTrack(), systemTrack());
+    ASSERT_FALSE(errorOf(failed).isEmpty());
+    const QUuid id = controller->pendingMeetings().front()->id;
+    controller.reset();
+    const QString folder = recoveryFolder + QLatin1Char('/') + id.toString(QUuid::WithoutBraces);
+    QFile::resize(folder + QStringLiteral("/microphone.wav"), 20); // cut inside its header
+
+    SetUp(); // a new start of Tavo on the same data folder
+    bool restored = false;
+    controller->restoreRecoveredMeetings([&] { restored = true; });
+    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+    makeReady();
+    std::optional<MeetingTranscriptionResult> result;
+    controller->retryMeetingTranscription(id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(errorOf(*result).startsWith(QStringLiteral("The kept meeting recording cannot be read")))
+        << errorOf(*result).toStdString();
+    EXPECT_EQ(controller->state(), DictationState::idle);
+    EXPECT_EQ(controller->pendingMeetings().size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/system.wav")));
 }
 
 TEST_F(MeetingTranscriptionTest, WhisperGivesNoLiveDraft) {

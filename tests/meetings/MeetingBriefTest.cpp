@@ -1,5 +1,7 @@
 #include "MeetingFixtures.h"
 
+#include <QLocale>
+
 using namespace tavo;
 using tavo::test::MeetingTest;
 using tavo::test::segment;
@@ -50,6 +52,17 @@ TEST_F(MeetingBriefTest, WhichSentencesBecomeActionItems) {
         const QStringList expected = row.item ? QStringList{str(row.item)} : QStringList{};
         EXPECT_EQ(MeetingBrief::actionItems(segments), expected);
     }
+}
+
+// The word lists are English: a Turkish locale, whose lower-case "I" is the dotless "ı", must
+// not hide "I will …" from them.
+TEST_F(MeetingBriefTest, TheUsersLocaleDoesNotChangeHowTheWordListsMatch) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    const QStringList items = MeetingBrief::actionItems(
+        {segment(0, 4, "You", "I will send the proposal."), segment(100, 101, "Speaker 1", "Okay.")});
+    QLocale::setDefault(before);
+    EXPECT_EQ(items, QStringList{str("You — I will send the proposal. (00:00:00)")});
 }
 
 TEST_F(MeetingBriefTest, RequestsGoToTheOtherSide) {

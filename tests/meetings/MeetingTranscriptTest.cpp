@@ -1,4 +1,5 @@
 #include "MeetingFixtures.h"
+#include "meetings/MeetingAudioCapture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,6 +100,33 @@ TEST_F(MeetingTranscriptTest, JsonKeepsKeyOrderAndRoundTrips) {
     const std::optional<MeetingTranscript> back = MeetingTranscript::fromJson(QJsonDocument::fromJson(json).object());
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, t);
+}
+
+TEST_F(MeetingTranscriptTest, TheBriefSaysWhenSystemAudioStoppedEarly) {
+    MeetingTranscript t = test::transcriptOf("Planning", 900, test::planningSegments());
+    EXPECT_TRUE(t.markdown().contains(QStringLiteral("- Processing: Fully local\n\n## Summary")));
+    EXPECT_FALSE(t.toJson().contains("systemAudioStoppedAt"));
+
+    // The capture knows where the other side's track ended.
+    MeetingAudioCapture capture;
+    capture.systemSamples.assign(754 * 16000 + 3200, 0.f);
+    EXPECT_FALSE(capture.systemAudioStoppedAt());
+    capture.systemAudioInterruption = QStringLiteral("The sound server stopped.");
+    t.systemAudioStoppedAt = capture.systemAudioStoppedAt();
+    ASSERT_TRUE(t.systemAudioStoppedAt.has_value());
+    EXPECT_DOUBLE_EQ(*t.systemAudioStoppedAt, 754.2);
+
+    const QString note = QStringLiteral("- System audio: stopped at 00:12:34; the other participants were not "
+                                        "recorded after that\n");
+    EXPECT_TRUE(
+        t.markdown().contains(QStringLiteral("- Processing: Fully local\n") + note + QStringLiteral("\n## Summary")));
+    // Edits by the speaker editor keep it, and so does the JSON form.
+    EXPECT_TRUE(t.renamingSpeaker(QStringLiteral("Speaker 1"), QStringLiteral("Guest")).markdown().contains(note));
+    EXPECT_TRUE(t.toJson().endsWith(R"("systemAudioStoppedAt":754.2})"));
+    EXPECT_EQ(MeetingTranscript::fromJson(QJsonDocument::fromJson(t.toJson()).object()), t);
+    QJsonObject wrongType = QJsonDocument::fromJson(t.toJson()).object();
+    wrongType.insert(QStringLiteral("systemAudioStoppedAt"), QStringLiteral("soon"));
+    EXPECT_FALSE(MeetingTranscript::fromJson(wrongType).has_value());
 }
 
 TEST_F(MeetingTranscriptTest, JsonNeedsEveryKey) {

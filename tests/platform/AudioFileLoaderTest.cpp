@@ -39,6 +39,20 @@ protected:
         const QByteArray bytes = in.readAll();
         return write(name, bytes.left(static_cast<qsizetype>(bytes.size() * fraction)));
     }
+    // The file cut a few bytes into one of its frames, half-way through.
+    static QString cutInsideAFrame(const QString& source, const QString& name) {
+        const QByteArray bytes = contents(source);
+        qsizetype frame = bytes.indexOf("\xFF", bytes.size() / 2);
+        while (frame >= 0 && (static_cast<unsigned char>(bytes[frame + 1]) & 0xE0) != 0xE0)
+            frame = bytes.indexOf("\xFF", frame + 1);
+        EXPECT_GE(frame, 0);
+        return write(name, bytes.left(frame + 40));
+    }
+    static QByteArray contents(const QString& path) {
+        QFile in(path);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        return in.readAll();
+    }
     static QString write(const QString& name, const QByteArray& bytes) {
         const QString path = *folder_ + QLatin1Char('/') + name;
         QFile out(path);
@@ -153,6 +167,14 @@ TEST_F(AudioFileLoaderTest, BadFilesFailWithAClearMessage) {
     const QString m4a = encodeWithFfmpeg(
         *tone_, *folder_, QStringLiteral("whole.m4a"),
         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-movflags"), QStringLiteral("+faststart")});
+    const QString mp3WithoutLength = encodeWithFfmpeg(*tone_, *folder_, QStringLiteral("no-length.mp3"),
+                                                      {QStringLiteral("-write_xing"), QStringLiteral("0")});
+    const QString adts = encodeWithFfmpeg(*tone_, *folder_, QStringLiteral("whole.aac"),
+                                          {QStringLiteral("-c:a"), QStringLiteral("aac")});
+    for (const QString& whole : {mp3WithoutLength, adts}) {
+        ASSERT_FALSE(whole.isEmpty());
+        EXPECT_EQ(messageOf(whole), QStringLiteral("(loaded without error)")) << whole.toStdString();
+    }
     const QString video = *folder_ + QStringLiteral("/silent.mkv");
     ASSERT_TRUE(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                            QStringLiteral("testsrc=duration=1:size=64x48:rate=10"), video}));
@@ -182,6 +204,12 @@ TEST_F(AudioFileLoaderTest, BadFilesFailWithAClearMessage) {
          QStringLiteral("Could not read cut.wav: the file ends before the end of its audio; it may be incomplete.")},
         {copyCut(mp3, QStringLiteral("cut.mp3"), 0.5),
          QStringLiteral("Could not read cut.mp3: the file ends before the end of its audio; it may be incomplete.")},
+        // Without a length header only the last frame, shorter than its header says, shows the cut.
+        {cutInsideAFrame(mp3WithoutLength, QStringLiteral("cut-no-length.mp3")),
+         QStringLiteral(
+             "Could not read cut-no-length.mp3: the file ends before the end of its audio; it may be incomplete.")},
+        {cutInsideAFrame(adts, QStringLiteral("cut.aac")),
+         QStringLiteral("Could not read cut.aac: the file ends before the end of its audio; it may be incomplete.")},
         {copyCut(flac, QStringLiteral("cut.flac"), 0.5),
          QStringLiteral("Could not read cut.flac: its audio is damaged (Invalid data found when processing input).")},
         {write(QStringLiteral("damaged.m4a"), damaged),
@@ -192,6 +220,52 @@ TEST_F(AudioFileLoaderTest, BadFilesFailWithAClearMessage) {
         SCOPED_TRACE(c.path.toStdString());
         EXPECT_EQ(messageOf(c.path), c.message);
     }
+}
+
+// A damaged frame or two is skipped, as players do, but never silently: the count comes back.
+TEST_F(AudioFileLoaderTest, SkippedDamagedFramesAreCounted) {
+    const QString mp3 = encodeWithFfmpeg(*tone_, *folder_, QStringLiteral("frames.mp3"),
+                                         {QStringLiteral("-write_xing"), QStringLiteral("0")});
+    ASSERT_FALSE(mp3.isEmpty());
+    EXPECT_EQ(AudioFileLoader::load(mp3).damagedFrames, 0);
+    // The header of one frame in the middle overwritten.
+    QByteArray bytes = contents(mp3);
+    const qsizetype frame = bytes.indexOf("\xFF\xFB", bytes.size() / 2);
+    ASSERT_GE(frame, 0);
+    bytes.replace(frame, 4, QByteArray(4, '\x55'));
+    const AudioFileLoader::DecodedAudio audio =
+        AudioFileLoader::load(write(QStringLiteral("one-bad-frame.mp3"), bytes));
+    EXPECT_EQ(audio.damagedFrames, 1);
+    EXPECT_NEAR(double(audio.samples.size()) / 16000.0, 2.0, 0.1);
+}
+
+// Audio that would not fit in memory is refused with a sentence, not "std::bad_alloc": up front
+// when the file announces its length, while decoding when it does not.
+TEST_F(AudioFileLoaderTest, AudioTooLongForMemoryIsRefused) {
+    const QString flac = encodeWithFfmpeg(*tone_, *folder_, QStringLiteral("claims-forever.flac"), {});
+    ASSERT_FALSE(flac.isEmpty());
+    QByteArray bytes = contents(flac);
+    ASSERT_TRUE(bytes.startsWith("fLaC"));
+    // STREAMINFO's 36-bit sample count: 2^36 - 1 samples, over 400 hours at 44.1 kHz.
+    bytes[21] = static_cast<char>(bytes[21] | 0x0F);
+    bytes.replace(22, 4, QByteArray(4, '\xFF'));
+    const QString claims = write(QStringLiteral("claims-forever.flac"), bytes);
+    const auto refusal = [](const QString& path, std::size_t maximum) {
+        try {
+            (void)AudioFileLoader::load(path, maximum);
+        } catch (const TavoError& error) {
+            return error.message();
+        }
+        return QStringLiteral("(loaded without error)");
+    };
+    EXPECT_EQ(refusal(claims, 10 * 3600 * 16000),
+              QStringLiteral("Could not read claims-forever.flac: it is too long (432.9 hours of audio, more than this "
+                             "computer can hold in memory)."));
+    const QString mp3 = encodeWithFfmpeg(*tone_, *folder_, QStringLiteral("unannounced.mp3"),
+                                         {QStringLiteral("-write_xing"), QStringLiteral("0")});
+    EXPECT_TRUE(refusal(mp3, 16000).startsWith(QStringLiteral("Could not read unannounced.mp3: it is too long (over ")))
+        << refusal(mp3, 16000).toStdString();
+    EXPECT_EQ(refusal(mp3, 3 * 16000), QStringLiteral("(loaded without error)"));
 }
 
 } // namespace

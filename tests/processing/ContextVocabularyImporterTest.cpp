@@ -245,6 +245,43 @@ TEST_F(ContextVocabularyImporterTest, UpcomingEventsComeFromCalendarFiles) {
     }
 }
 
+// A calendar whose rules take a while to walk is read on a worker thread: the window that
+// asked keeps answering, and the terms arrive on the main thread.
+TEST_F(ContextVocabularyImporterTest, ImportsReadTheirFilesOffTheMainThread) {
+    const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    const QString calendar = path(QStringLiteral("hostile.ics"));
+    ASSERT_TRUE(StoreFile::writeAtomically(
+        calendar, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                  "BEGIN:VEVENT\r\nDTSTART:19700101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000\r\n"
+                  "SUMMARY:Ticker\r\nEND:VEVENT\r\n"
+                  "BEGIN:VEVENT\r\nDTSTART:20260305T100000Z\r\nSUMMARY:Budget review\r\nEND:VEVENT\r\n"
+                  "END:VCALENDAR\r\n"));
+    QObject page;
+    std::optional<std::variant<int, TavoError>> result;
+    const auto done = [&](std::variant<int, TavoError> r) {
+        EXPECT_TRUE(isMainThread());
+        result = std::move(r);
+    };
+    Importer::importUpcomingCalendarInBackground(&page, done, 30, {calendar}, store(), now);
+    EXPECT_FALSE(result.has_value()); // not read on the caller's thread
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<int>(*result));
+    EXPECT_EQ(std::get<int>(*result), 1);
+    EXPECT_EQ(values(), QStringList{"Budget review"});
+
+    // Errors come back the same way, and nothing is added.
+    result.reset();
+    Importer::importContactsInBackground(&page, done, {calendar}, store());
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<TavoError>(*result));
+    EXPECT_EQ(std::get<TavoError>(*result).message(), QStringLiteral("“hostile.ics” is not a vCard file."));
+    result.reset();
+    Importer::importContactsInBackground(&page, done, {fixture("address-book-v3.vcf")}, store());
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<int>(*result));
+    EXPECT_GT(std::get<int>(*result), 0);
+}
+
 TEST_F(ContextVocabularyImporterTest, TheDesktopsLocalStoresAreFound) {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/contacts")));

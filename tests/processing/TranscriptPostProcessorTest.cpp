@@ -42,6 +42,28 @@ TEST(DisfluencyProcessorTest, RemovesFillersRepetitionsAndCorrectedSpeech) {
     }
 }
 
+// A recogniser caught in a loop can write one endless hyphenated "word"; the clean-up only
+// collapses repetitions of words a person can say, and so stays quick on such a run.
+TEST(DisfluencyProcessorTest, RepetitionsOfRunawayWordsAreLeftAlone) {
+    const QString spoken = QString(50, u'x');
+    const QString runaway = QString(51, u'x');
+    QString chain;
+    while (chain.size() < 100000)
+        chain += QStringLiteral("a-");
+    struct Case {
+        QString text;
+        QString cleaned;
+    };
+    const Case cases[] = {
+        {spoken + u' ' + spoken, spoken},
+        {runaway + u' ' + runaway, runaway + u' ' + runaway},
+        {chain, chain},
+        {chain + QStringLiteral(" so so"), chain + QStringLiteral(" so")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DisfluencyProcessor::clean(c.text), c.cleaned) << c.text.left(60).toStdString();
+}
+
 class TranscriptPostProcessorTest : public test::StoreTest {
 protected:
     void SetUp() override {

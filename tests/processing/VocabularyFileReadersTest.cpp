@@ -72,6 +72,64 @@ TEST(VCardReaderTest, CopesWithOddlyEncodedAndBrokenInput) {
         EXPECT_EQ(VCardReader::read(c.bytes), c.contacts) << c.name;
 }
 
+TEST(VCardReaderTest, DecodesEveryCharacterSetTheSystemKnows) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<VCardContact> contacts;
+    };
+    const Case cases[] = {
+        {"KOI8-R",
+         "BEGIN:VCARD\nN;CHARSET=KOI8-R:\xE9\xD7\xC1\xCE\xCF\xD7;\xF0\xC5\xD4\xD2\nEND:VCARD\n",
+         {contact("Петр", "Иванов", "", "")}},
+        {"Shift_JIS, quoted",
+         "BEGIN:VCARD\nFN;CHARSET=\"Shift_JIS\":\x8E\x52\x93\x63\x91\xBE\x98\x59\nEND:VCARD\n",
+         {contact("", "", "山田太郎", "")}},
+        {"ISO-8859-2, quoted-printable",
+         "BEGIN:VCARD\nN;CHARSET=ISO-8859-2;ENCODING=QUOTED-PRINTABLE:W=B3odarczyk;=A3ukasz\nEND:VCARD\n",
+         {contact("Łukasz", "Włodarczyk", "", "")}},
+        {"an unknown set: the value is skipped, the card kept",
+         "BEGIN:VCARD\nN;CHARSET=X-NOWHERE-7:\xE9\xD7;\xF0\nFN:Ivan Petrov\nEND:VCARD\n",
+         {contact("", "", "Ivan Petrov", "")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VCardReader::read(c.bytes), c.contacts) << c.name;
+}
+
+TEST(VCardReaderTest, ASoftLineBreakNeverSwallowsTheNextProperty) {
+    const QByteArray bytes = "BEGIN:VCARD\r\n"
+                             "NOTE;ENCODING=QUOTED-PRINTABLE:Call about the=\r\n"
+                             " roof and=\r\n"
+                             "the gutter=\r\n"
+                             "END:VCARD\r\n"
+                             "BEGIN:VCARD\r\n"
+                             "N;ENCODING=QUOTED-PRINTABLE:Ber=C3=A9nice=\r\n"
+                             "item1.ORG:Acme\r\n"
+                             "END:VCARD\r\n"
+                             "BEGIN:VCARD\r\n"
+                             "FN:Ana Lima\r\n"
+                             "END:VCARD\r\n";
+    EXPECT_EQ(VCardReader::read(bytes),
+              (std::vector<VCardContact>{contact("", "", "", ""), contact("", "Berénice", "", "Acme"),
+                                         contact("", "", "Ana Lima", "")}));
+    // The continuation lines themselves are still joined.
+    const std::vector<ContentLine> lines = ContentLine::parseAll(bytes);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1].value, QStringLiteral("Call about the roof andthe gutter"));
+}
+
+// A large photo folded over many lines, whose head is damaged so that no colon is ever found
+// outside quotes: read in one pass, and the card after it survives.
+TEST(VCardReaderTest, LongFoldedValuesAreReadInOnePass) {
+    QByteArray bytes = "BEGIN:VCARD\r\nFN:Big Photo\r\nPHOTO;ENCODING=b;TYPE=\"JPEG:";
+    const QByteArray fold = "\r\n " + QByteArray(74, 'A');
+    for (int i = 0; i < 40000; ++i)
+        bytes += fold;
+    bytes += "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:After\r\nEND:VCARD\r\n";
+    EXPECT_EQ(VCardReader::read(bytes),
+              (std::vector<VCardContact>{contact("", "", "Big Photo", ""), contact("", "", "After", "")}));
+}
+
 TEST(VCardReaderTest, StructuredValuesSplitOnlyOnUnescapedSeparators) {
     EXPECT_EQ(ContentLine::splitUnescaped(QStringLiteral(R"(a\;b;c\\;d)"), u';'),
               (QStringList{R"(a\;b)", R"(c\\)", "d"}));
@@ -126,6 +184,26 @@ TEST(ICalendarReaderTest, HandlesEdgesOfTheWindowAndBadInput) {
     }
     EXPECT_FALSE(ICalendarReader::eventValues("BEGIN:VCARD\nFN:Ana\nEND:VCARD\n", now, now.addDays(30)).has_value());
     EXPECT_FALSE(ICalendarReader::eventValues(QByteArray(), now, now.addDays(30)).has_value());
+}
+
+// Rules that would keep an import busy for minutes are walked only as far as the window and
+// a budget per event allow; the events around them are read as usual.
+TEST(ICalendarReaderTest, HostileRulesCostABoundedWalk) {
+    const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    const auto event = [](const char* start, const char* rule, const char* title) {
+        return QByteArray("BEGIN:VEVENT\r\nDTSTART:") + start + "\r\nRRULE:" + rule + "\r\nSUMMARY:" + title +
+               "\r\nEND:VEVENT\r\n";
+    };
+    const QByteArray calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" +
+                                event("19700101T000000Z", "FREQ=SECONDLY;COUNT=2000000000", "Ticker") +
+                                event("20000101T090000Z", "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30", "Never") +
+                                event("20000101T090000Z", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", "Never yearly") +
+                                event("19700101T090000Z", "FREQ=DAILY;COUNT=30000", "Daily since 1970") +
+                                event("19700101T090000Z", "FREQ=DAILY;COUNT=20000", "Ended in 2024") +
+                                event("20260301T100000Z", "FREQ=WEEKLY;COUNT=3", "Weekly review") + "END:VCALENDAR\r\n";
+    const auto values = ICalendarReader::eventValues(calendar, now, now.addDays(30));
+    ASSERT_TRUE(values.has_value());
+    EXPECT_EQ(*values, (QStringList{"Daily since 1970", "Weekly review"}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "core/TavoError.h"
 #include "platform/ffmpeg/FFmpegHandles.h"
+#include "platform/ffmpeg/FrameHeaders.h"
 #include "platform/ffmpeg/MonoResampler.h"
 #include "platform/ffmpeg/WaveHeader.h"
 
@@ -10,8 +11,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 
 namespace tavo::AudioFileLoader {
@@ -37,6 +42,27 @@ const QString incompleteReason = QStringLiteral("the file ends before the end of
 }
 
 QString damaged(int code) { return QStringLiteral("its audio is damaged (%1)").arg(errorText(code)); }
+
+QString hoursText(double seconds) { return QString::number(seconds / 3600.0, 'f', 1); }
+
+[[noreturn]] void failTooLong(const QString& name, double seconds, bool atLeast) {
+    fail(name, QStringLiteral("it is too long (%1%2 hours of audio, more than this computer can hold in memory)")
+                   .arg(atLeast ? QStringLiteral("over ") : QString(), hoursText(seconds)));
+}
+
+// Decoded samples that half the memory free now can hold: the rest is for the copies that
+// transcription makes, and for everything else running.
+std::size_t samplesThatFit() {
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (info.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (!line.startsWith("MemAvailable:")) continue;
+            const qint64 kilobytes = line.mid(13).trimmed().split(' ').value(0).toLongLong();
+            if (kilobytes > 0) return static_cast<std::size_t>(kilobytes) * 1024 / 2 / sizeof(float);
+        }
+    }
+    return std::numeric_limits<std::size_t>::max();
+}
 
 QString lowerFirst(QString text) {
     if (!text.isEmpty()) text[0] = text[0].toLower();
@@ -83,8 +109,8 @@ std::optional<double> announcedSeconds(const AVFormatContext& container, const A
 
 class TrackDecoder {
 public:
-    TrackDecoder(AVFormatContext& container, const QString& name, int rate)
-        : container_(container), name_(name), rate_(rate) {
+    TrackDecoder(AVFormatContext& container, const QString& name, std::size_t maximumSamples, int rate)
+        : container_(container), name_(name), maximumSamples_(maximumSamples), rate_(rate) {
         const AVCodec* codec = nullptr;
         const int index = av_find_best_stream(&container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (index == AVERROR_STREAM_NOT_FOUND) fail(name, QStringLiteral("it holds no audio"));
@@ -100,12 +126,15 @@ public:
         if (avcodec_open2(codec_.get(), codec, nullptr) < 0) failPreparation(name);
     }
 
-    std::vector<float> decodeAll() {
-        std::vector<float> samples;
+    DecodedAudio decodeAll() {
+        DecodedAudio result;
+        std::vector<float>& samples = result.samples;
         const std::optional<double> announced = announcedSeconds(container_, *stream_);
-        // Room for the whole track up front; a container that claims more than a day gets no
-        // reservation, so a corrupt header cannot ask for a huge allocation.
-        if (announced && *announced < 86400.0) samples.reserve(static_cast<std::size_t>(*announced * rate_) + 4096);
+        // Refused before anything is allocated when the track says it is longer than memory
+        // holds; otherwise room for the whole track up front.
+        if (announced && *announced * rate_ > static_cast<double>(maximumSamples_))
+            failTooLong(name_, *announced, false);
+        if (announced) samples.reserve(static_cast<std::size_t>(*announced * rate_) + 4096);
 
         MonoResampler resampler(samples, rate_);
         for (;;) {
@@ -118,7 +147,12 @@ public:
             const bool ours = packet_->stream_index == stream_->index;
             if (ours) {
                 ++packets_;
+                rememberLastPacket(*packet_);
                 send(packet_.get(), resampler);
+                // A track without an announced length (or one that lied) is stopped as soon
+                // as it outgrows memory, before the next allocation fails.
+                if (samples.size() > maximumSamples_)
+                    failTooLong(name_, static_cast<double>(maximumSamples_) / rate_, true);
             }
             av_packet_unref(packet_.get());
         }
@@ -130,13 +164,35 @@ public:
         // throughout is another matter.
         if (damagedPackets_ > 0 && damagedPackets_ * 20 > packets_) fail(name_, damaged(AVERROR_INVALIDDATA));
 
-        if (announced && endsEarly(samples.size(), *announced, rate_)) {
+        if (announced && endsEarly(samples.size(), *announced)) {
             fail(name_, incompleteReason);
         }
-        return samples;
+        if (endsInsideItsLastFrame()) fail(name_, incompleteReason);
+        result.damagedFrames = static_cast<int>(std::min<std::int64_t>(damagedPackets_, INT_MAX));
+        return result;
     }
 
 private:
+    void rememberLastPacket(const AVPacket& packet) {
+        lastPacketSize_ = packet.size;
+        lastPacketHead_.assign(packet.data, packet.data + std::min(packet.size, 8));
+    }
+
+    // MP3 files without a length header, and raw AAC, read to a clean end of file when cut:
+    // only the last frame, shorter than its own header says, shows it.
+    bool endsInsideItsLastFrame() const {
+        if (lastPacketSize_ <= 0) return false;
+        std::optional<int> expected;
+        switch (codec_->codec_id) {
+        case AV_CODEC_ID_MP1:
+        case AV_CODEC_ID_MP2:
+        case AV_CODEC_ID_MP3: expected = mpegAudioFrameBytes(lastPacketHead_); break;
+        case AV_CODEC_ID_AAC: expected = adtsFrameBytes(lastPacketHead_); break;
+        default: break;
+        }
+        return expected && lastPacketSize_ < *expected;
+    }
+
     void send(const AVPacket* packet, MonoResampler& resampler) {
         const int sent = avcodec_send_packet(codec_.get(), packet);
         if (sent == AVERROR_INVALIDDATA) {
@@ -152,6 +208,7 @@ private:
                 return;
             }
             if (received < 0) fail(name_, damaged(received));
+            if (frame_->decode_error_flags != 0) ++damagedPackets_;
             const bool converted = resampler.append(*frame_);
             av_frame_unref(frame_.get());
             if (!converted) failPreparation(name_);
@@ -161,33 +218,51 @@ private:
     // A cut-off file often reads to a clean end of file; its header still tells how long the
     // track should be. Encoders pad and trim a few frames (well under 0.1 s), so only a clear
     // shortfall counts, however long the recording.
-    static bool endsEarly(std::size_t decodedSamples, double announced, int rate) {
-        const double decoded = static_cast<double>(decodedSamples) / rate;
+    bool endsEarly(std::size_t decodedSamples, double announced) const {
+        const double decoded = static_cast<double>(decodedSamples) / rate_;
         return decoded + 0.5 < announced;
     }
 
     AVFormatContext& container_;
     const QString& name_;
-    int rate_;
     AVStream* stream_ = nullptr;
     CodecHandle codec_;
     PacketHandle packet_;
     FrameHandle frame_;
+    std::size_t maximumSamples_;
+    int rate_;
     std::int64_t packets_ = 0;
     std::int64_t damagedPackets_ = 0;
+    int lastPacketSize_ = 0;
+    std::vector<std::uint8_t> lastPacketHead_;
 };
 
 } // namespace
 
-std::vector<float> load16kMono(const QString& path) { return loadMono(path, sampleRate); }
+namespace {
 
-std::vector<float> loadMono(const QString& path, int rate) {
+DecodedAudio loadAt(const QString& path, std::optional<std::size_t> maximumSamples, int rate) {
     silenceLibraryLog();
     const QString name = QFileInfo(path).fileName();
     FormatHandle container = openContainer(path, name);
     if (isCutOffWave(*container, path)) fail(name, incompleteReason);
-    TrackDecoder decoder(*container, name, rate);
-    return decoder.decodeAll();
+    TrackDecoder decoder(*container, name, maximumSamples.value_or(samplesThatFit()), rate);
+    try {
+        return decoder.decodeAll();
+    } catch (const std::bad_alloc&) {
+        // Memory ran out before the limit was reached (it was taken meanwhile).
+        fail(name, QStringLiteral("it is too long (more audio than this computer can hold in memory)"));
+    }
 }
+
+} // namespace
+
+DecodedAudio load(const QString& path, std::optional<std::size_t> maximumSamples) {
+    return loadAt(path, maximumSamples, sampleRate);
+}
+
+std::vector<float> load16kMono(const QString& path) { return load(path).samples; }
+
+std::vector<float> loadMono(const QString& path, int rate) { return loadAt(path, std::nullopt, rate).samples; }
 
 } // namespace tavo::AudioFileLoader

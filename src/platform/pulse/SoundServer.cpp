@@ -5,6 +5,7 @@
 #include "platform/pulse/PulseAudioPlayer.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseQueries.h"
+#include "platform/pulse/PulseSystemAudioCapture.h"
 #include "platform/pulse/PulseSystemOutputSilencer.h"
 
 #include <QFile>
@@ -14,6 +15,10 @@
 namespace tavo::SoundServer {
 
 std::unique_ptr<AudioCapture> makeCapture() { return std::make_unique<pulse::PulseAudioCapture>(); }
+
+std::unique_ptr<SystemAudioCapture> makeSystemAudioCapture() {
+    return std::make_unique<pulse::PulseSystemAudioCapture>();
+}
 
 std::unique_ptr<AudioInputDevices> makeInputDevices() { return std::make_unique<pulse::PulseAudioInputDevices>(); }
 

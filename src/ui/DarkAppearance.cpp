@@ -1,4 +1,4 @@
-#include "app/Appearance.h"
+#include "ui/DarkAppearance.h"
 
 #include "core/Settings.h"
 #include "ui/TavoPalette.h"

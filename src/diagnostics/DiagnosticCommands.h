@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringList>
+
+// The command-line modes of diagnostics. Each takes the process's arguments (the program, the
+// option, then the option's own) and returns the process's exit status.
+namespace tavo {
+
+// "--self-test-waveform-audio PATH": a real recording against the voice halo's headroom.
+int runSelfTestWaveformAudio(const QStringList& arguments);
+// "--self-test-features": every feature check of this build, in order, up to the first failure.
+int runSelfTestFeatures(const QStringList& arguments);
+// The listening overlay with sample levels, a growing sample transcript, or a model being
+// prepared ("loading" as the third argument: loaded rather than downloaded); until ended.
+int runPreviewWaveform(const QStringList& arguments);
+int runPreviewSignalMeter(const QStringList& arguments);
+int runPreviewFullTranscript(const QStringList& arguments);
+int runPreviewModelPreparation(const QStringList& arguments);
+// "--preview-voice-studio": the Voice Studio window with no prefilled text, until ended.
+int runPreviewVoiceStudio(const QStringList& arguments);
+// "--self-test-hud": steps the overlay through its forms and checks what it shows.
+int runSelfTestHUD(const QStringList& arguments);
+// "--self-test-transient-hud": a message shown while transcribing vanishes at its deadline.
+int runSelfTestTransientHUD(const QStringList& arguments);
+// "--benchmark-postprocessing": the mean vocabulary pass; status 1 at 50 ms or more.
+int runBenchmarkPostProcessing(const QStringList& arguments);
+
+} // namespace tavo
