@@ -10,7 +10,7 @@ packages=(
   libx11-dev libxtst-dev libxi-dev
   libatspi2.0-dev at-spi2-core dbus
   libpulse-dev pulseaudio pulseaudio-utils
-  libssl-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  openssl libssl-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libzip-dev libical-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   nlohmann-json3-dev libgtest-dev libgmock-dev
   qt6-svg-dev

@@ -4,7 +4,11 @@
 // - final transcription: ParakeetTranscriber-style call (recogniser wrapper + cleaning);
 // - live preview: a whole live session fed in 0.1 s chunks (feeding, gathering, the passes
 //   at their thresholds, cleaning, updates handed to the main thread) against bare calls
-//   at the same buffer sizes.
+//   at the same buffer sizes, on a thread started for them as the session starts its own.
+// And the fixed cost of one pass: the session hands every update to the main thread and waits
+// until it has been shown, two wake-ups of a sleeping thread, whose time depends on how busy the
+// machine is, not on the engine.
+#include "core/MainThread.h"
 #include "speech/AudioSampleFeed.h"
 #include "speech/GgmlParakeetModels.h"
 #include "speech/GgmlParakeetRecognizer.h"
@@ -22,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +92,27 @@ double liveSession(const tavo::ParakeetModels& models, const std::vector<float>&
     return seconds(Clock::now() - start);
 }
 
+// One update handed from a worker thread to the main thread's event loop and waited for, as a
+// live session does after every pass: the median in seconds.
+double handshake() {
+    std::vector<double> times;
+    std::thread worker([&] {
+        for (int i = 0; i < 50; ++i) {
+            std::promise<void> shown;
+            const auto begin = Clock::now();
+            tavo::postToMain([&shown] { shown.set_value(); });
+            shown.get_future().wait();
+            times.push_back(seconds(Clock::now() - begin));
+            // As between passes: the main thread has slept for about as long as a pass takes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        tavo::postToMain([] { QCoreApplication::quit(); });
+    });
+    QCoreApplication::exec();
+    worker.join();
+    return median(times);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -122,14 +148,12 @@ int main(int argc, char** argv) {
         // do the bare passes.
         const auto bareLive = [&] {
             BareEngine fresh(*models);
-            double elapsed = 0;
+            const auto begin = Clock::now();
             std::thread([&] {
-                const auto begin = Clock::now();
                 for (std::size_t size : passes)
                     fresh.transcribe(std::span<const float>(samples).first(size));
-                elapsed = seconds(Clock::now() - begin);
             }).join();
-            return elapsed;
+            return seconds(Clock::now() - begin);
         };
         const auto ourLive = [&] { return liveSession(*models, samples); };
 
@@ -153,6 +177,9 @@ int main(int argc, char** argv) {
                     median(times[0]) * 1e3, median(times[1]) * 1e3, median(finalRatios));
         std::printf("%4.0f s, live preview (%2zu passes): bare %7.2f ms, Tavo %7.2f ms, ratio %.3f\n", length,
                     passes.size(), median(times[2]) * 1e3, median(times[3]) * 1e3, median(liveRatios));
+        const double handedOver = double(passes.size()) * handshake();
+        std::printf("      of which updates handed to the main thread: %.2f ms (%zu x %.0f us)\n", handedOver * 1e3,
+                    passes.size(), handedOver / double(passes.size()) * 1e6);
     }
     std::printf("goal: ratio >= 0.97\n");
     return 0;

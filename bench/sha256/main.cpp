@@ -1,4 +1,5 @@
-// SHA-256 of a large model-sized file: Tavo's streamed hash against the system's sha256sum.
+// SHA-256 of a large model-sized file: Tavo's streamed hash against `openssl dgst -sha256`,
+// which uses the processor's SHA instructions where there are any (sha256sum does not).
 // Usage: bench_sha256 [file]  (without a file, a 1 GiB file of random bytes is made and removed)
 #include "speech/ModelFileIntegrity.h"
 
@@ -32,9 +33,11 @@ bool makeFile(const QString& path, qint64 size) {
     return true;
 }
 
+// "-r" prints the digest first, as sha256sum does.
 QString systemDigest(const QString& path) {
     QProcess process;
-    process.start(QStringLiteral("sha256sum"), {path});
+    process.start(QStringLiteral("openssl"),
+                  {QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-r"), path});
     process.waitForFinished(-1);
     return QString::fromLatin1(process.readAllStandardOutput().left(64));
 }
@@ -66,8 +69,8 @@ int main(int argc, char** argv) {
     std::sort(theirs.begin(), theirs.end());
     const double ourMedian = ours[ours.size() / 2], theirMedian = theirs[theirs.size() / 2];
     std::printf("file: %.2f GiB, digests %s\n", gib, ourDigest == theirDigest ? "agree" : "DIFFER");
-    std::printf("sha256sum:  %.3f s median (%.2f GiB/s)\n", theirMedian, gib / theirMedian);
-    std::printf("Tavo:       %.3f s median (%.2f GiB/s)\n", ourMedian, gib / ourMedian);
-    std::printf("speed ratio Tavo/sha256sum: %.2f (goal >= 0.95)\n", theirMedian / ourMedian);
+    std::printf("openssl dgst -sha256: %.3f s median (%.2f GiB/s)\n", theirMedian, gib / theirMedian);
+    std::printf("Tavo:                %.3f s median (%.2f GiB/s)\n", ourMedian, gib / ourMedian);
+    std::printf("speed ratio Tavo/openssl: %.2f (goal >= 0.95)\n", theirMedian / ourMedian);
     return ourDigest == theirDigest ? 0 : 1;
 }

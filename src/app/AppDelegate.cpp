@@ -7,6 +7,7 @@
 #include "app/LaunchWindows.h"
 #include "app/StatusItem.h"
 #include "app/StatusMenuRendering.h"
+#include "app/UnreadableSettingsAlert.h"
 #include "app/UpdateController.h"
 #include "core/Log.h"
 #include "core/PrivateSessionController.h"
@@ -19,9 +20,11 @@
 #include "processing/CorrectionMemoryStore.h"
 #include "ui/TavoHooks.h"
 #include "voice/studio/VoiceStudioWindowController.h"
+#include "workbench/GuidedWorkbenchWindowController.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <utility>
@@ -77,6 +80,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     updates_->onUpdateAvailable = [self = QPointer<AppDelegate>(this)](bool available) {
         if (self && self->menu_) self->menu_->setUpdateAvailable(available);
     };
+    // The first look's answer arrives from the network, long after the menu is built.
+    updates_->startAutomaticChecks();
     setupStatusItem();
     coordinator_.start();
     requestPermissions();
@@ -87,6 +92,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     DictationShortcutWiring::registerHandsFreeHotKey(hotkeys_, *desktop_);
     DictationShortcutWiring::installMonitors(hotkeys_, *desktop_);
     controller_->prepare();
+    // Once a run: what the user switched off may be in the file that could not be read.
+    UnreadableSettingsAlert::showIfNeeded();
     // Meetings an earlier run could not transcribe (a crash, a logout) are offered again.
     controller_->restoreRecoveredMeetings();
     scheduleLaunchWindows();
@@ -109,9 +116,14 @@ void AppDelegate::requestPermissions() {
     // No prompts on Linux: the microphone is there when the sound server offers one; the
     // accessibility service is switched on for the desktop, as screen readers do.
     DesktopServices* desktop = desktop_.get();
+    const QPointer<AppDelegate> self(this);
     desktop_->perform(
         this, [authorized = microphoneAuthorized_] { return authorized && authorized(); },
-        [](bool authorized) {
+        [self](bool authorized) {
+            if (self) {
+                self->microphoneAuthorizedSeen_ = authorized;
+                if (self->workbench_) self->refreshCheckup();
+            }
             if (!authorized)
                 Log::info(QStringLiteral("Permissions"),
                           QStringLiteral("No microphone: the sound server does not answer or offers none."));
@@ -122,7 +134,11 @@ void AppDelegate::requestPermissions() {
             if (desktop->focusedText) desktop->focusedText->enable();
             return desktop->isTrusted();
         },
-        [](bool trusted) {
+        [self](bool trusted) {
+            if (self) {
+                self->accessibilityTrustedSeen_ = trusted;
+                if (self->workbench_) self->refreshCheckup();
+            }
             if (!trusted)
                 Log::info(QStringLiteral("Permissions"),
                           QStringLiteral("Accessibility is not available: dictated text will stay on the clipboard."));
@@ -134,7 +150,8 @@ void AppDelegate::installControllerCallbacks() {
     controller_->onStateChange = [self](DictationState state) {
         if (self) self->render(state);
     };
-    controller_->onModelPreparationChange = [](const ModelPreparationStatus& status) {
+    controller_->onModelPreparationChange = [self](const ModelPreparationStatus& status) {
+        if (self && self->workbench_) self->refreshCheckup();
         if (status.kind() == ModelPreparationStatus::Kind::ready)
             Log::info(QStringLiteral("Models"), status.compactTitle());
         else if (status.kind() == ModelPreparationStatus::Kind::failed)
@@ -148,6 +165,7 @@ void AppDelegate::installControllerCallbacks() {
 }
 
 void AppDelegate::render(DictationState state) {
+    if (workbench_) workbench_->setDictationState(state);
     if (!menu_) return;
     StatusMenuFacts facts;
     facts.state = state;
@@ -164,7 +182,9 @@ void AppDelegate::render(DictationState state) {
 
 void AppDelegate::scheduleLaunchWindows() {
     const QPointer<AppDelegate> self(this);
-    if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost())) {
+    // Without a tray to show Tavo's icon (stock GNOME), the window is how the user sees it started.
+    if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost()) ||
+        !QSystemTrayIcon::isSystemTrayAvailable()) {
         QTimer::singleShot(LaunchWindows::workbenchDelay, this, [self] {
             if (self) self->openWorkbench(WorkbenchDestination::home);
         });
@@ -195,9 +215,7 @@ bool AppDelegate::selfIsFrontmost() const {
 
 bool AppDelegate::applicationShouldHandleReopen() {
     Log::info(QStringLiteral("Launch"), QStringLiteral("Another launch asked Tavo to come forward."));
-    // Without a workbench the status menu is the way to every control: open it where the
-    // pointer is, which is also how a desktop without a tray reaches it.
-    if (!openWorkbench(WorkbenchDestination::home) && statusItem_) statusItem_->popUpMenu();
+    openWorkbench(WorkbenchDestination::home);
     return true;
 }
 
@@ -206,15 +224,6 @@ void AppDelegate::applicationWillTerminate() {
     terminated_ = true;
     coordinator_.stop();
     controller_->prepareForTermination();
-}
-
-bool AppDelegate::openWorkbench(WorkbenchDestination destination) {
-    // The workbench is not part of this build yet; Voice Studio opens as its own window.
-    if (destination == WorkbenchDestination::voiceStudio) {
-        openVoiceStudio();
-        return true;
-    }
-    return false;
 }
 
 VoiceStudioWindowController& AppDelegate::voiceStudio() {
@@ -230,10 +239,7 @@ VoiceStudioWindowController& AppDelegate::voiceStudio() {
     return *voiceStudio_;
 }
 
-void AppDelegate::openVoiceStudio() {
-    const std::optional<QString> prefill = std::exchange(pendingVoicePrefill_, std::nullopt);
-    voiceStudio().show(prefill);
-}
+void AppDelegate::openVoiceStudio() { openWorkbench(WorkbenchDestination::voiceStudio); }
 
 void AppDelegate::readSelectionInMyVoice() {
     if (!contextCapture_) contextCapture_ = std::make_unique<ContextCapture>(*desktop_);

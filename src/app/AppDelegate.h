@@ -12,6 +12,7 @@
 #include "desktop/DesktopServices.h"
 #include "desktop/HotkeyManager.h"
 #include "dictation/DictationController.h"
+#include "workbench/GuidedWorkbenchRoute.h"
 
 #include <QObject>
 #include <QProcessEnvironment>
@@ -26,6 +27,7 @@ namespace tavo {
 
 class ContextCapture;
 class VoiceStudioWindowController;
+class GuidedWorkbenchWindowController;
 
 // The running application: it owns the dictation engine, the shortcut manager, the update
 // controller, the activation-policy coordinator and the status menu, starts them in order at
@@ -72,8 +74,20 @@ public:
     void render(DictationState state);
     // The main menu's "Settings…".
     Q_INVOKABLE void openSettings();
-    // False when this build has no workbench to open.
+    // Opens the workbench at the route of `destination`; false when it cannot be opened.
     bool openWorkbench(WorkbenchDestination destination);
+    void openWorkbench(GuidedWorkbenchSection section, int subpage);
+    // The section and page each place of the shell opens.
+    static GuidedWorkbenchRoute routeOf(WorkbenchDestination destination);
+    // The page hosted for a route; no surface while the route's page is not part of this build.
+    std::optional<GuidedWorkbenchSurface> surface(const GuidedWorkbenchRoute& route);
+    // The workbench asks before it closes.
+    bool canCloseWorkbench();
+    // Recomputes the readiness checks and hands them to the workbench.
+    void refreshCheckup();
+    // The workbench window, created on first use and kept.
+    GuidedWorkbenchWindowController& workbench();
+    bool hasWorkbench() const { return workbench_ != nullptr; }
     // Whether a command can run in this build (its window exists).
     static bool isAvailable(StatusMenuCommand command);
     // "Create Support Bundle…", also the support page's action.
@@ -120,6 +134,10 @@ private:
     QProcessEnvironment environment_;
     QStringList arguments_;
     QString sessionProblem_;
+    std::unique_ptr<GuidedWorkbenchWindowController> workbench_;
+    bool microphoneAuthorizedSeen_ = false;
+    bool accessibilityTrustedSeen_ = false;
+    bool checkupInputResponding_ = false;
     std::unique_ptr<SupportBundleCommand> supportBundle_;
     bool launched_ = false;
     bool terminated_ = false;

@@ -25,21 +25,23 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openAccessibilitySettings:
     case C::openMicrophoneSettings:
     case C::checkForUpdates:
-    case C::openVoiceStudio:
     case C::readSelectionInMyVoice:
     case C::createSupportBundle:
-    case C::quit: return true;
-    // The workbench and its other pages are not part of this build yet: their items stay in
-    // place, disabled.
+    case C::quit:
+    // The workbench opens on each of its routes; a page not yet part of this build leaves the
+    // window on what it showed.
     case C::openWorkbenchHome:
     case C::openCheckup:
     case C::openMeetingMode:
+    case C::openVoiceStudio:
     case C::openFileTranscription:
     case C::openPersonalization:
     case C::openHistory:
     case C::openFootprints:
     case C::openDictionary:
-    case C::openSettings:
+    case C::openSettings: return true;
+    // The news (which the About page carries) is not part of this build yet: its item stays in
+    // place, disabled.
     case C::openWhatsNew: return false;
     }
     return false;

@@ -17,9 +17,11 @@ struct ReleaseInfo {
 
 // What one look at the release feed found.
 struct UpdateCheckResult {
-    enum class Kind { updateAvailable, upToDate, failed };
+    // noFeed: this build names no release feed, so its updates come only with the package
+    // manager. That is how it was built, not a failure.
+    enum class Kind { updateAvailable, upToDate, failed, noFeed };
     Kind kind = Kind::failed;
-    ReleaseInfo release; // the feed's release, unless failed
+    ReleaseInfo release; // the feed's release, when one was read
     QString message;     // why it failed, in words for the user
 
     static UpdateCheckResult failure(QString message) { return {Kind::failed, {}, std::move(message)}; }

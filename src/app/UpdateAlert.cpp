@@ -34,6 +34,13 @@ void UpdateAlert::present(const UpdateCheckResult& result, const QString& runnin
             QStringLiteral("Tavo %1 is currently the newest version available.").arg(runningVersion));
         box->addButton(QMessageBox::Ok);
         break;
+    case UpdateCheckResult::Kind::noFeed:
+        box->setIcon(QMessageBox::Information);
+        box->setText(QStringLiteral("Updates come with your package manager"));
+        box->setInformativeText(QStringLiteral("This build of Tavo does not look for new versions itself. Your "
+                                               "package manager brings them with the rest of your system."));
+        box->addButton(QMessageBox::Ok);
+        break;
     case UpdateCheckResult::Kind::failed:
         box->setIcon(QMessageBox::Warning);
         box->setText(QStringLiteral("Update Error!"));

@@ -20,18 +20,22 @@ void UpdateChecker::check(std::function<void(const UpdateCheckResult&)> done) {
     if (reply_) return;
     if (failing_) return;
     // The answer always comes later, as it does from the network.
-    const auto failLater = [this](const QString& message) {
+    const auto answerLater = [this](const UpdateCheckResult& result) {
         failing_ = true;
         QMetaObject::invokeMethod(
             this,
-            [this, message] {
+            [this, result] {
                 failing_ = false;
-                finish(UpdateCheckResult::failure(message));
+                finish(result);
             },
             Qt::QueuedConnection);
     };
+    const auto failLater = [answerLater](const QString& message) { answerLater(UpdateCheckResult::failure(message)); };
     if (feed_.isEmpty()) {
-        failLater(QStringLiteral("This build of Tavo has no release feed; updates come with your package manager."));
+        answerLater(
+            {UpdateCheckResult::Kind::noFeed,
+             {},
+             QStringLiteral("This build of Tavo has no release feed; updates come with your package manager.")});
         return;
     }
     if (!ReleaseFeed::isAcceptableAddress(feed_)) {

@@ -67,6 +67,16 @@ void UpdateController::checkForUpdates() {
     });
 }
 
+void UpdateController::startAutomaticChecks() {
+    if (environment_.feed.isEmpty() || !automaticChecksAreOn()) return;
+    updater().timer.start(0);
+}
+
+bool UpdateController::automaticChecksAreOn() const {
+    return Settings::boolValue(SettingsKey::automaticallyChecksForUpdates, true) ||
+           Settings::boolValue(SettingsKey::automaticallyDownloadsUpdates, true);
+}
+
 bool UpdateController::automaticallyChecksForUpdates() {
     updater();
     return Settings::boolValue(SettingsKey::automaticallyChecksForUpdates, true);
@@ -92,9 +102,7 @@ void UpdateController::setAutomaticallyDownloadsUpdates(bool on) {
 void UpdateController::scheduleNextCheck() {
     if (!updater_) return;
     QTimer& timer = updater_->timer;
-    const bool automatic = Settings::boolValue(SettingsKey::automaticallyChecksForUpdates, true) ||
-                           Settings::boolValue(SettingsKey::automaticallyDownloadsUpdates, true);
-    if (!automatic) {
+    if (!automaticChecksAreOn() || environment_.feed.isEmpty()) {
         timer.stop();
         return;
     }
@@ -129,6 +137,7 @@ void UpdateController::scheduledCheck() {
             self->announce(false);
             break;
         case UpdateCheckResult::Kind::failed:
+        case UpdateCheckResult::Kind::noFeed:
             // Tried again at the next turn; an announcement already made stands.
             Log::info(QStringLiteral("Updates"), QStringLiteral("Scheduled check failed: ") + result.message);
             break;
@@ -138,8 +147,14 @@ void UpdateController::scheduledCheck() {
 }
 
 void UpdateController::present(const UpdateCheckResult& result) {
-    announced_.reset();
-    announce(false);
+    // Only an answer from the feed replaces what an earlier look found: a look that failed
+    // leaves "Update Available" standing.
+    const bool answered =
+        result.kind == UpdateCheckResult::Kind::updateAvailable || result.kind == UpdateCheckResult::Kind::upToDate;
+    if (answered) {
+        announced_.reset();
+        announce(false);
+    }
     if (!environment_.presenter) return;
     const QUrl page = result.release.downloadPage;
     environment_.presenter->present(
@@ -148,8 +163,8 @@ void UpdateController::present(const UpdateCheckResult& result) {
             if (self && self->environment_.openURL && !self->environment_.openURL(page))
                 Log::error(QStringLiteral("Updates"), QStringLiteral("Could not open ") + page.toString());
         },
-        [self = QPointer<UpdateController>(this)] {
-            if (self) self->announce(false);
+        [self = QPointer<UpdateController>(this), answered] {
+            if (self && answered) self->announce(false);
         });
 }
 

@@ -17,9 +17,9 @@ class UpdateChecker;
 
 // Tavo's only contact with software updates. Linux installs come from packages, so nothing is
 // installed here: the updater looks at the release feed, tells the user about a newer
-// release and opens its download page. It is created on first use (a check, or a change of
-// an automatic-update setting); from then on it checks once a day while automatic checks are
-// on. Main thread only.
+// release and opens its download page. The updater is made at launch when automatic checks
+// are on, else on first use (a check, or a change of an automatic-update setting); from then
+// on it looks once a day while automatic checks are on. Main thread only.
 class UpdateController : public QObject {
 public:
     struct Environment {
@@ -39,6 +39,9 @@ public:
 
     // Looks now and shows the answer (the status menu's and the pages' "Check for Updates").
     void checkForUpdates();
+    // At launch: while automatic checks are on (as they are until switched off), looks now and
+    // then once a day. A build without a release feed never looks.
+    void startAutomaticChecks();
 
     bool automaticallyChecksForUpdates();
     void setAutomaticallyChecksForUpdates(bool on);
@@ -59,6 +62,7 @@ public:
 private:
     struct Updater;
     Updater& updater();
+    bool automaticChecksAreOn() const;
     void scheduleNextCheck();
     void scheduledCheck();
     void present(const UpdateCheckResult& result);

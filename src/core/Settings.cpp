@@ -1,6 +1,8 @@
 #include "core/Settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -31,48 +33,96 @@ void UserDefaults::useFile(const QString& path) {
     sharedInstance() = std::make_unique<UserDefaults>(path);
 }
 
-UserDefaults::UserDefaults(const QString& path)
-    : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat)) {}
+UserDefaults::UserDefaults(const QString& path) : path_(path) { open(); }
 
-UserDefaults::UserDefaults() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    settings_ = std::make_unique<QSettings>(folder + QStringLiteral("/Tavo/Tavo.conf"), QSettings::IniFormat);
-}
+UserDefaults::UserDefaults()
+    : UserDefaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                   QStringLiteral("/Tavo/Tavo.conf")) {}
 
 UserDefaults::~UserDefaults() {
     if (settings_) settings_->sync();
 }
 
+UserDefaults::FileState UserDefaults::stateOf(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return {};
+    return {true, info.size(), info.lastModified()};
+}
+
+void UserDefaults::open() const {
+    unsaved_.clear();
+    const FileState state = stateOf(path_);
+    settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+    // QSettings would write back only what it managed to parse, so a damaged file would lose
+    // everything else at the first change: such a file is left alone. Its sections are parsed
+    // only when first read, so everything is read once here to learn whether it can be.
+    settings_->allKeys();
+    if (state.exists && settings_->status() != QSettings::NoError) {
+        settings_.reset();
+        unreadableState_ = state;
+    }
+}
+
+void UserDefaults::reopenIfFixed() const {
+    if (settings_ || stateOf(path_) == unreadableState_) return;
+    open();
+}
+
 bool UserDefaults::contains(const QString& key) const {
     std::lock_guard lock(mutex_);
-    return settings_->contains(key);
+    reopenIfFixed();
+    return settings_ ? settings_->contains(key) : unsaved_.contains(key);
 }
 
 QVariant UserDefaults::object(const QString& key) const {
     std::lock_guard lock(mutex_);
-    return settings_->value(key);
+    reopenIfFixed();
+    return settings_ ? settings_->value(key) : unsaved_.value(key);
 }
 
 void UserDefaults::set(const QString& key, const QVariant& value) {
     std::lock_guard lock(mutex_);
+    reopenIfFixed();
+    if (!settings_) {
+        unsaved_.insert(key, value);
+        return;
+    }
     settings_->setValue(key, value);
     settings_->sync();
 }
 
 void UserDefaults::remove(const QString& key) {
     std::lock_guard lock(mutex_);
+    reopenIfFixed();
+    if (!settings_) {
+        unsaved_.remove(key);
+        return;
+    }
     settings_->remove(key);
     settings_->sync();
 }
 
 void UserDefaults::sync() {
     std::lock_guard lock(mutex_);
-    settings_->sync();
+    reopenIfFixed();
+    if (settings_) settings_->sync();
 }
 
-QString UserDefaults::fileName() const {
+QString UserDefaults::fileName() const { return path_; }
+
+bool UserDefaults::isUnreadable() const {
     std::lock_guard lock(mutex_);
-    return settings_->fileName();
+    reopenIfFixed();
+    return !settings_;
+}
+
+std::optional<QString> UserDefaults::unreadableMessage() const {
+    if (!isUnreadable()) return std::nullopt;
+    return QStringLiteral("Tavo could not read its settings file %1, so it uses the standard settings for now and "
+                          "leaves the file as it is. Until the file can be read, history, learning from corrections, "
+                          "usage statistics and context vocabulary stay off. Repair or remove the file to bring your "
+                          "settings back.")
+        .arg(QDir::toNativeSeparators(path_));
 }
 
 bool UserDefaults::toBool(const QVariant& value) {
@@ -136,6 +186,12 @@ template <typename E> E readEnum(const QString& key, E fallback) {
 } // namespace
 
 bool boolValue(const QString& key, bool defaultValue) {
+    // The user may have switched these off in the file that cannot be read: nothing personal is
+    // kept until it can be.
+    static const QStringList keepsPersonalTraces = {SettingsKey::saveTranscriptionHistory,
+                                                    SettingsKey::learnFromCorrections, SettingsKey::footprintsEnabled,
+                                                    SettingsKey::useContextVocabulary};
+    if (keepsPersonalTraces.contains(key) && defaults().isUnreadable()) return false;
     const QVariant value = defaults().object(key);
     if (!value.isValid()) return defaultValue;
     return UserDefaults::toBool(value);
@@ -147,7 +203,9 @@ TranscriptionModelID transcriptionModel() {
     return transcriptionModelFromRaw(defaults().string(SettingsKey::transcriptionModel))
         .value_or(TranscriptionModelID::parakeetEnglish);
 }
-void setTranscriptionModel(TranscriptionModelID model) { defaults().set(SettingsKey::transcriptionModel, rawValue(model)); }
+void setTranscriptionModel(TranscriptionModelID model) {
+    defaults().set(SettingsKey::transcriptionModel, rawValue(model));
+}
 
 ActivationMode activationMode() { return readEnum(SettingsKey::activationMode, ActivationMode::hold); }
 void setActivationMode(ActivationMode mode) { defaults().set(SettingsKey::activationMode, rawValue(mode)); }
@@ -172,8 +230,7 @@ void setListeningDisplayMode(ListeningDisplayMode mode) {
 }
 
 ListeningDisplayPosition listeningDisplayPosition() {
-    if (auto stored =
-            fromRawValue<ListeningDisplayPosition>(defaults().string(SettingsKey::listeningDisplayPosition)))
+    if (auto stored = fromRawValue<ListeningDisplayPosition>(defaults().string(SettingsKey::listeningDisplayPosition)))
         return *stored;
     const QVariant legacy = defaults().object(SettingsKey::showHUDNearCaret);
     if (legacy.isValid() && !UserDefaults::toBool(legacy)) return ListeningDisplayPosition::bottom;
@@ -227,8 +284,10 @@ std::optional<QString> microphoneDeviceUID() {
 }
 
 void setMicrophoneDeviceUID(const std::optional<QString>& uid) {
-    if (uid) defaults().set(SettingsKey::microphoneDeviceUID, *uid);
-    else defaults().remove(SettingsKey::microphoneDeviceUID);
+    if (uid)
+        defaults().set(SettingsKey::microphoneDeviceUID, *uid);
+    else
+        defaults().remove(SettingsKey::microphoneDeviceUID);
 }
 
 } // namespace Settings

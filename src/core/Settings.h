@@ -6,12 +6,15 @@
 #include "core/TranscriptionModel.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QSettings;
 
@@ -19,6 +22,10 @@ namespace tavo {
 
 // The user defaults: one key-value file per user, safe to use from any thread.
 // Nothing registers defaults here; every reader supplies its own.
+//
+// A file that is there but cannot be read (damaged, not a file) is never written over: until
+// it can be read again, every key reads as absent, changes are kept for this run only, and the
+// settings that keep personal traces read as off (see Settings::boolValue).
 class UserDefaults {
 public:
     // The shared instance, on the desktop's configuration folder ("Tavo/Tavo.conf").
@@ -37,10 +44,15 @@ public:
     void sync();
     QString fileName() const;
 
+    // The file is there but could not be read; looked at again whenever the file changes.
+    bool isUnreadable() const;
+    // What to tell the user while the file cannot be read.
+    std::optional<QString> unreadableMessage() const;
+
     // Typed reads with the platform's conversions.
-    bool boolValue(const QString& key) const; // false when absent
+    bool boolValue(const QString& key) const;     // false when absent
     double doubleValue(const QString& key) const; // 0 when absent or not a number
-    QString string(const QString& key) const;  // empty when absent
+    QString string(const QString& key) const;     // empty when absent
     QByteArray data(const QString& key) const;
     QStringList stringArray(const QString& key) const;
 
@@ -49,8 +61,23 @@ public:
     static bool toBool(const QVariant& value);
 
 private:
+    // The file as last looked at: a change of any of these means another look.
+    struct FileState {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        friend bool operator==(const FileState&, const FileState&) = default;
+    };
+    static FileState stateOf(const QString& path);
+    // With mutex_ held. Reads look at an unreadable file again, so these change under const.
+    void open() const;
+    void reopenIfFixed() const;
+
     mutable std::mutex mutex_;
-    std::unique_ptr<QSettings> settings_;
+    QString path_;
+    mutable std::unique_ptr<QSettings> settings_; // none while the file cannot be read
+    mutable FileState unreadableState_;           // the unreadable file, as found
+    mutable QVariantMap unsaved_;                 // changes of this run while the file cannot be read
 };
 
 namespace SettingsKey {

@@ -29,6 +29,8 @@ std::unique_ptr<DesktopServices> DesktopServices::createForThisDesktop() {
     return services;
 }
 
+QString DesktopServices::clipboardText() { return X11Pasteboard().plainText(); }
+
 QString DesktopServices::sessionProblem() {
     const char* display = std::getenv("DISPLAY");
     const bool hasX = display && *display;

@@ -33,6 +33,10 @@ struct DesktopServices {
     // integration cannot work here, when it cannot.
     static std::unique_ptr<DesktopServices> createForThisDesktop();
 
+    // The desktop clipboard's plain text now (empty when it offers none). Main thread only; it
+    // needs no services, so it may outlive any of them.
+    static QString clipboardText();
+
     // Why global shortcuts, pasting and the focused window cannot work in this session, in
     // words for the user; empty when they can.
     static QString sessionProblem();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContextSnapshot.h"
+#include "core/DictationState.h"
 #include "core/ModelPreparationStatus.h"
 #include "core/SerialQueue.h"
 #include "dictation/DictationControllerParts.h"
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace tavo {
-
-enum class DictationState { noModel, loadingModel, idle, recording, transcribing };
 
 // What keeps the microphone busy apart from dictation. Each is counted on its own, so the end
 // of one never lets dictation start while another still runs.

@@ -7,6 +7,7 @@
 #include "dictation/ParakeetEngineLoader.h"
 #include "dictation/WhisperEngineLoader.h"
 #include "platform/SoundServer.h"
+#include "processing/VoiceSnippetStore.h"
 #include "speech/AudioSignalProcessor.h"
 #include "speech/GgmlParakeetEngine.h"
 
@@ -23,6 +24,8 @@ DictationControllerParts DictationControllerParts::forThisDesktop(DesktopService
         std::make_unique<ModelEngineLoader>(std::make_unique<ParakeetEngineLoader>(GgmlParakeetEngine::forCatalogue()),
                                             std::make_unique<WhisperEngineLoader>());
     parts.desktop = std::make_unique<DesktopDictationTarget>(services, observer);
+    // Snippets fill in {{clipboard}} from the desktop's clipboard; the store itself knows none.
+    VoiceSnippetStore::shared().setClipboardReader(&DesktopServices::clipboardText);
     parts.records = DictationRecordsOnStores::shared();
     parts.clock = DictationClock::system();
     parts.microphoneAuthorized = &SoundServer::microphoneAuthorized;

@@ -21,6 +21,13 @@ public:
 
     // Every format the clipboard offers now (text, images, files, rich text...).
     virtual PasteboardContents contents() = 0;
+    // The clipboard's plain text now; empty when it offers none.
+    virtual QString plainText() {
+        for (const auto& [format, bytes] : contents().formats)
+            if (format == QLatin1String("text/plain") || format == QLatin1String("text/plain;charset=utf-8"))
+                return QString::fromUtf8(bytes);
+        return {};
+    }
     // Puts `text` on the clipboard. A secret offer is marked so clipboard managers skip it.
     virtual void offerText(const QString& text, bool secret) = 0;
     // The clipboard still holds this offer of ours: nobody has copied anything since.

@@ -13,19 +13,23 @@ struct Candidate {
     QString value;
     QString normalized;
     qsizetype count = 0;
-    // For ASCII words: which characters occur (see the source), to rule out distant words cheaply.
+    // Whether the folded form is ASCII, and which characters and pairs of neighbouring
+    // characters occur in it (see the source), to rule out distant words cheaply.
     bool isAscii = false;
     quint64 characters = 0;
+    quint64 pairs = 0;
 };
 
-// The candidates of a list of terms, bucketed by the first character of their folded form:
-// every word of five or more characters that is not an everyday English word.
+// The candidates of a list of terms, bucketed by the first character of their folded form and
+// ordered by length within a bucket: every word of five or more characters that is not an
+// everyday English word.
 class Vocabulary {
 public:
     explicit Vocabulary(const QStringList& terms);
 
     bool isEmpty() const { return buckets_.isEmpty() && longBuckets_.isEmpty(); }
-    // The candidates that begin with this folded character; nothing when there are none.
+    // The candidates that begin with this folded character, shortest first; nothing when there
+    // are none.
     const std::vector<Candidate>* bucket(QStringView firstCharacter) const;
 
 private:

@@ -104,19 +104,32 @@ void ContextVocabularyStore::remove(const QUuid& id) {
 
 QString ContextVocabularyStore::apply(const QString& text, const std::optional<QString>& bundleIdentifier) const {
     if (!Settings::useContextVocabulary()) return text;
-    if (!prepared_ || prepared_->bundleIdentifier != bundleIdentifier) {
-        QStringList values;
-        for (const ContextTerm& term : terms_) {
-            if (!term.bundleIdentifier || term.bundleIdentifier == bundleIdentifier) values.append(term.value);
-        }
-        prepared_ = std::make_unique<PreparedVocabulary>(
-            PreparedVocabulary{bundleIdentifier, ApproximateTermReplacer::Vocabulary(values)});
+    return ApproximateTermReplacer::apply(preparedFor(bundleIdentifier), text);
+}
+
+const ApproximateTermReplacer::Vocabulary&
+ContextVocabularyStore::preparedFor(const std::optional<QString>& bundleIdentifier) const {
+    // Users switch between a few applications all day: each keeps its selection, the most
+    // recently used first, so a switch back costs nothing.
+    const auto found = std::find_if(prepared_.begin(), prepared_.end(), [&](const auto& prepared) {
+        return prepared->bundleIdentifier == bundleIdentifier;
+    });
+    if (found != prepared_.end()) {
+        std::rotate(prepared_.begin(), found, found + 1);
+        return prepared_.front()->vocabulary;
     }
-    return ApproximateTermReplacer::apply(prepared_->vocabulary, text);
+    QStringList values;
+    for (const ContextTerm& term : terms_) {
+        if (!term.bundleIdentifier || term.bundleIdentifier == bundleIdentifier) values.append(term.value);
+    }
+    if (prepared_.size() >= preparedApplications) prepared_.pop_back();
+    prepared_.insert(prepared_.begin(), std::make_unique<PreparedVocabulary>(PreparedVocabulary{
+                                            bundleIdentifier, ApproximateTermReplacer::Vocabulary(values)}));
+    return prepared_.front()->vocabulary;
 }
 
 void ContextVocabularyStore::save() {
-    prepared_.reset();
+    prepared_.clear();
     file_.save(QJsonDocument(StoreJson::encodeArray(terms_)));
     NotificationCenter::shared().post(Notification::contextVocabularyDidChange);
 }

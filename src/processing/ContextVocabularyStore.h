@@ -49,14 +49,18 @@ public:
     // A value as `add` would store it; nothing when it is not acceptable.
     static std::optional<QString> cleanedValue(const QString& value);
 
+    // How many applications keep their prepared selection of terms.
+    static constexpr std::size_t preparedApplications = 8;
+
 private:
+    struct PreparedVocabulary;
+    const ApproximateTermReplacer::Vocabulary& preparedFor(const std::optional<QString>& bundleIdentifier) const;
     void save();
 
     JsonStoreFile file_;
     std::vector<ContextTerm> terms_;
-    // The candidates of the last selection, rebuilt when the terms or the selection change.
-    struct PreparedVocabulary;
-    mutable std::unique_ptr<PreparedVocabulary> prepared_;
+    // The candidates of the recent selections, most recent first; all go when the terms change.
+    mutable std::vector<std::unique_ptr<PreparedVocabulary>> prepared_;
 };
 
 } // namespace tavo

@@ -9,6 +9,20 @@
 #include <QPointer>
 
 namespace tavo {
+namespace {
+
+// Something other than a file where the model belongs cannot be replaced by a download: Tavo
+// removes files only, so fetching again would end the same way, every time.
+std::optional<TavoError> obstruction(const QString& destination) {
+    const QFileInfo found(destination);
+    if (!found.exists() || found.isFile()) return std::nullopt;
+    const QString what = found.isDir() ? QStringLiteral("A folder") : QStringLiteral("Something that is not a file");
+    return TavoError(QStringLiteral("%1 is in the way where the model file belongs: %2. Move or remove it, then try "
+                                    "again.")
+                         .arg(what, QDir::toNativeSeparators(found.absoluteFilePath())));
+}
+
+} // namespace
 
 ModelDownload::ModelDownload(PublishedModelFile file, QObject* parent) : QObject(parent), file_(std::move(file)) {}
 
@@ -17,6 +31,10 @@ void ModelDownload::start(ProgressHandler progress, Completion completion) {
     progress_ = std::move(progress);
     completion_ = std::move(completion);
     QDir().mkpath(QFileInfo(file_.destination).absolutePath()); // a failure shows when the file is written
+    if (std::optional<TavoError> blocked = obstruction(file_.destination)) {
+        finish(std::move(blocked));
+        return;
+    }
     phase_ = Phase::checkingExisting;
     validate(&ModelDownload::existingChecked);
 }
@@ -59,7 +77,7 @@ void ModelDownload::existingChecked(bool valid) {
         [this](std::int64_t written, std::int64_t expected) {
             report({written, expected});
         },
-        [this](std::optional<TavoError> error) { transferred(std::move(error)); });
+        [this](std::optional<TavoError> error) { transferred(std::move(error)); }, file_.size);
 }
 
 void ModelDownload::transferred(std::optional<TavoError> error) {
@@ -80,6 +98,11 @@ void ModelDownload::verified(bool valid) {
     }
     ModelFileIntegrity::removeMetadata(file_.destination);
     QFile::remove(file_.destination);
+    // Whatever took the file's place meanwhile is named, not claimed to be gone.
+    if (std::optional<TavoError> blocked = obstruction(file_.destination)) {
+        finish(std::move(blocked));
+        return;
+    }
     finish(TavoError(
         QStringLiteral("The downloaded model failed its integrity check. Tavo removed it so you can try again.")));
 }

@@ -22,11 +22,12 @@ QString inModelsFolder(const QString& name) { return ModelStore::modelsDirectory
 } // namespace
 
 const QStringList& ModelStore::preferredOrder() {
+    // Only the catalogue's files: the engines load nothing else, so another "ggml-*.bin" that a
+    // user dropped into the folder would leave the second opinion silently without a model.
     static const QStringList order = {
-        QStringLiteral("ggml-large-v3-turbo.bin"), QStringLiteral("ggml-large-v3-turbo-q5_0.bin"),
-        QStringLiteral("ggml-medium.en.bin"),      QStringLiteral("ggml-small.en.bin"),
-        QStringLiteral("ggml-small.bin"),          QStringLiteral("ggml-base.en.bin"),
-        QStringLiteral("ggml-base.bin"),           QStringLiteral("ggml-tiny.en.bin"),
+        fileName(TranscriptionModelID::whisperLargeTurbo),
+        fileName(TranscriptionModelID::whisperSmallEnglish),
+        fileName(TranscriptionModelID::whisperBaseEnglish),
     };
     return order;
 }
@@ -63,14 +64,14 @@ std::optional<QString> ModelStore::activeModelURL() {
         // an unusable folder simply holds no models
     }
     const QStringList installed = installedModels();
-    if (installed.isEmpty()) return std::nullopt;
-    if (const std::optional<QString> chosen = Settings::model(); chosen && installed.contains(*chosen)) {
+    if (const std::optional<QString> chosen = Settings::model();
+        chosen && preferredOrder().contains(*chosen) && installed.contains(*chosen)) {
         return inModelsFolder(*chosen);
     }
     for (const QString& name : preferredOrder()) {
         if (installed.contains(name)) return inModelsFolder(name);
     }
-    return inModelsFolder(installed.first());
+    return std::nullopt;
 }
 
 bool ModelStore::isWhisperModelInstalled(TranscriptionModelID model) {

@@ -14,7 +14,8 @@ namespace tavo {
 // local file paths.
 class ModelStore {
 public:
-    // The order in which activeModelURL picks a file when the user default "model" names none.
+    // The catalogue's Whisper files, in the order in which activeModelURL picks one when the user
+    // default "model" names none of them.
     static const QStringList& preferredOrder();
 
     // "$XDG_DATA_HOME/Tavo/models".
@@ -28,7 +29,9 @@ public:
     // The catalogue file of a Whisper model when it is among installedModels(); never for a
     // Parakeet model. Neither its size nor its content is checked here.
     static std::optional<QString> modelURL(TranscriptionModelID model);
-    // The Whisper file to use when no particular model is asked for.
+    // The Whisper file to use when no particular model is asked for: the user default "model"
+    // when it names an installed catalogue file, else the first installed one of preferredOrder.
+    // Other files in the folder are never chosen.
     static std::optional<QString> activeModelURL();
     // Whether a Whisper model's file has exactly its published size (no hashing); false for Parakeet.
     static bool isWhisperModelInstalled(TranscriptionModelID model);

@@ -16,6 +16,12 @@ TavoError fileSystemError(const QString& reason) {
     return TavoError(QStringLiteral("Could not save the downloaded model: %1.").arg(reason));
 }
 
+TavoError oversizedError(std::int64_t maximumBytes) {
+    return TavoError(QStringLiteral("The server sent more than the model's published size of %1 bytes, so Tavo "
+                                    "stopped the download.")
+                         .arg(maximumBytes));
+}
+
 } // namespace
 
 TranscriptionModelFileDownloader::TranscriptionModelFileDownloader(QObject* parent) : QObject(parent) {
@@ -36,13 +42,15 @@ TranscriptionModelFileDownloader::~TranscriptionModelFileDownloader() {
 }
 
 void TranscriptionModelFileDownloader::download(const QUrl& from, const QString& to, ProgressHandler progress,
-                                                Completion completion) {
+                                                Completion completion, std::optional<std::int64_t> maximumBytes) {
     destination_ = to;
     stagingDestination_ = QFileInfo(to).absolutePath() + QStringLiteral("/.") +
                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".download");
     progress_ = std::move(progress);
     completion_ = std::move(completion);
-    writeError_.reset();
+    maximumBytes_ = maximumBytes;
+    received_ = 0;
+    stopReason_.reset();
     cancelled_ = false;
     timedOut_ = false;
 
@@ -58,6 +66,7 @@ void TranscriptionModelFileDownloader::download(const QUrl& from, const QString&
     request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(requestTimeout).count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     reply_ = network_.get(request);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, &TranscriptionModelFileDownloader::checkAnnouncedLength);
     connect(reply_, &QNetworkReply::readyRead, this, &TranscriptionModelFileDownloader::receive);
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         // Without an announced length the total stays unknown, also in the last report.
@@ -80,12 +89,25 @@ void TranscriptionModelFileDownloader::removeStagingDownload() {
 }
 
 void TranscriptionModelFileDownloader::receive() {
-    if (!reply_ || writeError_) return;
+    if (!reply_ || stopReason_) return;
     const QByteArray chunk = reply_->readAll();
-    if (staging_.write(chunk) != chunk.size()) {
-        writeError_ = fileSystemError(staging_.errorString());
-        reply_->abort();
+    received_ += chunk.size();
+    if (maximumBytes_ && received_ > *maximumBytes_) {
+        stop(oversizedError(*maximumBytes_));
+        return;
     }
+    if (staging_.write(chunk) != chunk.size()) stop(fileSystemError(staging_.errorString()));
+}
+
+void TranscriptionModelFileDownloader::checkAnnouncedLength() {
+    if (!reply_ || stopReason_ || !maximumBytes_) return;
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > *maximumBytes_) stop(oversizedError(*maximumBytes_));
+}
+
+void TranscriptionModelFileDownloader::stop(TavoError reason) {
+    stopReason_ = std::move(reason);
+    reply_->abort();
 }
 
 void TranscriptionModelFileDownloader::finish() {
@@ -100,7 +122,7 @@ void TranscriptionModelFileDownloader::finish() {
 }
 
 std::optional<TavoError> TranscriptionModelFileDownloader::outcome() {
-    if (writeError_) return writeError_;
+    if (stopReason_) return stopReason_;
     const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply_->error();
     // Qt ends a transfer that stalls past its timeout as if it had been cancelled.

@@ -36,7 +36,10 @@ public:
     // A running transfer is dropped with its staging file, without calling its completion.
     ~TranscriptionModelFileDownloader() override;
 
-    void download(const QUrl& from, const QString& to, ProgressHandler progress, Completion completion);
+    // `maximumBytes`: the most the file may hold. A server that announces or sends more is cut
+    // off at once, so a wrong or hostile mirror cannot fill the disk.
+    void download(const QUrl& from, const QString& to, ProgressHandler progress, Completion completion,
+                  std::optional<std::int64_t> maximumBytes = std::nullopt);
     // Ends a running transfer; its completion reports the cancellation.
     void cancel();
     void removeStagingDownload();
@@ -45,6 +48,8 @@ public:
 
 private:
     void receive();
+    void checkAnnouncedLength();
+    void stop(TavoError reason);
     void finish();
     std::optional<TavoError> outcome();
     std::optional<TavoError> moveIntoPlace();
@@ -59,7 +64,9 @@ private:
     QString stagingDestination_;
     ProgressHandler progress_;
     Completion completion_;
-    std::optional<TavoError> writeError_;
+    std::optional<std::int64_t> maximumBytes_;
+    std::int64_t received_ = 0;
+    std::optional<TavoError> stopReason_; // why this side ended the transfer
     bool cancelled_ = false;
     bool timedOut_ = false;
 };

@@ -10,7 +10,10 @@
 #include "support/TestSupport.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoHooks.h"
+#include "ui/TavoLabel.h"
 #include "voice/studio/VoiceStudioWindowController.h"
+#include "workbench/GuidedWorkbenchWindowController.h"
+#include "workbench/WorkbenchWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +25,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSystemTrayIcon>
+#include <QTest>
 
 namespace tavo {
 namespace {
@@ -70,11 +76,12 @@ protected:
         silencer = static_cast<test::FakeSilencer*>(parts.silencer.get());
         loader = static_cast<test::FakeLoader*>(parts.engines.get());
         target = static_cast<test::FakeDesktop*>(parts.desktop.get());
+        records = static_cast<test::FakeRecords*>(parts.records.get());
 
         AppDelegate::Parts shell;
         shell.desktop = std::move(desktop);
         shell.controller = std::make_unique<DictationController>(std::move(parts));
-        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{});
+        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{updateFeed});
         shell.activation = std::make_unique<TrayApplicationActivation>();
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
@@ -115,6 +122,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && !target->inserted.empty(); }));
     }
 
+    QUrl updateFeed; // none, as in a build without a release feed
     test::LaunchLog log;
     test::FakeHotKeys* hotKeys = nullptr;
     test::FakeKeyMonitor* monitor = nullptr;
@@ -125,6 +133,7 @@ protected:
     test::FakeSilencer* silencer = nullptr;
     test::FakeLoader* loader = nullptr;
     test::FakeDesktop* target = nullptr;
+    test::FakeRecords* records = nullptr;
     std::shared_ptr<test::FakeEngine> engine;
     SupportBundleCommand::Dialogs bundleDialogs;
     std::unique_ptr<AppDelegate> delegate;
@@ -148,7 +157,7 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     delegate->applicationDidFinishLaunching();
     ASSERT_EQ(loader->requests.size(), 1u);
     EXPECT_EQ(loader->requests[0].model, TranscriptionModelID::parakeetEnglish);
-    EXPECT_FALSE(delegate->updates().hasUpdater()); // created on first use only
+    EXPECT_FALSE(delegate->updates().hasUpdater()); // no release feed in this build: nothing to look at
     // Without a window for the news, no version is marked as seen.
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKey::lastSeenWhatsNewVersion));
     // The accessibility service is switched on from the desktop queue.
@@ -159,6 +168,51 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     // Launching again changes nothing.
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(loader->requests.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, UpdatesAreLookedForAtLaunchWhenTheSettingsSaySo) {
+    // Nobody listens here: the look fails quietly, but it was made.
+    updateFeed = QUrl(QStringLiteral("http://127.0.0.1:9/feed.json"));
+    launch();
+    EXPECT_TRUE(delegate->updates().hasUpdater());
+
+    delegate.reset();
+    Settings::setBool(SettingsKey::automaticallyChecksForUpdates, false);
+    Settings::setBool(SettingsKey::automaticallyDownloadsUpdates, false);
+    launch();
+    EXPECT_FALSE(delegate->updates().hasUpdater());
+}
+
+TEST_F(AppDelegateTest, AnUnreadableSettingsFileIsReportedAndKeptAsItIs) {
+    // Damaged on disk; among what cannot be read: history switched off.
+    const QString path = test::makeScratchDir(QStringLiteral("damaged")) + QStringLiteral("/Tavo.conf");
+    const QByteArray damaged = "[General\nsaveTranscriptionHistory=false\nactivationMode=toggle\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    UserDefaults::useFile(path);
+    launch();
+    QMessageBox* alert = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("tavo.settings.unreadableAlert") && window->isVisible())
+            alert = qobject_cast<QMessageBox*>(window);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->informativeText().contains(path));
+    QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
+    if (folder.isEmpty()) folder = test::makeScratchDir(QStringLiteral("artifacts"));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(alert->grab().save(folder + QStringLiteral("/unreadable-settings-alert.png")));
+    alert->close();
+
+    // A dictation leaves no trace in the history, and the launch wrote nothing into the file.
+    makeReady();
+    dictate();
+    EXPECT_TRUE(records->history.empty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
 }
 
 TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
@@ -204,13 +258,13 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    for (C command :
-         {C::openWorkbenchHome, C::openCheckup, C::openMeetingMode, C::openFileTranscription, C::openPersonalization,
-          C::openHistory, C::openFootprints, C::openDictionary, C::openSettings, C::openWhatsNew})
+    for (C command : {C::openWhatsNew})
         EXPECT_FALSE(item(command)->isEnabled()) << item(command)->text().toStdString();
-    for (C command : {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-                      C::openMicrophoneSettings, C::checkForUpdates, C::openVoiceStudio, C::readSelectionInMyVoice,
-                      C::createSupportBundle, C::quit})
+    for (C command :
+         {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
+          C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit, C::openWorkbenchHome,
+          C::openCheckup, C::openMeetingMode, C::openVoiceStudio, C::readSelectionInMyVoice, C::openFileTranscription,
+          C::openPersonalization, C::openHistory, C::openFootprints, C::openDictionary, C::openSettings})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -455,12 +509,75 @@ TEST_F(AppDelegateTest, TerminationPutsTheSystemBack) {
     EXPECT_FALSE(delegate->activationPolicyCoordinator().isObserving());
 }
 
-TEST_F(AppDelegateTest, AReopenWithoutWorkbenchOpensTheStatusMenu) {
+TEST_F(AppDelegateTest, AReopenBringsTheWorkbenchHome) {
     launch();
-    EXPECT_FALSE(menu().menu()->isVisible());
+    delegate->openWorkbench(WorkbenchDestination::history);
+    delegate->workbench().window()->hide();
     EXPECT_TRUE(delegate->applicationShouldHandleReopen());
-    EXPECT_TRUE(menu().menu()->isVisible());
-    menu().menu()->hide();
+    EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::home, 0));
+    EXPECT_FALSE(menu().menu()->isVisible());
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
+    launch();
+    using C = StatusMenuCommand;
+    using S = GuidedWorkbenchSection;
+    const std::tuple<C, S, int> rows[] = {
+        {C::openWorkbenchHome, S::home, 0},
+        {C::openCheckup, S::settings, 4},
+        {C::openMeetingMode, S::meetings, 0},
+        {C::openVoiceStudio, S::voice, 0},
+        {C::openFileTranscription, S::library, 1},
+        {C::openPersonalization, S::personalization, 0},
+        {C::openHistory, S::library, 0},
+        {C::openFootprints, S::settings, 5},
+        {C::openDictionary, S::personalization, 5},
+        {C::openSettings, S::settings, 0},
+    };
+    for (const auto& [command, section, subpage] : rows) {
+        item(command)->trigger();
+        EXPECT_TRUE(delegate->workbench().isShowing(section, subpage)) << item(command)->text().toStdString();
+        EXPECT_EQ(delegate->workbench().titleLabel()->text(), GuidedWorkbench::info(section).title);
+    }
+    // The launch windows asked for by the environment lead to the same routes.
+    EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::models), GuidedWorkbenchRoute(S::models, 0));
+    EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::about), GuidedWorkbenchRoute(S::settings, 7));
+    // Of the pages, only the Voice Studio is part of this build: the other routes answer no
+    // surface; the voice route hosts the page in a 1080 × 1080 scroll document.
+    for (const S section : GuidedWorkbench::allSections()) {
+        const auto surface = delegate->surface(GuidedWorkbenchRoute(section, 0));
+        EXPECT_EQ(surface.has_value(), section == S::voice) << int(section);
+        if (!surface) continue;
+        EXPECT_EQ(surface->view.data(), delegate->voiceStudio().contentView());
+        EXPECT_EQ(surface->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::scroll);
+        EXPECT_EQ(surface->sizing.size, QSizeF(1080, 1080));
+    }
+    EXPECT_TRUE(delegate->canCloseWorkbench());
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, TheReadinessLineFollowsTheEngine) {
+    launch();
+    delegate->openWorkbench(WorkbenchDestination::home);
+    TavoLabel* line = delegate->workbench().readinessLabel();
+    EXPECT_EQ(line->text(), QStringLiteral("● Loading model"));
+    makeReady();
+    // Idle, but the Checkup has not passed (no shortcut test, no first dictation).
+    EXPECT_EQ(line->text(), QStringLiteral("● Checkup incomplete"));
+    delegate->hotkeys().onToggle();
+    EXPECT_EQ(line->text(), QStringLiteral("● Listening"));
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, WithoutATrayTheStartOpensTheWorkbench) {
+    // The offscreen platform has no tray, like stock GNOME.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    launch();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return delegate->hasWorkbench() && delegate->workbench().window()->isVisible(); }, 2000));
+    EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::home));
+    delegate->workbench().window()->hide();
 }
 
 // A field in another application with a selection, as the accessibility service reports it.
@@ -479,16 +596,16 @@ private:
     QString selection_;
 };
 
-bool voiceStudioShown() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowTitle() == QStringLiteral("Tavo Voice Studio")) return true;
-    return false;
-}
-
 TEST_F(AppDelegateTest, ReadSelectionInMyVoiceFillsTheEditorOnceOrAsksForASelection) {
     QStringList told;
     TavoHooks::setInformation([&](const QString& message, const QString& detail) { told << message << detail; });
     launch();
+    // The Voice Studio shows as the workbench's voice page.
+    const auto voiceStudioShown = [&] {
+        return delegate->hasWorkbench() && delegate->workbench().window()->isVisible() &&
+               delegate->workbench().route.section == GuidedWorkbenchSection::voice &&
+               delegate->voiceStudio().contentView()->isVisible();
+    };
     frontmost->window =
         FrontmostWindow{7, 4242, QStringLiteral("org.gnome.texteditor"), QStringLiteral("Text Editor"), {}};
 
@@ -512,11 +629,28 @@ TEST_F(AppDelegateTest, ReadSelectionInMyVoiceFillsTheEditorOnceOrAsksForASelect
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Read this aloud."));
     EXPECT_FALSE(delegate->pendingVoicePrefill().has_value());
 
+    EXPECT_TRUE(delegate->workbench().window()->isAncestorOf(delegate->voiceStudio().contentView()));
+
     // Opening Voice Studio again leaves the editor as the user left it.
     editor->setPlainText(QStringLiteral("My own edit"));
+    delegate->perform(StatusMenuCommand::openHistory);
     delegate->perform(StatusMenuCommand::openVoiceStudio);
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("My own edit"));
-    delegate->voiceStudio().window()->hide();
+    EXPECT_TRUE(voiceStudioShown());
+
+    // While a voice is recorded the workbench refuses to close, and says why.
+    told.clear();
+    delegate->voiceStudio().contentView()->findChild<QCheckBox*>(QStringLiteral("tavo.voice.consent"))->click();
+    auto* record =
+        delegate->voiceStudio().contentView()->findChild<TavoActionButton*>(QStringLiteral("tavo.voice.record"));
+    record->click();
+    ASSERT_TRUE(voiceCapture.running);
+    EXPECT_FALSE(delegate->canCloseWorkbench());
+    EXPECT_EQ(told, (QStringList{QStringLiteral("Tavo is still recording"),
+                                 QStringLiteral("Stop the voice recording before closing Tavo.")}));
+    record->click();
+    EXPECT_TRUE(delegate->canCloseWorkbench());
+    delegate->workbench().window()->hide();
     TavoHooks::setInformation({});
 }
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <X11/keysym.h>
@@ -106,10 +108,10 @@ TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
     }
     ASSERT_TRUE(menu.has_value()) << tavo->log().toStdString();
 
-    // Up from the end, over the items that are always there: Quit, Check for Updates, the two
-    // settings, the models folder, then the support bundle.
+    // Up from the end: Quit, Check for Updates, the two desktop settings, the models folder,
+    // Settings (What's New is disabled and passed over), then the support bundle.
     UserKeyboard keyboard;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         keyboard.tap(XK_Up);
         test::waitUntil([] { return false; }, 150ms);
     }
@@ -134,12 +136,20 @@ TEST_F(ShellSessionTest, SupportBundleFromTheTrayMenu) {
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
 }
 
-TEST_F(ShellSessionTest, ASecondLaunchHandsOverAndOpensTheControls) {
+TEST_F(ShellSessionTest, WithoutATrayTheWorkbenchOpensAndASecondLaunchHandsOver) {
     ASSERT_TRUE(tavo->start());
     const QString socket = home + QStringLiteral("/runtime/tavo/tavo.instance");
     ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(socket); }, 20s)) << tavo->log().toStdString();
 
-    // No tray here: the second launch is how the user reaches the menu.
+    // No tray here: the start opens the workbench, so the user sees Tavo.
+    std::optional<QRect> workbench;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (workbench = screen.windowTitled(QStringLiteral("Tavo Workbench"))).has_value(); }, 20s))
+        << tavo->log().toStdString();
+    EXPECT_GE(workbench->width(), 900);
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("no-tray-workbench")).toStdString() << std::endl;
+
+    // A second launch hands over and brings the workbench forward.
     QStringList environment = tavo->folders();
     environment << QStringLiteral("QT_QPA_PLATFORM=xcb");
     const test::ProcessResult second = test::runProcess(test::tavoBinary(), {}, environment, 20s);
@@ -147,10 +157,7 @@ TEST_F(ShellSessionTest, ASecondLaunchHandsOverAndOpensTheControls) {
     EXPECT_FALSE(second.crashed);
     EXPECT_TRUE(tavo->isRunning());
     EXPECT_TRUE(tavo->waitForLog(QStringLiteral("Another launch asked Tavo to come forward."), 10s));
-    ASSERT_TRUE(test::waitUntil([&] { return screen.popupMenu().has_value(); }, 10s));
-    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("second-launch-controls")).toStdString()
-              << std::endl;
-    UserKeyboard().tap(XK_Escape);
+    EXPECT_TRUE(screen.windowTitled(QStringLiteral("Tavo Workbench")).has_value());
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
     // The socket goes with the instance.
     EXPECT_FALSE(QFileInfo::exists(socket));
@@ -192,6 +199,9 @@ TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
     const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
                                             QStringLiteral("Please send the quarterly report to the whole team."));
     ASSERT_FALSE(speech.isEmpty());
+    // A desktop with a tray, so Tavo starts in it without opening its window over the field.
+    TrayStandIn tray;
+    ASSERT_TRUE(tray.isRunning());
     TestFieldApp field;
     ASSERT_TRUE(field.start()) << field.error().toStdString();
 
@@ -239,6 +249,28 @@ TEST_F(ShellSessionTest, AMeetingKeptByAnEarlierRunIsOfferedAtStart) {
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
     // Offered, not consumed: still there for the meeting page.
     EXPECT_EQ(MeetingRecoveryStore(folder).list().size(), 1u);
+}
+
+TEST_F(ShellSessionTest, ASettingsFileThatCannotBeReadIsReportedAndLeftAsItIs) {
+    // Damaged on disk, with history switched off among what cannot be read.
+    const QString path = home + QStringLiteral("/config/Tavo/Tavo.conf");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray damaged = QByteArray("\x00\x01\xff\xfe garbage \x00 \n", 16) +
+                               "[General]\nsaveTranscriptionHistory=false\nactivationMode=toggle\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    ASSERT_TRUE(tavo->start());
+    EXPECT_TRUE(tavo->waitForLog(QStringLiteral("could not read its settings file"), 20s)) << tavo->log().toStdString();
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("unreadable-settings-on-screen")).toStdString()
+              << std::endl;
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+    // A whole run, from launch to the end of the session, wrote nothing into it.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
 }
 
 } // namespace

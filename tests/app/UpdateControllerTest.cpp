@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/UpdateAlert.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QMessageBox>
 #include <QTcpServer>
 
 using namespace tavo;
@@ -113,8 +118,9 @@ TEST_F(UpdateCheckTest, RefusesFeedsThatAreNotSecureOrTooLarge) {
     UpdateCheckResult result = check(QUrl(QStringLiteral("http://example.org/feed.json")));
     EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
     EXPECT_EQ(result.message, QStringLiteral("The release feed address is not a secure web address."));
+    // A build without a feed has nothing to look at: not an error, its updates come as packages.
     result = check(QUrl());
-    EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
+    EXPECT_EQ(result.kind, UpdateCheckResult::Kind::noFeed);
     EXPECT_TRUE(result.message.contains(QStringLiteral("no release feed")));
 
     publish(QByteArray(UpdateChecker::maximumFeedSize + 1024, ' ') + feed("0.2.0"));
@@ -153,15 +159,16 @@ protected:
         response.body = std::move(body);
         server.serve(QStringLiteral("/feed.json"), response);
     }
-    std::unique_ptr<UpdateController> make(bool active = false) {
-        auto controller = std::make_unique<UpdateController>(
-            UpdateController::Environment{server.url(QStringLiteral("/feed.json")), QStringLiteral("0.1.0"),
-                                          std::make_unique<RecordingPresenter>(presented),
-                                          [this](const QUrl& url) {
-                                              opened.push_back(url);
-                                              return true;
-                                          },
-                                          [active] { return active; }});
+    std::unique_ptr<UpdateController> make(bool active = false) { return make(active, feedURL()); }
+    QUrl feedURL() const { return server.url(QStringLiteral("/feed.json")); }
+    std::unique_ptr<UpdateController> make(bool active, const QUrl& feed) {
+        auto controller = std::make_unique<UpdateController>(UpdateController::Environment{
+            feed, QStringLiteral("0.1.0"), std::make_unique<RecordingPresenter>(presented),
+            [this](const QUrl& url) {
+                opened.push_back(url);
+                return true;
+            },
+            [active] { return active; }});
         controller->onUpdateAvailable = [this](bool available) { announcements.push_back(available); };
         return controller;
     }
@@ -249,6 +256,89 @@ TEST_F(UpdateControllerTest, SchedulingFollowsTheSettingsAndTheLastLook) {
     test::waitUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(announcements, std::vector<bool>{true});
     EXPECT_TRUE(quiet->announcedRelease().has_value());
+}
+
+TEST_F(UpdateControllerTest, AutomaticChecksLookAtLaunchAndThenDaily) {
+    struct Case {
+        const char* name;
+        std::optional<bool> checks, downloads; // never written when absent
+        bool feed;
+        bool looks;
+    };
+    const Case cases[] = {
+        {"never set", std::nullopt, std::nullopt, true, true},
+        {"checks on", true, false, true, true},
+        {"only downloads on", false, true, true, true},
+        {"both off", false, false, true, false},
+        {"no release feed", std::nullopt, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        announcements.clear();
+        // Even a look an hour ago: every launch looks once.
+        UserDefaults::standard().set(UpdateController::lastCheckTimeKey,
+                                     QDateTime::currentDateTimeUtc().addSecs(-3600));
+        if (c.checks) UserDefaults::standard().set(SettingsKey::automaticallyChecksForUpdates, *c.checks);
+        if (c.downloads) UserDefaults::standard().set(SettingsKey::automaticallyDownloadsUpdates, *c.downloads);
+        const int before = server.requestCount();
+        auto controller = make(false, c.feed ? feedURL() : QUrl());
+        controller->startAutomaticChecks();
+        if (c.looks) {
+            ASSERT_TRUE(test::waitUntil([&] { return announcements == std::vector<bool>{true}; }));
+            EXPECT_EQ(server.requestCount(), before + 1);
+        }
+        // The next look is a day away.
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(server.requestCount(), before + (c.looks ? 1 : 0));
+        EXPECT_EQ(controller->hasUpdater(), c.looks);
+        EXPECT_TRUE(presented.empty());
+    }
+}
+
+TEST_F(UpdateControllerTest, AFailedUserCheckKeepsTheUpdateFoundEarlier) {
+    auto controller = make(/*active=*/false);
+    controller->startAutomaticChecks();
+    ASSERT_TRUE(test::waitUntil([&] { return announcements == std::vector<bool>{true}; }));
+
+    publish(feed("0.2.0"), 500);
+    controller->checkForUpdates();
+    ASSERT_TRUE(test::waitUntil([&] { return presented.size() == 1; }));
+    EXPECT_EQ(presented[0].result.kind, UpdateCheckResult::Kind::failed);
+    presented[0].dismissed();
+    // The menu still says "Update Available": the release found earlier has not gone away.
+    EXPECT_EQ(announcements, std::vector<bool>{true});
+    ASSERT_TRUE(controller->announcedRelease().has_value());
+    EXPECT_EQ(controller->announcedRelease()->version, QStringLiteral("0.2.0"));
+
+    // An answer from the feed does replace it.
+    publish(feed("0.1.0"));
+    controller->checkForUpdates();
+    ASSERT_TRUE(test::waitUntil([&] { return presented.size() == 2; }));
+    EXPECT_EQ(announcements.back(), false);
+    EXPECT_FALSE(controller->announcedRelease().has_value());
+}
+
+TEST_F(UpdateControllerTest, WithoutAFeedTheUserLearnsWhereUpdatesComeFrom) {
+    auto controller = std::make_unique<UpdateController>(UpdateController::Environment{
+        QUrl(), QStringLiteral("0.1.0"), std::make_unique<UpdateAlert>(), nullptr, nullptr});
+    controller->checkForUpdates();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("tavo.update.alert") && widget->isVisible())
+                box = qobject_cast<QMessageBox*>(widget);
+        return box != nullptr;
+    }));
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_EQ(box->text(), QStringLiteral("Updates come with your package manager"));
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("package manager")));
+    // For a person to look at.
+    QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
+    if (folder.isEmpty()) folder = test::makeScratchDir(QStringLiteral("artifacts"));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/update-without-feed.png")));
+    box->close();
 }
 
 } // namespace

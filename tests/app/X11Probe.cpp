@@ -44,6 +44,28 @@ std::optional<QRect> X11Probe::popupMenu() {
     return found;
 }
 
+std::optional<QRect> X11Probe::windowTitled(const QString& title) {
+    if (!display_) return std::nullopt;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<QRect> found;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        char* name = nullptr;
+        if (XFetchName(display_, children[i], &name) && name) {
+            if (QString::fromLocal8Bit(name) == title)
+                found = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 void X11Probe::click(QPoint at, int button) {
     if (!display_) return;
     XTestFakeMotionEvent(display_, -1, at.x(), at.y(), CurrentTime);

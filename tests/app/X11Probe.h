@@ -19,6 +19,8 @@ public:
     bool isAvailable() const { return display_ != nullptr; }
     // The screen rectangle of a popped-up menu, if one is shown.
     std::optional<QRect> popupMenu();
+    // The screen rectangle of a shown top-level window with the title `title`, if there is one.
+    std::optional<QRect> windowTitled(const QString& title);
     void click(QPoint at, int button = 1);
     QImage screenshot();
     // Saves the screen as <folder>/<name>.png (the folder is TAVO_ARTIFACTS_DIR, or the

@@ -15,22 +15,28 @@ TEST(CatalogueTest, EveryModelMatchesThePublishedFile) {
         const char* file;
         std::int64_t size;
         const char* url;
+        const char* sha256; // as the model hub publishes it
     };
     const Row rows[] = {
         {TranscriptionModelID::parakeetEnglish, "parakeetEnglish", "Parakeet TDT v2 — English", true,
          "ggml-parakeet-tdt-0.6b-v2-f16.bin", 1237448348,
-         "https://huggingface.co/JoaoZaokk/parakeet-tdt-0.6b-v2-ggml/resolve/main/ggml-parakeet-tdt-0.6b-v2-f16.bin"},
+         "https://huggingface.co/JoaoZaokk/parakeet-tdt-0.6b-v2-ggml/resolve/main/ggml-parakeet-tdt-0.6b-v2-f16.bin",
+         "1af0aed998520343d0f9b9b96b3b351accccb2d87a53c98f08015c5b408256cd"},
         {TranscriptionModelID::parakeetMultilingual, "parakeetMultilingual", "Parakeet TDT v3 — Multilingual", true,
          "ggml-parakeet-tdt-0.6b-v3-q8_0.bin", 668757119,
          "https://huggingface.co/ggml-org/parakeet-GGUF/resolve/35156454d1a39de06863303dd209fd2bed6ee079/"
-         "ggml-parakeet-tdt-0.6b-v3-q8_0.bin"},
+         "ggml-parakeet-tdt-0.6b-v3-q8_0.bin",
+         "4d64e9e96c2792186d072fde0034df0ad670cf680a2f53069052ead827fd600e"},
         {TranscriptionModelID::whisperLargeTurbo, "whisperLargeTurbo", "Whisper Large v3 Turbo", false,
          "ggml-large-v3-turbo.bin", 1624555275,
-         "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-large-v3-turbo.bin"},
+         "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-large-v3-turbo.bin",
+         "1fc70f774d38eb169993ac391eea357ef47c88757ef72ee5943879b7e8e2bc69"},
         {TranscriptionModelID::whisperSmallEnglish, "whisperSmallEnglish", "Whisper Small — English", false,
-         "ggml-small.en.bin", 487614201, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-small.en.bin"},
+         "ggml-small.en.bin", 487614201, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-small.en.bin",
+         "c6138d6d58ecc8322097e0f987c32f1be8bb0a18532a3f88f734d1bbf9c41e5d"},
         {TranscriptionModelID::whisperBaseEnglish, "whisperBaseEnglish", "Whisper Base — English", false,
-         "ggml-base.en.bin", 147964211, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-base.en.bin"},
+         "ggml-base.en.bin", 147964211, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-base.en.bin",
+         "a03779c86df3323075f5e796cb2ce5029f00ec8869eee3fdfb897afe36c6d002"},
     };
     ASSERT_EQ(std::size(rows), allTranscriptionModels.size());
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -44,11 +50,9 @@ TEST(CatalogueTest, EveryModelMatchesThePublishedFile) {
         EXPECT_EQ(fileName(r.id), QString::fromUtf8(r.file));
         EXPECT_EQ(expectedSize(r.id), r.size);
         EXPECT_EQ(downloadURL(r.id).toString(), QString::fromUtf8(r.url));
-        EXPECT_EQ(expectedSHA256(r.id).size(), 64);
-        EXPECT_EQ(expectedSHA256(r.id), expectedSHA256(r.id).toLower());
+        // A digest off by one character would reject every genuine download.
+        EXPECT_EQ(expectedSHA256(r.id), QString::fromLatin1(r.sha256));
     }
-    EXPECT_EQ(expectedSHA256(TranscriptionModelID::whisperBaseEnglish),
-              QStringLiteral("a03779c86df3323075f5e796cb2ce5029f00ec8869eee3fdfb897afe36c6d002"));
     EXPECT_EQ(displayName(TranscriptionModelID::parakeetMultilingual).toUtf8().size(), 32);
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace tavo;
 
@@ -112,9 +114,9 @@ TEST_F(SettingsTest, DisplayModeAndPositionFallBackOnLegacyKeys) {
         if (c.stored.isValid()) {
             set(SettingsKey::listeningDisplayMode, c.stored);
             // A stored position wins too; an invalid one falls through like the mode.
-            set(SettingsKey::listeningDisplayPosition,
-                c.stored.toString() == QStringLiteral("signalMeter") ? QStringLiteral("nearTargetWindow")
-                                                                     : c.stored.toString());
+            set(SettingsKey::listeningDisplayPosition, c.stored.toString() == QStringLiteral("signalMeter")
+                                                           ? QStringLiteral("nearTargetWindow")
+                                                           : c.stored.toString());
         }
         if (c.legacy.isValid()) {
             set(SettingsKey::showLiveTranscription, c.legacy);
@@ -128,8 +130,8 @@ TEST_F(SettingsTest, DisplayModeAndPositionFallBackOnLegacyKeys) {
 }
 
 TEST_F(SettingsTest, ContinuationWindowIsClamped) {
-    const std::pair<QVariant, double> cases[] = {
-        {0.5, 1.0}, {1.0, 1.0}, {30.0, 12.0}, {12.0, 12.0}, {-3.0, 4.0}, {0.0, 4.0}, {6.5, 6.5}, {QStringLiteral("x"), 4.0}};
+    const std::pair<QVariant, double> cases[] = {{0.5, 1.0},  {1.0, 1.0}, {30.0, 12.0}, {12.0, 12.0},
+                                                 {-3.0, 4.0}, {0.0, 4.0}, {6.5, 6.5},   {QStringLiteral("x"), 4.0}};
     for (const auto& [stored, expected] : cases) {
         set(SettingsKey::continuationWindow, stored);
         EXPECT_DOUBLE_EQ(Settings::continuationWindow(), expected) << stored.toString().toStdString();
@@ -174,7 +176,8 @@ TEST_F(SettingsTest, ValuesSurviveAReopenedFile) {
 }
 
 TEST_F(SettingsTest, UndecodableShortcutReadsAsDefault) {
-    for (const QByteArray& data : {QByteArray("{\"keyCode\":2}"), QByteArray("not json"), QByteArray("{\"keyCode\":70000,\"modifiersRawValue\":0}")}) {
+    for (const QByteArray& data : {QByteArray("{\"keyCode\":2}"), QByteArray("not json"),
+                                   QByteArray("{\"keyCode\":70000,\"modifiersRawValue\":0}")}) {
         set(SettingsKey::dictationShortcut, data);
         EXPECT_EQ(Settings::dictationShortcut(), DictationShortcut::defaultShortcut()) << data.constData();
     }
@@ -188,8 +191,89 @@ TEST_F(SettingsTest, InstructionSentencesUseTheShortcutName) {
               QStringLiteral("Hold Right Alt to dictate; release to stop and insert."));
     EXPECT_EQ(configuredInstruction(ActivationMode::toggle, shortcut),
               QStringLiteral("Press Right Alt to start; press it again to stop and insert."));
-    EXPECT_EQ(shortcutTestInstruction(ActivationMode::hold, shortcut), QStringLiteral("Hold Right Alt briefly, then release."));
+    EXPECT_EQ(shortcutTestInstruction(ActivationMode::hold, shortcut),
+              QStringLiteral("Hold Right Alt briefly, then release."));
     EXPECT_EQ(shortcutTestInstruction(ActivationMode::toggle, shortcut), QStringLiteral("Press Right Alt once."));
+}
+
+// The settings that keep personal traces, as the pipeline, the learning and the stores read them.
+std::vector<bool> personalTraces() {
+    return {Settings::saveTranscriptionHistory(), Settings::learnFromCorrections(), Settings::useContextVocabulary(),
+            Settings::boolValue(SettingsKey::footprintsEnabled, false)};
+}
+
+TEST_F(SettingsTest, AnUnreadableFileIsLeftAloneAndKeepsNothingPersonal) {
+    const QByteArray userFile = "[General]\nsaveTranscriptionHistory=false\nfootprintsEnabled=true\n";
+    struct Case {
+        const char* name;
+        QByteArray content; // empty: a folder stands where the file belongs
+    };
+    const Case cases[] = {
+        {"binary garbage", QByteArray("\x00\x01\xff\xfe garbage \x00 \n", 16) + userFile},
+        {"damaged section", "[General\nsaveTranscriptionHistory=false\nactivationMode=toggle\n"},
+        {"a folder", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = test::makeScratchDir(QStringLiteral("unreadable")) + QStringLiteral("/Tavo.conf");
+        if (c.content.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+            file.close();
+        }
+        UserDefaults::useFile(path);
+        ASSERT_TRUE(UserDefaults::standard().isUnreadable());
+        EXPECT_TRUE(UserDefaults::standard().unreadableMessage().value_or(QString()).contains(path));
+        // History, learning, vocabulary and usage statistics stay off, whatever the defaults say
+        // and whatever is switched on in this run.
+        EXPECT_EQ(personalTraces(), std::vector<bool>(4, false));
+        set(SettingsKey::saveTranscriptionHistory, true);
+        EXPECT_EQ(personalTraces(), std::vector<bool>(4, false));
+        // Everything else reads its default, and a change holds for this run only.
+        EXPECT_TRUE(Settings::silenceSystemAudioWhileRecording());
+        EXPECT_EQ(Settings::activationMode(), ActivationMode::hold);
+        set(SettingsKey::activationMode, QStringLiteral("toggle"));
+        Settings::setSpeechProfile(SpeechProfile::verbatim);
+        EXPECT_EQ(Settings::activationMode(), ActivationMode::toggle);
+        UserDefaults::standard().sync();
+        UserDefaults::useFile(path_); // the unreadable one is let go
+
+        if (c.content.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(path).isDir());
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.content);
+        }
+    }
+}
+
+TEST_F(SettingsTest, AFileThatCanBeReadAgainIsUsedAgain) {
+    const QString path = test::makeScratchDir(QStringLiteral("repaired")) + QStringLiteral("/Tavo.conf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General\nsaveTranscriptionHistory=false\n");
+    }
+    UserDefaults::useFile(path);
+    ASSERT_TRUE(UserDefaults::standard().isUnreadable());
+    set(SettingsKey::activationMode, QStringLiteral("toggle")); // kept for this run only
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\nsaveTranscriptionHistory=false\nsoundStyle=off\n");
+    }
+    EXPECT_FALSE(UserDefaults::standard().isUnreadable());
+    EXPECT_FALSE(UserDefaults::standard().unreadableMessage().has_value());
+    EXPECT_EQ(personalTraces(), (std::vector<bool>{false, true, true, false}));
+    EXPECT_EQ(Settings::soundStyle(), DictationSoundStyle::off);
+    EXPECT_EQ(Settings::activationMode(), ActivationMode::hold);
+    // And it is written to again.
+    Settings::setSoundStyle(DictationSoundStyle::classic);
+    EXPECT_EQ(UserDefaults(path).string(SettingsKey::soundStyle), QStringLiteral("classic"));
 }
 
 TEST(TavoErrorTest, DescriptionIsTheMessage) {

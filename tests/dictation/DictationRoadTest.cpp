@@ -5,9 +5,10 @@
 // engines are proven elsewhere; this proves the road).
 #include "core/Settings.h"
 #include "desktop/DesktopFixture.h"
-#include "dictation/DictationController.h"
 #include "dictation/CountingOverlay.h"
+#include "dictation/DictationController.h"
 #include "processing/TranscriptionHistoryStore.h"
+#include "processing/VoiceSnippetStore.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -110,6 +111,28 @@ TEST_F(DictationRoadTest, SpokenWordsLandInTheFocusedFieldAndTheClipboardComesBa
     EXPECT_EQ(historyFileTexts(), QStringList{knownText});
     EXPECT_TRUE(controller->lastInsertionIsPresent());
     waitFor([&] { return app.clipboardText() == QLatin1String("what I copied"); }, "the user's clipboard");
+}
+
+TEST_F(DictationRoadTest, ASnippetFillsInWhatAnotherApplicationCopied) {
+    // The snippet's trigger is what the engine hears; the clipboard belongs to the other process.
+    VoiceSnippetStore& snippets = VoiceSnippetStore::shared();
+    snippets.add(knownText, QStringLiteral("From my clipboard: {{clipboard}}"));
+    const QString wav = speechFile();
+    app.setClipboard(QStringLiteral("order #4711 ships Friday"), false);
+    ASSERT_TRUE(app.focus(QStringLiteral("text")));
+
+    controller->startRecording();
+    waitFor([&] { return overlay->blocks > 0; }, "the microphone's first block");
+    const auto played = test::runProcess(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), wav});
+    ASSERT_EQ(played.exitCode, 0) << played.err.toStdString();
+    spin(300ms);
+    controller->finishRecording();
+
+    const QString expected = QStringLiteral("From my clipboard: order #4711 ships Friday");
+    waitFor([&] { return app.value(QStringLiteral("text")) == expected; }, "the snippet with the copied text");
+    waitFor([&] { return controller->state() == DictationState::idle; }, "the controller to settle");
+    for (const VoiceSnippet& snippet : std::vector<VoiceSnippet>(snippets.snippets()))
+        snippets.remove(snippet.id);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "processing/ApproximateTermReplacer.h"
+#include "processing/UnicodeText.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,36 @@ TEST(ApproximateTermReplacerTest, ReplacesNearMissesOnlyWhenTheChoiceIsClear) {
         {{"Jensen", "Jansen"}, "Jansen and Jensen", "Jansen and Jensen"},
         {{"Halvorsen"}, "halvorsen", "halvorsen"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        // Once, and through a vocabulary prepared for many dictations: the same answer.
         EXPECT_EQ(ApproximateTermReplacer::apply(c.terms, c.text), c.result) << c.text.toStdString();
+        EXPECT_EQ(ApproximateTermReplacer::apply(ApproximateTermReplacer::Vocabulary(c.terms), c.text), c.result)
+            << c.text.toStdString();
+    }
+}
+
+TEST(ApproximateTermReplacerTest, EveryAccentedLatinLetterCountsAsItFolds) {
+    // Words of accented Latin letters take a quicker road than other words: each letter must
+    // still count exactly as its full folding says (marks dropped, "ß" two letters, "ø" its own),
+    // against every plain letter in its place.
+    for (char16_t c = 0xC0; c < 0x180; ++c) {
+        if (!QChar(c).isLetter()) continue;
+        const QString accented = QStringLiteral("Kettl") + QChar(c) + QStringLiteral("by");
+        const QString folded = UnicodeText::folded(accented);
+        const qsizetype count = UnicodeText::graphemeCount(folded);
+        for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
+            const QString plain = QStringLiteral("Kettl") + QChar(letter) + QStringLiteral("by");
+            const int distance = ApproximateTermReplacer::levenshtein(folded, UnicodeText::folded(plain));
+            const bool reaches = distance > 0 && distance <= (count <= 8 ? 1 : 2) && std::abs(count - 8) <= 2;
+            const QString expected = reaches ? accented : plain;
+            EXPECT_EQ(ApproximateTermReplacer::apply({accented}, plain), expected) << accented.toStdString();
+            EXPECT_EQ(ApproximateTermReplacer::apply(ApproximateTermReplacer::Vocabulary({accented}), plain), expected)
+                << accented.toStdString();
+            // And the other way round: the accented word in the text, the plain one in the terms.
+            const QString back = distance > 0 && distance <= 1 && std::abs(count - 8) <= 2 ? plain : accented;
+            EXPECT_EQ(ApproximateTermReplacer::apply({plain}, accented), back) << accented.toStdString();
+        }
+    }
 }
 
 TEST(ApproximateTermReplacerTest, LevenshteinCountsCharacters) {

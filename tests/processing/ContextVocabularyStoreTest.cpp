@@ -112,4 +112,27 @@ TEST_F(ContextVocabularyStoreTest, ApplySelectsTermsByApplicationAndHonoursTheSe
     EXPECT_EQ(store.apply(text, notes), QStringLiteral("Halvorsen met Kettleby"));
 }
 
+TEST_F(ContextVocabularyStoreTest, SwitchingBetweenManyApplicationsKeepsEachSelectionRight) {
+    // More applications than keep a prepared selection, visited back and forth.
+    ContextVocabularyStore store(file());
+    const auto app = [](int i) { return QStringLiteral("org.example.app%1").arg(i); };
+    const int count = int(ContextVocabularyStore::preparedApplications) + 3;
+    for (int i = 0; i < count; ++i)
+        store.add({QStringLiteral("Kettleb%1").arg(QChar(u'a' + i))}, ContextTermSource::project, app(i));
+    const auto expected = [](int i) { return QStringLiteral("see Kettleb%1").arg(QChar(u'a' + i)); };
+    for (int round = 0; round < 2; ++round) {
+        for (int i : {0, 5, count - 1, 1, 0, count - 2, 3, 5}) {
+            const QString text = QStringLiteral("see Kettlep%1").arg(QChar(u'a' + i));
+            EXPECT_EQ(store.apply(text, app(i)), expected(i)) << i;
+            // Another application's term is not within its reach.
+            EXPECT_EQ(store.apply(text, app(i == 0 ? 1 : 0)), text) << i;
+        }
+        // New terms reach every application's next dictation.
+        store.add({QStringLiteral("Halvorsen")}, ContextTermSource::manual, std::nullopt);
+        for (int i : {0, 5, count - 1})
+            EXPECT_EQ(store.apply(QStringLiteral("Halvorsem"), app(i)), QStringLiteral("Halvorsen"));
+        store.remove(store.terms().front().id);
+    }
+}
+
 } // namespace

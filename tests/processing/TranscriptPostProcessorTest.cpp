@@ -137,6 +137,43 @@ TEST_F(TranscriptPostProcessorTest, StepsRunInTheirFixedOrder) {
     }
 }
 
+TEST_F(TranscriptPostProcessorTest, EachStepWorksOnTheTextOfTheStepBefore) {
+    // Chains in which every step only matches what the step before produced: any other order of
+    // dictionary, corrections and vocabulary leaves one of them unapplied.
+    dictionary_->add(QStringLiteral("tee"), QStringLiteral("teh"));
+    corrections_->suggest(QStringLiteral("zorbly"), QStringLiteral("kettlebi"), std::nullopt);
+    corrections_->approve(corrections_->suggestions().front(), false);
+    // A replacement that ends in a line break, as an older or hand-edited dictionary file holds.
+    QFile file(path(QStringLiteral("signature.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"id":"8A6E0D1C-3B0F-4D8E-9F3A-2C1B5E7D9A10","spoken":"sign off",)"
+               R"("replacement":"Kind regards,\nAna\n"}])");
+    file.close();
+    CustomDictionaryStore signature(path(QStringLiteral("signature.json")));
+
+    struct Case {
+        QString text;
+        std::optional<AppContextSnapshot> context;
+        CustomDictionaryStore* dictionary;
+        QString result;
+    };
+    const AppContextSnapshot secure = target(QStringLiteral("org.example.mail"), true);
+    const Case cases[] = {
+        {"tee art", std::nullopt, &*dictionary_, "the ART"},         // dictionary, then corrections
+        {"zorbly art", std::nullopt, &*dictionary_, "Kettleby ART"}, // corrections, then vocabulary
+        {"tee zorbly", secure, &*dictionary_, "the kettlebi"},
+        // What a step leaves at either end goes with the last trim, with or without vocabulary.
+        {"zorbly sign off", std::nullopt, &signature, "Kettleby Kind regards,\nAna"},
+        {"zorbly sign off", secure, &signature, "kettlebi Kind regards,\nAna"},
+    };
+    setProfile(QStringLiteral("standard"));
+    for (const Case& c : cases) {
+        const QString result = TranscriptPostProcessor::process(
+            c.text, c.context, {*snippets_, *c.dictionary, *corrections_, *vocabulary_});
+        EXPECT_EQ(result, c.result) << c.text.toStdString();
+    }
+}
+
 TEST_F(TranscriptPostProcessorTest, PrivacyFollowsThePolicyAtTheTimeOfProcessing) {
     const AppContextSnapshot context = target(notes);
     EXPECT_EQ(process(QStringLiteral("halvorsem"), context), QStringLiteral("Halvorsen"));

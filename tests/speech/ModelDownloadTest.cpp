@@ -59,10 +59,10 @@ protected:
                         [&run](std::optional<TavoError> error) { run.result = std::move(error); });
         return download;
     }
-    Outcome download(const PublishedModelFile& file) {
+    Outcome download(const PublishedModelFile& file, std::chrono::seconds patience = std::chrono::seconds(30)) {
         Outcome run;
         auto job = start(run, file);
-        EXPECT_TRUE(test::waitUntil([&] { return run.completed(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(test::waitUntil([&] { return run.completed(); }, patience));
         return run;
     }
     // Everything in the folder besides the model and its stamp: staging files must never stay.
@@ -84,6 +84,9 @@ protected:
 
     LoopbackHttpServer server_;
     const QByteArray body_ = randomBytes(300 * 1024, 11);
+    const QByteArray extra = randomBytes(200 * 1024, 12);
+    const QString oversizedMessage = QStringLiteral(
+        "The server sent more than the model's published size of 307200 bytes, so Tavo stopped the download.");
     QString folder_;
     PublishedModelFile file_;
 };
@@ -147,11 +150,16 @@ TEST_F(ModelDownloadTest, FailuresLeaveNothingBehind) {
         {"wrong digest", Response{200, randomBytes(body_.size(), 13), true, {}, false}, integrityMessage},
         {"too short, no length", Response{200, body_.left(1000), false, {}, false}, integrityMessage},
         {"cut short after its length", Response{200, body_, true, 5000, false}, QString()},
+        // A mirror that sends more than the published file is cut off as soon as it does, not
+        // when its stream ends (this one never ends) or the disk is full.
+        {"longer than published, no length", Response{200, body_ + extra, false, body_.size() + 1, true},
+         oversizedMessage},
+        {"announces more than published", Response{200, body_ + extra, true, 0, true}, oversizedMessage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server_.serve(file_.url.path(), c.response);
-        const Outcome run = download(file_);
+        const Outcome run = download(file_, std::chrono::seconds(10));
         ASSERT_TRUE(run.completed());
         if (c.message.isEmpty()) {
             EXPECT_FALSE(run.error().isEmpty());
@@ -162,6 +170,23 @@ TEST_F(ModelDownloadTest, FailuresLeaveNothingBehind) {
         EXPECT_FALSE(QFile::exists(VerificationStamp::pathFor(file_.destination)));
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     }
+}
+
+TEST_F(ModelDownloadTest, AFolderWhereTheModelBelongsIsNamedAndNothingIsFetched) {
+    server_.serve(file_.url.path(), Response{200, body_, true, {}, false});
+    ASSERT_TRUE(QDir().mkpath(file_.destination));
+    ASSERT_TRUE(QDir().mkpath(file_.destination + QStringLiteral("/inside")));
+    // Every preparation asks again; none may fetch the whole model only to fail at the end.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Outcome run = download(file_);
+        EXPECT_EQ(run.error(), QStringLiteral("A folder is in the way where the model file belongs: %1. Move or "
+                                              "remove it, then try again.")
+                                   .arg(file_.destination));
+        EXPECT_TRUE(run.reports.empty());
+    }
+    EXPECT_EQ(server_.requestCount(), 0);
+    EXPECT_TRUE(QFileInfo(file_.destination + QStringLiteral("/inside")).isDir());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
 TEST_F(ModelDownloadTest, CancellingMidTransferRemovesTheStagingFile) {

@@ -48,9 +48,31 @@ TEST_F(ModelStoreTest, OnlyModelFilesCountAndThePreferenceOrderPicks) {
     EXPECT_EQ(ModelStore::activeModelURL(), inFolder(QStringLiteral("ggml-small.en.bin")));
 }
 
-TEST_F(ModelStoreTest, AnyWhisperFileServesWhenNoPreferredOneIsThere) {
-    place(QStringLiteral("ggml-my-own-finetune.bin"));
-    EXPECT_EQ(ModelStore::activeModelURL(), inFolder(QStringLiteral("ggml-my-own-finetune.bin")));
+TEST_F(ModelStoreTest, OnlyCatalogueFilesAreChosen) {
+    // The engines load nothing but the catalogue's files: choosing another one would leave the
+    // second opinion without a model and nobody would know.
+    struct Case {
+        QStringList files;
+        std::optional<QString> userDefault;
+        std::optional<QString> chosen;
+    };
+    const Case cases[] = {
+        {{"ggml-my-own-finetune.bin"}, std::nullopt, std::nullopt},
+        {{"ggml-medium.en.bin", "ggml-tiny.en.bin", "ggml-large-v3-turbo-q5_0.bin"}, std::nullopt, std::nullopt},
+        {{"ggml-medium.en.bin", "ggml-base.en.bin"}, std::nullopt, "ggml-base.en.bin"},
+        {{"ggml-medium.en.bin", "ggml-base.en.bin"}, "ggml-medium.en.bin", "ggml-base.en.bin"},
+        {{"ggml-large-v3-turbo.bin", "ggml-base.en.bin"}, std::nullopt, "ggml-large-v3-turbo.bin"},
+        {{"ggml-large-v3-turbo.bin", "ggml-base.en.bin"}, "ggml-base.en.bin", "ggml-base.en.bin"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (const QString& name : c.files)
+            place(name);
+        if (c.userDefault) UserDefaults::standard().set(SettingsKey::model, *c.userDefault);
+        const std::optional<QString> expected = c.chosen ? std::optional(inFolder(*c.chosen)) : std::nullopt;
+        EXPECT_EQ(ModelStore::activeModelURL(), expected) << c.files.join(' ').toStdString();
+        EXPECT_EQ(ModelStore::installedModels().size(), c.files.size()); // still listed as present
+    }
 }
 
 TEST_F(ModelStoreTest, ParakeetFilesAreNoWhisperModels) {

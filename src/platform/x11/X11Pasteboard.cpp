@@ -28,6 +28,11 @@ PasteboardContents X11Pasteboard::contents() {
     return result;
 }
 
+QString X11Pasteboard::plainText() {
+    QClipboard* board = clipboard();
+    return board ? board->text(QClipboard::Clipboard) : QString();
+}
+
 void X11Pasteboard::offerText(const QString& text, bool secret) {
     QClipboard* board = clipboard();
     if (!board) return;

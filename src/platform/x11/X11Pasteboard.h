@@ -9,6 +9,7 @@ namespace tavo {
 class X11Pasteboard : public Pasteboard {
 public:
     PasteboardContents contents() override;
+    QString plainText() override;
     void offerText(const QString& text, bool secret) override;
     bool holdsOwnText(const QString& text) override;
     void restore(const PasteboardContents& contents) override;

@@ -136,6 +136,8 @@ VoiceStudioWindowController::~VoiceStudioWindowController() {
     if (synthesisJob_) synthesisJob_->cancel();
     downloadTask_.reset();
     verificationTask_.reset();
+    // Content the workbench gave back is no longer the window's to delete.
+    if (content_ && !window_->isAncestorOf(content_)) delete content_.data();
 }
 
 void VoiceStudioWindowController::show(const std::optional<QString>& prefilledText) {
@@ -144,6 +146,8 @@ void VoiceStudioWindowController::show(const std::optional<QString>& prefilledTe
     updateEnrollmentModePresentation();
     if (prefilledText) prefillEditor(*prefilledText);
     refreshState();
+    // Content that was hosted elsewhere comes back into the window.
+    if (content_->parentWidget() != windowScroll_->viewport()) windowScroll_->setWidget(content_);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = window_->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -309,6 +313,7 @@ void VoiceStudioWindowController::buildContent() {
     content_ = backdrop;
 
     auto* scroll = new TavoScrollView;
+    windowScroll_ = scroll;
     scroll->setFillsBackground(false);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -20,7 +21,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QTextEdit;
-class QWidget;
 
 namespace tavo {
 
@@ -30,6 +30,7 @@ class LocalVoiceSynthesisEngine;
 class SerialQueue;
 class TavoActionButton;
 class TavoLabel;
+class TavoScrollView;
 class VoiceModelDownload;
 class VoiceStudioWorkflowRail;
 class VoiceSynthesisJob;
@@ -181,7 +182,9 @@ private:
     std::optional<QString> generationFeedback_;
 
     std::unique_ptr<QWidget> window_;
-    QWidget* content_ = nullptr;
+    TavoScrollView* windowScroll_ = nullptr;
+    // The page; the workbench may borrow it, and gives it back without a parent.
+    QPointer<QWidget> content_;
 
     TavoLabel* profileStatusLabel_ = nullptr;
     QLineEdit* voiceNameField_ = nullptr;

@@ -1,0 +1,43 @@
+#include "workbench/WorkbenchScrollDocument.h"
+
+#include <QLayout>
+
+#include <cmath>
+
+namespace tavo {
+
+WorkbenchScrollDocument::WorkbenchScrollDocument(QWidget* page, QSizeF preferredSize, QWidget* parent)
+    : QWidget(parent), page_(page), preferredSize_(preferredSize) {
+    resize(preferredSize.toSize());
+    if (page) {
+        page->setParent(this);
+        page->setGeometry(QRect(QPoint(0, 0), preferredSize.toSize()));
+        page->show();
+    }
+}
+
+QRectF WorkbenchScrollDocument::pageRect(qreal viewportWidth, qreal minimumHeight) const {
+    const qreal W = std::max(viewportWidth, 1.0);
+    const qreal w = std::min(preferredSize_.width() * 1.35, W);
+    const qreal x = std::max((W - w) / 2, 0.0);
+    qreal h = std::max(minimumHeight, preferredSize_.height());
+    if (page_) {
+        // What the content needs at that width, when it can say.
+        const int needed =
+            page_->hasHeightForWidth() ? page_->heightForWidth(int(w)) : page_->minimumSizeHint().height();
+        h = std::max(h, qreal(needed));
+    }
+    return {x, 0, w, h};
+}
+
+void WorkbenchScrollDocument::updateViewport(QSizeF size) {
+    const qreal W = std::max(size.width(), 1.0);
+    const QRectF page = pageRect(W, size.height());
+    if (page_)
+        page_->setGeometry(
+            QRect(int(std::round(page.x())), 0, int(std::floor(page.width())), int(std::ceil(page.height()))));
+    if (std::abs(width() - W) > 0.5 || std::abs(height() - page.height()) > 0.5)
+        resize(int(std::round(W)), int(std::ceil(page.height())));
+}
+
+} // namespace tavo
