@@ -11,6 +11,7 @@ std::span<const CommandRow> commandTable() {
     using K = CommandKind;
     static const std::vector<CommandRow> rows = {
         {{QStringLiteral("--analyze-voice-consistency")}, 5, K::task, runAnalyzeVoiceConsistencyTool, true},
+        {{QStringLiteral("--preview-voice-studio")}, 2, K::preview, runPreviewVoiceStudio, false, true},
         {{QStringLiteral("--self-test-waveform-audio")}, 3, K::selfTest, runSelfTestWaveformAudio, true, true},
         {{QStringLiteral("--create-local-voice-profile")},
          3,
@@ -22,7 +23,6 @@ std::span<const CommandRow> commandTable() {
          K::task,
          [](const QStringList& arguments) { return runDownloadLocalVoiceModel(arguments); },
          true},
-        {{QStringLiteral("--preview-voice-studio")}, 2, K::preview, runPreviewVoiceStudio, false, true},
         {{QStringLiteral("--synthesize-local-voice")}, 3, K::task, runSynthesizeLocalVoiceTool, true},
         {{QStringLiteral("--self-test-features")}, 2, K::selfTest, runSelfTestFeatures, true, true},
         {{QStringLiteral("--preview-waveform")}, 2, K::preview, runPreviewWaveform, false, true},

@@ -261,7 +261,8 @@ TEST_F(VoiceStudioPageTest, GeneratingPlaysTheResultAndRefreshesTheRail) {
             return !page->isGenerating();
         },
         std::chrono::seconds(30)));
-    EXPECT_EQ(seen.front(), QStringLiteral("Verifying the private local voice engine…"));
+    EXPECT_EQ(seen.front(), QStringLiteral("Loading the private local voice engine…"));
+    EXPECT_EQ(seen.value(1), QStringLiteral("Verifying the private local voice engine…"));
     EXPECT_TRUE(seen.contains(QStringLiteral("Generating locally · section 1 of 1")))
         << seen.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(highest, 0.15);

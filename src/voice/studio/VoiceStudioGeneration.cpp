@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -151,7 +152,14 @@ void VoiceStudioWindowController::generateSpeech() {
     generating_ = true;
     generationCancelled_ = false;
     const int run = ++generationRun_;
-    runGeneration(text, *profile_, run);
+    // The work starts on the next turn of the event loop, so the loading line is seen first.
+    QTimer::singleShot(0, this, [this, text, profile = *profile_, run] {
+        if (generationRun_ == run && !generationCancelled_) {
+            runGeneration(text, profile, run);
+        } else if (generationRun_ == run) {
+            generationEnded(run, std::nullopt, std::nullopt, true);
+        }
+    });
     refreshState();
 }
 
