@@ -1,13 +1,15 @@
 // Tavo's own overhead on the road of a dictation: from the release of the shortcut to the
-// synthesised paste, with an engine that answers at once (goal: under 30 ms, median of 20).
+// synthesised paste, with an engine that answers at once and a realistic history (1,000
+// records of 300 to 3,000 characters) (goal: under 30 ms, median of 20).
 // Needs an X display, the accessibility bus and a sound server; run it like the tests:
 //   dbus-run-session -- scripts/with-test-services.sh build/bench/dictation_road/bench_dictation_road [runs]
 // It records the default microphone, pastes into a text field of its own window, and keeps
 // its settings and history in a scratch folder.
 #include "core/Settings.h"
 #include "desktop/DesktopServices.h"
-#include "dictation/DictationController.h"
 #include "dictation/CountingOverlay.h"
+#include "dictation/DictationController.h"
+#include "processing/TranscriptionHistoryStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -126,6 +128,23 @@ double ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// A full history of long dictations, as a user who dictates all day has.
+void seedHistory() {
+    TranscriptionHistoryStore store(TranscriptionHistoryStore::defaultFileURL());
+    const QString sentence = QStringLiteral("The quarterly numbers look good and we should ship on Friday. ");
+    for (int n = 0; n < int(TranscriptionHistoryStore::maximumRecords); ++n) {
+        TranscriptionRecord record;
+        const int length = 300 + (n * 2711) % 2701; // 300 to 3,000 characters
+        record.text = sentence.repeated(length / sentence.size() + 1).left(length);
+        record.duration = length / 15.0;
+        record.modelName = QStringLiteral("Parakeet TDT v2 — English");
+        record.createdAt = QDateTime::currentDateTimeUtc().addSecs(-n * 60);
+        record.context = QStringLiteral("Text Editor");
+        store.add(record);
+    }
+    store.waitForPendingWrites();
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -144,6 +163,7 @@ int main(int argc, char** argv) {
     UserDefaults::useFile(scratch.path() + QStringLiteral("/Tavo.conf"));
     Settings::setListeningDisplayMode(ListeningDisplayMode::waveform);
     Settings::setSoundStyle(DictationSoundStyle::off);
+    seedHistory();
 
     auto services = DesktopServices::createForThisDesktop();
     if (!services->focusedText->enable()) std::fprintf(stderr, "the accessibility bus does not answer\n");
@@ -177,7 +197,7 @@ int main(int argc, char** argv) {
     controller.prepare();
 
     int landed = 0;
-    std::vector<double> total, stop, conditioning, engine, pipeline, history, delivery, paste;
+    std::vector<double> total, stop, conditioning, engine, pipeline, history, paste;
     for (int run = 0; run < runs; ++run) {
         field.clear();
         pasting->lastResult.reset();
@@ -204,10 +224,9 @@ int main(int argc, char** argv) {
         stop.push_back(ms(stamps.released, stamps.conditioningStarted));
         conditioning.push_back(ms(stamps.conditioningStarted, stamps.conditioningEnded));
         engine.push_back(ms(stamps.conditioningEnded, stamps.engineEnded));
-        pipeline.push_back(ms(stamps.engineEnded, stamps.historyStarted));
-        history.push_back(ms(stamps.historyStarted, stamps.historyEnded));
-        delivery.push_back(ms(stamps.historyEnded, stamps.pasteStarted));
+        pipeline.push_back(ms(stamps.engineEnded, stamps.pasteStarted));
         paste.push_back(ms(stamps.pasteStarted, stamps.pasted));
+        history.push_back(ms(stamps.historyStarted, stamps.historyEnded));
     }
     controller.prepareForTermination();
 
@@ -216,18 +235,16 @@ int main(int argc, char** argv) {
     std::printf("  stop recording                %7.2f ms\n", median(stop));
     std::printf("  soft speech                   %7.2f ms\n", median(conditioning));
     std::printf("  engine queue and answer       %7.2f ms\n", median(engine));
-    std::printf("  hand-back and pipeline        %7.2f ms\n", median(pipeline));
-    std::printf("  history                       %7.2f ms\n", median(history));
-    std::printf("  second opinion and target     %7.2f ms\n", median(delivery));
+    std::printf("  hand-back, pipeline, target   %7.2f ms\n", median(pipeline));
     std::printf("  paste                         %7.2f ms\n", median(paste));
+    std::printf("after the paste:\n");
+    std::printf("  history on the GUI thread     %7.2f ms (the file is written on its own queue)\n", median(history));
     std::printf("  first run                     %7.2f ms\n", total.front());
     std::printf("  slowest later run             %7.2f ms\n",
                 total.size() > 1 ? *std::max_element(total.begin() + 1, total.end()) : total.front());
     const auto slowest = std::size_t(std::max_element(total.begin(), total.end()) - total.begin());
-    std::printf("  slowest run: stop %.2f, soft speech %.2f, engine %.2f, pipeline %.2f, history %.2f, "
-                "target %.2f, paste %.2f ms\n",
-                stop[slowest], conditioning[slowest], engine[slowest], pipeline[slowest], history[slowest],
-                delivery[slowest], paste[slowest]);
+    std::printf("  slowest run: stop %.2f, soft speech %.2f, engine %.2f, pipeline and target %.2f, paste %.2f ms\n",
+                stop[slowest], conditioning[slowest], engine[slowest], pipeline[slowest], paste[slowest]);
     std::printf("(each line is its own median, so the parts need not add up to the total)\n");
     std::printf("text landed in the field in %d of %d runs\n", landed, runs);
     return 0;

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/AccessibilityQuestion.h"
 #include "app/Appearance.h"
 #include "app/ApplicationMenu.h"
 #include "app/CommandLine.h"
@@ -10,12 +11,15 @@
 #include "app/UnreadableSettingsAlert.h"
 #include "app/UpdateController.h"
 #include "core/Log.h"
+#include "core/NotificationCenter.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "desktop/ContextCapture.h"
 #include "desktop/CorrectionLearningObserver.h"
 #include "desktop/DesktopServices.h"
 #include "dictation/DictationController.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
 #include "ui/TavoHooks.h"
@@ -43,6 +47,7 @@ AppDelegate::Parts AppDelegate::partsForThisDesktop() {
     parts.environment = QProcessEnvironment::systemEnvironment();
     parts.arguments = args();
     parts.sessionProblem = DesktopServices::sessionProblem();
+    parts.askForAccessibility = &AccessibilityQuestion::ask;
     parts.supportBundleDialogs = SupportBundleCommand::Dialogs::ofThisDesktop();
     return parts;
 }
@@ -53,6 +58,7 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       updates_(std::move(parts.updates)), microphoneAuthorized_(std::move(parts.microphoneAuthorized)),
       makeVoiceStudio_(std::move(parts.makeVoiceStudio)), environment_(std::move(parts.environment)),
       arguments_(std::move(parts.arguments)), sessionProblem_(std::move(parts.sessionProblem)),
+      askForAccessibility_(std::move(parts.askForAccessibility)),
       supportBundle_(std::make_unique<SupportBundleCommand>(std::move(parts.supportBundleDialogs))) {}
 
 AppDelegate::~AppDelegate() {
@@ -113,8 +119,9 @@ void AppDelegate::setupStatusItem() {
 }
 
 void AppDelegate::requestPermissions() {
-    // No prompts on Linux: the microphone is there when the sound server offers one; the
-    // accessibility service is switched on for the desktop, as screen readers do.
+    // The microphone is there when the sound server offers one. Accessibility is a switch for
+    // the whole desktop, so it is never flipped behind the user's back: when it is off, the user
+    // is asked once, with the reasons, and the answer is remembered.
     DesktopServices* desktop = desktop_.get();
     const QPointer<AppDelegate> self(this);
     desktop_->perform(
@@ -131,22 +138,50 @@ void AppDelegate::requestPermissions() {
     desktop_->perform(
         this,
         [desktop] {
-            if (desktop->focusedText) desktop->focusedText->enable();
-            return desktop->isTrusted();
+            return std::pair{desktop->focusedText && desktop->focusedText->isEnabled(), desktop->isTrusted()};
         },
-        [self](bool trusted) {
+        [self](std::pair<bool, bool> answer) {
+            const auto [enabled, trusted] = answer;
             if (self) {
                 self->accessibilityTrustedSeen_ = trusted;
                 if (self->workbench_) self->refreshCheckup();
             }
-            if (!trusted)
+            if (!self || enabled) return;
+            if (UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered) ||
+                !self->askForAccessibility_ || !self->desktop_->focusedText) {
                 Log::info(QStringLiteral("Permissions"),
-                          QStringLiteral("Accessibility is not available: dictated text will stay on the clipboard."));
+                          QStringLiteral("Accessibility is off: dictated text will stay on the clipboard."));
+                return;
+            }
+            self->askForAccessibility_([self](bool allowed) {
+                UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
+                if (self && allowed) self->turnOnAccessibility();
+            });
+        });
+}
+
+void AppDelegate::turnOnAccessibility() {
+    DesktopServices* desktop = desktop_.get();
+    desktop_->perform(
+        this, [desktop] { return desktop->focusedText && desktop->focusedText->enable() && desktop->isTrusted(); },
+        [self = QPointer<AppDelegate>(this)](bool trusted) {
+            if (self) {
+                self->accessibilityTrustedSeen_ = trusted;
+                if (self->workbench_) self->refreshCheckup();
+            }
+            Log::info(QStringLiteral("Permissions"),
+                      trusted ? QStringLiteral("Accessibility is on.")
+                              : QStringLiteral("Accessibility could not be turned on: dictated text will stay on "
+                                               "the clipboard."));
         });
 }
 
 void AppDelegate::installControllerCallbacks() {
     const QPointer<AppDelegate> self(this);
+    // Things the user must hear about once are said on the overlay.
+    connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, this, [self](const QString& text) {
+        if (self) self->controller_->showNotice(text);
+    });
     controller_->onStateChange = [self](DictationState state) {
         if (self) self->render(state);
     };
@@ -177,6 +212,8 @@ void AppDelegate::render(DictationState state) {
     facts.shortcut = Settings::dictationShortcut();
     facts.model = Settings::transcriptionModel();
     facts.sessionProblem = sessionProblem_;
+    facts.modelProblem = controller_->modelPreparationStatus().message();
+    facts.settingsAvailable = isAvailable(StatusMenuCommand::openSettings);
     menu_->apply(statusMenuPresentation(facts));
 }
 

@@ -27,7 +27,9 @@ namespace tavo {
 
 class ContextCapture;
 class VoiceStudioWindowController;
+class FileTranscriptionWindowController;
 class GuidedWorkbenchWindowController;
+class MeetingWindowController;
 
 // The running application: it owns the dictation engine, the shortcut manager, the update
 // controller, the activation-policy coordinator and the status menu, starts them in order at
@@ -50,6 +52,9 @@ public:
         QString sessionProblem;
         // Builds the Voice Studio page on first need; empty: the page on this computer's services.
         std::function<std::unique_ptr<VoiceStudioWindowController>()> makeVoiceStudio;
+        // Asks the user whether the desktop's accessibility may be switched on; answers later,
+        // on the main thread.
+        std::function<void(std::function<void(bool)>)> askForAccessibility;
         // Where the support bundle goes and how its outcome is shown; nothing is asked when empty.
         SupportBundleCommand::Dialogs supportBundleDialogs;
     };
@@ -107,10 +112,14 @@ public:
     void openVoiceStudio();
     const std::optional<QString>& pendingVoicePrefill() const { return pendingVoicePrefill_; }
     StatusItem* statusItem() const { return statusItem_.get(); }
+    // The meeting and file pages, made on first use and kept for the life of the process.
+    MeetingWindowController& meetingPage();
+    FileTranscriptionWindowController& fileTranscriptionPage();
 
 private:
     void setupStatusItem();
     void requestPermissions();
+    void turnOnAccessibility();
     void installControllerCallbacks();
     void scheduleLaunchWindows();
     void showUnifiedWhatsNewIfNeeded();
@@ -134,11 +143,14 @@ private:
     QProcessEnvironment environment_;
     QStringList arguments_;
     QString sessionProblem_;
+    std::function<void(std::function<void(bool)>)> askForAccessibility_;
     std::unique_ptr<GuidedWorkbenchWindowController> workbench_;
     bool microphoneAuthorizedSeen_ = false;
     bool accessibilityTrustedSeen_ = false;
     bool checkupInputResponding_ = false;
     std::unique_ptr<SupportBundleCommand> supportBundle_;
+    std::unique_ptr<MeetingWindowController> meetingPage_;
+    std::unique_ptr<FileTranscriptionWindowController> fileTranscriptionPage_;
     bool launched_ = false;
     bool terminated_ = false;
 };

@@ -2,11 +2,14 @@
 #include "app/AppDelegate.h"
 
 #include "app/DesktopSettingsPanes.h"
+#include "app/MeetingPagesWiring.h"
 #include "app/UpdateController.h"
 #include "core/AppPaths.h"
 #include "core/Log.h"
 #include "core/PrivateSessionController.h"
 #include "dictation/DictationController.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -17,6 +20,7 @@ namespace tavo {
 bool AppDelegate::isAvailable(StatusMenuCommand command) {
     using C = StatusMenuCommand;
     switch (command) {
+    case C::prepareModelAgain:
     case C::toggleDictation:
     case C::undoLastDictation:
     case C::retryLastDictation:
@@ -50,6 +54,7 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
 void AppDelegate::perform(StatusMenuCommand command) {
     using C = StatusMenuCommand;
     switch (command) {
+    case C::prepareModelAgain: controller_->prepare(); return;
     case C::toggleDictation: toggleDictation(); return;
     case C::undoLastDictation: controller_->undoLastDictation(); return;
     case C::retryLastDictation: controller_->retryLastDictation(); return;
@@ -75,6 +80,16 @@ void AppDelegate::perform(StatusMenuCommand command) {
     }
 }
 
+MeetingWindowController& AppDelegate::meetingPage() {
+    if (!meetingPage_) meetingPage_ = MeetingPagesWiring::makeMeetingPage(*controller_);
+    return *meetingPage_;
+}
+
+FileTranscriptionWindowController& AppDelegate::fileTranscriptionPage() {
+    if (!fileTranscriptionPage_) fileTranscriptionPage_ = MeetingPagesWiring::makeFileTranscriptionPage(*controller_);
+    return *fileTranscriptionPage_;
+}
+
 void AppDelegate::createSupportBundle() {
     const bool modelReady = controller_->modelPreparationStatus().kind() == ModelPreparationStatus::Kind::ready;
     supportBundle_->run(modelReady, *desktop_, microphoneAuthorized_);
@@ -97,8 +112,10 @@ void AppDelegate::togglePrivateSession() {
 
 void AppDelegate::openModelsFolder() {
     const QString folder = AppPaths::modelsDirectory();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        Log::error(QStringLiteral("Models"), QStringLiteral("Could not open the models folder ") + folder);
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return;
+    const QString message = QStringLiteral("Could not open the models folder ") + folder;
+    Log::error(QStringLiteral("Models"), message);
+    controller_->showNotice(message);
 }
 
 } // namespace tavo

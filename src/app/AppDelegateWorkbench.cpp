@@ -2,8 +2,11 @@
 // the readiness checks it shows.
 #include "app/AppDelegate.h"
 
+#include "app/MeetingPagesWiring.h"
 #include "app/VoiceStudioSurface.h"
 #include "core/Settings.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 #include "ui/TavoHooks.h"
 #include "voice/studio/VoiceStudioWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
@@ -61,18 +64,33 @@ void AppDelegate::openWorkbench(GuidedWorkbenchSection section, int subpage) {
 }
 
 std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbenchRoute& route) {
-    // Each page (home, dictation, meetings, library, personalization, models, settings,
-    // Checkup, Footprints, support, about) adds its row here with its sizing; until then a
-    // route has no surface and the window keeps the page it showed.
-    if (route.section == GuidedWorkbenchSection::voice) {
+    // Each page (home, dictation, library, personalization, models, settings, Checkup,
+    // Footprints, support, about) adds its row here with its sizing; until then a route has no
+    // surface and the window keeps the page it showed.
+    using S = GuidedWorkbenchSection;
+    using Sizing = GuidedWorkbenchSurfaceSizing;
+    if (route.section == S::meetings)
+        return GuidedWorkbenchSurface{MeetingPagesWiring::meetingSurface(meetingPage()), Sizing::scroll({900, 700})};
+    if (route.section == S::library && route.subpage == 1) {
+        return GuidedWorkbenchSurface{MeetingPagesWiring::fileTranscriptionSurface(fileTranscriptionPage()),
+                                      Sizing::top({760, 720})};
+    }
+    if (route.section == S::voice) {
         const VoiceStudioSurface studio = makeVoiceStudioSurface(voiceStudio(), pendingVoicePrefill_);
-        return GuidedWorkbenchSurface{studio.view, GuidedWorkbenchSurfaceSizing::scroll(QSizeF(studio.scrollSize))};
+        return GuidedWorkbenchSurface{studio.view, Sizing::scroll(QSizeF(studio.scrollSize))};
     }
     return std::nullopt;
 }
 
 bool AppDelegate::canCloseWorkbench() {
-    // The meeting page refuses the close while it records, once it exists.
+    if (meetingPage_ && meetingPage_->isRecording()) {
+        if (meetingPage_->dialogs.alert) {
+            meetingPage_->dialogs.alert(
+                workbench_ ? workbench_->window() : nullptr, QStringLiteral("Tavo is still recording"),
+                QStringLiteral("Stop and transcribe the meeting before closing Tavo."), {QStringLiteral("OK")});
+        }
+        return false;
+    }
     if (voiceStudio_ && voiceStudio_->preventsWorkbenchClose()) {
         TavoHooks::inform(QStringLiteral("Tavo is still recording"),
                           QStringLiteral("Stop the voice recording before closing Tavo."));

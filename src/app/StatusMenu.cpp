@@ -17,6 +17,7 @@ StatusMenu::StatusMenu(QObject* parent) : QObject(parent), menu_(std::make_uniqu
     stateItem_->setEnabled(false);
     modelItem_ = menu_->addAction(QStringLiteral("Model: none"));
     modelItem_->setEnabled(false);
+    add(C::prepareModelAgain, QStringLiteral("Try Again"), "view-refresh")->setVisible(false);
     menu_->addSeparator();
     add(C::openWorkbenchHome, QStringLiteral("Open Tavo Workbench"), "go-home");
     menu_->addSeparator();
@@ -86,6 +87,7 @@ void StatusMenu::apply(const StatusMenuPresentation& presentation) {
     QAction* toggle = item(StatusMenuCommand::toggleDictation);
     if (!presentation.toggleTitle.isEmpty()) toggle->setText(presentation.toggleTitle);
     toggle->setEnabled(presentation.toggleEnabled);
+    item(StatusMenuCommand::prepareModelAgain)->setVisible(presentation.prepareModelAgainVisible);
     setUndoRetryEnabled(presentation.undoEnabled, presentation.retryEnabled);
 }
 

@@ -13,6 +13,7 @@ namespace tavo {
 
 // Every command of the status menu, in menu order.
 enum class StatusMenuCommand {
+    prepareModelAgain, // shown only while no model can be used
     openWorkbenchHome,
     toggleDictation,
     undoLastDictation,
@@ -45,6 +46,7 @@ struct StatusMenuPresentation {
     bool toggleEnabled = false;
     bool undoEnabled = false;
     bool retryEnabled = false;
+    bool prepareModelAgainVisible = false;
 };
 
 // The menu behind Tavo's tray icon (and, without a tray, shown by a second launch): the

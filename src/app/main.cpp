@@ -5,6 +5,8 @@
 #include "app/MetalResources.h"
 #include "app/NormalStart.h"
 #include "app/TerminationSignals.h"
+#include "platform/atspi/AtspiSession.h"
+#include "platform/x11/X11Display.h"
 
 #include "dictation/ReducedMotion.h"
 #include "ui/BundleResources.h"
@@ -15,6 +17,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -29,6 +32,22 @@ QStringList argumentList(int argc, char** argv) {
 
 bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM"); }
 
+// Qt ends the process with an abort (and a core dump) when it cannot reach the X server; a user
+// who starts Tavo outside a desktop session gets a sentence instead.
+std::optional<QString> missingDisplay() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb")) return std::nullopt;
+    if (platform.isEmpty() && !qgetenv("WAYLAND_DISPLAY").isEmpty()) return std::nullopt;
+    if (tavo::X11Display::open()) return std::nullopt;
+    const QString display = qEnvironmentVariable("DISPLAY");
+    return display.isEmpty()
+               ? QStringLiteral("Tavo needs a desktop session, and none was found (DISPLAY is not set). Start Tavo "
+                                "from your desktop.")
+               : QStringLiteral("Tavo needs a desktop session, but could not connect to the display \"%1\". Start "
+                                "Tavo from your desktop.")
+                     .arg(display);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +61,10 @@ int main(int argc, char** argv) {
     if (endsOnSignal) tavo::catchTerminationSignals();
     // Tools and self-tests also run on machines without a desktop.
     if (command && command->headless && !hasDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (const auto problem = missingDisplay()) {
+        std::fprintf(stderr, "%s\n", qPrintable(*problem));
+        return 1;
+    }
     std::optional<tavo::IsolatedUserData> isolation;
     if (command && command->isolated) isolation.emplace();
 
@@ -49,7 +72,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tavo"));
     QApplication::setApplicationVersion(QStringLiteral(TAVO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
+    tavo::AtspiSession::GuiLoopGuard guiLoop;
     tavo::TavoApplication app(argc, argv);
+    guiLoop.applicationCreated();
     tavo::TavoReduceMotion::setSystemSource(&tavo::ReducedMotion::systemPrefersReducedMotion);
     tavo::ApplicationMenu::install();
 

@@ -1,5 +1,7 @@
 #include "core/NotificationCenter.h"
 
+#include "core/MainThread.h"
+
 namespace tavo {
 
 NotificationCenter& NotificationCenter::shared() {
@@ -8,6 +10,11 @@ NotificationCenter& NotificationCenter::shared() {
 }
 
 void NotificationCenter::post(const QString& name, QObject* object) { Q_EMIT posted(name, object); }
+
+void NotificationCenter::postUserNotice(const QString& text) {
+    if (!QCoreApplication::instance()) return;
+    postToMain(this, [this, text] { Q_EMIT userNotice(text); });
+}
 
 QMetaObject::Connection NotificationCenter::observe(const QString& name, QObject* context,
                                                     std::function<void(QObject*)> handler) {

@@ -29,8 +29,13 @@ public:
     // The observation ends when `context` is destroyed or the connection is disconnected.
     QMetaObject::Connection observe(const QString& name, QObject* context, std::function<void(QObject*)> handler);
 
+    // Something the user must hear about once, not only find in the log (a damaged file set
+    // aside, ...). Callable from any thread; `userNotice` is emitted on the main thread.
+    void postUserNotice(const QString& text);
+
 Q_SIGNALS:
     void posted(const QString& name, QObject* object);
+    void userNotice(const QString& text);
 };
 
 } // namespace tavo

@@ -106,6 +106,8 @@ inline const QString model = QStringLiteral("model");
 inline const QString microphoneDeviceUID = QStringLiteral("microphoneDeviceUID");
 inline const QString privateBundleIdentifiers = QStringLiteral("privateBundleIdentifiers");
 inline const QString lastSeenWhatsNewVersion = QStringLiteral("lastSeenWhatsNewVersion");
+// The user has answered the question whether Tavo may switch the desktop's accessibility on.
+inline const QString accessibilityRequestAnswered = QStringLiteral("accessibilityRequestAnswered");
 inline const QString showLiveTranscription = QStringLiteral("showLiveTranscription");
 inline const QString showHUDNearCaret = QStringLiteral("showHUDNearCaret");
 inline const QString automaticallyChecksForUpdates = QStringLiteral("SUEnableAutomaticChecks");

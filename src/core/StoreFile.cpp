@@ -1,5 +1,8 @@
 #include "core/StoreFile.h"
 
+#include "core/Log.h"
+#include "core/NotificationCenter.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -34,6 +37,11 @@ bool StoreFile::moveAside() {
         target = path_ + QStringLiteral(".corrupt-") + stamp + QStringLiteral("-%1").arg(n);
     if (!QFile::rename(path_, target)) return false;
     movedAside_ = target;
+    const QString message = QStringLiteral("Tavo could not read %1 and kept it as %2; a new one was started.")
+                                .arg(QFileInfo(path_).fileName(), QFileInfo(target).fileName());
+    Log::error(QStringLiteral("Stores"),
+               message + QStringLiteral(" (") + QFileInfo(target).absolutePath() + QLatin1Char(')'));
+    NotificationCenter::shared().postUserNotice(message);
     return true;
 }
 

@@ -8,10 +8,10 @@ ClipboardRestorer::ClipboardRestorer(Pasteboard& pasteboard, QObject* parent)
     connect(&timer_, &QTimer::timeout, this, &ClipboardRestorer::giveBack);
 }
 
-void ClipboardRestorer::offer(const QString& text, bool secure) {
+void ClipboardRestorer::offer(const QString& text, bool secure, std::optional<PasteboardContents> original) {
     // While an earlier offer is out, the clipboard holds our text, not the user's.
     if (!lent_) {
-        original_ = pasteboard_.contents();
+        original_ = original ? std::move(*original) : pasteboard_.contents();
         lent_ = true;
     }
     timer_.stop();

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 namespace tavo {
 
@@ -19,8 +20,9 @@ class ClipboardRestorer : public QObject {
 public:
     explicit ClipboardRestorer(Pasteboard& pasteboard, QObject* parent = nullptr);
 
-    // Puts `text` on the clipboard, keeping what was there unless an earlier offer is still out.
-    void offer(const QString& text, bool secure);
+    // Puts `text` on the clipboard, keeping what was there unless an earlier offer is still out:
+    // `original` when it was read beforehand (off the GUI thread), else the clipboard's contents.
+    void offer(const QString& text, bool secure, std::optional<PasteboardContents> original = std::nullopt);
     // Gives the clipboard back after `delay`, if it still holds the last offer then.
     void giveBackAfter(std::chrono::milliseconds delay);
     // The offer stays for the user to paste by hand (the paste did not happen). Only a password

@@ -9,6 +9,7 @@
 #include "platform/x11/X11KeyEventMonitor.h"
 #include "platform/x11/X11KeystrokeSynthesizer.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11SelectionReader.h"
 
 #include <cstdlib>
 
@@ -25,6 +26,9 @@ std::unique_ptr<DesktopServices> DesktopServices::createForThisDesktop() {
     services->hotKeys = std::make_unique<X11HotKeyRegistrar>();
     services->keyEvents = std::make_unique<X11KeyEventMonitor>(ledger);
     services->pasteboard = std::make_unique<X11Pasteboard>();
+    services->primarySelection = std::make_unique<X11Pasteboard>(X11Pasteboard::Selection::primary);
+    services->clipboardReader = std::make_unique<X11SelectionReader>();
+    services->primaryReader = std::make_unique<X11SelectionReader>(X11SelectionReader::Selection::primary);
     if (const QString problem = sessionProblem(); !problem.isEmpty()) Log::error(QStringLiteral("Desktop"), problem);
     return services;
 }

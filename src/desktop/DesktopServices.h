@@ -8,6 +8,7 @@
 #include "platform/KeyEventMonitor.h"
 #include "platform/KeystrokeSynthesizer.h"
 #include "platform/Pasteboard.h"
+#include "platform/PasteboardSnapshotReader.h"
 
 #include <QPointer>
 
@@ -26,6 +27,12 @@ struct DesktopServices {
     std::unique_ptr<HotKeyRegistrar> hotKeys;
     std::unique_ptr<KeyEventMonitor> keyEvents;
     std::unique_ptr<Pasteboard> pasteboard;
+    // The PRIMARY selection, which xterm-style terminals paste; may be absent.
+    std::unique_ptr<Pasteboard> primarySelection;
+    // Read the two selections from the queue before an offer replaces them; may be absent
+    // (then the pasteboards are read on the main thread).
+    std::unique_ptr<PasteboardSnapshotReader> clipboardReader;
+    std::unique_ptr<PasteboardSnapshotReader> primaryReader;
     // Last, so it is stopped before the services its tasks use go away.
     std::unique_ptr<SerialQueue> queue = std::make_unique<SerialQueue>(QStringLiteral("tavo.desktop"));
 

@@ -1,12 +1,29 @@
 #include "desktop/TextInserter.h"
 
+#include "core/Log.h"
 #include "core/Settings.h"
 #include "desktop/ExactInsertionUndoPlanner.h"
+#include "desktop/TerminalPaste.h"
 
 namespace tavo {
+namespace {
+
+// What a selection holds, read within the budget; what could not be kept is said in the log.
+std::optional<PasteboardContents> snapshot(PasteboardSnapshotReader* reader) {
+    if (!reader) return std::nullopt;
+    PasteboardSnapshotReader::Snapshot taken = reader->read(TextInserter::snapshotBudget);
+    if (!taken.notKept.isEmpty())
+        Log::info(QStringLiteral("Clipboard"), QStringLiteral("Not kept while pasting (too slow or refused): ") +
+                                                   taken.notKept.join(QStringLiteral(", ")));
+    return std::move(taken.contents);
+}
+
+} // namespace
 
 TextInserter::TextInserter(DesktopServices& services, CorrectionLearningObserver* observer, QObject* parent)
-    : QObject(parent), services_(services), observer_(observer), clipboard_(*services.pasteboard) {}
+    : QObject(parent), services_(services), observer_(observer), clipboard_(*services.pasteboard) {
+    if (services.primarySelection) primary_.emplace(*services.primarySelection);
+}
 
 void TextInserter::insert(const QString& text, const std::optional<AppContextSnapshot>& context,
                           std::function<void(Result)> done) {
@@ -25,16 +42,26 @@ void TextInserter::startNext() {
     const bool learn =
         observer_ && context && Settings::learnFromCorrections() && context->privacyPolicy().allowsLearning;
     const std::optional<AppContextSnapshot> learningContext = learn ? context : std::nullopt;
-    // Asking whether accessibility works, and where the caret is, means asking other
-    // processes: off the GUI thread, before the clipboard changes.
+    const PasteKeystroke keystroke = TerminalPaste::keystrokeFor(context ? context->bundleIdentifier : std::nullopt);
+    // The user's selections are read only when they are theirs: during a loan they hold our text.
+    PasteboardSnapshotReader* clipboardReader = clipboard_.isLent() ? nullptr : services_.clipboardReader.get();
+    PasteboardSnapshotReader* primaryReader = TerminalPaste::pastesPrimary(keystroke) && primary_ && !primary_->isLent()
+                                                  ? services_.primaryReader.get()
+                                                  : nullptr;
+    // Asking whether accessibility works, where the caret is and what the clipboard holds means
+    // asking other processes: off the GUI thread, before the clipboard changes.
     services_.perform(
         this,
-        [&services = services_, learningContext] {
+        [&services = services_, learningContext, keystroke, clipboardReader, primaryReader] {
             Preparation preparation;
+            preparation.keystroke = keystroke;
             preparation.trusted = services.isTrusted();
-            if (preparation.trusted && learningContext && services.focusedText) {
+            if (!preparation.trusted) return preparation;
+            if (learningContext && services.focusedText) {
                 preparation.anchor = CorrectionLearningObserver::captureAnchor(*services.focusedText, *learningContext);
             }
+            preparation.clipboard = snapshot(clipboardReader);
+            preparation.primary = snapshot(primaryReader);
             return preparation;
         },
         [this, insertion = std::move(insertion)](Preparation preparation) mutable {
@@ -49,10 +76,17 @@ void TextInserter::paste(Insertion insertion, Preparation preparation) {
         finish(insertion, Result::copiedNeedsAccessibility);
         return;
     }
-    clipboard_.offer(insertion.text, secure);
+    const PasteKeystroke keystroke = preparation.keystroke;
+    ClipboardRestorer* primary = TerminalPaste::pastesPrimary(keystroke) && primary_ ? &*primary_ : nullptr;
+    clipboard_.offer(insertion.text, secure, std::move(preparation.clipboard));
+    if (primary) primary->offer(insertion.text, secure, std::move(preparation.primary));
     services_.perform(
-        this, [keystrokes = services_.keystrokes.get()] { return keystrokes && keystrokes->paste(); },
-        [this, insertion = std::move(insertion), anchor = std::move(preparation.anchor)](bool pasted) {
+        this,
+        [keystrokes = services_.keystrokes.get(), keystroke] { return keystrokes && keystrokes->paste(keystroke); },
+        [this, insertion = std::move(insertion), anchor = std::move(preparation.anchor), primary](bool pasted) {
+            // The PRIMARY selection is the user's current selection, not a place to paste from
+            // later: it goes back either way.
+            if (primary) primary->giveBackAfter(pasted ? restoreDelay : std::chrono::milliseconds(0));
             if (!pasted) {
                 clipboard_.leaveOffer();
                 finish(insertion, Result::copiedPasteFailed);

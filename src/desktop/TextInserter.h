@@ -14,15 +14,16 @@
 
 namespace tavo {
 
-// Puts dictated text into the focused field the way the user would (clipboard, then Ctrl+V),
-// and takes an insertion back exactly. Results come back on the main thread: the checks that
-// ask other applications run on the desktop queue. Main thread only.
+// Puts dictated text into the focused field the way the user would (clipboard, then the paste
+// keystroke the application takes: Ctrl+V, Ctrl+Shift+V in terminals, Shift+Insert with the
+// PRIMARY selection in xterm-style ones), and takes an insertion back exactly. Results come back on the main thread:
+// the checks that ask other applications run on the desktop queue. Main thread only.
 class TextInserter : public QObject {
 public:
     enum class Result {
-        inserted,                 // on the clipboard, and Ctrl+V sent
+        inserted,                 // on the clipboard, and the paste keystroke sent
         copiedNeedsAccessibility, // no accessibility or no keystrokes here: left on the clipboard
-        copiedPasteFailed,        // the keystrokes could not be made: left on the clipboard
+        copiedPasteFailed, // the keystrokes could not be made (or modifier keys stayed down): left on the clipboard
     };
 
     // `observer` (may be null) learns from the user's edits of what was pasted.
@@ -41,6 +42,8 @@ public:
 
     // The time the target has to read the clipboard before the user's content comes back.
     static constexpr std::chrono::milliseconds restoreDelay{600};
+    // How long reading what the clipboard holds may take: the paste waits for it.
+    static constexpr std::chrono::milliseconds snapshotBudget{1000};
 
 private:
     struct Insertion {
@@ -51,6 +54,10 @@ private:
     struct Preparation {
         bool trusted = false;
         std::optional<CorrectionLearningObserver::Anchor> anchor;
+        PasteKeystroke keystroke = PasteKeystroke::controlV;
+        // What the selections held before the offer, when read here.
+        std::optional<PasteboardContents> clipboard;
+        std::optional<PasteboardContents> primary;
     };
     void startNext();
     void paste(Insertion insertion, Preparation preparation);
@@ -59,6 +66,7 @@ private:
     DesktopServices& services_;
     CorrectionLearningObserver* observer_;
     ClipboardRestorer clipboard_;
+    std::optional<ClipboardRestorer> primary_; // when the desktop has a PRIMARY selection
     std::deque<Insertion> waiting_;
     bool busy_ = false;
 };

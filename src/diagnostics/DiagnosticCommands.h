@@ -6,6 +6,12 @@
 // option, then the option's own) and returns the process's exit status.
 namespace tavo {
 
+// The file transcription window with a finished sample transcript, or empty; the meeting
+// window on a sample meeting; the speaker editor on a sample meeting. Until ended.
+int runPreviewFileTranscription(const QStringList& arguments);
+int runPreviewEmptyFileTranscription(const QStringList& arguments);
+int runPreviewMeeting(const QStringList& arguments);
+int runPreviewMeetingSpeakers(const QStringList& arguments);
 // "--self-test-waveform-audio PATH": a real recording against the voice halo's headroom.
 int runSelfTestWaveformAudio(const QStringList& arguments);
 // "--self-test-features": every feature check of this build, in order, up to the first failure.

@@ -1,6 +1,7 @@
 // The end of a job: cleaning the text, its traces, and delivery to the target application.
 #include "dictation/DictationController.h"
 
+#include "core/Log.h"
 #include "core/Settings.h"
 #include "dictation/VoiceContinuation.h"
 #include "processing/TranscriptPostProcessor.h"
@@ -42,12 +43,6 @@ void DictationController::completeSettled(const DictationJob& job, const QString
         }
         return;
     }
-    // The history and the second opinion come before delivery: a text left on the clipboard is
-    // still kept.
-    if (context.privacyPolicy().allowsHistory && Settings::saveTranscriptionHistory()) {
-        parts_.records->addToHistory(text, job.duration, displayName(Settings::transcriptionModel()),
-                                     historyContext(context));
-    }
     parts_.records->verify(job.samples, text, context);
 
     std::optional<VoiceContinuation::Previous> previous;
@@ -55,22 +50,34 @@ void DictationController::completeSettled(const DictationJob& job, const QString
         previous = VoiceContinuation::Previous{lastInsertion_->processIdentifier, lastInsertion_->text,
                                                lastInsertion_->jobFinishedAt};
     const QString finalText = VoiceContinuation::apply(text, context.processIdentifier, job.finishedAt, previous);
-    deliver(job, finalText);
+    deliver(job, text, finalText);
+}
+
+// After the paste, so the target gets the text without waiting for the history; a text left on
+// the clipboard is still kept.
+void DictationController::recordInHistory(const DictationJob& job, const QString& text) {
+    const AppContextSnapshot& context = job.target->snapshot();
+    if (context.privacyPolicy().allowsHistory && Settings::saveTranscriptionHistory()) {
+        parts_.records->addToHistory(text, job.duration, displayName(Settings::transcriptionModel()),
+                                     historyContext(context));
+    }
 }
 
 // The job stays the processing one until its text has been handed over, so the next job's
 // continuation rule sees this one's insertion.
-void DictationController::deliver(const DictationJob& job, const QString& finalText) {
+void DictationController::deliver(const DictationJob& job, const QString& text, const QString& finalText) {
     const AppContextSnapshot& context = job.target->snapshot();
     if (!targetIsInFront(context)) {
         parts_.desktop->leaveOnClipboard(finalText, context.isSecureField);
+        recordInHistory(job, text);
         endOnClipboard(copiedReturnMessage);
         return;
     }
     parts_.desktop->insert(
         finalText, context,
-        [self = QPointer<DictationController>(this), job, finalText](DictationDesktop::InsertionResult result) {
+        [self = QPointer<DictationController>(this), job, text, finalText](DictationDesktop::InsertionResult result) {
             if (!self) return;
+            self->recordInHistory(job, text);
             switch (result) {
             case DictationDesktop::InsertionResult::inserted: self->endWithSuccess(job, finalText); break;
             case DictationDesktop::InsertionResult::copiedNeedsAccessibility:
@@ -81,17 +88,17 @@ void DictationController::deliver(const DictationJob& job, const QString& finalT
         });
 }
 
-// The same window as at the start, when the start knew one; a target with neither window nor
-// process takes whatever is in front.
+// The same window as at the start. A process id alone is not enough on X11: one process often
+// has many windows (a browser, a terminal server), so a start that did not know its window
+// pastes nowhere: the text waits on the clipboard.
 bool DictationController::targetIsInFront(const AppContextSnapshot& context) {
-    if (context.windowID == 0 && context.processIdentifier == 0) return true;
-    const AppContextSnapshot front = parts_.desktop->captureWindow();
-    if (context.windowID != 0) return front.windowID == context.windowID;
-    return front.processIdentifier != 0 && front.processIdentifier == context.processIdentifier;
+    if (context.windowID == 0) return false;
+    return parts_.desktop->captureWindow().windowID == context.windowID;
 }
 
 void DictationController::endOnClipboard(const QString& message) {
     processingJob_ = false;
+    Log::info(QStringLiteral("Dictation"), QStringLiteral("Left on the clipboard: ") + message);
     if (state_ != DictationState::recording) showTransientMessage(message);
     if (state_ != DictationState::recording && pendingJobs_.empty()) {
         setState(DictationState::idle);
@@ -103,6 +110,8 @@ void DictationController::endOnClipboard(const QString& message) {
 void DictationController::endWithSuccess(const DictationJob& job, const QString& finalText) {
     processingJob_ = false;
     const AppContextSnapshot& context = job.target->snapshot();
+    Log::info(QStringLiteral("Dictation"),
+              QStringLiteral("Pasted into ") + historyContext(context).value_or(QStringLiteral("the focused window")));
     lastInsertion_ = LastInsertion{
         context.processIdentifier, context.windowID, finalText, job.finishedAt, job.samples, job.duration, context};
     lastInsertionIsPresent_ = true;

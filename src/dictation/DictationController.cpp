@@ -26,6 +26,8 @@ DictationController::DictationController(DictationControllerParts parts, QObject
     parts_.recorder->setInterruptionHandler([this](const TavoError& error) {
         Log::error(QStringLiteral("Dictation"), QStringLiteral("Recording ended: ") + error.message());
         recordingInterrupted();
+        // Said once, on the overlay: what was heard is still transcribed.
+        showNotice(QStringLiteral("Recording stopped: ") + error.message());
     });
 }
 
@@ -37,8 +39,9 @@ DictationController::~DictationController() {
 
 void DictationController::setState(DictationState state) {
     state_ = state;
-    // Going to idle keeps a message on screen until its own fall-back hides it.
-    if (state != DictationState::idle) transientMessageID_ = QUuid::createUuid();
+    // Going to idle, or to no model (whose reason was just said), keeps a message on screen until
+    // its own fall-back hides it.
+    if (state != DictationState::idle && state != DictationState::noModel) transientMessageID_ = QUuid::createUuid();
     if (onStateChange) onStateChange(state);
 }
 
@@ -66,7 +69,7 @@ void DictationController::startRecording(const std::optional<AppContextSnapshot>
         return;
     }
     switch (state_) {
-    case DictationState::noModel: overlay_->show(modelPreparationStatus_.compactTitle()); return;
+    case DictationState::noModel: showTransientMessage(modelProblemMessage()); return;
     case DictationState::loadingModel: overlay_->showModelPreparation(modelPreparationStatus_); return;
     case DictationState::recording: return;
     case DictationState::transcribing:
@@ -99,6 +102,7 @@ void DictationController::startAuthorizedRecording(const std::optional<AppContex
     }
     setState(DictationState::recording);
     showListeningPresentation();
+    Log::info(QStringLiteral("Dictation"), QStringLiteral("Recording started"));
 }
 
 std::shared_ptr<DictationTarget> DictationController::captureTarget() {
@@ -130,6 +134,7 @@ void DictationController::finishRecording() {
 
     if (samples.size() < minimumSamples) {
         settleAfterRecordingEnds(); // too short to be meant: no job, no message
+        showPendingNotices();
         return;
     }
     DictationJob job;
@@ -146,6 +151,7 @@ void DictationController::finishRecording() {
     setState(DictationState::transcribing);
     showTranscribingPresentation(lastLiveTranscript_);
     processNextJobIfNeeded();
+    showPendingNotices();
 }
 
 void DictationController::cancelRecording() {
@@ -157,6 +163,7 @@ void DictationController::cancelRecording() {
     recordingTarget_.reset();
     lastLiveTranscript_.reset();
     settleAfterRecordingEnds();
+    showPendingNotices();
 }
 
 void DictationController::recordingInterrupted() {
@@ -244,13 +251,31 @@ void DictationController::showTransientMessage(const QString& text) {
     });
 }
 
+void DictationController::showNotice(const QString& text) {
+    if (state_ == DictationState::recording) {
+        pendingNotices_.push_back(text);
+        return;
+    }
+    showTransientMessage(text);
+}
+
+void DictationController::showPendingNotices() {
+    if (pendingNotices_.empty() || state_ == DictationState::recording) return;
+    QStringList texts;
+    for (const QString& text : pendingNotices_)
+        texts << text;
+    pendingNotices_.clear();
+    showTransientMessage(texts.join(QLatin1Char(' ')));
+}
+
 void DictationController::reportUnlessRecording(const QString& text) {
     if (state_ != DictationState::recording) showTransientMessage(text);
 }
 
 void DictationController::resolveTransientPresentationAfterDelay() {
     switch (state_) {
-    case DictationState::noModel: overlay_->show(modelPreparationStatus_.compactTitle()); break;
+    // Without a model the reason was said; the status menu keeps it, with "Try Again".
+    case DictationState::noModel: overlay_->hide(); break;
     case DictationState::loadingModel: overlay_->showModelPreparation(modelPreparationStatus_); break;
     case DictationState::idle: overlay_->hide(); break;
     case DictationState::recording: showListeningPresentation(); break;

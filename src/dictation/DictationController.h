@@ -79,8 +79,10 @@ public:
     // Decodes the audio file at `path`, transcribes it with the loaded engine, cleans the text
     // without an application context and keeps it in the history; nothing is inserted. `done`
     // gets the text (possibly empty) or the error, on the main thread; a refusal because the
-    // controller is busy comes before this returns and changes nothing.
-    void transcribeFile(const QString& path, FileTranscriptionHandler done);
+    // controller is busy comes before this returns and changes nothing. `damagedFramesSkipped`,
+    // when given, hears before `done` how many damaged frames the decoder had to leave out.
+    void transcribeFile(const QString& path, FileTranscriptionHandler done,
+                        std::function<void(int)> damagedFramesSkipped = {});
     // Transcribes a captured meeting: the microphone as "You", the system audio as "Speaker 1",
     // with the microphone's echo of the remote side removed, then derives its action items and
     // keeps it in the history unless it was private. A refusal comes before this returns.
@@ -103,6 +105,10 @@ public:
     // A live draft of the microphone while a meeting is captured, over the loaded Parakeet
     // model; nothing with a Whisper model or none loaded. `onUpdate` runs on the main thread.
     std::optional<MeetingLiveTranscription> makeMeetingLiveTranscription(std::function<void(const QString&)> onUpdate);
+
+    // A message the user must see once (a damaged file set aside, a folder that would not open):
+    // on the overlay for the usual 3 s, or, during a recording, right after it.
+    void showNotice(const QString& text);
 
     DictationState state() const { return state_; }
     // Sets the state as a transition would (the self-tests drive the overlay this way).
@@ -142,11 +148,16 @@ private:
     void showTranscribingPresentation(const std::optional<QString>& transcript);
     // For answers that arrive later: a recording started meanwhile keeps its overlay.
     void reportUnlessRecording(const QString& text);
+    void showPendingNotices();
+    std::vector<QString> pendingNotices_; // user notices that came during a recording
 
     // Completion and delivery.
     void complete(int sequence, const QString& rawText);
     void completeSettled(const DictationJob& job, const QString& rawText);
-    void deliver(const DictationJob& job, const QString& finalText);
+    void deliver(const DictationJob& job, const QString& text, const QString& finalText);
+    void recordInHistory(const DictationJob& job, const QString& text);
+    // Why there is no model, for the overlay: the status's title and its reason.
+    QString modelProblemMessage() const;
     void endWithSuccess(const DictationJob& job, const QString& finalText);
     void endOnClipboard(const QString& message);
     bool targetIsInFront(const AppContextSnapshot& context);
@@ -164,7 +175,8 @@ private:
     // File and meeting transcription.
     struct MeetingRun;
     struct MeetingTrackRun;
-    void fileDecoded(const QString& path, bool isPrivate, std::vector<float> samples, FileTranscriptionHandler done);
+    void fileDecoded(const QString& path, bool isPrivate, std::vector<float> samples, FileTranscriptionHandler done,
+                     std::function<void()> reportDamage);
     std::shared_ptr<const CapturedMeeting>* pendingMeeting(const QUuid& id);
     void pendingMeetingsChanged();
     void announceRecoveredMeetingsOnceSettled();

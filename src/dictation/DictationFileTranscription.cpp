@@ -19,39 +19,51 @@ const QString notReadyMessage = QStringLiteral("The selected transcription model
 
 } // namespace
 
-void DictationController::transcribeFile(const QString& path, FileTranscriptionHandler done) {
+void DictationController::transcribeFile(const QString& path, FileTranscriptionHandler done,
+                                         std::function<void(int)> damagedFramesSkipped) {
     if (!beginExclusiveTranscription()) {
         done(TavoError(busyMessage));
         return;
     }
     // Decided once: a private session turned on or off while the file is read changes nothing.
     const bool isPrivate = PrivateSessionController::shared().isActive();
-    std::function<std::vector<float>(const QString&)> load = parts_.loadAudioFile;
-    if (!load) load = &AudioFileLoader::load16kMono;
+    std::function<AudioFileLoader::DecodedAudio(const QString&)> load = [](const QString& file) {
+        return AudioFileLoader::load(file);
+    };
+    if (parts_.loadAudioFile) {
+        load = [given = parts_.loadAudioFile](const QString& file) {
+            return AudioFileLoader::DecodedAudio{given(file), 0};
+        };
+    }
     if (!fileDecoding_) fileDecoding_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.file-decoding"));
-    fileDecoding_->async([this, load, path, isPrivate, done = std::move(done)] {
-        std::vector<float> samples;
+    fileDecoding_->async([this, load, path, isPrivate, done = std::move(done),
+                          damagedFramesSkipped = std::move(damagedFramesSkipped)] {
+        AudioFileLoader::DecodedAudio audio;
         std::optional<TavoError> failure;
         try {
-            samples = load(path);
+            audio = load(path);
         } catch (const TavoError& error) {
             failure = error;
         } catch (const std::exception& error) {
             failure = TavoError(QString::fromUtf8(error.what()));
         }
-        postToMain(this, [this, path, isPrivate, done, samples = std::move(samples), failure]() mutable {
+        postToMain(this, [this, path, isPrivate, done, damagedFramesSkipped, audio = std::move(audio),
+                          failure]() mutable {
             if (failure) {
                 endExclusiveTranscription();
                 done(*failure);
                 return;
             }
-            fileDecoded(path, isPrivate, std::move(samples), std::move(done));
+            const int damaged = audio.damagedFrames;
+            fileDecoded(path, isPrivate, std::move(audio.samples), std::move(done), [damagedFramesSkipped, damaged] {
+                if (damagedFramesSkipped) damagedFramesSkipped(damaged);
+            });
         });
     });
 }
 
 void DictationController::fileDecoded(const QString& path, bool isPrivate, std::vector<float> samples,
-                                      FileTranscriptionHandler done) {
+                                      FileTranscriptionHandler done, std::function<void()> reportDamage) {
     if (samples.size() < minimumSamples) {
         endExclusiveTranscription();
         done(TavoError(tooLittleAudioMessage));
@@ -60,7 +72,7 @@ void DictationController::fileDecoded(const QString& path, bool isPrivate, std::
     const double duration = double(samples.size()) / AudioFileLoader::sampleRate;
     auto prepared = std::make_shared<const std::vector<float>>(parts_.prepareForFinalTranscription(std::move(samples)));
     const bool started = transcribeOffMain(
-        prepared, 0, prepared->size(), [this, path, isPrivate, duration, done](const Recognition& raw) {
+        prepared, 0, prepared->size(), [this, path, isPrivate, duration, done, reportDamage](const Recognition& raw) {
             const QString text = TranscriptPostProcessor::process(raw.text, std::nullopt);
             if (!isPrivate && Settings::saveTranscriptionHistory() && !text.isEmpty()) {
                 parts_.records->addTranscriptionToHistory(TranscriptionSource::file, text, duration,
@@ -68,6 +80,7 @@ void DictationController::fileDecoded(const QString& path, bool isPrivate, std::
                                                           QFileInfo(path).fileName());
             }
             endExclusiveTranscription();
+            reportDamage();
             done(text);
         });
     if (!started) {

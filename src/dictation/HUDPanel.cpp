@@ -148,22 +148,27 @@ void HUDPanel::showModelPreparation(const ModelPreparationStatus& status) {
 void HUDPanel::showListening(const std::optional<QString>& transcript) {
     const bool wasVisible = window_->isVisible();
     const bool changed = presentation_ != Presentation::transcript;
-    showText(QStringLiteral("Listening"), TavoPalette::accentText(), transcript);
+    showText(QStringLiteral("Listening"), TavoPalette::accentText(), transcript, true);
     if (changed || !wasVisible) moveTo(HUDLayout::transcriptSize.toSize());
 }
 
 void HUDPanel::showTranscribing(const std::optional<QString>& transcript) {
-    showText(QStringLiteral("Transcribing…"), secondaryLabelColor(), transcript);
+    showText(QStringLiteral("Transcribing…"), secondaryLabelColor(), transcript, false);
     moveTo(HUDLayout::transcriptSize.toSize());
 }
 
-void HUDPanel::showText(const QString& status, const QColor& statusColor, const std::optional<QString>& transcript) {
+void HUDPanel::showText(const QString& status, const QColor& statusColor, const std::optional<QString>& transcript,
+                        bool listening) {
     present(Presentation::transcript);
     statusLabel_->setText(status);
     setTextColor(statusLabel_, statusColor);
     const bool hasTranscript = transcript.has_value();
+    // The hint tells the user to speak and how to stop: only while listening. Once the words are
+    // in, an empty line beats an instruction that no longer holds.
     transcriptLabel_->setText(
-        HUDLayout::transcriptDisplayText(transcript, Settings::dictationShortcut().displayString()));
+        hasTranscript || listening
+            ? HUDLayout::transcriptDisplayText(transcript, Settings::dictationShortcut().displayString())
+            : QString());
     transcriptLabel_->setTextColor(hasTranscript ? labelColor() : secondaryLabelColor());
     transcriptLabel_->show();
     modelProgress_->hide();

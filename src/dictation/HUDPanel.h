@@ -66,7 +66,8 @@ public:
 
 private:
     void present(Presentation presentation);
-    void showText(const QString& status, const QColor& statusColor, const std::optional<QString>& transcript);
+    void showText(const QString& status, const QColor& statusColor, const std::optional<QString>& transcript,
+                  bool listening);
     void moveTo(QSize size);
     QRect placement(QSize size) const;
 

@@ -55,9 +55,15 @@ void DictationController::publishModelPreparation(const ModelPreparationStatus& 
     case ModelPreparationStatus::Kind::downloading:
     case ModelPreparationStatus::Kind::loading: overlay_->showModelPreparation(status); break;
     case ModelPreparationStatus::Kind::unavailable:
-    case ModelPreparationStatus::Kind::failed: overlay_->show(status.compactTitle()); break;
+    case ModelPreparationStatus::Kind::failed: showTransientMessage(modelProblemMessage()); break;
     }
     announceRecoveredMeetingsOnceSettled();
+}
+
+QString DictationController::modelProblemMessage() const {
+    const QString& reason = modelPreparationStatus_.message();
+    return reason.isEmpty() ? modelPreparationStatus_.compactTitle()
+                            : modelPreparationStatus_.compactTitle() + QStringLiteral(": ") + reason;
 }
 
 } // namespace tavo

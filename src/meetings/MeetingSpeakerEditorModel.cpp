@@ -58,7 +58,11 @@ QString MeetingSpeakerEditorModel::addSpeaker() {
 QString MeetingSpeakerEditorModel::timestamp(double seconds) { return meeting_text::timestamp(seconds); }
 
 QStringList MeetingSpeakerEditorModel::sortedNaturally(QStringList labels) {
-    QCollator collator{QLocale()};
+    // The C locale's collator ignores numeric mode ("Speaker 10" before "Speaker 2"), and a
+    // desktop started with LANG=C.UTF-8 has that locale: such a desktop gets English rules.
+    QLocale locale;
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator{locale};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(labels.begin(), labels.end(),

@@ -2,6 +2,10 @@
 
 namespace tavo {
 
+// The keystroke an application takes as "paste". Terminals keep Ctrl+V for the program they
+// run; xterm-style ones paste only the PRIMARY selection, with Shift+Insert.
+enum class PasteKeystroke { controlV, controlShiftV, shiftInsert };
+
 // Keystrokes Tavo sends to the focused window as if the user typed them. Each call may wait
 // for the X server: call it from a worker queue, never from the GUI thread.
 class KeystrokeSynthesizer {
@@ -10,9 +14,11 @@ public:
 
     // The desktop accepts synthesised keystrokes at all.
     virtual bool isAvailable() = 0;
-    // Ctrl+V to the focused window. Modifier keys the user still holds are let go first, so the
-    // chord stays Ctrl+V. False when the keystrokes cannot be made; then nothing was sent.
-    virtual bool paste() = 0;
+    // The paste keystroke to the focused window, once the user has let go of every other
+    // modifier key (a synthesised release cannot lift a key held on the real keyboard, and
+    // Alt+Ctrl+V means something else). False when the keystrokes cannot be made or the keys
+    // stay down too long; then nothing was sent.
+    virtual bool paste(PasteKeystroke keystroke) = 0;
     // One Backspace, for deleting a selection.
     virtual bool deleteBackward() = 0;
 };

@@ -18,8 +18,8 @@ TranscriptionHistoryStore& TranscriptionHistoryStore::shared() {
 }
 
 TranscriptionHistoryStore::TranscriptionHistoryStore(const std::optional<QString>& fileURL)
-    : file_(fileURL.value_or(defaultFileURL())) {
-    auto loaded = file_.load<std::vector<TranscriptionRecord>>([](const QJsonDocument& document) {
+    : file_(std::make_shared<JsonStoreFile>(fileURL.value_or(defaultFileURL()))) {
+    auto loaded = file_->load<std::vector<TranscriptionRecord>>([](const QJsonDocument& document) {
         return StoreJson::decodeArray<TranscriptionRecord>(StoreJson::root(document), TranscriptionRecord::fromJson);
     });
     if (!loaded) return;
@@ -47,8 +47,18 @@ void TranscriptionHistoryStore::clear() {
     save();
 }
 
+TranscriptionHistoryStore::~TranscriptionHistoryStore() { writer_.sync(); }
+
+void TranscriptionHistoryStore::waitForPendingWrites() { writer_.sync(); }
+
 void TranscriptionHistoryStore::save() {
-    file_.save(QJsonDocument(StoreJson::encodeArray(records_)));
+    // Encoding a thousand long records and syncing the file takes milliseconds: on the queue,
+    // from a copy (the texts are shared, not copied).
+    const std::uint64_t generation = ++*latestSave_;
+    writer_.async([file = file_, latest = latestSave_, generation, records = records_] {
+        if (latest->load() != generation) return; // a newer state is waiting to be written
+        file->save(QJsonDocument(StoreJson::encodeArray(records)));
+    });
     NotificationCenter::shared().post(Notification::historyDidChange);
 }
 

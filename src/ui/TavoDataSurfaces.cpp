@@ -72,7 +72,13 @@ TavoEmptyStateView::TavoEmptyStateView(const QString& symbol, const QString& tit
     stack->setSpacing(7);
     stack->addWidget(symbol_, 0, Qt::AlignHCenter);
     stack->addWidget(title_, 0, Qt::AlignHCenter);
-    stack->addWidget(detail_, 0, Qt::AlignHCenter);
+    // Centred by stretches rather than by alignment: an aligned item gets its one-line size
+    // hint, so a detail long enough to wrap was cut after its first line.
+    auto* detailRow = new QHBoxLayout;
+    detailRow->addStretch();
+    detailRow->addWidget(detail_, 1);
+    detailRow->addStretch();
+    stack->addLayout(detailRow);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 0, 20, 0);
     outer->addStretch();

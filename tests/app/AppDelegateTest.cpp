@@ -7,6 +7,8 @@
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
 #include "support/TestSupport.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoHooks.h"
@@ -14,6 +16,9 @@
 #include "voice/studio/VoiceStudioWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 #include "workbench/WorkbenchWindow.h"
+
+#include <QDir>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +98,10 @@ protected:
             services.manifest = VoiceModelStore::files();
             return std::make_unique<VoiceStudioWindowController>(std::move(services));
         };
+        shell.askForAccessibility = [this](std::function<void(bool)> answered) {
+            log.note(QStringLiteral("asked for accessibility"));
+            answered(accessibilityAnswer);
+        };
         shell.supportBundleDialogs = bundleDialogs;
         delegate = std::make_unique<AppDelegate>(std::move(shell));
     }
@@ -124,6 +133,7 @@ protected:
 
     QUrl updateFeed; // none, as in a build without a release feed
     test::LaunchLog log;
+    bool accessibilityAnswer = true;
     test::FakeHotKeys* hotKeys = nullptr;
     test::FakeKeyMonitor* monitor = nullptr;
     test::FakeAccessibility* accessibility = nullptr;
@@ -138,6 +148,42 @@ protected:
     SupportBundleCommand::Dialogs bundleDialogs;
     std::unique_ptr<AppDelegate> delegate;
 };
+
+// Accessibility is switched on for the whole desktop only when the user said so, and the
+// question comes once.
+TEST_F(AppDelegateTest, AccessibilityIsAskedForOnceAndOnlyWhenOff) {
+    struct Case {
+        const char* name;
+        bool alreadyOn;
+        bool answeredBefore;
+        bool answer;
+        bool asked;
+        bool switchedOn;
+    };
+    const Case cases[] = {
+        {"off, first start, agrees", false, false, true, true, true},
+        {"off, first start, declines", false, false, false, true, false},
+        {"off, answered before", false, true, true, false, false},
+        {"already on", true, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::useFile(test::makeScratchDir(QStringLiteral("defaults")) + QStringLiteral("/Tavo.conf"));
+        if (c.answeredBefore) UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
+        log.clear();
+        accessibilityAnswer = c.answer;
+        build();
+        accessibility->enabled = c.alreadyOn;
+        delegate->applicationDidFinishLaunching();
+        // The microphone check and the accessibility check both report back from the desktop queue.
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(log.events().contains(QStringLiteral("asked for accessibility")), c.asked);
+        EXPECT_EQ(log.events().contains(QStringLiteral("accessibility on")), c.switchedOn);
+        EXPECT_EQ(UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered),
+                  c.asked || c.answeredBefore);
+        delegate.reset();
+    }
+}
 
 TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     build();
@@ -160,8 +206,12 @@ TEST_F(AppDelegateTest, LaunchRunsInOrder) {
     EXPECT_FALSE(delegate->updates().hasUpdater()); // no release feed in this build: nothing to look at
     // Without a window for the news, no version is marked as seen.
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKey::lastSeenWhatsNewVersion));
-    // The accessibility service is switched on from the desktop queue.
+    // Accessibility is off: the user is asked, agrees, and the service is switched on from the
+    // desktop queue.
     ASSERT_TRUE(waitUntil([&] { return log.events().contains(QStringLiteral("accessibility on")); }));
+    EXPECT_LT(log.events().indexOf(QStringLiteral("asked for accessibility")),
+              log.events().indexOf(QStringLiteral("accessibility on")));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered));
     const QStringList events = log.events();
     EXPECT_LT(events.indexOf(QStringLiteral("hot key")), events.indexOf(QStringLiteral("key monitor")));
 
@@ -223,6 +273,7 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     EXPECT_EQ(titles, (QStringList{
                           "Loading model…",
                           "Model: Parakeet TDT v2 — English",
+                          "Try Again",
                           "-",
                           "Open Tavo Workbench",
                           "-",
@@ -330,11 +381,12 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
         {DictationState::transcribing, false, ActivationMode::hold, true, "Transcribing…",
          "Start Another Hands-Free Dictation (Ctrl+Alt+D)", true},
         // The toggle item keeps its last title while no model can be used.
+        // Without a Settings window in this build, the line does not send the user there.
         {DictationState::noModel,
          false,
          ActivationMode::hold,
          {},
-         "Model unavailable — open Settings",
+         "Model unavailable",
          "Start Another Hands-Free Dictation (Ctrl+Alt+D)",
          false},
         {DictationState::loadingModel,
@@ -358,10 +410,32 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
         EXPECT_FALSE(menu().stateItem()->isEnabled());
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->text(), QString::fromUtf8(c.toggle));
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->isEnabled(), c.toggleEnabled);
+        EXPECT_EQ(item(StatusMenuCommand::prepareModelAgain)->isVisible(), c.state == DictationState::noModel);
     }
     Settings::setTranscriptionModel(TranscriptionModelID::whisperBaseEnglish);
     delegate->controller().setState(DictationState::idle);
     EXPECT_EQ(menu().modelItem()->text(), QStringLiteral("Model: Whisper Base — English"));
+}
+
+// A first start without the network: the menu says why in words, and "Try Again" prepares the
+// model once more.
+TEST_F(AppDelegateTest, AModelThatCouldNotBePreparedCanBeTriedAgain) {
+    launch();
+    ASSERT_EQ(loader->requests.size(), 1u);
+    loader->requests.back().callbacks.failed(
+        QStringLiteral("The model hub could not be reached. Check the internet connection."));
+    ASSERT_EQ(state(), DictationState::noModel);
+    EXPECT_EQ(menu().stateItem()->text(),
+              QStringLiteral("Model unavailable: The model hub could not be reached. Check the internet connection."));
+    QAction* again = item(StatusMenuCommand::prepareModelAgain);
+    ASSERT_TRUE(again->isVisible());
+    EXPECT_TRUE(again->isEnabled());
+    again->trigger();
+    EXPECT_EQ(loader->requests.size(), 2u);
+    EXPECT_EQ(state(), DictationState::loadingModel);
+    EXPECT_FALSE(again->isVisible());
+    makeReady();
+    EXPECT_FALSE(again->isVisible());
 }
 
 TEST_F(AppDelegateTest, UndoAndRetryOnlyWhenIdleWithALastInsertion) {
@@ -436,6 +510,8 @@ TEST_F(AppDelegateTest, SupportBundleFromTheMenu) {
     bundleDialogs.showError = [&](const QString& message) { errors.append(message); };
     launch();
     makeReady();
+    // The user agreed to switching accessibility on at launch.
+    ASSERT_TRUE(waitUntil([&] { return log.events().contains(QStringLiteral("accessibility on")); }));
 
     item(StatusMenuCommand::createSupportBundle)->trigger();
     ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty() || !errors.isEmpty(); }));
@@ -543,17 +619,59 @@ TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
     // The launch windows asked for by the environment lead to the same routes.
     EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::models), GuidedWorkbenchRoute(S::models, 0));
     EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::about), GuidedWorkbenchRoute(S::settings, 7));
-    // Of the pages, only the Voice Studio is part of this build: the other routes answer no
-    // surface; the voice route hosts the page in a 1080 × 1080 scroll document.
+    // Only the meeting page, the file page and the Voice Studio are part of this build: every
+    // other route answers no surface; the voice route hosts the page in a 1080 × 1080 scroll
+    // document.
     for (const S section : GuidedWorkbench::allSections()) {
         const auto surface = delegate->surface(GuidedWorkbenchRoute(section, 0));
-        EXPECT_EQ(surface.has_value(), section == S::voice) << int(section);
-        if (!surface) continue;
+        EXPECT_EQ(surface.has_value(), section == S::meetings || section == S::voice) << int(section);
+        if (section != S::voice || !surface) continue;
         EXPECT_EQ(surface->view.data(), delegate->voiceStudio().contentView());
         EXPECT_EQ(surface->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::scroll);
         EXPECT_EQ(surface->sizing.size, QSizeF(1080, 1080));
     }
     EXPECT_TRUE(delegate->canCloseWorkbench());
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, TheMeetingAndFilePagesAreHostedOnTheirRoutes) {
+    launch();
+    using S = GuidedWorkbenchSection;
+    const auto meetings = delegate->surface(GuidedWorkbenchRoute(S::meetings, 0));
+    ASSERT_TRUE(meetings);
+    EXPECT_EQ(meetings->view, delegate->meetingPage().contentView());
+    EXPECT_EQ(meetings->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::scroll);
+    EXPECT_EQ(meetings->sizing.size, QSizeF(900, 700));
+    EXPECT_TRUE(delegate->meetingPage().titleField()->text().startsWith(QStringLiteral("Meeting — ")))
+        << "prepared for showing";
+    const auto file = delegate->surface(GuidedWorkbenchRoute(S::library, 1));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->view, delegate->fileTranscriptionPage().contentView());
+    EXPECT_EQ(file->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::top);
+    EXPECT_EQ(file->sizing.size, QSizeF(760, 720));
+    EXPECT_FALSE(delegate->surface(GuidedWorkbenchRoute(S::library, 0)));
+
+    // The pages reach the engine through the delegate: a file page transcription arrives as
+    // the controller's refusal when no model is ready.
+    std::optional<FileTranscriptionWindowController::Result> answer;
+    delegate->fileTranscriptionPage().onTranscribe(QStringLiteral("/nowhere/talk.wav"),
+                                                   [&](FileTranscriptionWindowController::Result r) { answer = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    EXPECT_TRUE(std::holds_alternative<TavoError>(*answer));
+
+    delegate->openWorkbench(WorkbenchDestination::meetings);
+    EXPECT_TRUE(delegate->workbench().isShowing(S::meetings, 0));
+    const QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        delegate->workbench().window()->resize(1240, 840);
+        QCoreApplication::processEvents();
+        delegate->workbench().window()->grab().save(folder + QStringLiteral("/workbench-meetings.png"));
+        delegate->openWorkbench(WorkbenchDestination::audioFile);
+        QCoreApplication::processEvents();
+        delegate->workbench().window()->grab().save(folder + QStringLiteral("/workbench-file.png"));
+    }
+    EXPECT_TRUE(delegate->canCloseWorkbench()) << "nothing records";
     delegate->workbench().window()->hide();
 }
 

@@ -20,6 +20,10 @@ public:
         std::lock_guard lock(mutex_);
         return events_;
     }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        events_.clear();
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -77,7 +81,7 @@ private:
 class FakeKeystrokes final : public KeystrokeSynthesizer {
 public:
     bool isAvailable() override { return true; }
-    bool paste() override { return true; }
+    bool paste(tavo::PasteKeystroke) override { return true; }
     bool deleteBackward() override { return true; }
 };
 

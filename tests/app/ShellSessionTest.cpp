@@ -1,6 +1,7 @@
 // Tavo as a user meets it: the program started without arguments on the test's X server, its
 // tray icon and menu, a second launch, the end of a session, and one dictation from key press
 // to text in another application's field.
+#include "RealDesktop.h"
 #include "TavoProcess.h"
 #include "TrayStandIn.h"
 #include "X11Probe.h"
@@ -36,6 +37,8 @@ protected:
         if (!test::hasXServer()) GTEST_SKIP() << "no X server";
         home = test::makeScratchDir(QStringLiteral("home"));
         tavo = std::make_unique<TavoProcess>(home);
+        // The accessibility question was answered at an earlier start.
+        defaults().set(SettingsKey::accessibilityRequestAnswered, true);
     }
     void TearDown() override {
         if (tavo && tavo->isRunning()) tavo->terminate();
@@ -199,6 +202,8 @@ TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
     const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
                                             QStringLiteral("Please send the quarterly report to the whole team."));
     ASSERT_FALSE(speech.isEmpty());
+    // Accessibility on for the desktop, as a screen reader or the user's earlier "yes" left it.
+    ASSERT_TRUE(RealDesktop::setAccessibility(true));
     // A desktop with a tray, so Tavo starts in it without opening its window over the field.
     TrayStandIn tray;
     ASSERT_TRUE(tray.isRunning());

@@ -20,15 +20,18 @@ namespace {
 
 QStringList argv(std::initializer_list<const char*> items) {
     QStringList list{QStringLiteral("/usr/bin/tavo")};
-    for (const char* item : items) list << QString::fromUtf8(item);
+    for (const char* item : items)
+        list << QString::fromUtf8(item);
     return list;
 }
 
 TEST(CommandDispatchTest, OnlyTheFirstArgumentAndTheMinimumCountDecide) {
     const std::vector<CommandRow> table = {
         {{QStringLiteral("--analyze-voice-consistency")}, 5, CommandKind::task, [](const QStringList&) { return 1; }},
-        {{QStringLiteral("--preview-dictation"), QStringLiteral("--preview-dictation-listening")}, 2,
-         CommandKind::preview, [](const QStringList&) { return 3; }},
+        {{QStringLiteral("--preview-dictation"), QStringLiteral("--preview-dictation-listening")},
+         2,
+         CommandKind::preview,
+         [](const QStringList&) { return 3; }},
         {{QStringLiteral("--self-test-features")}, 2, CommandKind::selfTest, [](const QStringList&) { return 19; }},
         {{QStringLiteral("--transcribe-file")}, 3, CommandKind::inlineTool, [](const QStringList&) { return 31; }},
         {{QStringLiteral("--transcribe-file")}, 2, CommandKind::tool, [](const QStringList&) { return 32; }},
@@ -99,14 +102,17 @@ TEST(ApplicationMenuTest, MenusAndSettingsTarget) {
     QStringList titles;
     for (QAction* top : bar->actions()) {
         QStringList items;
-        for (QAction* item : top->menu()->actions()) items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        for (QAction* item : top->menu()->actions())
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
         titles << top->text() + QStringLiteral(": ") + items.join(QLatin1Char('|'));
     }
-    EXPECT_EQ(titles, (QStringList{
-                          QStringLiteral("Tavo: About Tavo|-|Settings…|-|Services|-|Hide Tavo|Hide Others|Show All|-|Quit Tavo"),
-                          QStringLiteral("Edit: Undo|Redo|-|Cut|Copy|Paste|Select All"),
-                          QStringLiteral("Window: Minimize|Zoom|-|Bring All to Front"),
-                      }));
+    EXPECT_EQ(
+        titles,
+        (QStringList{
+            QStringLiteral("Tavo: About Tavo|-|Settings…|-|Services|-|Hide Tavo|Hide Others|Show All|-|Quit Tavo"),
+            QStringLiteral("Edit: Undo|Redo|-|Cut|Copy|Paste|Select All"),
+            QStringLiteral("Window: Minimize|Zoom|-|Bring All to Front"),
+        }));
 
     QAction* settings = nullptr;
     for (QAction* item : bar->actions().first()->menu()->actions())

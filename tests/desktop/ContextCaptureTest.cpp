@@ -2,6 +2,9 @@
 #include "core/PrivateSessionController.h"
 #include "desktop/DesktopFixture.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 using namespace tavo;
 
 namespace {
@@ -17,6 +20,24 @@ protected:
 
     ContextCapture capture{*services};
 };
+
+// A window manager that quit leaves the id of its last active window on the root; that window is
+// long gone, and the keyboard focus says where the user is.
+TEST_F(ContextCaptureTest, AStaleActiveWindowFromAGoneWindowManagerIsIgnored) {
+    ASSERT_TRUE(app.focus(QStringLiteral("text")));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    const long gone = 0x7fff001; // no such window
+    XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&gone), 1);
+    XSync(display, False);
+    const AppContextSnapshot snapshot = captureNow();
+    XDeleteProperty(display, DefaultRootWindow(display), active);
+    XCloseDisplay(display);
+    EXPECT_EQ(snapshot.processIdentifier, app.pid());
+    EXPECT_EQ(snapshot.windowID, app.windowID());
+}
 
 TEST_F(ContextCaptureTest, SnapshotOfEachField) {
     ASSERT_TRUE(app.focus(QStringLiteral("text")));

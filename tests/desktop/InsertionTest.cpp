@@ -72,14 +72,34 @@ TEST_F(InsertionTest, APasswordNeverStaysOnTheClipboard) {
     waitFor([&] { return app.clipboardText().isEmpty(); }, "the clipboard to be cleared");
 }
 
-TEST_F(InsertionTest, HeldModifierDoesNotChangeThePaste) {
+// A key held on the user's keyboard stays down whatever Tavo synthesises, and Alt+Ctrl+V is not
+// a paste: the paste waits until the user lets go (the keys come from a second client, as the
+// real keyboard's would).
+TEST_F(InsertionTest, APasteWaitsUntilHeldModifiersAreReleased) {
     const auto context = contextOf(QStringLiteral("text"));
     UserKeyboard user;
-    user.press(XK_Alt_R); // still holding the push-to-talk key
-    const auto result = insert(QStringLiteral("held"), context);
+    user.press(XK_Alt_R); // still holding the push-to-talk key, or already the next one
+    std::optional<TextInserter::Result> result;
+    inserter.insert(QStringLiteral("held"), context, [&](TextInserter::Result r) { result = r; });
+    spin(500ms);
+    EXPECT_FALSE(result.has_value()) << "pasted while Alt was down";
+    EXPECT_TRUE(app.value(QStringLiteral("text")).isEmpty());
     user.release(XK_Alt_R);
-    ASSERT_EQ(result, TextInserter::Result::inserted);
+    waitFor([&] { return result.has_value(); }, "the insertion result");
+    EXPECT_EQ(result, TextInserter::Result::inserted);
     waitForValue(QStringLiteral("text"), QStringLiteral("held"));
+}
+
+TEST_F(InsertionTest, AModifierHeldTooLongLeavesTheTextOnTheClipboard) {
+    const auto context = contextOf(QStringLiteral("text"));
+    UserKeyboard user;
+    user.press(XK_Shift_L);
+    const auto result = insert(QStringLiteral("kept for later"), context);
+    user.release(XK_Shift_L);
+    EXPECT_EQ(result, TextInserter::Result::copiedPasteFailed);
+    spin(300ms);
+    EXPECT_TRUE(app.value(QStringLiteral("text")).isEmpty());
+    waitFor([&] { return app.clipboardText() == QLatin1String("kept for later"); }, "the text on the clipboard");
 }
 
 TEST_F(InsertionTest, UndoRemovesExactlyTheInsertion) {

@@ -35,6 +35,10 @@ TEST(CommandDispatchTest, FirstArgumentAndMinimumCountSelectTheMode) {
         {{"tavo", "--self-test-hud"}, "--self-test-hud"},
         {{"tavo", "--self-test-transient-hud"}, "--self-test-transient-hud"},
         {{"tavo", "--benchmark-postprocessing"}, "--benchmark-postprocessing"},
+        {{"tavo", "--preview-file-transcription"}, "--preview-file-transcription"},
+        {{"tavo", "--preview-file-transcription-empty"}, "--preview-file-transcription-empty"},
+        {{"tavo", "--preview-meeting"}, "--preview-meeting"},
+        {{"tavo", "--preview-meeting-speakers"}, "--preview-meeting-speakers"},
         {{"tavo", "--preview-waveform"}, "--preview-waveform"},
         {{"tavo", "--preview-signal-meter"}, "--preview-signal-meter"},
         {{"tavo", "--preview-full-transcript"}, "--preview-full-transcript"},
@@ -144,6 +148,7 @@ protected:
                                  QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/data"),
                                  QStringLiteral("TMPDIR=") + temp});
     }
+    void previewRunsUntilEndedFromOutside(const QStringList& arguments);
 
     QString home, temp;
     std::map<QString, QByteArray> before;
@@ -206,32 +211,45 @@ TEST_F(DiagnosticModesTest, SelfTestsAndBenchmarkAsProcesses) {
     }
 }
 
+// Runs a preview, checks it still runs after a while, ends it as a session would and checks
+// that it ended cleanly without touching the user's files.
+void DiagnosticModesTest::previewRunsUntilEndedFromOutside(const QStringList& arguments) {
+    QProcess preview;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    preview.setProcessEnvironment(environment);
+    preview.start(test::tavoBinary(), arguments);
+    ASSERT_TRUE(preview.waitForStarted(10000));
+    // Still running after a few of its ticks.
+    EXPECT_FALSE(preview.waitForFinished(1500)) << arguments.join(' ').toStdString();
+    // Ended as a session ends it: cleanly, with its scratch folders gone.
+    preview.terminate();
+    if (!preview.waitForFinished(5000)) {
+        preview.kill();
+        preview.waitForFinished(5000);
+    }
+    EXPECT_EQ(preview.exitStatus(), QProcess::NormalExit) << arguments.join(' ').toStdString();
+    EXPECT_EQ(preview.exitCode(), 0) << arguments.join(' ').toStdString();
+    EXPECT_EQ(snapshot(home), before) << arguments.join(' ').toStdString();
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList())
+        << arguments.join(' ').toStdString();
+}
+
 TEST_F(DiagnosticModesTest, OverlayPreviewsRunUntilEndedFromOutside) {
     for (const QStringList& arguments :
          {QStringList{"--preview-waveform"}, QStringList{"--preview-signal-meter"},
           QStringList{"--preview-full-transcript"}, QStringList{"--preview-model-preparation", "loading"}}) {
-        QProcess preview;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("TMPDIR"), temp);
-        preview.setProcessEnvironment(environment);
-        preview.start(test::tavoBinary(), arguments);
-        ASSERT_TRUE(preview.waitForStarted(10000));
-        // Still running after a few of its ticks.
-        EXPECT_FALSE(preview.waitForFinished(1500)) << arguments.join(' ').toStdString();
-        // Ended as a session ends it: cleanly, with its scratch folders gone.
-        preview.terminate();
-        if (!preview.waitForFinished(5000)) {
-            preview.kill();
-            preview.waitForFinished(5000);
-        }
-        EXPECT_EQ(preview.exitStatus(), QProcess::NormalExit) << arguments.join(' ').toStdString();
-        EXPECT_EQ(preview.exitCode(), 0) << arguments.join(' ').toStdString();
-        EXPECT_EQ(snapshot(home), before) << arguments.join(' ').toStdString();
-        EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList())
-            << arguments.join(' ').toStdString();
+        previewRunsUntilEndedFromOutside(arguments);
+    }
+}
+
+TEST_F(DiagnosticModesTest, PagePreviewsRunUntilEndedFromOutside) {
+    for (const char* option : {"--preview-file-transcription", "--preview-file-transcription-empty",
+                               "--preview-meeting", "--preview-meeting-speakers"}) {
+        previewRunsUntilEndedFromOutside({QString::fromLatin1(option)});
     }
 }
 

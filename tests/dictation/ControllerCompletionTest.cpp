@@ -10,8 +10,12 @@ TEST_F(ControllerTest, AnInsertionLeavesItsTracesAndOffersUndoAndRetry) {
     Settings::setTranscriptionModel(TranscriptionModelID::whisperSmallEnglish);
     makeReady();
     engine->answers = {{0.1f, QStringLiteral("  Meet me at noon.  ")}};
+    // The target gets the text first; the history is written after the paste.
+    std::optional<std::size_t> historyAtPaste;
+    desktop->whenInserting = [&] { historyAtPaste = records->history.size(); };
     dictate(32000);
     ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(historyAtPaste, std::optional<std::size_t>(0));
     ASSERT_EQ(desktop->inserted.size(), 1u);
     EXPECT_EQ(desktop->inserted[0].text, QStringLiteral("Meet me at noon."));
     EXPECT_EQ(desktop->inserted[0].context.windowID, desktop->front.windowID);
@@ -56,6 +60,8 @@ TEST_F(ControllerTest, DeliveryEndsOnTheClipboardWhenThePasteCannotHappen) {
          QStringLiteral("Copied — return to the original app to paste")},
         {"no window in front", [&] { desktop->front = AppContextSnapshot{}; },
          QStringLiteral("Copied — return to the original app to paste")},
+        {"another window of the same process", [&] { desktop->front.windowID += 1; },
+         QStringLiteral("Copied — return to the original app to paste")},
         {"no accessibility", [&] { desktop->result = DictationDesktop::InsertionResult::copiedNeedsAccessibility; },
          QStringLiteral("Copied — enable Accessibility to paste")},
         {"no keystrokes", [&] { desktop->result = DictationDesktop::InsertionResult::copiedPasteFailed; },
@@ -73,7 +79,7 @@ TEST_F(ControllerTest, DeliveryEndsOnTheClipboardWhenThePasteCannotHappen) {
         EXPECT_EQ(desktop->clipboard, QStringLiteral("Hello there"));
         EXPECT_TRUE(desktop->inserted.empty());
         EXPECT_EQ(overlay->current, QStringLiteral("message: ") + c.message);
-        EXPECT_EQ(records->history.size(), 1u); // kept before delivery
+        EXPECT_EQ(records->history.size(), 1u); // still kept
         EXPECT_TRUE(records->usage.empty());
         EXPECT_TRUE(actions.empty());
         EXPECT_FALSE(controller->hasLastInsertion());
@@ -82,14 +88,24 @@ TEST_F(ControllerTest, DeliveryEndsOnTheClipboardWhenThePasteCannotHappen) {
     }
 }
 
-TEST_F(ControllerTest, ATargetWithoutWindowOrProcessTakesWhateverIsInFront) {
-    makeReady();
-    desktop->front = AppContextSnapshot{};
-    record(8000);
-    desktop->front = FakeDesktop::window(77, 0x3000001, QStringLiteral("Terminal"));
-    controller->finishRecording();
-    ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(desktop->inserted.size(), 1u);
+// A start that did not know its window (only a process, or nothing) never pastes into whatever
+// is in front by then: the text waits on the clipboard.
+TEST_F(ControllerTest, ATargetWithoutAWindowIdIsNotPastedIntoWhateverIsInFront) {
+    for (const AppContextSnapshot& start :
+         {AppContextSnapshot{}, FakeDesktop::window(77, 0, QStringLiteral("Terminal"))}) {
+        SCOPED_TRACE(start.processIdentifier);
+        TearDown();
+        SetUp();
+        makeReady();
+        desktop->front = start;
+        record(8000);
+        desktop->front = FakeDesktop::window(77, 0x3000001, QStringLiteral("Terminal"));
+        controller->finishRecording();
+        ASSERT_TRUE(waitForIdle());
+        EXPECT_TRUE(desktop->inserted.empty());
+        EXPECT_EQ(desktop->clipboard, QStringLiteral("Hello there"));
+        EXPECT_EQ(overlay->current, QStringLiteral("message: Copied — return to the original app to paste"));
+    }
 }
 
 TEST_F(ControllerTest, PrivateTargetsLeaveNoHistoryAndArePrivateInTheStatistics) {

@@ -227,12 +227,14 @@ public:
     }
     void insert(const QString& text, const AppContextSnapshot& context,
                 std::function<void(InsertionResult)> done) override {
+        if (whenInserting) whenInserting();
         if (result == InsertionResult::inserted)
             inserted.push_back({text, context});
         else
             clipboard = text;
         postToMain([done, r = result] { done(r); });
     }
+    std::function<void()> whenInserting;
     void leaveOnClipboard(const QString& text, bool secure) override {
         clipboard = text;
         clipboardSecure = secure;

@@ -73,6 +73,41 @@ TEST_F(FileTranscriptionTest, SpokenFileIsDecodedTranscribedAndKeptInTheHistory)
     EXPECT_GT(entry.duration, 1.0);
 }
 
+// The page tells the user when the decoder skipped damaged frames; the count comes with the text.
+TEST_F(FileTranscriptionTest, SkippedDamagedFramesAreReportedBeforeTheText) {
+    const QString folder = makeScratchDir(QStringLiteral("damaged"));
+    const QString mp3 = folder + QStringLiteral("/tone.mp3");
+    ASSERT_TRUE(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2"),
+                           QStringLiteral("-write_xing"), QStringLiteral("0"), mp3}));
+    QFile file(mp3);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype frame = bytes.indexOf("\xFF\xFB", bytes.size() / 2);
+    ASSERT_GE(frame, 0);
+    bytes.replace(frame, 4, QByteArray(4, '\x55'));
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    makeReady();
+    for (const auto& [path, expected] :
+         {std::pair{mp3, 1}, std::pair{writeWav(QStringLiteral("whole.wav"), 16000), 0}}) {
+        engine->answers = {{0.0f, QStringLiteral("A tone.")}};
+        std::vector<int> reports;
+        std::optional<FileTranscriptionResult> result;
+        controller->transcribeFile(
+            path,
+            [&](FileTranscriptionResult r) {
+                EXPECT_EQ(reports.size(), 1u) << "the count comes before the text";
+                result = std::move(r);
+            },
+            [&](int count) { reports.push_back(count); });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(std::holds_alternative<QString>(*result)) << errorOf(*result).toStdString();
+        EXPECT_EQ(reports, std::vector<int>{expected}) << path.toStdString();
+    }
+}
+
 TEST_F(FileTranscriptionTest, AFileUnderAThirdOfASecondIsRefusedAfterDecoding) {
     makeReady();
     struct Case {

@@ -36,7 +36,9 @@ TEST_F(ControllerTest, OnlyTheLatestPreparationReportsAndSetsTheState) {
     EXPECT_EQ(overlay->current, QStringLiteral("hidden"));
 }
 
-TEST_F(ControllerTest, AFailedPreparationLeavesNoModelAndItsTitleOnTheOverlay) {
+// The reason is said in the overlay, which then falls back like any message: the status menu
+// keeps the reason, with "Try Again".
+TEST_F(ControllerTest, AFailedPreparationSaysWhyAndTheMessageFallsBack) {
     makeReady();
     const TranscriptionModelID model = Settings::transcriptionModel();
     controller->prepare(); // the old engine is let go at once
@@ -45,8 +47,11 @@ TEST_F(ControllerTest, AFailedPreparationLeavesNoModelAndItsTitleOnTheOverlay) {
     loader->requests.back().callbacks.failed(message);
     EXPECT_EQ(controller->state(), DictationState::noModel);
     EXPECT_EQ(controller->modelPreparationStatus(), ModelPreparationStatus::failed(model, message));
-    EXPECT_EQ(overlay->current,
-              QStringLiteral("message: ") + ModelPreparationStatus::failed(model, message).compactTitle());
+    EXPECT_EQ(overlay->current, QStringLiteral("message: ") +
+                                    ModelPreparationStatus::failed(model, message).compactTitle() +
+                                    QStringLiteral(": ") + message);
+    clock->advance(std::chrono::seconds(3));
+    EXPECT_EQ(overlay->current, QStringLiteral("hidden"));
 }
 
 TEST_F(ControllerTest, TheModelCannotChangeWhileDictationsAreUnderWay) {

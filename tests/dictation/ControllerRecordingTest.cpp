@@ -50,7 +50,8 @@ TEST_F(ControllerTest, RefusedStartsLeaveTheStateAndTheMicrophoneAlone) {
          DictationState::noModel,
          QStringLiteral("message: ") +
              ModelPreparationStatus::failed(Settings::transcriptionModel(), QStringLiteral("The download failed."))
-                 .compactTitle()},
+                 .compactTitle() +
+             QStringLiteral(": The download failed.")}, // a start without a model says why
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,10 +290,28 @@ TEST_F(ControllerTest, TerminationStopsTheMicrophoneAndRestoresTheOutput) {
 TEST_F(ControllerTest, AMicrophoneThatGoesAwayEndsTheRecordingAndKeepsWhatWasHeard) {
     makeReady();
     record(8000, 0.7f);
+    engine->hold();
     capture.handlers.interrupted(TavoError(QStringLiteral("The microphone was disconnected.")));
+    // Said on the overlay, not only logged; then the overlay goes back to the transcription.
+    ASSERT_TRUE(waitUntil([&] {
+        return overlay->current == QStringLiteral("message: Recording stopped: The microphone was disconnected.");
+    }));
+    engine->release(1);
     ASSERT_TRUE(waitUntil([&] { return !engine->transcribed().empty(); }));
     EXPECT_EQ(engine->transcribed(), std::vector<float>{0.7f});
     ASSERT_TRUE(waitForIdle());
+}
+
+// A notice that comes while the user speaks waits for the end of the recording.
+TEST_F(ControllerTest, ANoticeDuringARecordingIsShownWhenItEnds) {
+    makeReady();
+    record(8000);
+    controller->showNotice(QStringLiteral("Tavo could not read history.json and kept it aside."));
+    EXPECT_NE(overlay->current, QStringLiteral("message: Tavo could not read history.json and kept it aside."));
+    controller->cancelRecording();
+    EXPECT_EQ(overlay->current, QStringLiteral("message: Tavo could not read history.json and kept it aside."));
+    clock->advance(std::chrono::seconds(3));
+    EXPECT_EQ(overlay->current, QStringLiteral("hidden"));
 }
 
 } // namespace

@@ -108,6 +108,8 @@ TEST_F(DictationRoadTest, SpokenWordsLandInTheFocusedFieldAndTheClipboardComesBa
 
     waitFor([&] { return app.value(QStringLiteral("text")) == knownText; }, "the dictated text in the field");
     waitFor([&] { return controller->state() == DictationState::idle; }, "the controller to settle");
+    // Written after the paste, on the history's own queue.
+    waitFor([&] { return !historyFileTexts().isEmpty(); }, "the history file");
     EXPECT_EQ(historyFileTexts(), QStringList{knownText});
     EXPECT_TRUE(controller->lastInsertionIsPresent());
     waitFor([&] { return app.clipboardText() == QLatin1String("what I copied"); }, "the user's clipboard");

@@ -198,8 +198,11 @@ TEST_F(HUDPanelTest, ListeningHintAndTheNewestWords) {
     EXPECT_TRUE(drawn.endsWith(QStringLiteral("These are the newest words.")));
     EXPECT_LE(line->fontMetrics().horizontalAdvance(drawn), 300);
 
+    // Once the recording has ended, the second line no longer asks the user to speak.
     panel.showTranscribing(std::nullopt);
     EXPECT_EQ(status->text(), QStringLiteral("Transcribing…"));
+    EXPECT_TRUE(line->text().isEmpty()) << line->text().toStdString();
+    panel.showListening(std::nullopt);
     EXPECT_TRUE(line->text().contains(QStringLiteral("to stop and insert")));
 }
 

@@ -3,6 +3,7 @@
 #include "StoreTestSupport.h"
 
 #include "core/AppPaths.h"
+#include "core/NotificationCenter.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
 #include "processing/CustomDictionaryStore.h"
@@ -100,8 +101,13 @@ TEST_F(StoreFilesTest, FileThatCannotBeDecodedSurvivesTheNextSave) {
         R"({"corrections":[]})",
         R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","value":"Kettleby","source":"unknown","createdAt":0}])",
     };
+    QStringList notices;
+    QObject observer;
+    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
+                     [&](const QString& text) { notices << text; });
     for (const StoreKind& kind : storeKinds()) {
         for (const char* corrupt : corruptContents) {
+            notices.clear();
             const QString dir = test::makeScratchDir(QStringLiteral("corrupt"));
             const QString file = dir + QLatin1Char('/') + QString::fromLatin1(kind.fileName);
             ASSERT_TRUE(StoreFile::writeAtomically(file, corrupt));
@@ -114,6 +120,11 @@ TEST_F(StoreFilesTest, FileThatCannotBeDecodedSurvivesTheNextSave) {
                 QDir(dir).entryList({QString::fromLatin1(kind.fileName) + QStringLiteral(".corrupt-*")}, QDir::Files);
             ASSERT_EQ(aside.size(), 1) << kind.fileName << ": " << corrupt;
             EXPECT_EQ(test::fileContents(dir + QLatin1Char('/') + aside.first()), QByteArray(corrupt));
+            // The user hears about it once, not only the log.
+            ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, std::chrono::seconds(2)));
+            test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices.first().contains(aside.first())) << notices.first().toStdString();
         }
     }
 }

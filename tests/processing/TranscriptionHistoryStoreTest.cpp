@@ -54,6 +54,7 @@ TEST_F(TranscriptionHistoryStoreTest, RecordsRoundTripWithIsoDatesAndOptionalCon
     store.add(meeting);
     EXPECT_EQ(posts.count(), 2);
 
+    store.waitForPendingWrites();
     const QJsonArray array = test::fileJson(file()).array();
     ASSERT_EQ(array.size(), 2);
     const QJsonObject newest = array.at(0).toObject();
@@ -109,6 +110,7 @@ TEST_F(TranscriptionHistoryStoreTest, AdditionsKeepTheNewestThousand) {
     ASSERT_EQ(store.records().size(), 1000u);
     EXPECT_EQ(store.records().front().text, QStringLiteral("newest"));
     EXPECT_EQ(store.records().back().text, QStringLiteral("t998"));
+    store.waitForPendingWrites();
     EXPECT_EQ(TranscriptionHistoryStore(file()).records().size(), 1000u);
 
     // The 1,001st addition to a full history drops exactly the oldest one.
@@ -129,6 +131,7 @@ TEST_F(TranscriptionHistoryStoreTest, RemoveAndClearSaveAndAnnounce) {
     EXPECT_EQ(posts.count(), 2);
     store.clear();
     EXPECT_EQ(posts.count(), 3);
+    store.waitForPendingWrites();
     EXPECT_EQ(test::fileContents(file()), QByteArray("[]"));
 }
 
@@ -147,6 +150,7 @@ TEST_F(TranscriptionHistoryStoreTest, ADurationJsonCannotHoldIsWrittenAsZero) {
     TranscriptionRecord record = makeRecord(QStringLiteral("odd"));
     record.duration = std::numeric_limits<double>::infinity();
     store.add(record);
+    store.waitForPendingWrites();
     TranscriptionHistoryStore reopened(file());
     ASSERT_EQ(reopened.records().size(), 1u);
     EXPECT_EQ(reopened.records()[0].duration, 0.0);

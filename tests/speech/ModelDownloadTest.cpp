@@ -172,6 +172,16 @@ TEST_F(ModelDownloadTest, FailuresLeaveNothingBehind) {
     }
 }
 
+// Offline, or the hub refuses connections: the user reads why in plain words.
+TEST_F(ModelDownloadTest, AnUnreachableHubIsSaidInPlainWords) {
+    PublishedModelFile unreachable = file_;
+    unreachable.url = QUrl(QStringLiteral("http://127.0.0.1:9/files/ggml-test.bin"));
+    const Outcome run = download(unreachable);
+    ASSERT_TRUE(run.completed());
+    EXPECT_EQ(run.error(), QStringLiteral("The model hub could not be reached. Check the internet connection."));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
 TEST_F(ModelDownloadTest, AFolderWhereTheModelBelongsIsNamedAndNothingIsFetched) {
     server_.serve(file_.url.path(), Response{200, body_, true, {}, false});
     ASSERT_TRUE(QDir().mkpath(file_.destination));

@@ -1,5 +1,7 @@
 #include "platform/atspi/AtspiSession.h"
 
+#include <QtGlobal>
+
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
 
@@ -12,6 +14,24 @@ constexpr const char* statusInterface = "org.a11y.Status";
 constexpr const char* statusProperty = "IsEnabled";
 
 } // namespace
+
+namespace {
+constexpr const char* noGlib = "QT_NO_GLIB";
+} // namespace
+
+AtspiSession::GuiLoopGuard::GuiLoopGuard() : wasSet_(qEnvironmentVariableIsSet(noGlib)) {
+    if (!wasSet_) qputenv(noGlib, "1");
+}
+
+AtspiSession::GuiLoopGuard::~GuiLoopGuard() { applicationCreated(); }
+
+void AtspiSession::GuiLoopGuard::applicationCreated() {
+    if (restored_) return;
+    restored_ = true;
+    // Qt chose the GUI thread's event dispatcher when the application was built; what Tavo
+    // starts later (a file manager, the desktop's settings) must keep its own GLib loop.
+    if (!wasSet_) qunsetenv(noGlib);
+}
 
 std::shared_ptr<AtspiSession> AtspiSession::shared() {
     // libatspi is set up once per process, so its session is one per process too.

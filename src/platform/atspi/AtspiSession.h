@@ -18,6 +18,25 @@ namespace tavo {
 class AtspiSession {
 public:
     static std::shared_ptr<AtspiSession> shared();
+
+    // Keeps the GUI thread's event loop away from GLib's default main context, where libatspi
+    // puts the direct connections GTK applications open to it. Dispatched there without the
+    // session's lock, a reply can re-enter a connection another thread is dispatching and hang
+    // both threads. Call before the QApplication exists; it touches only the event loop Qt
+    // builds for that application, not the programs Tavo starts.
+    class GuiLoopGuard {
+    public:
+        GuiLoopGuard();
+        ~GuiLoopGuard();
+        GuiLoopGuard(const GuiLoopGuard&) = delete;
+        GuiLoopGuard& operator=(const GuiLoopGuard&) = delete;
+        // Once the application exists: child processes get the environment as it was.
+        void applicationCreated();
+
+    private:
+        bool wasSet_;
+        bool restored_ = false;
+    };
     AtspiSession() = default; // use shared(): libatspi allows one per process
     ~AtspiSession();
     AtspiSession(const AtspiSession&) = delete;

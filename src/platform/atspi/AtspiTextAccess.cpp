@@ -107,8 +107,10 @@ std::shared_ptr<AccessibleTextElement> AtspiTextAccess::focusedElement(std::int3
         if (atspi_accessible_get_process_id(application, error.out()) != static_cast<guint>(processIdentifier)) {
             continue;
         }
-        // Focus moves without us listening for it: always ask the application afresh.
-        atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
+        // No cache mask here, although focus moves without us listening for it: libatspi keeps
+        // no states unless a mask is set, and with one its reply handler for a toolkit's direct
+        // connection asks the application back from inside that connection's dispatch, which
+        // never returns.
         if ((focused = findFocused(application, 0, budget))) break;
     }
     release(applications);

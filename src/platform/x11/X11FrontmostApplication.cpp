@@ -95,7 +95,10 @@ std::optional<FrontmostWindow> X11FrontmostApplication::current() {
     }
     if (!display_) return std::nullopt;
     X11ErrorTrap trap(display_->get()); // the window may close while we read it
-    const Window window = clientWindow(focusedWindow());
+    Window window = clientWindow(focusedWindow());
+    // A window manager that quit or crashed leaves its last active window on the root, long
+    // gone: then the keyboard focus says where the user is.
+    if (window == None) window = clientWindow(keyboardFocus());
     if (window == None) return std::nullopt;
     return describe(window);
 }
@@ -107,10 +110,14 @@ unsigned long X11FrontmostApplication::focusedWindow() {
         return active;
     }
     // No window manager says which window is active: the keyboard focus does.
+    return keyboardFocus();
+}
+
+unsigned long X11FrontmostApplication::keyboardFocus() {
     Window focus = None;
     int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    if (focus == PointerRoot || focus == root) return None;
+    XGetInputFocus(display_->get(), &focus, &revert);
+    if (focus == PointerRoot || focus == display_->rootWindow()) return None;
     return focus;
 }
 

@@ -17,6 +17,7 @@ public:
 
 private:
     unsigned long focusedWindow();
+    unsigned long keyboardFocus();
     unsigned long clientWindow(unsigned long window);
     FrontmostWindow describe(unsigned long window);
 

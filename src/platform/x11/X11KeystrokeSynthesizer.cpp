@@ -6,7 +6,6 @@
 #include <X11/keysym.h>
 
 #include <thread>
-#include <vector>
 
 namespace tavo {
 namespace {
@@ -18,18 +17,20 @@ bool isModifier(KeySym keysym) {
 }
 
 bool isControl(KeySym keysym) { return keysym == XK_Control_L || keysym == XK_Control_R; }
+bool isShift(KeySym keysym) { return keysym == XK_Shift_L || keysym == XK_Shift_R; }
 
-// The modifier keys held now, Control apart (a held Control still makes Ctrl+V).
-std::vector<KeyCode> heldModifiers(Display* display) {
+// Modifier keys held now that would change the chord: those it does not press itself.
+bool modifierHeld(Display* display, bool controlAllowed, bool shiftAllowed) {
     char keys[32] = {};
     XQueryKeymap(display, keys);
-    std::vector<KeyCode> held;
     for (int code = 8; code < 256; ++code) {
         if (!(keys[code / 8] & (1 << (code % 8)))) continue;
         const KeySym keysym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0);
-        if (isModifier(keysym) && !isControl(keysym)) held.push_back(static_cast<KeyCode>(code));
+        if (!isModifier(keysym)) continue;
+        if ((controlAllowed && isControl(keysym)) || (shiftAllowed && isShift(keysym))) continue;
+        return true;
     }
-    return held;
+    return false;
 }
 
 bool isHeld(Display* display, KeySym keysym) {
@@ -59,11 +60,15 @@ bool X11KeystrokeSynthesizer::isAvailable() {
     return connect();
 }
 
-bool X11KeystrokeSynthesizer::paste() {
+bool X11KeystrokeSynthesizer::paste(PasteKeystroke keystroke) {
     std::lock_guard lock(mutex_);
     if (!connect()) return false;
-    letGoOfModifiers();
-    return tap(XK_v, true);
+    switch (keystroke) {
+    case PasteKeystroke::controlV: return waitForModifierRelease(true, false) && tap(XK_v, true);
+    case PasteKeystroke::controlShiftV: return waitForModifierRelease(true, true) && tap(XK_v, true, true);
+    case PasteKeystroke::shiftInsert: return waitForModifierRelease(false, true) && tap(XK_Insert, false, true);
+    }
+    return false;
 }
 
 bool X11KeystrokeSynthesizer::deleteBackward() {
@@ -72,29 +77,28 @@ bool X11KeystrokeSynthesizer::deleteBackward() {
     return tap(XK_BackSpace, false);
 }
 
-// A push-to-talk key is often still down when the text is ready, and Alt+Ctrl+V or
-// Shift+Ctrl+V mean something else to most applications. Wait a moment for the user to let
-// go; then release the keys for them. Those releases are real changes of the keyboard, so
-// they are not noted as ours: the key monitor must see them.
-void X11KeystrokeSynthesizer::letGoOfModifiers() {
+// A push-to-talk key is often still down when the text is ready (with chaining, the next
+// dictation may already be held). The server keeps each keyboard's state, so a synthesised
+// release would not lift a key held on the real keyboard, and the target would see
+// Alt+Ctrl+V: wait for the user instead, as long as a paste can sensibly wait.
+bool X11KeystrokeSynthesizer::waitForModifierRelease(bool controlAllowed, bool shiftAllowed) {
     Display* display = display_->get();
     const auto deadline = std::chrono::steady_clock::now() + modifierReleaseWait;
-    std::vector<KeyCode> held = heldModifiers(display);
-    while (!held.empty() && std::chrono::steady_clock::now() < deadline) {
+    while (modifierHeld(display, controlAllowed, shiftAllowed)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        held = heldModifiers(display);
     }
-    for (const KeyCode code : held)
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-    if (!held.empty()) XSync(display, False);
+    return true;
 }
 
-bool X11KeystrokeSynthesizer::tap(unsigned long keysym, bool withControl) {
+bool X11KeystrokeSynthesizer::tap(unsigned long keysym, bool withControl, bool withShift) {
     Display* display = display_->get();
     const KeyCode key = XKeysymToKeycode(display, keysym);
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-    if (key == 0 || (withControl && control == 0)) return false;
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    if (key == 0 || (withControl && control == 0) || (withShift && shift == 0)) return false;
     const bool pressControl = withControl && !isHeld(display, XK_Control_L) && !isHeld(display, XK_Control_R);
+    const bool pressShift = withShift && !isHeld(display, XK_Shift_L) && !isHeld(display, XK_Shift_R);
 
     X11ErrorTrap trap(display);
     auto send = [&](KeyCode code, bool press) {
@@ -102,8 +106,10 @@ bool X11KeystrokeSynthesizer::tap(unsigned long keysym, bool withControl) {
         XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
     };
     if (pressControl) send(control, true);
+    if (pressShift) send(shift, true);
     send(key, true);
     send(key, false);
+    if (pressShift) send(shift, false);
     if (pressControl) send(control, false);
     return trap.sync() == 0;
 }

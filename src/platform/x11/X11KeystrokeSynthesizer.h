@@ -17,17 +17,16 @@ public:
     explicit X11KeystrokeSynthesizer(std::shared_ptr<SyntheticKeyLedger> ledger);
 
     bool isAvailable() override;
-    bool paste() override;
+    bool paste(PasteKeystroke keystroke) override;
     bool deleteBackward() override;
 
-    // How long a paste waits for the user to let go of modifier keys before it lets go of
-    // them itself.
-    static constexpr std::chrono::milliseconds modifierReleaseWait{500};
+    // How long a paste waits for the user to let go of modifier keys; then it gives up.
+    static constexpr std::chrono::milliseconds modifierReleaseWait{2000};
 
 private:
     bool connect();
-    void letGoOfModifiers();
-    bool tap(unsigned long keysym, bool withControl);
+    bool waitForModifierRelease(bool controlAllowed, bool shiftAllowed);
+    bool tap(unsigned long keysym, bool withControl, bool withShift = false);
 
     std::shared_ptr<SyntheticKeyLedger> ledger_;
     std::mutex mutex_;

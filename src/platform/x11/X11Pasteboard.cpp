@@ -16,10 +16,13 @@ bool isDerived(const QString& format) { return format == QLatin1String("applicat
 
 } // namespace
 
+X11Pasteboard::X11Pasteboard(Selection selection) : primary_(selection == Selection::primary) {}
+
 PasteboardContents X11Pasteboard::contents() {
     PasteboardContents result;
     QClipboard* board = clipboard();
-    const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
+    const QMimeData* data =
+        board ? board->mimeData((primary_ ? QClipboard::Selection : QClipboard::Clipboard)) : nullptr;
     if (!data) return result;
     for (const QString& format : data->formats()) {
         if (isDerived(format)) continue;
@@ -39,13 +42,14 @@ void X11Pasteboard::offerText(const QString& text, bool secret) {
     auto data = std::make_unique<QMimeData>();
     data->setText(text);
     if (secret) data->setData(secretHintFormat, QByteArrayLiteral("secret"));
-    board->setMimeData(data.release(), QClipboard::Clipboard); // the clipboard owns it
+    board->setMimeData(data.release(),
+                       (primary_ ? QClipboard::Selection : QClipboard::Clipboard)); // the clipboard owns it
 }
 
 bool X11Pasteboard::holdsOwnText(const QString& text) {
     QClipboard* board = clipboard();
-    if (!board || !board->ownsClipboard()) return false;
-    const QMimeData* data = board->mimeData(QClipboard::Clipboard);
+    if (!board || !(primary_ ? board->ownsSelection() : board->ownsClipboard())) return false;
+    const QMimeData* data = board->mimeData((primary_ ? QClipboard::Selection : QClipboard::Clipboard));
     return data && data->hasText() && data->text() == text;
 }
 
@@ -55,11 +59,11 @@ void X11Pasteboard::restore(const PasteboardContents& contents) {
     auto data = std::make_unique<QMimeData>();
     for (const auto& [format, bytes] : contents.formats)
         data->setData(format, bytes);
-    board->setMimeData(data.release(), QClipboard::Clipboard);
+    board->setMimeData(data.release(), (primary_ ? QClipboard::Selection : QClipboard::Clipboard));
 }
 
 void X11Pasteboard::clear() {
-    if (QClipboard* board = clipboard()) board->clear(QClipboard::Clipboard);
+    if (QClipboard* board = clipboard()) board->clear((primary_ ? QClipboard::Selection : QClipboard::Clipboard));
 }
 
 } // namespace tavo

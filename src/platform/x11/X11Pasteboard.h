@@ -4,10 +4,14 @@
 
 namespace tavo {
 
-// The X11 CLIPBOARD selection through the toolkit's clipboard. Needs the GUI application
-// object; Tavo serves what it offers from its event loop.
+// The X11 CLIPBOARD selection (or the PRIMARY one, which xterm-style terminals paste) through
+// the toolkit's clipboard. Needs the GUI application object; Tavo serves what it offers from
+// its event loop.
 class X11Pasteboard : public Pasteboard {
 public:
+    enum class Selection { clipboard, primary };
+    explicit X11Pasteboard(Selection selection = Selection::clipboard);
+
     PasteboardContents contents() override;
     QString plainText() override;
     void offerText(const QString& text, bool secret) override;
@@ -17,6 +21,9 @@ public:
 
     // The format that asks clipboard managers not to keep an offer.
     static inline const QString secretHintFormat = QStringLiteral("x-kde-passwordManagerHint");
+
+private:
+    bool primary_;
 };
 
 } // namespace tavo

@@ -1,0 +1,102 @@
+#include "app/MeetingPagesWiring.h"
+
+#include "app/DesktopSettingsPanes.h"
+#include "dictation/DictationController.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+namespace tavo::MeetingPagesWiring {
+
+namespace {
+
+const QString unavailable = QStringLiteral("Tavo is unavailable.");
+
+// The desktop's sound page, where the output and its monitor are chosen; nothing when this
+// desktop has none we know.
+std::optional<DesktopSettingsPanes::Command> soundSettings() {
+    return DesktopSettingsPanes::command(
+        DesktopSettingsPanes::Pane::microphone, qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+        [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
+}
+
+} // namespace
+
+std::unique_ptr<MeetingWindowController> makeMeetingPage(DictationController& controller) {
+    auto page = std::make_unique<MeetingWindowController>();
+    const QPointer<DictationController> engine(&controller);
+    page->onCaptureStateChange = [engine](bool active) {
+        if (engine) engine->setCaptureActive(CaptureSource::meeting, active);
+    };
+    page->onBeginLiveTranscription = [engine](std::function<void(const QString&)> onUpdate) {
+        return engine ? engine->makeMeetingLiveTranscription(std::move(onUpdate)) : std::nullopt;
+    };
+    page->onTranscribe = [engine](const MeetingAudioCapture& capture, const QString& title,
+                                  MeetingWindowController::TranscriptionDone done) {
+        if (!engine) return done(TavoError(unavailable));
+        engine->transcribeMeeting(capture.microphoneSamples, capture.systemSamples, capture.duration, title,
+                                  std::move(done));
+    };
+    page->transcriptionUnavailableReason = [engine]() -> std::optional<QString> {
+        if (!engine) return unavailable;
+        if (engine->modelPreparationStatus().kind() == ModelPreparationStatus::Kind::ready) return std::nullopt;
+        return QStringLiteral("Recording did not start — no transcription model is ready yet. Wait until the "
+                              "selected model has loaded, or choose one in Settings, then start the meeting.");
+    };
+    page->pendingMeetings = [engine] {
+        std::vector<MeetingWindowController::PendingMeeting> meetings;
+        if (!engine) return meetings;
+        for (const auto& meeting : engine->pendingMeetings())
+            meetings.push_back({meeting->id, meeting->title, meeting->handedOverAt, meeting->duration});
+        return meetings;
+    };
+    page->onRetryPendingMeeting = [engine](const QUuid& id, MeetingWindowController::TranscriptionDone done) {
+        if (!engine) return done(TavoError(unavailable));
+        engine->retryMeetingTranscription(id, std::move(done));
+    };
+    page->onDiscardPendingMeeting = [engine](const QUuid& id) {
+        if (engine) engine->discardPendingMeeting(id);
+    };
+    if (const auto command = soundSettings()) {
+        page->onOpenSoundSettings = [command = *command] {
+            return QProcess::startDetached(command.program, command.arguments);
+        };
+    }
+    const QPointer<MeetingWindowController> view(page.get());
+    controller.onPendingMeetingsChange = [view] {
+        if (view) view->reloadPendingMeetings();
+    };
+    page->reloadPendingMeetings();
+    return page;
+}
+
+std::unique_ptr<FileTranscriptionWindowController> makeFileTranscriptionPage(DictationController& controller) {
+    auto page = std::make_unique<FileTranscriptionWindowController>();
+    const QPointer<DictationController> engine(&controller);
+    page->onTranscribe = [engine](const QString& path,
+                                  std::function<void(FileTranscriptionWindowController::Result)> done) {
+        if (!engine) return done(TavoError(unavailable));
+        auto damagedFrames = std::make_shared<int>(0);
+        engine->transcribeFile(
+            path,
+            [done, damagedFrames](FileTranscriptionResult result) {
+                if (const auto* error = std::get_if<TavoError>(&result)) return done(*error);
+                done(FileTranscriptionWindowController::Transcription{std::get<QString>(result), *damagedFrames});
+            },
+            [damagedFrames](int count) { *damagedFrames = count; });
+    };
+    return page;
+}
+
+QWidget* meetingSurface(MeetingWindowController& page) {
+    page.prepareForEmbeddedDisplay();
+    return page.contentView();
+}
+
+QWidget* fileTranscriptionSurface(FileTranscriptionWindowController& page) { return page.contentView(); }
+
+} // namespace tavo::MeetingPagesWiring

@@ -1,0 +1,306 @@
+// Dictation into real desktop applications, as a user on a GNOME or Xfce desktop meets them: a
+// window manager, accessibility switched on for the desktop, and Debian's own editors, password
+// prompt and terminals. Tavo must not freeze on a toolkit's accessibility, the text must land
+// with the paste keystroke each application accepts, and a password must leave no trace.
+#include "RealDesktop.h"
+#include "TavoProcess.h"
+#include "X11Probe.h"
+#include "core/Settings.h"
+#include "desktop/TestFieldApp.h"
+#include "desktop/UserKeyboard.h"
+#include "platform/PrivateSoundServer.h"
+#include "speech/VerificationStamp.h"
+#include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
+#include "support/TinyWhisperModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <X11/keysym.h>
+
+using namespace std::chrono_literals;
+
+namespace tavo {
+namespace {
+
+constexpr auto standInModel = TranscriptionModelID::whisperBaseEnglish;
+
+// How the text that landed is read back.
+enum class Readback {
+    savedFile,    // an editor: Ctrl+S, then the file
+    terminalFile, // a terminal running `cat > file`: Return, Ctrl+D, then the file
+    password,     // a password prompt: Return, then what the prompt prints
+    testField,    // our Qt test application's field
+};
+
+struct RealApplication {
+    const char* name;
+    QString program;
+    QStringList arguments; // "%FILE%" stands for the file the text goes to
+    QString windowClass;   // lower-case WM_CLASS class
+    Readback readback;
+    QStringList environment = {};
+};
+
+std::ostream& operator<<(std::ostream& os, const RealApplication& application) { return os << application.name; }
+
+const QString catIntoFile = QStringLiteral("cat > '%FILE%'");
+
+const RealApplication applications[] = {
+    {"Gtk3Editor",
+     QStringLiteral("mousepad"),
+     {QStringLiteral("%FILE%")},
+     QStringLiteral("mousepad"),
+     Readback::savedFile},
+    {"Gtk4Editor",
+     QStringLiteral("gnome-text-editor"),
+     {QStringLiteral("--standalone"), QStringLiteral("%FILE%")},
+     QStringLiteral("gnome-text-editor"),
+     Readback::savedFile,
+     {QStringLiteral("GSK_RENDERER=cairo"), QStringLiteral("GDK_BACKEND=x11")}},
+    {"GtkPasswordPrompt",
+     QStringLiteral("zenity"),
+     {QStringLiteral("--password")},
+     QStringLiteral("zenity"),
+     Readback::password},
+    {"Xterm",
+     QStringLiteral("xterm"),
+     {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), catIntoFile},
+     QStringLiteral("xterm"),
+     Readback::terminalFile},
+    {"XfceTerminal",
+     QStringLiteral("xfce4-terminal"),
+     {QStringLiteral("--disable-server"), QStringLiteral("-x"), QStringLiteral("sh"), QStringLiteral("-c"),
+      catIntoFile},
+     QStringLiteral("xfce4-terminal"),
+     Readback::terminalFile},
+    {"QtTestApplication", {}, {}, {}, Readback::testField},
+};
+
+class RealApplicationsTest : public ::testing::TestWithParam<RealApplication> {
+protected:
+    void SetUp() override {
+        if (!test::hasXServer()) GTEST_SKIP() << "no X server";
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus with the accessibility bus";
+        if (!test::PrivateSoundServer::isInstalled()) GTEST_SKIP() << "pulseaudio is not installed";
+        ASSERT_TRUE(desktop.startWindowManager()) << desktop.error().toStdString();
+        // A sound server of this test's own: Tavo mutes its output while it listens.
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                  QStringLiteral("sink_name=micsink"), QStringLiteral("rate=16000"),
+                                  QStringLiteral("channels=1")}));
+        ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                  QStringLiteral("master=micsink.monitor"), QStringLiteral("source_name=mic")}));
+        ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}));
+        speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
+                                  QStringLiteral("Please send the quarterly report to the whole team."));
+        ASSERT_FALSE(speech.isEmpty());
+        home = test::makeScratchDir(QStringLiteral("home"));
+        tavo = std::make_unique<TavoProcess>(home);
+        target = test::makeScratchDir(QStringLiteral("target")) + QStringLiteral("/dictated.txt");
+    }
+    void TearDown() override {
+        if (tavo && tavo->isRunning()) tavo->terminate();
+        if (application) {
+            application->kill();
+            application->waitForFinished(3000);
+        }
+        // The other desktop tests expect the switch on.
+        RealDesktop::setAccessibility(true);
+    }
+
+    UserDefaults defaults() const { return UserDefaults(home + QStringLiteral("/config/Tavo/Tavo.conf")); }
+
+    void startTavo() {
+        test::limitToCores(3);
+        const QString path = home + QStringLiteral("/data/Tavo/models/") + fileName(standInModel);
+        ASSERT_TRUE(test::TinyWhisperModel::write(path, expectedSize(standInModel)));
+        const auto identity = FileIdentity::of(path);
+        ASSERT_TRUE(identity);
+        ASSERT_TRUE((VerificationStamp{expectedSize(standInModel), identity->modifiedAt, identity->fileIdentifier,
+                                       expectedSHA256(standInModel)}
+                         .write(path)));
+        defaults().set(SettingsKey::transcriptionModel, rawValue(standInModel));
+        defaults().set(SettingsKey::silenceSystemAudioWhileRecording, true);
+        // The user answered the accessibility question at an earlier start.
+        defaults().set(SettingsKey::accessibilityRequestAnswered, true);
+        ASSERT_TRUE(tavo->start());
+        ASSERT_TRUE(tavo->waitForLog(displayName(standInModel) + QStringLiteral(" is ready"), 60s))
+            << tavo->log().toStdString();
+    }
+
+    void startApplication(const RealApplication& app) {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)); // an existing, empty file: saving asks nothing
+        file.close();
+        QStringList arguments;
+        for (QString argument : app.arguments)
+            arguments << argument.replace(QStringLiteral("%FILE%"), target);
+        application = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : app.environment)
+            environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        application->setProcessEnvironment(environment);
+        application->setProcessChannelMode(QProcess::SeparateChannels);
+        application->start(app.program, arguments);
+        ASSERT_TRUE(application->waitForStarted(10000)) << application->errorString().toStdString();
+        ASSERT_TRUE(desktop.waitForActiveWindow(app.windowClass, 30s))
+            << app.program.toStdString() << " did not come up: " << application->readAllStandardError().toStdString();
+        // Its accessible tree and its text view are set up a moment after the window shows.
+        test::waitUntil([] { return false; }, 1500ms);
+    }
+
+    // Holds Right Alt (the default shortcut, hold mode), speaks, lets go.
+    void dictate() {
+        UserKeyboard keyboard;
+        keyboard.press(XK_Alt_R);
+        ASSERT_TRUE(tavo->waitForLog(QStringLiteral("Recording started"), 10s)) << tavo->log().toStdString();
+        const test::ProcessResult played =
+            test::runProcess(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), speech}, {}, 30s);
+        keyboard.release(XK_Alt_R);
+        EXPECT_EQ(played.exitCode, 0) << played.err.toStdString();
+    }
+
+    QStringList historyTexts() const {
+        QFile file(home + QStringLiteral("/data/Tavo/history.json"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList texts;
+        for (const QJsonValue& record : QJsonDocument::fromJson(file.readAll()).array())
+            texts << record.toObject().value(QStringLiteral("text")).toString();
+        return texts;
+    }
+
+    QString fileText() const {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    }
+
+    // After a dictation: Tavo still answers a second launch at once, and its output is unmuted.
+    void expectTavoResponsive() {
+        QStringList environment = tavo->folders();
+        environment << QStringLiteral("QT_QPA_PLATFORM=xcb");
+        const test::ProcessResult second = test::runProcess(test::tavoBinary(), {}, environment, 20s);
+        EXPECT_EQ(second.exitCode, 0) << second.err.toStdString() << tavo->log().toStdString();
+        EXPECT_FALSE(second.timedOut);
+        UserKeyboard().tap(XK_Escape); // the menu the second launch opened
+        EXPECT_TRUE(test::waitUntil([&] { return server.sinkMuted(QStringLiteral("out")) == false; }, 10s));
+        EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+    }
+
+    RealDesktop desktop;
+    test::PrivateSoundServer server;
+    X11Probe screen;
+    QString speech;
+    QString home;
+    QString target;
+    std::unique_ptr<TavoProcess> tavo;
+    std::unique_ptr<QProcess> application;
+};
+
+TEST_P(RealApplicationsTest, DictatedTextLandsAndTavoStaysResponsive) {
+    const RealApplication& app = GetParam();
+    if (app.readback != Readback::testField && !RealDesktop::hasProgram(app.program))
+        GTEST_SKIP() << app.program.toStdString() << " is not installed (scripts/deps.sh installs it)";
+    ASSERT_TRUE(RealDesktop::setAccessibility(true));
+    ASSERT_NO_FATAL_FAILURE(startTavo());
+
+    TestFieldApp field;
+    if (app.readback == Readback::testField) {
+        ASSERT_TRUE(field.start()) << field.error().toStdString();
+        ASSERT_TRUE(field.focus(QStringLiteral("text")));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(startApplication(app));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    ASSERT_TRUE(tavo->waitForLog(QStringLiteral("Pasted into "), 30s)) << tavo->log().toStdString();
+    test::waitUntil([] { return false; }, 700ms); // the target reads the clipboard
+    std::cout << "screenshot: "
+              << screen.saveScreenshot(QStringLiteral("real-app-") + QLatin1String(app.name)).toStdString()
+              << std::endl;
+
+    UserKeyboard keyboard;
+    // The history is written after the paste, off Tavo's GUI thread.
+    if (app.readback != Readback::password) test::waitUntil([&] { return !historyTexts().isEmpty(); }, 10s);
+    const QStringList history = historyTexts();
+    switch (app.readback) {
+    case Readback::savedFile: {
+        ASSERT_EQ(history.size(), 1);
+        QString saved;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                keyboard.press(XK_Control_L);
+                keyboard.tap(XK_s);
+                keyboard.release(XK_Control_L);
+                test::waitUntil([] { return false; }, 1s);
+                return (saved = fileText()) == history.front().trimmed();
+            },
+            20s))
+            << "saved: \"" << saved.toStdString() << "\" dictated: \"" << history.front().toStdString() << "\"";
+        break;
+    }
+    case Readback::terminalFile: {
+        ASSERT_EQ(history.size(), 1);
+        keyboard.tap(XK_Return);
+        keyboard.press(XK_Control_L);
+        keyboard.tap(XK_d);
+        keyboard.release(XK_Control_L);
+        QString written;
+        EXPECT_TRUE(test::waitUntil([&] { return (written = fileText()) == history.front().trimmed(); }, 10s))
+            << "written: \"" << written.toStdString() << "\" dictated: \"" << history.front().toStdString() << "\"";
+        break;
+    }
+    case Readback::password: {
+        EXPECT_TRUE(history.isEmpty()) << history.join(QLatin1Char('|')).toStdString();
+        keyboard.tap(XK_Return);
+        ASSERT_TRUE(application->waitForFinished(10000));
+        const QString entered = QString::fromUtf8(application->readAllStandardOutput()).trimmed();
+        EXPECT_FALSE(entered.isEmpty());
+        // Nothing of the password stays on the clipboard once the paste is done.
+        test::waitUntil([] { return false; }, 1s);
+        const QString clipboard = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+        EXPECT_TRUE(clipboard.isEmpty() || !entered.contains(clipboard.trimmed())) << clipboard.toStdString();
+        break;
+    }
+    case Readback::testField:
+        ASSERT_EQ(history.size(), 1);
+        EXPECT_EQ(field.value().trimmed(), history.front().trimmed());
+        break;
+    }
+    expectTavoResponsive();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, RealApplicationsTest, ::testing::ValuesIn(applications),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With the desktop's accessibility off, Tavo cannot know the target's field: the text is left
+// on the clipboard with the reason, nothing hangs.
+TEST_F(RealApplicationsTest, WithAccessibilityOffTheTextWaitsOnTheClipboard) {
+    if (!RealDesktop::hasProgram(QStringLiteral("mousepad"))) GTEST_SKIP() << "mousepad is not installed";
+    ASSERT_TRUE(RealDesktop::setAccessibility(false));
+    ASSERT_NO_FATAL_FAILURE(startTavo());
+    ASSERT_NO_FATAL_FAILURE(startApplication(applications[0]));
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    ASSERT_TRUE(tavo->waitForLog(QStringLiteral("Copied — enable Accessibility to paste"), 30s))
+        << tavo->log().toStdString();
+    test::waitUntil([&] { return !historyTexts().isEmpty(); }, 10s);
+    const QStringList history = historyTexts();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return QGuiApplication::clipboard()->text(QClipboard::Clipboard).trimmed() == history.front().trimmed();
+        },
+        5s));
+    EXPECT_TRUE(fileText().isEmpty());
+    expectTavoResponsive();
+}
+
+} // namespace
+} // namespace tavo

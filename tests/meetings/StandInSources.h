@@ -1,0 +1,79 @@
+#pragma once
+// Stand-in microphone and system-audio sources for a meeting capture session: what each was
+// asked, a failure on demand, and a way to make it deliver audio or end on its own.
+#include "meetings/capture/MeetingCaptureSession.h"
+
+#include <memory>
+#include <mutex>
+
+namespace tavo::test {
+
+struct StandInSource {
+    std::mutex lock;
+    bool running = false;
+    int starts = 0;
+    std::optional<TavoError> startFailure;
+    AudioCapture::Handlers handlers;
+
+    bool isRunning() {
+        std::lock_guard guard(lock);
+        return running;
+    }
+    void deliver(std::vector<float> block) {
+        std::lock_guard guard(lock);
+        if (running && handlers.block) handlers.block(block);
+    }
+    void interrupt(const QString& reason) {
+        std::lock_guard guard(lock);
+        if (running && handlers.interrupted) handlers.interrupted(TavoError(reason));
+    }
+};
+
+class StandInMicrophone final : public AudioCapture {
+public:
+    explicit StandInMicrophone(StandInSource& state) : state_(state) {}
+    void open(const std::optional<QString>&) override {}
+    void begin(Handlers handlers) override {
+        std::lock_guard guard(state_.lock);
+        ++state_.starts;
+        if (state_.startFailure) throw *state_.startFailure;
+        state_.handlers = std::move(handlers);
+        state_.running = true;
+    }
+    void stop() override {
+        std::lock_guard guard(state_.lock);
+        state_.running = false;
+        state_.handlers = {};
+    }
+
+private:
+    StandInSource& state_;
+};
+
+class StandInSystemAudio final : public SystemAudioCapture {
+public:
+    explicit StandInSystemAudio(StandInSource& state) : state_(state) {}
+    void start(Handlers handlers) override {
+        std::lock_guard guard(state_.lock);
+        ++state_.starts;
+        if (state_.startFailure) throw *state_.startFailure;
+        state_.handlers = std::move(handlers);
+        state_.running = true;
+    }
+    void stop() override {
+        std::lock_guard guard(state_.lock);
+        state_.running = false;
+        state_.handlers = {};
+    }
+
+private:
+    StandInSource& state_;
+};
+
+inline std::unique_ptr<MeetingCaptureSession> standInSession(StandInSource& microphone, StandInSource& systemAudio) {
+    return std::make_unique<MeetingCaptureSession>(
+        std::make_unique<AudioRecorder>(std::make_unique<StandInMicrophone>(microphone)),
+        std::make_unique<SystemAudioRecorder>(std::make_unique<StandInSystemAudio>(systemAudio)));
+}
+
+} // namespace tavo::test
