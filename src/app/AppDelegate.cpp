@@ -213,7 +213,8 @@ void AppDelegate::render(DictationState state) {
     facts.model = Settings::transcriptionModel();
     facts.sessionProblem = sessionProblem_;
     facts.modelProblem = controller_->modelPreparationStatus().message();
-    facts.settingsAvailable = isAvailable(StatusMenuCommand::openSettings);
+    // Sending the user to Settings helps only once the workbench hosts a Settings page.
+    facts.settingsAvailable = hostsSettingsPage();
     menu_->apply(statusMenuPresentation(facts));
 }
 

@@ -93,6 +93,8 @@ public:
     // The workbench window, created on first use and kept.
     GuidedWorkbenchWindowController& workbench();
     bool hasWorkbench() const { return workbench_ != nullptr; }
+    // Whether the route table has a Settings page (the model can be chosen there).
+    static bool hostsSettingsPage() { return false; }
     // Whether a command can run in this build (its window exists).
     static bool isAvailable(StatusMenuCommand command);
     // "Create Support Bundle…", also the support page's action.
