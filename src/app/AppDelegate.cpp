@@ -15,6 +15,7 @@
 #include "core/NotificationCenter.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
+#include "desktop/ContextCapture.h"
 #include "desktop/CorrectionLearningObserver.h"
 #include "desktop/DesktopServices.h"
 #include "dictation/DictationController.h"
@@ -22,15 +23,17 @@
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "ui/TavoHooks.h"
+#include "voice/studio/VoiceStudioWindowController.h"
 #include "windows/CustomDictionaryWindowController.h"
 #include "windows/FootprintsWindowController.h"
 #include "windows/HistoryWindowController.h"
 #include "windows/PersonalizationWindowController.h"
+#include "windows/SettingsWindowController.h"
 #include "workbench/GuidedWorkbenchAboutView.h"
 #include "workbench/GuidedWorkbenchDictationView.h"
 #include "workbench/GuidedWorkbenchHomeView.h"
 #include "workbench/GuidedWorkbenchSupportView.h"
-#include "windows/SettingsWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 #include "workbench/TavoCheckupWindowController.h"
 
@@ -38,6 +41,8 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <utility>
 
 namespace tavo {
 
@@ -63,13 +68,18 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
     : QObject(parent), desktop_(std::move(parts.desktop)), learning_(std::move(parts.learning)),
       activation_(std::move(parts.activation)), coordinator_(*activation_), controller_(std::move(parts.controller)),
       updates_(std::move(parts.updates)), microphoneAuthorized_(std::move(parts.microphoneAuthorized)),
-      environment_(std::move(parts.environment)), arguments_(std::move(parts.arguments)),
-      sessionProblem_(std::move(parts.sessionProblem)), askForAccessibility_(std::move(parts.askForAccessibility)),
+      makeVoiceStudio_(std::move(parts.makeVoiceStudio)), environment_(std::move(parts.environment)),
+      arguments_(std::move(parts.arguments)), sessionProblem_(std::move(parts.sessionProblem)),
+      askForAccessibility_(std::move(parts.askForAccessibility)),
       supportBundle_(std::make_unique<SupportBundleCommand>(std::move(parts.supportBundleDialogs))),
       settingsServices_(std::move(parts.settings)) {}
 
 AppDelegate::~AppDelegate() {
     // The callbacks hold this object weakly, but nothing may call into a half-destroyed one.
+    if (voiceStudio_) {
+        voiceStudio_->onCaptureStateChange = nullptr;
+        voiceStudio_->isMeetingCapturing = nullptr;
+    }
     if (controller_) {
         controller_->onStateChange = nullptr;
         controller_->onModelPreparationChange = nullptr;
@@ -283,6 +293,37 @@ void AppDelegate::applicationWillTerminate() {
     terminated_ = true;
     coordinator_.stop();
     controller_->prepareForTermination();
+}
+
+VoiceStudioWindowController& AppDelegate::voiceStudio() {
+    if (voiceStudio_) return *voiceStudio_;
+    voiceStudio_ = makeVoiceStudio_ ? makeVoiceStudio_() : std::make_unique<VoiceStudioWindowController>();
+    // A voice recording holds the microphone like a meeting does, but is counted on its own:
+    // its end never ends a meeting's privacy or lets dictation in while the meeting runs.
+    const QPointer<AppDelegate> self(this);
+    voiceStudio_->onCaptureStateChange = [self](bool active) {
+        if (self) self->controller_->setCaptureActive(CaptureSource::voiceRecording, active);
+    };
+    voiceStudio_->isMeetingCapturing = [self] { return self && self->controller_->meetingCapturePrivacy().isActive; };
+    return *voiceStudio_;
+}
+
+void AppDelegate::openVoiceStudio() { openWorkbench(WorkbenchDestination::voiceStudio); }
+
+void AppDelegate::readSelectionInMyVoice() {
+    if (!contextCapture_) contextCapture_ = std::make_unique<ContextCapture>(*desktop_);
+    contextCapture_->selectedTextFromFrontmostApplication(
+        [self = QPointer<AppDelegate>(this)](std::optional<QString> text) {
+            if (!self) return;
+            if (!text) {
+                TavoHooks::inform(QStringLiteral("Select text first"),
+                                  QStringLiteral("Highlight text in any accessible app, then choose Read Selection in "
+                                                 "My Voice again."));
+                return;
+            }
+            self->pendingVoicePrefill_ = std::move(text);
+            self->openWorkbench(WorkbenchDestination::voiceStudio);
+        });
 }
 
 void AppDelegate::openSettings() { openWorkbench(WorkbenchDestination::settings); }

@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -27,6 +28,8 @@ namespace tavo {
 
 class SettingsWindowController;
 class CustomDictionaryWindowController;
+class ContextCapture;
+class VoiceStudioWindowController;
 class FileTranscriptionWindowController;
 class FootprintsWindowController;
 class GuidedWorkbenchAboutView;
@@ -58,6 +61,8 @@ public:
         QStringList arguments;
         // Why global keys and pasting cannot work in this session; empty when they can.
         QString sessionProblem;
+        // Builds the Voice Studio page on first need; empty: the page on this computer's services.
+        std::function<std::unique_ptr<VoiceStudioWindowController>()> makeVoiceStudio;
         // Asks the user whether the desktop's accessibility may be switched on; answers later,
         // on the main thread.
         std::function<void(std::function<void(bool)>)> askForAccessibility;
@@ -134,6 +139,14 @@ public:
     UpdateController& updates() const { return *updates_; }
     ActivationPolicyCoordinator& activationPolicyCoordinator() { return coordinator_; }
     StatusMenu* statusMenu() const { return menu_.get(); }
+    // The Voice Studio page, created on first need with its callbacks wired.
+    VoiceStudioWindowController& voiceStudio();
+    // Reads the frontmost application's selection off the GUI thread, then opens Voice Studio
+    // with it, or tells the user to select text first.
+    void readSelectionInMyVoice();
+    // Opens Voice Studio; it takes the text left by "Read Selection in My Voice".
+    void openVoiceStudio();
+    const std::optional<QString>& pendingVoicePrefill() const { return pendingVoicePrefill_; }
     StatusItem* statusItem() const { return statusItem_.get(); }
     // The meeting and file pages, made on first use and kept for the life of the process.
     MeetingWindowController& meetingPage();
@@ -177,6 +190,10 @@ private:
     std::unique_ptr<StatusMenu> menu_;
     std::unique_ptr<StatusItem> statusItem_;
     std::function<bool()> microphoneAuthorized_;
+    std::function<std::unique_ptr<VoiceStudioWindowController>()> makeVoiceStudio_;
+    std::unique_ptr<VoiceStudioWindowController> voiceStudio_;
+    std::unique_ptr<ContextCapture> contextCapture_;
+    std::optional<QString> pendingVoicePrefill_;
     QProcessEnvironment environment_;
     QStringList arguments_;
     QString sessionProblem_;

@@ -29,6 +29,7 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     case C::openAccessibilitySettings:
     case C::openMicrophoneSettings:
     case C::checkForUpdates:
+    case C::readSelectionInMyVoice:
     case C::createSupportBundle:
     case C::quit:
     // The workbench opens on each of its routes; a page not yet part of this build leaves the
@@ -45,8 +46,6 @@ bool AppDelegate::isAvailable(StatusMenuCommand command) {
     // The news is carried by the About page.
     case C::openWhatsNew:
     case C::openSettings: return true;
-    // Reading aloud is not part of this build yet: its item stays in place, disabled.
-    case C::readSelectionInMyVoice: return false;
     }
     return false;
 }
@@ -75,8 +74,8 @@ void AppDelegate::perform(StatusMenuCommand command) {
     case C::openDictionary: openWorkbench(WorkbenchDestination::dictionary); return;
     case C::openSettings: openSettings(); return;
     case C::openWhatsNew: openWorkbench(WorkbenchDestination::about); return;
+    case C::readSelectionInMyVoice: readSelectionInMyVoice(); return;
     case C::createSupportBundle: createSupportBundle(); return;
-    case C::readSelectionInMyVoice: return;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/DesktopSettingsPanes.h"
 #include "app/LibraryPageSurfaces.h"
 #include "app/MeetingPagesWiring.h"
+#include "app/VoiceStudioSurface.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/VoiceLevelMeter.h"
@@ -12,6 +13,8 @@
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/AudioRecorder.h"
 #include "platform/SoundServer.h"
+#include "ui/TavoHooks.h"
+#include "voice/studio/VoiceStudioWindowController.h"
 #include "workbench/GuidedWorkbenchAboutView.h"
 #include "workbench/GuidedWorkbenchDictationView.h"
 #include "workbench/GuidedWorkbenchHomeView.h"
@@ -75,7 +78,7 @@ void AppDelegate::openWorkbench(GuidedWorkbenchSection section, int subpage) {
 }
 
 std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbenchRoute& route) {
-    // Pages not yet part of this build have no surface; the window keeps the page it showed.
+    // A route without a page has no surface; the window keeps the page it showed.
     using S = GuidedWorkbenchSection;
     using Sizing = GuidedWorkbenchSurfaceSizing;
     const GuidedWorkbenchRoute checkupRoute(S::settings, 4);
@@ -110,6 +113,10 @@ std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbench
     if (route.section == S::personalization)
         return personalizationSurface(personalizationWindow(), lastExternalContext(), route.subpage);
     if (route.section == S::settings && route.subpage == 5) return footprintsSurface(footprintsWindow());
+    if (route.section == S::voice) {
+        const VoiceStudioSurface studio = makeVoiceStudioSurface(voiceStudio(), pendingVoicePrefill_);
+        return GuidedWorkbenchSurface{studio.view, Sizing::scroll(QSizeF(studio.scrollSize))};
+    }
     return std::nullopt;
 }
 
@@ -298,13 +305,17 @@ bool AppDelegate::isCheckupVisible() {
 }
 
 bool AppDelegate::canCloseWorkbench() {
-    // The Voice Studio refuses the close while it records too, once it exists.
     if (meetingPage_ && meetingPage_->isRecording()) {
         if (meetingPage_->dialogs.alert) {
             meetingPage_->dialogs.alert(
                 workbench_ ? workbench_->window() : nullptr, QStringLiteral("Tavo is still recording"),
                 QStringLiteral("Stop and transcribe the meeting before closing Tavo."), {QStringLiteral("OK")});
         }
+        return false;
+    }
+    if (voiceStudio_ && voiceStudio_->preventsWorkbenchClose()) {
+        TavoHooks::inform(QStringLiteral("Tavo is still recording"),
+                          QStringLiteral("Stop the voice recording before closing Tavo."));
         return false;
     }
     return true;

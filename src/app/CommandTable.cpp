@@ -19,6 +19,7 @@ std::span<const CommandRow> commandTable() {
          runPreviewDictation,
          false,
          true},
+        {{QStringLiteral("--preview-voice-studio")}, 2, K::preview, runPreviewVoiceStudio, false, true},
         {{QStringLiteral("--preview-file-transcription")}, 2, K::preview, runPreviewFileTranscription, false, true},
         {{QStringLiteral("--preview-file-transcription-empty")},
          2,

@@ -38,6 +38,8 @@ int runPreviewWaveform(const QStringList& arguments);
 int runPreviewSignalMeter(const QStringList& arguments);
 int runPreviewFullTranscript(const QStringList& arguments);
 int runPreviewModelPreparation(const QStringList& arguments);
+// "--preview-voice-studio": the Voice Studio window with no prefilled text, until ended.
+int runPreviewVoiceStudio(const QStringList& arguments);
 // "--self-test-hud": steps the overlay through its forms and checks what it shows.
 int runSelfTestHUD(const QStringList& arguments);
 // "--self-test-transient-hud": a message shown while transcribing vanishes at its deadline.

@@ -53,8 +53,13 @@ bool DictationController::isBusy() const {
 // MARK: Recording
 
 void DictationController::startRecording(const std::optional<AppContextSnapshot>& context) {
-    if (std::any_of(activeCaptures_.begin(), activeCaptures_.end(), [](int count) { return count > 0; })) {
+    // Each capture says what holds the microphone; a meeting is named first, as it runs longer.
+    if (activeCaptures_[static_cast<int>(CaptureSource::meeting)] > 0) {
         showTransientMessage(QStringLiteral("Meeting Mode is recording"));
+        return;
+    }
+    if (activeCaptures_[static_cast<int>(CaptureSource::voiceRecording)] > 0) {
+        showTransientMessage(QStringLiteral("Voice Studio is recording your voice"));
         return;
     }
     // A file or meeting transcription holds the state without a job; a recording started now

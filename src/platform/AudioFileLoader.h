@@ -30,5 +30,7 @@ DecodedAudio load(const QString& path, std::optional<std::size_t> maximumSamples
 
 // load()'s samples alone.
 std::vector<float> load16kMono(const QString& path);
+// The same at another rate (playback and export keep generated speech at its own 24 kHz).
+std::vector<float> loadMono(const QString& path, int rate);
 
 } // namespace tavo::AudioFileLoader

@@ -2,10 +2,12 @@
 
 #include "platform/AudioCapture.h"
 #include "platform/AudioInputDevice.h"
+#include "platform/AudioPlayer.h"
 #include "platform/SystemAudioCapture.h"
 #include "platform/SystemOutputSilencer.h"
 
 #include <memory>
+#include <vector>
 
 // The desktop's sound server (PulseAudio, or PipeWire's PulseAudio server). Each call makes its
 // own short connection, so a server that restarts between calls is simply found again.
@@ -17,6 +19,10 @@ std::unique_ptr<SystemAudioCapture> makeSystemAudioCapture();
 std::unique_ptr<AudioInputDevices> makeInputDevices();
 // A silencer of the default output that notes what it changed in the runtime folder.
 std::unique_ptr<SystemOutputSilencer> makeOutputSilencer();
+
+// A player of `samples` (mono float at `sampleRate`) on the default output. It reaches the
+// server only when it first plays.
+std::unique_ptr<AudioPlayer> makePlayer(std::vector<float> samples, int sampleRate);
 
 // Microphone access on Linux needs no permission prompt: it is "authorised" when the server
 // answers and offers at least one microphone (a source that is not an output's monitor).

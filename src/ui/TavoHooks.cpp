@@ -1,7 +1,12 @@
 #include "ui/TavoHooks.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,6 +43,60 @@ bool askWithDialog(const QString& message, const QString& detail, const QString&
     return box.clickedButton() == confirmButton;
 }
 
+Information& information() {
+    static Information hook;
+    return hook;
+}
+
+SaveChooser& saveChooser() {
+    static SaveChooser hook;
+    return hook;
+}
+
+FileRevealer& fileRevealer() {
+    static FileRevealer hook;
+    return hook;
+}
+
+void informWithDialog(const QString& message, const QString& detail) {
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), message, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setInformativeText(detail);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+std::optional<QString> chooseWithDialog(const QString& message, const QString& defaultName, const QString& filter) {
+    QFileDialog dialog(QApplication::activeWindow(), message);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(filter);
+    dialog.selectFile(defaultName);
+    const int dot = defaultName.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) dialog.setDefaultSuffix(defaultName.mid(dot + 1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+// The freedesktop file-manager interface selects the file; the call is asynchronous so a slow
+// or missing file manager never holds up the window, and its failure opens the folder instead.
+void revealWithFileManager(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* done) {
+        if (done->isError()) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        done->deleteLater();
+    });
+}
+
 } // namespace
 
 bool openUrl(const QUrl& url) {
@@ -68,5 +127,26 @@ void alert(const QString& message, const QString& detail) {
 }
 
 void setAlert(Alert hook) { alertHook() = std::move(hook); }
+
+void inform(const QString& message, const QString& detail) {
+    if (information()) return information()(message, detail);
+    informWithDialog(message, detail);
+}
+
+void setInformation(Information hook) { information() = std::move(hook); }
+
+std::optional<QString> chooseSaveLocation(const QString& message, const QString& defaultName, const QString& filter) {
+    if (saveChooser()) return saveChooser()(message, defaultName, filter);
+    return chooseWithDialog(message, defaultName, filter);
+}
+
+void setSaveChooser(SaveChooser hook) { saveChooser() = std::move(hook); }
+
+void revealFile(const QString& path) {
+    if (fileRevealer()) return fileRevealer()(path);
+    revealWithFileManager(path);
+}
+
+void setFileRevealer(FileRevealer hook) { fileRevealer() = std::move(hook); }
 
 } // namespace tavo::TavoHooks

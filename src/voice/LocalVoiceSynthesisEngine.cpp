@@ -70,8 +70,9 @@ VoiceSamplingParameters VoiceSamplingParameters::forSection(qsizetype characters
     return parameters;
 }
 
-LocalVoiceSynthesisEngine::LocalVoiceSynthesisEngine(std::shared_ptr<VoiceSynthesisRuntime> runtime)
-    : runtime_(std::move(runtime)) {}
+LocalVoiceSynthesisEngine::LocalVoiceSynthesisEngine(std::shared_ptr<VoiceSynthesisRuntime> runtime,
+                                                     std::vector<VoiceModelFile> manifest)
+    : runtime_(std::move(runtime)), manifest_(std::move(manifest)) {}
 
 LocalVoiceSynthesisEngine::~LocalVoiceSynthesisEngine() {
     // The running generation stops at its next event; the queue drops what has not started
@@ -155,7 +156,7 @@ QString LocalVoiceSynthesisEngine::run(const QString& rawText, const TavoVoicePr
         throw TavoError(QStringLiteral("Record the new short voice sample before generating audio. Older recordings "
                                        "can repeat the enrollment script."));
     }
-    if (!VoiceModelStore::isInstalled())
+    if (!VoiceModelStore::isInstalled(manifest_))
         throw TavoError(QStringLiteral("Download the local voice model before generating speech."));
     if (!QFileInfo::exists(VoiceProfileStore::referencePath()))
         throw TavoError(QStringLiteral("Create your voice before generating speech."));

@@ -2,6 +2,7 @@
 
 #include "core/SerialQueue.h"
 #include "core/TavoError.h"
+#include "voice/VoiceModelStore.h"
 #include "voice/VoiceProfile.h"
 #include "voice/VoiceSynthesisRuntime.h"
 
@@ -50,7 +51,9 @@ public:
     static constexpr int maximumSectionCharacters = 1200;
     static constexpr int maximumTextCharacters = 20000;
 
-    explicit LocalVoiceSynthesisEngine(std::shared_ptr<VoiceSynthesisRuntime> runtime);
+    // `manifest`: the model files that must be present (checks serve a smaller model).
+    explicit LocalVoiceSynthesisEngine(std::shared_ptr<VoiceSynthesisRuntime> runtime,
+                                       std::vector<VoiceModelFile> manifest = VoiceModelStore::files());
     // Cancels what runs and waits for it; no completion is delivered afterwards.
     ~LocalVoiceSynthesisEngine();
     LocalVoiceSynthesisEngine(const LocalVoiceSynthesisEngine&) = delete;
@@ -73,6 +76,7 @@ private:
     void report(const ProgressHandler& progress, const VoiceSynthesisProgress& value, const VoiceSynthesisJob& job);
 
     std::shared_ptr<VoiceSynthesisRuntime> runtime_;
+    std::vector<VoiceModelFile> manifest_;
     // Touched only on queue_.
     std::unique_ptr<VoiceModel> model_;
     std::shared_ptr<const VoiceConditioning> conditioning_;

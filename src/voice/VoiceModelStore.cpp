@@ -57,9 +57,11 @@ const std::vector<VoiceModelFile>& VoiceModelStore::files() {
     return manifest;
 }
 
-std::int64_t VoiceModelStore::totalBytes() {
+std::int64_t VoiceModelStore::totalBytes() { return totalBytes(files()); }
+
+std::int64_t VoiceModelStore::totalBytes(const std::vector<VoiceModelFile>& manifest) {
     std::int64_t total = 0;
-    for (const VoiceModelFile& file : files())
+    for (const VoiceModelFile& file : manifest)
         total += file.size;
     return total;
 }
@@ -88,23 +90,23 @@ QString VoiceModelStore::directory() {
 
 QString VoiceModelStore::pathOf(const VoiceModelFile& file) { return directory() + QLatin1Char('/') + file.path; }
 
-bool VoiceModelStore::isInstalled() {
-    for (const VoiceModelFile& file : files()) {
+bool VoiceModelStore::isInstalled(const std::vector<VoiceModelFile>& manifest) {
+    for (const VoiceModelFile& file : manifest) {
         if (!ModelFileIntegrity::matchesExpectedSize(pathOf(file), file.size)) return false;
     }
     return true;
 }
 
-std::int64_t VoiceModelStore::installedSize() {
+std::int64_t VoiceModelStore::installedSize(const std::vector<VoiceModelFile>& manifest) {
     std::int64_t total = 0;
-    for (const VoiceModelFile& file : files()) {
+    for (const VoiceModelFile& file : manifest) {
         const QFileInfo info(pathOf(file));
         if (info.isFile()) total += info.size();
     }
     return total;
 }
 
-void VoiceModelStore::remove() {
+void VoiceModelStore::remove(const std::vector<VoiceModelFile>& manifest) {
     const QString folder = directory();
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink()) return;
@@ -113,7 +115,7 @@ void VoiceModelStore::remove() {
         canonical.isEmpty()) {
         throw TavoError(QStringLiteral("Tavo will not remove %1: it is not a voice-model folder.").arg(folder));
     }
-    for (const VoiceModelFile& file : files()) {
+    for (const VoiceModelFile& file : manifest) {
         const QString path = pathOf(file);
         removeFile(path);
         removeFile(VerificationStamp::pathFor(path));

@@ -46,13 +46,17 @@ public:
     static QString directory();
     static QString pathOf(const VoiceModelFile& file);
     // Every manifest file present with exactly its size (no hashing).
-    static bool isInstalled();
+    static bool isInstalled() { return isInstalled(files()); }
+    static bool isInstalled(const std::vector<VoiceModelFile>& manifest);
     // Bytes the manifest files take now; missing files count 0, other files not at all.
-    static std::int64_t installedSize();
+    static std::int64_t installedSize() { return installedSize(files()); }
+    static std::int64_t installedSize(const std::vector<VoiceModelFile>& manifest);
+    static std::int64_t totalBytes(const std::vector<VoiceModelFile>& manifest);
     // Deletes the manifest files, their verification stamps and staged downloads, then the
     // folder when it is left empty; nothing else. A folder that is the home folder or "/", or
     // a path that is not a folder, is refused with a TavoError.
-    static void remove();
+    static void remove() { remove(files()); }
+    static void remove(const std::vector<VoiceModelFile>& manifest);
 
     // "198 MB": the download's size for buttons; "198.3 MB" for sentences.
     static QString shortSizeText();

@@ -11,7 +11,9 @@
 #include "meetings/pages/MeetingWindowController.h"
 #include "support/TestSupport.h"
 #include "ui/TavoActionButton.h"
+#include "ui/TavoHooks.h"
 #include "ui/TavoLabel.h"
+#include "voice/studio/VoiceStudioWindowController.h"
 #include "windows/CustomDictionaryWindowController.h"
 #include "windows/FootprintsWindowController.h"
 #include "windows/HistoryWindowController.h"
@@ -28,12 +30,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -93,6 +97,13 @@ protected:
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
         shell.sessionProblem = sessionProblem;
+        // The Voice Studio records from a microphone of its own.
+        shell.makeVoiceStudio = [this] {
+            VoiceStudioServices services;
+            services.recorder = std::make_unique<AudioRecorder>(std::make_unique<test::FakeCapture>(voiceCapture));
+            services.manifest = VoiceModelStore::files();
+            return std::make_unique<VoiceStudioWindowController>(std::move(services));
+        };
         shell.askForAccessibility = [this](std::function<void(bool)> answered) {
             log.note(QStringLiteral("asked for accessibility"));
             answered(accessibilityAnswer);
@@ -134,6 +145,7 @@ protected:
     test::FakeAccessibility* accessibility = nullptr;
     test::FakeFrontmost* frontmost = nullptr;
     test::CaptureState capture;
+    test::CaptureState voiceCapture;
     test::FakeSilencer* silencer = nullptr;
     test::FakeLoader* loader = nullptr;
     test::FakeDesktop* target = nullptr;
@@ -303,12 +315,12 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
     makeReady();
     // Items whose windows are not part of this build are there, but cannot be chosen.
     using C = StatusMenuCommand;
-    EXPECT_FALSE(item(C::readSelectionInMyVoice)->isEnabled());
     for (C command :
-         {C::toggleDictation, C::togglePrivateSession, C::openModelsFolder, C::openAccessibilitySettings,
-          C::openMicrophoneSettings, C::checkForUpdates, C::createSupportBundle, C::quit, C::openWorkbenchHome,
-          C::openCheckup, C::openMeetingMode, C::openVoiceStudio, C::openFileTranscription, C::openPersonalization,
-          C::openHistory, C::openFootprints, C::openDictionary, C::openSettings, C::openWhatsNew})
+         {C::toggleDictation,        C::togglePrivateSession,  C::openModelsFolder,    C::openAccessibilitySettings,
+          C::openMicrophoneSettings, C::checkForUpdates,       C::createSupportBundle, C::quit,
+          C::openWorkbenchHome,      C::openCheckup,           C::openMeetingMode,     C::openVoiceStudio,
+          C::readSelectionInMyVoice, C::openFileTranscription, C::openPersonalization, C::openHistory,
+          C::openFootprints,         C::openDictionary,        C::openSettings,        C::openWhatsNew})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
@@ -634,6 +646,14 @@ TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
     for (const S section : {S::models, S::settings}) {
         EXPECT_TRUE(delegate->surface(GuidedWorkbenchRoute(section, 0)));
     }
+    // The voice route hosts the Voice Studio in a 1080 × 1080 scroll document.
+    {
+        const auto surface = delegate->surface(GuidedWorkbenchRoute(S::voice, 0));
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->view.data(), delegate->voiceStudio().contentView());
+        EXPECT_EQ(surface->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::scroll);
+        EXPECT_EQ(surface->sizing.size, QSizeF(1080, 1080));
+    }
     EXPECT_TRUE(delegate->canCloseWorkbench());
     delegate->workbench().window()->hide();
 }
@@ -862,6 +882,114 @@ TEST_F(AppDelegateTest, SettingsPagesOpenFromTheMenuAndFollowThePreparation) {
     EXPECT_FALSE(delegate->settingsSurface(GuidedWorkbenchRoute(S::settings, 4)));
     EXPECT_FALSE(delegate->settingsSurface(GuidedWorkbenchRoute(S::dictation, 0)));
     delegate->workbench().window()->close();
+}
+
+// A field in another application with a selection, as the accessibility service reports it.
+class SelectedField final : public AccessibleTextElement {
+public:
+    explicit SelectedField(QString selection) : selection_(std::move(selection)) {}
+    bool isSecure() override { return false; }
+    std::optional<QString> value() override { return selection_; }
+    std::optional<TextRange> selectedRange() override { return TextRange{0, selection_.size()}; }
+    std::optional<QString> selectedText() override { return selection_; }
+    bool setSelectedRange(TextRange) override { return true; }
+    bool deleteText(TextRange) override { return true; }
+    std::optional<QRect> boundsForRange(TextRange) override { return std::nullopt; }
+
+private:
+    QString selection_;
+};
+
+TEST_F(AppDelegateTest, ReadSelectionInMyVoiceFillsTheEditorOnceOrAsksForASelection) {
+    QStringList told;
+    TavoHooks::setInformation([&](const QString& message, const QString& detail) { told << message << detail; });
+    launch();
+    // The Voice Studio shows as the workbench's voice page.
+    const auto voiceStudioShown = [&] {
+        return delegate->hasWorkbench() && delegate->workbench().window()->isVisible() &&
+               delegate->workbench().route.section == GuidedWorkbenchSection::voice &&
+               delegate->voiceStudio().contentView()->isVisible();
+    };
+    frontmost->window =
+        FrontmostWindow{7, 4242, QStringLiteral("org.gnome.texteditor"), QStringLiteral("Text Editor"), {}};
+
+    // Nothing selected: the user is asked to select text, and no window opens.
+    accessibility->element = std::make_shared<SelectedField>(QStringLiteral("  \n "));
+    delegate->perform(StatusMenuCommand::readSelectionInMyVoice);
+    ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told,
+              (QStringList{QStringLiteral("Select text first"),
+                           QStringLiteral("Highlight text in any accessible app, then choose Read Selection in My "
+                                          "Voice again.")}));
+    EXPECT_FALSE(voiceStudioShown());
+
+    // A selection opens the Voice Studio with it in the editor, trimmed.
+    accessibility->element = std::make_shared<SelectedField>(QStringLiteral("  Read this aloud.\n"));
+    delegate->perform(StatusMenuCommand::readSelectionInMyVoice);
+    ASSERT_TRUE(waitUntil([&] { return voiceStudioShown(); }));
+    auto* editor = delegate->voiceStudio().contentView()->findChild<QPlainTextEdit*>(
+        QStringLiteral("tavo.voice.generation-editor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Read this aloud."));
+    EXPECT_FALSE(delegate->pendingVoicePrefill().has_value());
+
+    EXPECT_TRUE(delegate->workbench().window()->isAncestorOf(delegate->voiceStudio().contentView()));
+
+    // Opening Voice Studio again leaves the editor as the user left it.
+    editor->setPlainText(QStringLiteral("My own edit"));
+    delegate->perform(StatusMenuCommand::openHistory);
+    delegate->perform(StatusMenuCommand::openVoiceStudio);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("My own edit"));
+    EXPECT_TRUE(voiceStudioShown());
+
+    // While a voice is recorded the workbench refuses to close, and says why.
+    told.clear();
+    delegate->voiceStudio().contentView()->findChild<QCheckBox*>(QStringLiteral("tavo.voice.consent"))->click();
+    auto* record =
+        delegate->voiceStudio().contentView()->findChild<TavoActionButton*>(QStringLiteral("tavo.voice.record"));
+    record->click();
+    ASSERT_TRUE(voiceCapture.running);
+    EXPECT_FALSE(delegate->canCloseWorkbench());
+    EXPECT_EQ(told, (QStringList{QStringLiteral("Tavo is still recording"),
+                                 QStringLiteral("Stop the voice recording before closing Tavo.")}));
+    record->click();
+    EXPECT_TRUE(delegate->canCloseWorkbench());
+    delegate->workbench().window()->hide();
+    TavoHooks::setInformation({});
+}
+
+TEST_F(AppDelegateTest, AVoiceRecordingNeverEndsAMeetingsPrivacyOrLetsDictationIn) {
+    launch();
+    makeReady();
+    // A meeting is captured in a private session.
+    PrivateSessionController::shared().setActive(true);
+    delegate->controller().setCaptureActive(CaptureSource::meeting, true);
+    ASSERT_TRUE(delegate->controller().meetingCapturePrivacy().wasPrivate);
+
+    // Meanwhile a voice is recorded and stopped in the Voice Studio.
+    VoiceStudioWindowController& studio = delegate->voiceStudio();
+    studio.contentView()->findChild<QCheckBox*>(QStringLiteral("tavo.voice.consent"))->click();
+    auto* record = studio.contentView()->findChild<TavoActionButton*>(QStringLiteral("tavo.voice.record"));
+    record->click();
+    ASSERT_TRUE(voiceCapture.running);
+    voiceCapture.handlers.block(std::vector<float>(16000, 0.05f));
+    record->click();
+    ASSERT_FALSE(voiceCapture.running);
+
+    // The meeting is still private and still keeps dictation out.
+    EXPECT_TRUE(delegate->controller().meetingCapturePrivacy().isActive);
+    EXPECT_TRUE(delegate->controller().meetingCapturePrivacy().wasPrivate);
+    delegate->hotkeys().onHoldStart();
+    EXPECT_EQ(state(), DictationState::idle);
+    EXPECT_FALSE(capture.running);
+
+    // The meeting's end lets dictation in again.
+    delegate->controller().setCaptureActive(CaptureSource::meeting, false);
+    EXPECT_FALSE(delegate->controller().meetingCapturePrivacy().wasPrivate);
+    delegate->hotkeys().onHoldStart();
+    EXPECT_EQ(state(), DictationState::recording);
+    delegate->controller().cancelRecording();
+    PrivateSessionController::shared().setActive(false);
 }
 
 } // namespace

@@ -70,8 +70,9 @@ public:
         enabled = true;
         return true;
     }
-    std::shared_ptr<AccessibleTextElement> focusedElement(std::int32_t) override { return nullptr; }
+    std::shared_ptr<AccessibleTextElement> focusedElement(std::int32_t) override { return element; }
     std::atomic<bool> enabled = false;
+    std::shared_ptr<AccessibleTextElement> element; // set before use; read on the desktop queue
 
 private:
     LaunchLog& log_;

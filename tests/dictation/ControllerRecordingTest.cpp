@@ -36,7 +36,7 @@ TEST_F(ControllerTest, RefusedStartsLeaveTheStateAndTheMicrophoneAlone) {
         {"meeting capture while idle", [&] { controller->setCaptureActive(CaptureSource::meeting, true); },
          DictationState::idle, QStringLiteral("message: Meeting Mode is recording")},
         {"voice recording", [&] { controller->setCaptureActive(CaptureSource::voiceRecording, true); },
-         DictationState::idle, QStringLiteral("message: Meeting Mode is recording")},
+         DictationState::idle, QStringLiteral("message: Voice Studio is recording your voice")},
         {"file transcription holds the controller", [&] { ASSERT_TRUE(controller->beginExclusiveTranscription()); },
          DictationState::transcribing, QStringLiteral("message: Tavo is busy with another transcription.")},
         {"no microphone", [&] { microphoneAuthorized = false; }, DictationState::idle,

@@ -109,8 +109,8 @@ std::optional<double> announcedSeconds(const AVFormatContext& container, const A
 
 class TrackDecoder {
 public:
-    TrackDecoder(AVFormatContext& container, const QString& name, std::size_t maximumSamples)
-        : container_(container), name_(name), maximumSamples_(maximumSamples) {
+    TrackDecoder(AVFormatContext& container, const QString& name, std::size_t maximumSamples, int rate)
+        : container_(container), name_(name), maximumSamples_(maximumSamples), rate_(rate) {
         const AVCodec* codec = nullptr;
         const int index = av_find_best_stream(&container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (index == AVERROR_STREAM_NOT_FOUND) fail(name, QStringLiteral("it holds no audio"));
@@ -132,11 +132,11 @@ public:
         const std::optional<double> announced = announcedSeconds(container_, *stream_);
         // Refused before anything is allocated when the track says it is longer than memory
         // holds; otherwise room for the whole track up front.
-        if (announced && *announced * sampleRate > static_cast<double>(maximumSamples_))
+        if (announced && *announced * rate_ > static_cast<double>(maximumSamples_))
             failTooLong(name_, *announced, false);
-        if (announced) samples.reserve(static_cast<std::size_t>(*announced * sampleRate) + 4096);
+        if (announced) samples.reserve(static_cast<std::size_t>(*announced * rate_) + 4096);
 
-        MonoResampler resampler(samples);
+        MonoResampler resampler(samples, rate_);
         for (;;) {
             const int read = av_read_frame(&container_, packet_.get());
             // Only the end of the file ends the loop; any other read error fails the whole
@@ -152,7 +152,7 @@ public:
                 // A track without an announced length (or one that lied) is stopped as soon
                 // as it outgrows memory, before the next allocation fails.
                 if (samples.size() > maximumSamples_)
-                    failTooLong(name_, static_cast<double>(maximumSamples_) / sampleRate, true);
+                    failTooLong(name_, static_cast<double>(maximumSamples_) / rate_, true);
             }
             av_packet_unref(packet_.get());
         }
@@ -218,8 +218,8 @@ private:
     // A cut-off file often reads to a clean end of file; its header still tells how long the
     // track should be. Encoders pad and trim a few frames (well under 0.1 s), so only a clear
     // shortfall counts, however long the recording.
-    static bool endsEarly(std::size_t decodedSamples, double announced) {
-        const double decoded = static_cast<double>(decodedSamples) / sampleRate;
+    bool endsEarly(std::size_t decodedSamples, double announced) const {
+        const double decoded = static_cast<double>(decodedSamples) / rate_;
         return decoded + 0.5 < announced;
     }
 
@@ -230,6 +230,7 @@ private:
     PacketHandle packet_;
     FrameHandle frame_;
     std::size_t maximumSamples_;
+    int rate_;
     std::int64_t packets_ = 0;
     std::int64_t damagedPackets_ = 0;
     int lastPacketSize_ = 0;
@@ -238,12 +239,14 @@ private:
 
 } // namespace
 
-DecodedAudio load(const QString& path, std::optional<std::size_t> maximumSamples) {
+namespace {
+
+DecodedAudio loadAt(const QString& path, std::optional<std::size_t> maximumSamples, int rate) {
     silenceLibraryLog();
     const QString name = QFileInfo(path).fileName();
     FormatHandle container = openContainer(path, name);
     if (isCutOffWave(*container, path)) fail(name, incompleteReason);
-    TrackDecoder decoder(*container, name, maximumSamples.value_or(samplesThatFit()));
+    TrackDecoder decoder(*container, name, maximumSamples.value_or(samplesThatFit()), rate);
     try {
         return decoder.decodeAll();
     } catch (const std::bad_alloc&) {
@@ -252,6 +255,14 @@ DecodedAudio load(const QString& path, std::optional<std::size_t> maximumSamples
     }
 }
 
+} // namespace
+
+DecodedAudio load(const QString& path, std::optional<std::size_t> maximumSamples) {
+    return loadAt(path, maximumSamples, sampleRate);
+}
+
 std::vector<float> load16kMono(const QString& path) { return load(path).samples; }
+
+std::vector<float> loadMono(const QString& path, int rate) { return loadAt(path, std::nullopt, rate).samples; }
 
 } // namespace tavo::AudioFileLoader

@@ -1,7 +1,5 @@
 #include "platform/ffmpeg/MonoResampler.h"
 
-#include "platform/AudioFileLoader.h"
-
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
@@ -39,7 +37,7 @@ bool MonoResampler::rebuild(const AVFrame& frame) {
     inputLayout_ = layoutOf(frame);
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     SwrContext* raw = nullptr;
-    if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, AudioFileLoader::sampleRate, &inputLayout_,
+    if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, outputRate_, &inputLayout_,
                             static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr) < 0) {
         return false;
     }

@@ -6,12 +6,12 @@
 
 namespace tavo::ffmpeg {
 
-// Converts decoded frames of any layout, rate and sample format into 16 kHz mono float,
+// Converts decoded frames of any layout, rate and sample format into mono float at one rate,
 // appending straight into the caller's array. A stream may change its format midway (some
 // MP3 and AAC streams do): the converter is then drained and rebuilt, so no sample is lost.
 class MonoResampler {
 public:
-    explicit MonoResampler(std::vector<float>& output) : output_(output) {}
+    MonoResampler(std::vector<float>& output, int outputRate) : output_(output), outputRate_(outputRate) {}
     ~MonoResampler() { av_channel_layout_uninit(&inputLayout_); }
     MonoResampler(const MonoResampler&) = delete;
     MonoResampler& operator=(const MonoResampler&) = delete;
@@ -27,6 +27,7 @@ private:
     void convert(const uint8_t** input, int inputCount);
 
     std::vector<float>& output_;
+    int outputRate_;
     ResamplerHandle context_;
     int inputRate_ = 0;
     int inputFormat_ = -1;

@@ -2,6 +2,7 @@
 
 #include "platform/pulse/PulseAudioCapture.h"
 #include "platform/pulse/PulseAudioInputDevices.h"
+#include "platform/pulse/PulseAudioPlayer.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseQueries.h"
 #include "platform/pulse/PulseSystemAudioCapture.h"
@@ -23,6 +24,10 @@ std::unique_ptr<AudioInputDevices> makeInputDevices() { return std::make_unique<
 
 std::unique_ptr<SystemOutputSilencer> makeOutputSilencer() {
     return std::make_unique<pulse::PulseSystemOutputSilencer>();
+}
+
+std::unique_ptr<AudioPlayer> makePlayer(std::vector<float> samples, int sampleRate) {
+    return std::make_unique<pulse::PulseAudioPlayer>(std::move(samples), sampleRate);
 }
 
 bool microphoneAuthorized() {
