@@ -1,6 +1,7 @@
 // The meeting capture session over stand-in sources: both start or neither, the refusals, what
 // stop hands back, and a source that ends on its own in the middle of a meeting.
 #include "meetings/capture/MeetingCaptureSession.h"
+#include "StandInSources.h"
 #include "core/Settings.h"
 #include "support/TestSupport.h"
 
@@ -12,77 +13,17 @@
 namespace tavo {
 namespace {
 
-// What a stand-in source was asked, and a way to make it speak. The system-audio source is
-// driven from the recorder's queue, so its state is shared under a lock.
-struct SourceState {
-    std::mutex lock;
-    bool running = false;
-    int starts = 0;
-    std::optional<TavoError> startFailure;
-    AudioCapture::Handlers handlers;
-
-    bool isRunning() {
-        std::lock_guard guard(lock);
-        return running;
-    }
-    void deliver(std::vector<float> block) {
-        std::lock_guard guard(lock);
-        if (running && handlers.block) handlers.block(block);
-    }
-    void interrupt(const QString& reason) {
-        std::lock_guard guard(lock);
-        if (running && handlers.interrupted) handlers.interrupted(TavoError(reason));
-    }
-};
-
-class FakeMicrophone final : public AudioCapture {
-public:
-    explicit FakeMicrophone(SourceState& state) : state_(state) {}
-    void open(const std::optional<QString>&) override {}
-    void begin(Handlers handlers) override {
-        std::lock_guard guard(state_.lock);
-        ++state_.starts;
-        if (state_.startFailure) throw *state_.startFailure;
-        state_.handlers = std::move(handlers);
-        state_.running = true;
-    }
-    void stop() override {
-        std::lock_guard guard(state_.lock);
-        state_.running = false;
-        state_.handlers = {};
-    }
-
-private:
-    SourceState& state_;
-};
-
-class FakeSystemAudio final : public SystemAudioCapture {
-public:
-    explicit FakeSystemAudio(SourceState& state) : state_(state) {}
-    void start(Handlers handlers) override {
-        std::lock_guard guard(state_.lock);
-        ++state_.starts;
-        if (state_.startFailure) throw *state_.startFailure;
-        state_.handlers = std::move(handlers);
-        state_.running = true;
-    }
-    void stop() override {
-        std::lock_guard guard(state_.lock);
-        state_.running = false;
-        state_.handlers = {};
-    }
-
-private:
-    SourceState& state_;
-};
+using test::StandInMicrophone;
+using test::StandInSource;
+using test::StandInSystemAudio;
 
 class MeetingCaptureSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UserDefaults::useFile(test::makeScratchDir(QStringLiteral("defaults")) + QStringLiteral("/Tavo.conf"));
         session = std::make_unique<MeetingCaptureSession>(
-            std::make_unique<AudioRecorder>(std::make_unique<FakeMicrophone>(microphone)),
-            std::make_unique<SystemAudioRecorder>(std::make_unique<FakeSystemAudio>(systemAudio)));
+            std::make_unique<AudioRecorder>(std::make_unique<StandInMicrophone>(microphone)),
+            std::make_unique<SystemAudioRecorder>(std::make_unique<StandInSystemAudio>(systemAudio)));
         session->onSourceInterrupted = [this](MeetingCaptureSource source, const QString& reason) {
             interruptions.emplace_back(source, reason);
         };
@@ -106,8 +47,8 @@ protected:
         return capture.value_or(MeetingAudioCapture{});
     }
 
-    SourceState microphone;
-    SourceState systemAudio;
+    StandInSource microphone;
+    StandInSource systemAudio;
     std::unique_ptr<MeetingCaptureSession> session;
     std::vector<std::pair<MeetingCaptureSource, QString>> interruptions;
 };
@@ -170,7 +111,7 @@ TEST_F(MeetingCaptureSessionTest, ASecondStartIsRefusedAndTheFirstCaptureStopsNo
 TEST_F(MeetingCaptureSessionTest, NeitherSourceRecordsWhenOneCannotStart) {
     struct Case {
         const char* name;
-        SourceState& failing;
+        StandInSource& failing;
         QString reason;
         QString message;
     };
