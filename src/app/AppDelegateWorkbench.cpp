@@ -83,7 +83,8 @@ std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbench
     using Sizing = GuidedWorkbenchSurfaceSizing;
     const GuidedWorkbenchRoute checkupRoute(S::settings, 4);
     if (route != checkupRoute) {
-        checkup().stopInputMonitor();
+        // Leaving the Checkup stops its monitor; a Checkup never made has none to stop.
+        if (checkup_) checkup_->stopInputMonitor();
         disarmCheckup();
     } else {
         // The monitor starts once the page is in the window.
