@@ -2,9 +2,14 @@
 
 #include <QJsonValue>
 #include <QKeySequence>
+#include <QRectF>
 #include <QSet>
+#include <QSize>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -43,6 +48,26 @@ QAction* menuItem(const QMenu* menu, const QString& title, const QKeySequence& k
 // high within 1 px, and all of them the first one's size within 1 px.
 bool symmetricActionRow(QWidget* row, int count);
 
+// The standard textual forms of measured values in failure texts. A number is its shortest
+// exact decimal with at least one fraction digit (850.0, 0.5, 1215.5); very large or very small
+// magnitudes take an exponent (1e+16). A rectangle is "(x, y, width, height)", a size
+// "(width, height)", an optional rectangle "Optional(<rectangle>)" or "nil", a list of numbers
+// "[a, b]" and a list of names "["a", "b"]".
+QString describe(double value);
+QString describe(const QRectF& rect);
+QString describe(const QSizeF& size);
+QString describe(const std::optional<QRectF>& rect);
+QString describe(const std::vector<double>& values);
+QString describe(const QStringList& names);
+
+// Checks whose windows are clamped to the screen need room for a 1240 x 840 window; on a
+// smaller (or missing) screen they would report a correct program as broken. Fails with a line
+// that names the screen's size instead. The argument-free form reads the primary screen's
+// available area.
+inline constexpr QSize minimumWindowCheckScreen{1240, 840};
+void requireWindowCheckScreen(const std::optional<QSize>& availableArea);
+void requireWindowCheckScreen();
+
 // Dictation flow and appearance.
 void checkDarkOnlyAppearance();
 void checkDictationMenuCopy();
@@ -61,6 +86,10 @@ void checkVoiceSnippets();
 void checkContextVocabulary();
 void checkSupportBundle();
 void checkFootprints();
+
+// The workbench window contract: routes, shell, home and dictation pages, hosted-page resizing
+// and the embedded Settings, Personalization and About pages.
+void checkGuidedWorkbench();
 
 // Exports and model files.
 void checkMeetingExports();

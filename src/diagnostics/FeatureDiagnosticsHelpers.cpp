@@ -5,12 +5,15 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
+#include <QScreen>
 #include <QUuid>
 #include <QWidget>
 
+#include <charconv>
 #include <cmath>
 
 namespace tavo::FeatureDiagnostics {
@@ -106,6 +109,62 @@ bool symmetricActionRow(QWidget* row, int count) {
             return false;
     }
     return true;
+}
+
+QString describe(double value) {
+    if (std::isnan(value)) return QStringLiteral("nan");
+    if (std::isinf(value)) return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    // Plain decimals between 1e-4 and 2^53, as a reader writes measurements; an exponent beyond.
+    const double magnitude = std::abs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 9007199254740992.0);
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                       plain ? std::chars_format::fixed : std::chars_format::scientific);
+    QString text = QString::fromLatin1(buffer, int(written.ptr - buffer));
+    if (plain && !text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
+    return text;
+}
+
+QString describe(const QRectF& rect) {
+    return QStringLiteral("(%1, %2, %3, %4)")
+        .arg(describe(rect.x()), describe(rect.y()), describe(rect.width()), describe(rect.height()));
+}
+
+QString describe(const QSizeF& size) {
+    return QStringLiteral("(%1, %2)").arg(describe(size.width()), describe(size.height()));
+}
+
+QString describe(const std::optional<QRectF>& rect) {
+    return rect ? QStringLiteral("Optional(") + describe(*rect) + QLatin1Char(')') : QStringLiteral("nil");
+}
+
+QString describe(const std::vector<double>& values) {
+    QStringList parts;
+    for (const double value : values)
+        parts << describe(value);
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString describe(const QStringList& names) {
+    QStringList parts;
+    for (const QString& name : names)
+        parts << QLatin1Char('"') + name + QLatin1Char('"');
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+void requireWindowCheckScreen(const std::optional<QSize>& availableArea) {
+    const QString need = QStringLiteral("window checks need a screen of at least %1 x %2; ")
+                             .arg(minimumWindowCheckScreen.width())
+                             .arg(minimumWindowCheckScreen.height());
+    if (!availableArea) fail(need + QStringLiteral("there is no screen"));
+    if (availableArea->width() < minimumWindowCheckScreen.width() ||
+        availableArea->height() < minimumWindowCheckScreen.height())
+        fail(need + QStringLiteral("this screen is %1 x %2").arg(availableArea->width()).arg(availableArea->height()));
+}
+
+void requireWindowCheckScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    requireWindowCheckScreen(screen ? std::optional<QSize>(screen->availableGeometry().size()) : std::nullopt);
 }
 
 } // namespace tavo::FeatureDiagnostics

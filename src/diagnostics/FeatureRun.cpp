@@ -27,6 +27,7 @@ std::span<const FeatureCheck> featureChecks() {
         check("checkSupportBundle", &F::checkSupportBundle),
         check("checkFootprints", &F::checkFootprints),
         check("checkPhraseBoundaries", &F::checkPhraseBoundaries),
+        check("checkGuidedWorkbench", &F::checkGuidedWorkbench),
         check("checkModelFileIntegrity", &F::checkModelFileIntegrity),
     };
     return checks;

@@ -117,7 +117,10 @@ void CorvantleTechnologiesProductFooterView::layoutParts() {
     const Metrics m = metricsFor(placement_);
     label_->setGeometry(
         QRect(int(m.side), int(m.top), std::max(0, int(width() - 2 * m.side)), label_->sizeHint().height()));
-    logo_->setGeometry(logoRect().toAlignedRect());
+    // The nearest whole pixels: rounding outwards would make the logo a pixel wider than its
+    // measure whenever it is centred on a half pixel.
+    const QRectF logo = logoRect();
+    logo_->setGeometry(QRect(qRound(logo.x()), qRound(logo.y()), qRound(logo.width()), qRound(logo.height())));
 }
 
 void CorvantleTechnologiesProductFooterView::resizeEvent(QResizeEvent* event) {

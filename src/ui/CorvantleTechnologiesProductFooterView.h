@@ -32,7 +32,7 @@ public:
     TavoLabel* productLabel() const { return label_; }
     QAbstractButton* logoButton() const { return logo_; }
     QUrl makerUrl() const { return makerUrl_; }
-    // The logo's exact rectangle (the button is placed on whole pixels around it).
+    // The logo's exact rectangle (the button is placed on the nearest whole pixels).
     QRectF logoRect() const;
 
     bool hasHeightForWidth() const override { return true; }

@@ -593,6 +593,9 @@ QWidget* PersonalizationWindowController::suggestionEditor() {
 
     auto* editor = new QWidget;
     editor->setObjectName(QStringLiteral("tavo.personalization.suggestion-editor"));
+    // The editor keeps the measure of its fields (360 + 14 + 160) on a wide page instead of
+    // stretching its lines and buttons across the whole card.
+    editor->setMaximumWidth(540);
     auto* stack = new QVBoxLayout(editor);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);

@@ -9,6 +9,7 @@
 #include "ui/TavoPalette.h"
 #include "ui/TavoScrollView.h"
 #include "ui/TavoSurfaces.h"
+#include "workbench/WorkbenchBand.h"
 #include "workbench/WorkbenchNavigationButton.h"
 #include "workbench/WorkbenchReadiness.h"
 #include "workbench/WorkbenchScrollDocument.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -26,24 +26,6 @@ namespace tavo {
 namespace {
 
 namespace P = TavoPalette;
-
-// A strip with a fill and a hairline border (the context bar, the tab rail).
-class Band : public QWidget {
-public:
-    explicit Band(QColor fill) : fill_(std::move(fill)) {}
-    QColor fill() const { return fill_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), fill_);
-        painter.setPen(QPen(P::stroke(), 1));
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-
-private:
-    QColor fill_;
-};
 
 TavoLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color) {
     auto* l = new TavoLabel(text, TavoLabel::Mode::singleLine);
@@ -107,7 +89,7 @@ void GuidedWorkbenchWindowController::buildContent() {
     row->addWidget(main, 1);
 
     // Context bar: group and title on the left, readiness and "FULLY LOCAL" on the right.
-    auto* bar = new Band(P::surface());
+    auto* bar = new WorkbenchBand(P::surface());
     bar->setObjectName(QStringLiteral("tavo.workbench.context-bar"));
     bar->setFixedHeight(74);
     sectionLabel_ = label(QStringLiteral("WORKSPACE"), 10, QFont::Bold, P::accentText());
@@ -126,7 +108,7 @@ void GuidedWorkbenchWindowController::buildContent() {
     column->addWidget(bar);
 
     // Tab rail with the subpage control (collapsed for single-page sections).
-    tabRail_ = new Band(P::withAlpha(P::sidebar(), 0.56));
+    tabRail_ = new WorkbenchBand(P::withAlpha(P::sidebar(), 0.56));
     tabRail_->setObjectName(QStringLiteral("tavo.workbench.tab-rail"));
     tabRail_->setFixedHeight(44);
     subnavigation_ = new TavoFocusableSegmentedControl;
@@ -267,6 +249,10 @@ void GuidedWorkbenchWindowController::windowDidResize() {
 
 void GuidedWorkbenchWindowController::applyWindowPolicy(GuidedWorkbenchSection section) {
     QSize minimum = GuidedWorkbench::info(section).minimumWindowSize.toSize();
+    // A page pinned to the content area brings its own minimum height: a shorter window would
+    // squeeze its views over one another instead of showing them whole.
+    if (QLayout* layout = window_->layout())
+        minimum.setHeight(std::max(minimum.height(), layout->totalMinimumSize().height()));
     const QScreen* screen = screenOf(window_.get());
     if (screen) minimum = minimum.boundedTo(screen->availableGeometry().size());
     window_->setMinimumSize(minimum);
@@ -321,7 +307,7 @@ void GuidedWorkbenchWindowController::updateReadinessStatus() {
 }
 
 void GuidedWorkbenchWindowController::saveFrame() const {
-    if (window_) UserDefaults::standard().set(frameAutosaveName, window_->saveGeometry());
+    if (window_ && autosavesFrame) UserDefaults::standard().set(frameAutosaveName, window_->saveGeometry());
 }
 
 bool GuidedWorkbenchWindowController::eventFilter(QObject* watched, QEvent* event) {

@@ -39,6 +39,9 @@ public:
     std::function<std::optional<GuidedWorkbenchSurface>(const GuidedWorkbenchRoute&)> onRouteChange;
     // Asked before the window closes.
     std::function<bool()> onCanClose;
+    // Whether hiding or dropping the window stores its frame for the next start. Windows built
+    // only to be examined (the self-tests) leave the user's stored frame alone.
+    bool autosavesFrame = true;
 
     // Opens the window at a route (subpage clamped) and brings it to the front.
     void show(GuidedWorkbenchSection section, int subpage);

@@ -15,6 +15,7 @@ class TavoLayer;
 // click.
 class WorkbenchNavigationButton : public QAbstractButton {
     Q_OBJECT
+    Q_PROPERTY(qreal borderWidth READ borderWidth)
 public:
     explicit WorkbenchNavigationButton(GuidedWorkbenchSection section, QWidget* parent = nullptr);
     ~WorkbenchNavigationButton() override;

@@ -19,6 +19,10 @@ class WorkbenchWindow : public QWidget {
     Q_OBJECT
 public:
     explicit WorkbenchWindow(QWidget* parent = nullptr);
+
+    // The window moves only by its title bar: a drag on the page background selects, scrolls
+    // or does nothing, never carries the window along.
+    static constexpr bool isMovableByWindowBackground = false;
     ~WorkbenchWindow() override;
 
     void setRouteKeyViewBoundary(std::vector<QPointer<QWidget>> sidebarNavigation,

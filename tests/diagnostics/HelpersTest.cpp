@@ -176,7 +176,8 @@ TEST(FeatureRunTest, ChecksOfThisBuildInTheirFixedOrder) {
                                   "checkContextVocabulary", "checkMeetingExports", "checkDictationMenuCopy",
                                   "checkTavoCheckup", "checkUndoAndRetry", "checkDictationTransientRecovery",
                                   "checkShortcutReleaseRecovery", "checkMeetingCapturePrivacy", "checkSupportBundle",
-                                  "checkFootprints", "checkPhraseBoundaries", "checkModelFileIntegrity"}));
+                                  "checkFootprints", "checkPhraseBoundaries", "checkGuidedWorkbench",
+                                  "checkModelFileIntegrity"}));
 }
 
 TEST(ErrorLineTest, EscapesTheMessageAsAStringLiteral) {
