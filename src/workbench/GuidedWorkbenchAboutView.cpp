@@ -61,8 +61,11 @@ GuidedWorkbenchAboutView::GuidedWorkbenchAboutView() {
     auto* portrait = new TavoCircularPortraitView;
     portrait->setFixedSize(180, 180);
     heroRow->addWidget(portrait, 0, Qt::AlignVCenter);
+    // Centred by stretches, not by alignment: an aligned column is given its one-line height,
+    // and the title, which wraps on a narrow page, would be pressed into the lines below it.
+    copy->insertStretch(0, 1);
+    copy->addStretch(1);
     heroRow->addLayout(copy, 1);
-    heroRow->setAlignment(copy, Qt::AlignVCenter);
 
     auto* feature = new TavoCardView;
     feature->setObjectName(QStringLiteral("tavo.workbench.about.feature"));

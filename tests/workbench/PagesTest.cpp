@@ -346,6 +346,29 @@ TEST_F(PagesTest, AboutPage) {
     EXPECT_EQ(child(&about, "tavo.workbench.about.feature")->height(), 150);
 }
 
+TEST_F(PagesTest, AboutTitleWrapsWithoutCoveringTheLinesBelow) {
+    // Hosted in a narrow window the title takes two lines; the hero's copy must make room.
+    for (const int width : {900, 700, 640}) {
+        SCOPED_TRACE(width);
+        GuidedWorkbenchAboutView about;
+        layOut(about, {width, 830});
+        QWidget* hero = child(&about, "tavo.workbench.about.hero");
+        TavoLabel* title = nullptr;
+        for (TavoLabel* label : hero->findChildren<TavoLabel*>())
+            if (label->text() == QStringLiteral("Voice intelligence that stays yours.")) title = label;
+        ASSERT_NE(title, nullptr);
+        EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+        QList<QRect> copy;
+        for (TavoLabel* label : hero->findChildren<TavoLabel*>())
+            copy << QRect(label->mapTo(hero, QPoint()), label->size());
+        for (qsizetype i = 0; i < copy.size(); ++i)
+            for (qsizetype j = i + 1; j < copy.size(); ++j)
+                EXPECT_FALSE(copy[i].intersects(copy[j])) << i << " " << j;
+        QWidget* updates = child(&about, "tavo.workbench.about.check-updates");
+        EXPECT_LE(updates->mapTo(hero, QPoint(0, updates->height())).y(), hero->height());
+    }
+}
+
 TEST_F(PagesTest, SupportCardsShareOneSizeAndReachTheirCallbacks) {
     GuidedWorkbenchSupportView support;
     layOut(support, {1000, 620});

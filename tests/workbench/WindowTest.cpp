@@ -73,6 +73,25 @@ TEST(WorkbenchWindowTest, MinimumSizesFollowTheSection) {
     }
 }
 
+TEST(WorkbenchWindowTest, APinnedPageTallerThanTheSectionMinimumIsShownWhole) {
+    WorkbenchFixture f;
+    f.showActive(S::dictation);
+    // Pinned pages of two heights on the same section: the window's minimum follows the page,
+    // never below the section's own 650.
+    for (const int pageMinimum : {300, 800}) {
+        SCOPED_TRACE(pageMinimum);
+        f.page(GuidedWorkbenchRoute(S::dictation, 0))->setMinimumHeight(pageMinimum);
+        f.go(GuidedWorkbenchRoute(S::dictation, 0));
+        QWidget* window = f.controller.window();
+        window->resize(900, 650);
+        window->layout()->activate();
+        QWidget* page = f.page(GuidedWorkbenchRoute(S::dictation, 0));
+        EXPECT_GE(page->height(), pageMinimum);
+        EXPECT_EQ(window->minimumHeight(), std::max(650, window->layout()->totalMinimumSize().height()));
+        EXPECT_EQ(window->minimumWidth(), 900);
+    }
+}
+
 TEST(WorkbenchWindowTest, TheRailShowsOnlyForSectionsWithSubpages) {
     WorkbenchFixture f;
     f.showActive(S::home);
