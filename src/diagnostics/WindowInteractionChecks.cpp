@@ -516,9 +516,9 @@ void checkWindowInteractions() {
     objects.meeting = std::make_unique<MeetingWindowController>();
     checkMeetingPage(*objects.meeting);
 
-    // Steps 9 and 10, the Personalization windows (their review on a correction store of the
-    // check's own, then the action rows of pages 2, 3 and 4), run here and keep their windows
-    // for the mouse checks below.
+    // Steps 9 and 10 belong here: the Personalization review on a correction store of the
+    // check's own, then the action rows of pages 2, 3 and 4. Their four windows, kept alive to
+    // the end, take their place in the window list of the mouse checks.
     const std::vector<QWidget*> personalization;
 
     objects.fileTranscription = std::make_unique<FileTranscriptionWindowController>();
@@ -530,13 +530,11 @@ void checkWindowInteractions() {
     objects.speakerEditor = std::make_unique<MeetingSpeakerEditorWindowController>(*objects.diagnosticMeeting);
     checkMeetingSpeakerEditor(*objects.speakerEditor);
 
-    // Steps 15 to 20 look across every window above and at the shared controls: native mouse
-    // tracking and hit testing over these windows in this order, the Models page of the first
-    // Settings window, card depth and hardware buttons, focus rings, Select All.
+    // Steps 15 to 20 follow: native mouse tracking and hit testing over `windows` in this order,
+    // the Models page of `objects.models`, card depth and hardware buttons, focus rings, Select All.
     objects.whatsNew = std::make_unique<WhatsNewWindowController>();
     objects.voiceStudio = std::make_unique<VoiceStudioWindowController>();
-    const std::vector<QWidget*> windows = interactiveWindows(objects, personalization);
-    (void)windows;
+    [[maybe_unused]] const std::vector<QWidget*> windows = interactiveWindows(objects, personalization);
 }
 
 } // namespace tavo::FeatureDiagnostics
