@@ -2,6 +2,7 @@
 
 #include "core/ErrorLine.h"
 #include "diagnostics/FeatureDiagnostics.h"
+#include "diagnostics/WindowInteractionChecks.h"
 
 #include <vector>
 
@@ -28,6 +29,7 @@ std::span<const FeatureCheck> featureChecks() {
         check("checkFootprints", &F::checkFootprints),
         check("checkPhraseBoundaries", &F::checkPhraseBoundaries),
         check("checkGuidedWorkbench", &F::checkGuidedWorkbench),
+        check("checkWindowInteractions", &F::checkWindowInteractions),
         check("checkModelFileIntegrity", &F::checkModelFileIntegrity),
     };
     return checks;

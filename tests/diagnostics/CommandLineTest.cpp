@@ -167,10 +167,10 @@ protected:
     }
 
     test::ProcessResult run(const QStringList& arguments) const {
-        // The window checks need a screen of at least 1240 x 840.
         return test::runProcess(test::tavoBinary(), arguments,
+                                // A screen big enough for the window checks.
                                 {QStringLiteral("QT_QPA_PLATFORM=offscreen:configfile=") +
-                                     test::sourcePath(QStringLiteral("tests/support/offscreen-1920x1080.json")),
+                                     test::sourcePath(QStringLiteral("tests/workbench/offscreen-screen.json")),
                                  QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/config"),
                                  QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/data"),
                                  QStringLiteral("TMPDIR=") + temp});

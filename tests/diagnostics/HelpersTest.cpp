@@ -177,6 +177,7 @@ TEST(FeatureRunTest, ChecksOfThisBuildInTheirFixedOrder) {
                                   "checkTavoCheckup", "checkUndoAndRetry", "checkDictationTransientRecovery",
                                   "checkShortcutReleaseRecovery", "checkMeetingCapturePrivacy", "checkSupportBundle",
                                   "checkFootprints", "checkPhraseBoundaries", "checkGuidedWorkbench",
+                                  "checkWindowInteractions",
                                   "checkModelFileIntegrity"}));
 }
 
