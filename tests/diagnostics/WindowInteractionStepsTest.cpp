@@ -468,6 +468,20 @@ TEST(WindowInteractionSteps, EveryRealWindowTracksNativelyAndTakesItsClicks) {
     ASSERT_EQ(windows.size(), 15u);
     EXPECT_EQ(failureOf([&] { F::checkNativeMouseTracking(windows); }), QString());
     EXPECT_EQ(failureOf([&] { F::checkHitTesting(windows); }), QString());
+
+    // A label laid over a sidebar button of two real pages: both are named, in window order.
+    const auto cover = [](QWidget* window, const QString& title) {
+        QAbstractButton* button = F::findButton(window, title);
+        ASSERT_TRUE(button);
+        auto* glass = new QLabel(window);
+        glass->setGeometry(QRect(button->mapTo(window, QPoint(0, 0)), button->size()));
+        glass->show();
+    };
+    cover(windows[11], QStringLiteral("Confidence"));
+    cover(windows[8], QStringLiteral("Learning"));
+    EXPECT_EQ(failureOf([&] { F::checkHitTesting(windows); }),
+              failed(QStringLiteral("control hit testing [Tavo Personalization Studio: Learning hit QLabel; Tavo "
+                                    "Personalization Studio: Confidence hit QLabel]")));
 }
 
 // --- Models page ---------------------------------------------------------------------------------
