@@ -116,13 +116,17 @@ struct SignalProbe : QObject {
 };
 
 // A control "has an action" when something listens to what it does: one of its own signals
-// (anything beyond the signals every widget has) is connected.
+// (anything beyond the signals every widget has) is connected. A button's press and release only
+// drive its own pressed look; its action is the click (or the toggle).
 bool hasAction(const QWidget* control) {
     const QMetaObject* meta = control->metaObject();
+    const bool button = qobject_cast<const QAbstractButton*>(control);
     bool (QObject::*connected)(const QMetaMethod&) const = &SignalProbe::isSignalConnected;
     for (int i = QWidget::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && (control->*connected)(method)) return true;
+        if (method.methodType() != QMetaMethod::Signal) continue;
+        if (button && (method.methodSignature() == "pressed()" || method.methodSignature() == "released()")) continue;
+        if ((control->*connected)(method)) return true;
     }
     return false;
 }
@@ -313,7 +317,8 @@ void checkHitTesting(const std::vector<QWidget*>& windows) {
         const QString title =
             window->windowTitle().isEmpty() ? QStringLiteral("interactive window") : window->windowTitle();
         for (QWidget* candidate : descendants(window)) {
-            if (!isActionable(candidate)) continue;
+            // A window of its own (a dialog or pop-up parented to the page) is not part of the content.
+            if (candidate->window() != window || !isActionable(candidate)) continue;
             const QPointF centre = centreIn(candidate, window);
             QWidget* hit = window->childAt(QPoint(int(std::floor(centre.x())), int(std::floor(centre.y()))));
             if (hit && (hit == candidate || candidate->isAncestorOf(hit))) continue;

@@ -376,6 +376,12 @@ TEST(WindowInteractionSteps, OnlyAControlsOwnStateExemptsItFromHitTesting) {
              p.cover(p.add(new QPushButton(QStringLiteral("Idle")), false));
              return QString();
          }},
+        {"kit button without an action",
+         [](Page& p) {
+             // Its own press-down look listens to the press; nobody listens to the click.
+             p.cover(p.add(new TavoActionButton(QStringLiteral("Idle"), TavoActionButton::Kind::primary), false));
+             return QString();
+         }},
         {"scroll bar",
          [](Page& p) {
              auto* bar = p.add(new QScrollBar(Qt::Horizontal), false);
