@@ -453,6 +453,8 @@ struct RealWindows {
     RealWindows() {
         models.prepareForDiagnostics(SettingsWindowController::models);
         general.prepareForDiagnostics(SettingsWindowController::general);
+        // The size the Checkup's own steps leave it at.
+        checkup.window()->resize(1000, 650);
         personalization = F::checkPersonalizationReview();
         F::checkPersonalizationActionRows(*personalization);
     }
