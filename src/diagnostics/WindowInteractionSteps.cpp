@@ -32,6 +32,7 @@
 #include <QTableView>
 
 #include <cmath>
+#include <functional>
 
 namespace tavo::FeatureDiagnostics {
 
