@@ -2,6 +2,7 @@
 
 #include "core/ErrorLine.h"
 #include "diagnostics/FeatureDiagnostics.h"
+#include "diagnostics/WindowInteractionChecks.h"
 
 #include <vector>
 
@@ -27,6 +28,7 @@ std::span<const FeatureCheck> featureChecks() {
         check("checkSupportBundle", &F::checkSupportBundle),
         check("checkFootprints", &F::checkFootprints),
         check("checkPhraseBoundaries", &F::checkPhraseBoundaries),
+        check("checkWindowInteractions", &F::checkWindowInteractions),
         check("checkModelFileIntegrity", &F::checkModelFileIntegrity),
     };
     return checks;

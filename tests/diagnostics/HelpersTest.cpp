@@ -176,7 +176,8 @@ TEST(FeatureRunTest, ChecksOfThisBuildInTheirFixedOrder) {
                                   "checkContextVocabulary", "checkMeetingExports", "checkDictationMenuCopy",
                                   "checkTavoCheckup", "checkUndoAndRetry", "checkDictationTransientRecovery",
                                   "checkShortcutReleaseRecovery", "checkMeetingCapturePrivacy", "checkSupportBundle",
-                                  "checkFootprints", "checkPhraseBoundaries", "checkModelFileIntegrity"}));
+                                  "checkFootprints", "checkPhraseBoundaries", "checkWindowInteractions",
+                                  "checkModelFileIntegrity"}));
 }
 
 TEST(ErrorLineTest, EscapesTheMessageAsAStringLiteral) {
