@@ -20,10 +20,43 @@ QPointer<QObject>& settingsTarget() {
     return target;
 }
 
-// Edit commands go to the focused widget, as a first responder would take them.
+// Edit commands go to the focused widget, as a first responder would take them; a widget that
+// has no such command lets the key pass unanswered.
 void sendToFocus(const char* slot) {
-    if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->metaObject()->indexOfMethod(QByteArray(slot) + "()") < 0) return;
+    QMetaObject::invokeMethod(focus, slot);
 }
+
+// A menu bar that is never shown delivers no key equivalents, and this desktop shows none: every
+// window of the application carries the Edit commands itself from the moment it is shown, so
+// Ctrl+A and the others reach the focused widget in whichever window the user types. A field that
+// answers a key itself (a text field selecting all its text) still takes it first.
+class EditCommandsInEveryWindow : public QObject {
+public:
+    EditCommandsInEveryWindow(QMenu* edit, QObject* parent) : QObject(parent), edit_(edit) {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible()) carry(window);
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) carry(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void carry(QWidget* window) {
+        if (!edit_ || !window->isWindow() || qobject_cast<QMenuBar*>(window)) return;
+        // Pop-ups (the menus themselves among them), tool tips and the like take no commands.
+        if (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog) return;
+        for (QAction* item : edit_->actions())
+            if (!item->shortcut().isEmpty() && !window->actions().contains(item)) window->addAction(item);
+    }
+
+    QPointer<QMenu> edit_;
+};
 
 QAction* add(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> action) {
     QAction* item = menu->addAction(title);
@@ -45,9 +78,7 @@ void install() {
     bar->setObjectName(QStringLiteral("tavo.menu.main"));
 
     QMenu* app = bar->addMenu(QStringLiteral("Tavo"));
-    add(app, QStringLiteral("About Tavo"), {}, [] {
-        QApplication::aboutQt();
-    });
+    add(app, QStringLiteral("About Tavo"), {}, [] { QApplication::aboutQt(); });
     app->addSeparator();
     QAction* settings = add(app, QStringLiteral("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")), [] {
         if (QObject* target = settingsTarget()) QMetaObject::invokeMethod(target, "openSettings");
@@ -73,6 +104,8 @@ void install() {
     add(edit, QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+C")), [] { sendToFocus("copy"); });
     add(edit, QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V")), [] { sendToFocus("paste"); });
     add(edit, QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")), [] { sendToFocus("selectAll"); });
+
+    new EditCommandsInEveryWindow(edit, bar);
 
     QMenu* window = bar->addMenu(QStringLiteral("Window"));
     add(window, QStringLiteral("Minimize"), QKeySequence(QStringLiteral("Ctrl+M")), [] {

@@ -32,6 +32,8 @@ TavoActionButton::TavoActionButton(const QString& title, Kind kind, QWidget* par
     setText(title);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover, false);
+    // The button draws its own accent ring for keyboard focus, never the system focus frame.
+    setAttribute(Qt::WA_MacShowFocusRect, false);
     setFont(kind == Kind::hardware ? TavoFont::system(12, QFont::Medium) : TavoFont::system(12.5, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     setMinimumHeight(kind == Kind::hardware ? 34 : 40);

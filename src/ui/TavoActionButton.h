@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QPointer>
 
+#include <type_traits>
+
 namespace tavo {
 
 class TavoLayer;
@@ -44,6 +46,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether this class takes mouse presses itself (declares its own mousePressEvent). It does
+    // not: press, drag-out and release stay with the toolkit's button tracking.
+    static constexpr bool handlesMousePressItself();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -69,5 +75,9 @@ private:
     PaintParts parts_;
     TavoLayer* pressLayer_;
 };
+
+constexpr bool TavoActionButton::handlesMousePressItself() {
+    return std::is_same_v<decltype(&TavoActionButton::mousePressEvent), void (TavoActionButton::*)(QMouseEvent*)>;
+}
 
 } // namespace tavo

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+#include <type_traits>
+
 namespace tavo {
 
 class TavoLayer;
@@ -34,6 +36,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether this class takes mouse presses itself (declares its own mousePressEvent). It does
+    // not: press, drag-out and release stay with the toolkit's button tracking.
+    static constexpr bool handlesMousePressItself();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -54,5 +60,9 @@ private:
     TavoLayer* pressLayer_;
     mutable PaintParts parts_;
 };
+
+constexpr bool TavoNavButton::handlesMousePressItself() {
+    return std::is_same_v<decltype(&TavoNavButton::mousePressEvent), void (TavoNavButton::*)(QMouseEvent*)>;
+}
 
 } // namespace tavo

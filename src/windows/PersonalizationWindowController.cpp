@@ -628,10 +628,13 @@ QWidget* PersonalizationWindowController::suggestionEditor() {
 
 void PersonalizationWindowController::showPage(int index) {
     if (index < 0 || index >= pageCount) return;
+    // A page that is not shown leaves the window altogether (the destructor still owns it), so
+    // nothing of it is found, focused or clicked through the window.
     for (PageParts& page : pages_)
         if (page.view && page.view->parentWidget() == host_->parentWidget()) {
             host_->removeWidget(page.view);
             page.view->hide();
+            page.view->setParent(nullptr);
         }
     current_ = index;
     pageTitle_->setText(pageMetadata[index].title);
@@ -641,6 +644,17 @@ void PersonalizationWindowController::showPage(int index) {
     if (QWidget* view = pages_[index].view) {
         host_->addWidget(view);
         view->show();
+    }
+}
+
+void PersonalizationWindowController::prepareForDiagnostics(int page) {
+    if (page < 0 || page >= pageCount) return;
+    reloadAll();
+    showPage(page);
+    window_->ensurePolished();
+    if (QLayout* layout = window_->layout()) {
+        layout->invalidate();
+        layout->activate();
     }
 }
 

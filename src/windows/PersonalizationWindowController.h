@@ -76,6 +76,10 @@ public:
     // an index that is not a page (nothing else changes then).
     QWidget* workbenchPage(const std::optional<AppContextSnapshot>& context, int page);
     void showPage(int index);
+    // For the built-in checks: rereads every table, shows `page` in the window (0 Learning,
+    // 2 Snippets, 3 Private Apps, 4 Confidence, ...) and lays the window out. An index that is
+    // not a page does nothing.
+    void prepareForDiagnostics(int page);
     int currentPage() const { return current_; }
     void reloadAll();
 

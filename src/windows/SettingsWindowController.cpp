@@ -103,10 +103,9 @@ void SettingsWindowController::buildWindow() {
 
     configureControls();
     pages_ = {makeGeneralPage(), makeDictationPage(), makeModelsPage(), makeIntelligencePage(), makePrivacyPage()};
-    for (const QPointer<QWidget>& page : pages_) {
-        page->setParent(pageHost_);
+    // A page belongs to the window only while it is shown (showPage); the others stay ours alone.
+    for (const QPointer<QWidget>& page : pages_)
         page->hide();
-    }
     // The recorder must not stay armed once its page is out of sight.
     pages_[dictation]->installEventFilter(this);
     shortcutButton_->installEventFilter(this);
@@ -188,9 +187,11 @@ QWidget* SettingsWindowController::makeSidebar() {
 void SettingsWindowController::showPage(int index) {
     auto* hostLayout = static_cast<QVBoxLayout*>(pageHost_->layout());
     for (const QPointer<QWidget>& page : pages_) {
+        // A page out of sight leaves the window, so nothing of it is found, focused or clicked there.
         if (page && page->parentWidget() == pageHost_) {
             hostLayout->removeWidget(page);
             page->hide();
+            page->setParent(nullptr);
         }
     }
     if (index < 0 || index >= int(pages_.size()) || index >= int(pageMetadata().size()) || !pages_[std::size_t(index)])

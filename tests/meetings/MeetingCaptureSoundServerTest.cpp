@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cmath>
@@ -227,6 +228,70 @@ TEST_F(MeetingCaptureSoundServerTest, AnOutputRemovedMidMeetingIsReportedAndTheM
     EXPECT_FALSE(capture.microphoneInterruption);
     EXPECT_GE(capture.microphoneSamples.size(), heardAtLoss + rate / 2);
     EXPECT_EQ(interruptions.size(), 1u);
+}
+
+// The user moves the call to headphones, then pulls them out so it plays on the speakers again:
+// the system track follows the default output each time and never reports a loss.
+TEST_F(MeetingCaptureSoundServerTest, TheSystemTrackFollowsTheDefaultOutput) {
+    startPrivateServer();
+    const QString tone = test::makeScratchDir(QStringLiteral("sounds")) + QStringLiteral("/tone.wav");
+    ASSERT_EQ(
+        test::runProcess(QStringLiteral("sox"),
+                         {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                          QStringLiteral("2"), tone, QStringLiteral("synth"), QStringLiteral("1.0"),
+                          QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")})
+            .exitCode,
+        0);
+    const auto play = [&](const QString& sink) {
+        QProcess player;
+        player.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, tone});
+        return player.waitForFinished(20000) && player.exitCode() == 0;
+    };
+    // The name of the source the system stream records.
+    const auto systemStreamSource = [&]() -> QString {
+        const QString streams =
+            server.pactl({QStringLiteral("list"), QStringLiteral("source-outputs")}).value_or(QString());
+        for (const QString& block : streams.split(QStringLiteral("Source Output #"))) {
+            if (!block.contains(QStringLiteral("Tavo meeting system audio"))) continue;
+            const QRegularExpressionMatch index = QRegularExpression(QStringLiteral("Source: (\\d+)")).match(block);
+            const QString sources =
+                server.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")})
+                    .value_or(QString());
+            for (const QString& line : sources.split(QLatin1Char('\n'))) {
+                const QStringList fields = line.split(QLatin1Char('\t'));
+                if (index.hasMatch() && fields.size() > 1 && fields[0] == index.captured(1)) return fields[1];
+            }
+        }
+        return {};
+    };
+
+    makeSession();
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return heard > 0; }));
+
+    const std::optional<QString> headphones = server.pactl(
+        {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=headphones")});
+    ASSERT_TRUE(headphones);
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-sink"), QStringLiteral("headphones")}));
+    ASSERT_TRUE(test::waitUntil([&] { return systemStreamSource() == QStringLiteral("headphones.monitor"); }))
+        << systemStreamSource().toStdString();
+    pause(300);
+    ASSERT_TRUE(play(QStringLiteral("headphones")));
+
+    ASSERT_TRUE(server.pactl({QStringLiteral("unload-module"), *headphones}));
+    ASSERT_TRUE(test::waitUntil([&] { return systemStreamSource() == QStringLiteral("out.monitor"); }))
+        << systemStreamSource().toStdString();
+    pause(300);
+    ASSERT_TRUE(play(QStringLiteral("out")));
+    pause(500);
+    const MeetingAudioCapture capture = stop();
+
+    EXPECT_TRUE(interruptions.empty());
+    EXPECT_FALSE(capture.systemAudioInterruption);
+    // Both seconds of tone, one from each output.
+    const auto loud = std::count_if(capture.systemSamples.begin(), capture.systemSamples.end(),
+                                    [](float x) { return std::fabs(x) > 0.01f; });
+    EXPECT_NEAR(double(loud) / rate, 2.0, 0.15);
 }
 
 TEST_F(MeetingCaptureSoundServerTest, AServerKilledMidMeetingKeepsWhatWasRecorded) {

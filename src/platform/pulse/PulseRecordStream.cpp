@@ -1,5 +1,7 @@
 #include "platform/pulse/PulseRecordStream.h"
 
+#include <pulse/proplist.h>
+
 #include <cstring>
 
 namespace tavo::pulse {
@@ -17,26 +19,50 @@ bool PulseRecordStream::connect(const char* threadName) {
     return connection_->connect();
 }
 
-bool PulseRecordStream::create(const char* name, pa_proplist* properties) {
-    stream_ = properties ? pa_stream_new_with_proplist(connection_->context(), name, &sampleSpec, nullptr, properties)
-                         : pa_stream_new(connection_->context(), name, &sampleSpec, nullptr);
+bool PulseRecordStream::create(const char* name, const char* mediaRole) {
+    name_ = name;
+    mediaRole_ = mediaRole ? QByteArray(mediaRole) : QByteArray();
+    pa_proplist* properties = pa_proplist_new();
+    if (mediaRole) pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, mediaRole);
+    stream_ = pa_stream_new_with_proplist(connection_->context(), name, &sampleSpec, nullptr, properties);
+    pa_proplist_free(properties);
     return stream_ != nullptr;
+}
+
+bool PulseRecordStream::connectRecord(const char* device) {
+    pa_stream_set_read_callback(stream_, &PulseRecordStream::readable, this);
+    pa_stream_set_state_callback(stream_, &PulseRecordStream::stateChanged, this);
+    pa_buffer_attr attributes;
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(blockDuration, &sampleSpec));
+    attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
+    return pa_stream_connect_record(stream_, device, &attributes,
+                                    static_cast<pa_stream_flags_t>(flags_ | PA_STREAM_ADJUST_LATENCY)) >= 0;
+}
+
+bool PulseRecordStream::switchTo(const char* device) {
+    release();
+    if (!create(name_.constData(), mediaRole_.isEmpty() ? nullptr : mediaRole_.constData())) return false;
+    // Running at once: its blocks and its own end arrive as the first stream's did.
+    phase_ = Phase::running;
+    return connectRecord(device);
+}
+
+void PulseRecordStream::reportInterrupted(const QString& message) {
+    phase_ = Phase::ended;
+    try {
+        if (handlers_.interrupted) handlers_.interrupted(TavoError(message));
+    } catch (...) {
+        // Nothing may unwind into libpulse; the owner still gets the take when it stops.
+    }
 }
 
 PulseRecordStream::Start PulseRecordStream::record(const char* device, pa_stream_flags_t flags,
                                                    AudioCapture::Handlers handlers) {
     handlers_ = std::move(handlers);
+    flags_ = flags;
     phase_ = Phase::starting;
-    pa_stream_set_read_callback(stream_, &PulseRecordStream::readable, this);
-    pa_stream_set_state_callback(stream_, &PulseRecordStream::stateChanged, this);
-
-    pa_buffer_attr attributes;
-    attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(blockDuration, &sampleSpec));
-    attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
-    if (pa_stream_connect_record(stream_, device, &attributes,
-                                 static_cast<pa_stream_flags_t>(flags | PA_STREAM_ADJUST_LATENCY)) < 0)
-        return Start::refused;
+    if (!connectRecord(device)) return Start::refused;
 
     const bool settled = connection_->waitUntil([this] {
         const pa_stream_state_t state = pa_stream_get_state(stream_);
@@ -50,18 +76,21 @@ PulseRecordStream::Start PulseRecordStream::record(const char* device, pa_stream
 
 int PulseRecordStream::errorCode() const { return pa_context_errno(connection_->context()); }
 
+void PulseRecordStream::release() {
+    if (!stream_) return;
+    pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+}
+
 void PulseRecordStream::stop() {
     if (!connection_) return;
     {
         PulseConnection::Lock lock(*connection_);
         phase_ = Phase::idle;
-        if (stream_) {
-            pa_stream_set_read_callback(stream_, nullptr, nullptr);
-            pa_stream_set_state_callback(stream_, nullptr, nullptr);
-            if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
-            stream_ = nullptr;
-        }
+        release();
     }
     connection_.reset(); // joins the event thread: no callback runs after this
     handlers_ = {};
@@ -98,14 +127,13 @@ void PulseRecordStream::stateChanged(pa_stream* stream, void* self) noexcept {
     recording->connection_->signal();
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (recording->phase_ != Phase::running || (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED)) return;
-    recording->phase_ = Phase::ended;
-    try {
-        const bool serverGone = !recording->connection_->isReady();
-        const TavoError error(serverGone ? recording->endMessages_.serverGone : recording->endMessages_.sourceGone);
-        if (recording->handlers_.interrupted) recording->handlers_.interrupted(error);
-    } catch (...) {
-        // Nothing may unwind into libpulse; the owner still gets the take when it stops.
+    const bool serverGone = !recording->connection_->isReady();
+    if (!serverGone && recording->onSourceLost) {
+        recording->phase_ = Phase::ended;
+        recording->onSourceLost();
+        return;
     }
+    recording->reportInterrupted(serverGone ? recording->endMessages_.serverGone : recording->endMessages_.sourceGone);
 }
 
 } // namespace tavo::pulse

@@ -6,6 +6,9 @@
 
 #include <pulse/stream.h>
 
+#include <QByteArray>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,14 +39,26 @@ public:
     PulseConnection& connection() { return *connection_; }
     bool isConnected() const { return connection_ != nullptr; }
 
-    // With the connection's Lock held: the unconnected stream; false when the server refused it.
-    bool create(const char* name, pa_proplist* properties = nullptr);
+    // With the connection's Lock held: the unconnected stream, with the media role when given;
+    // false when the server refused it.
+    bool create(const char* name, const char* mediaRole = nullptr);
     bool hasStream() const { return stream_ != nullptr; }
 
     // With the connection's Lock held: records `device` (the server's default source when null)
     // and waits until blocks flow; after `refused` the server's error code says why.
     Start record(const char* device, pa_stream_flags_t flags, AudioCapture::Handlers handlers);
     int errorCode() const;
+    bool isRunning() const { return phase_ == Phase::running; }
+
+    // Set before record(): called on the event thread, in place of telling the owner, when the
+    // running stream ends while the server still stands (what it recorded went away). The owner
+    // then moves on with switchTo or gives up with reportInterrupted.
+    std::function<void()> onSourceLost;
+    // On the event thread: goes on recording from `device` into the same handlers; the old
+    // stream ends untold. False when the new stream could not even be asked for.
+    bool switchTo(const char* device);
+    // On the event thread: the recording has ended; the owner's handler hears `message`.
+    void reportInterrupted(const QString& message);
 
     // Ends the stream and lets go of the server; no handler runs once it returns.
     void stop();
@@ -56,8 +71,14 @@ private:
     void deliver(const void* data, size_t bytes);
 
     EndMessages endMessages_;
+    void release();
+    bool connectRecord(const char* device);
+
     std::unique_ptr<PulseConnection> connection_;
     pa_stream* stream_ = nullptr;
+    QByteArray name_;
+    QByteArray mediaRole_;
+    pa_stream_flags_t flags_ = PA_STREAM_NOFLAGS;
     // Touched on the event thread, or with the connection's lock held.
     AudioCapture::Handlers handlers_;
     Phase phase_ = Phase::idle;
