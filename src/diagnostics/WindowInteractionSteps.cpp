@@ -47,17 +47,10 @@ namespace {
 
 namespace P = TavoPalette;
 
-// The shortest decimal that reads back as `value`, with at least one fraction digit: 850.0, 0.25.
-QString describe(double value) {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n')) &&
-        !text.contains(QLatin1Char('i')))
-        text += QStringLiteral(".0");
-    return text;
-}
-
+// "(x, y)"; numbers in the shared form of the checks.
 QString describe(QPointF point) {
-    return QLatin1Char('(') + describe(point.x()) + QStringLiteral(", ") + describe(point.y()) + QLatin1Char(')');
+    return QLatin1Char('(') + FeatureDiagnostics::describe(point.x()) + QStringLiteral(", ") +
+           FeatureDiagnostics::describe(point.y()) + QLatin1Char(')');
 }
 
 // Lays a window out as it would be on screen, without ever putting it there: shown off screen so
