@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QPointer>
 
+#include <type_traits>
+
 namespace tavo {
 
 class TavoLayer;
@@ -44,6 +46,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Facts of the class itself, read by the self-tests: the button leaves press, drag and
+    // release to Qt's own click tracking (so a click behaves as everywhere else on the desktop)
+    // and only draws its pressed state.
+    static constexpr bool handlesMouseItself();
+    static constexpr bool drawsPressedState();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -69,5 +77,17 @@ private:
     PaintParts parts_;
     TavoLayer* pressLayer_;
 };
+
+// A handler the class declares itself has its own class in its member-pointer type.
+constexpr bool TavoActionButton::handlesMouseItself() {
+    using Own = void (TavoActionButton::*)(QMouseEvent*);
+    return std::is_same_v<decltype(&TavoActionButton::mousePressEvent), Own> ||
+           std::is_same_v<decltype(&TavoActionButton::mouseReleaseEvent), Own> ||
+           std::is_same_v<decltype(&TavoActionButton::mouseMoveEvent), Own>;
+}
+
+constexpr bool TavoActionButton::drawsPressedState() {
+    return std::is_same_v<decltype(&TavoActionButton::paintEvent), void (TavoActionButton::*)(QPaintEvent*)>;
+}
 
 } // namespace tavo
