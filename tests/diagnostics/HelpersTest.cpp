@@ -172,11 +172,15 @@ TEST(FeatureRunTest, ChecksOfThisBuildInTheirFixedOrder) {
     QStringList names;
     for (const FeatureCheck& check : featureChecks())
         names.append(check.name);
-    EXPECT_EQ(names, (QStringList{"checkDarkOnlyAppearance", "checkCorrectionMemory", "checkVoiceSnippets",
-                                  "checkContextVocabulary", "checkMeetingExports", "checkDictationMenuCopy",
-                                  "checkTavoCheckup", "checkUndoAndRetry", "checkDictationTransientRecovery",
-                                  "checkShortcutReleaseRecovery", "checkMeetingCapturePrivacy", "checkSupportBundle",
-                                  "checkFootprints", "checkPhraseBoundaries", "checkModelFileIntegrity"}));
+    // checkGuidedWorkbench and checkWindowInteractions (16 and 17) belong between
+    // checkPhraseBoundaries and checkVoiceStudio.
+    EXPECT_EQ(
+        names,
+        (QStringList{"checkDarkOnlyAppearance", "checkCorrectionMemory", "checkVoiceSnippets", "checkContextVocabulary",
+                     "checkMeetingExports", "checkFileTranscriptExports", "checkDictationMenuCopy", "checkTavoCheckup",
+                     "checkUndoAndRetry", "checkDictationTransientRecovery", "checkShortcutReleaseRecovery",
+                     "checkMeetingCapturePrivacy", "checkSupportBundle", "checkFootprints", "checkPhraseBoundaries",
+                     "checkVoiceStudio", "checkModelFileIntegrity", "checkVoiceSectionJoining"}));
 }
 
 TEST(ErrorLineTest, EscapesTheMessageAsAStringLiteral) {

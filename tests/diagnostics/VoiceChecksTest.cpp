@@ -1,9 +1,8 @@
 // The file export, Voice Studio, section joining and reference-file checks: they pass on the real
 // pages with the repository's reference files, and a broken page or a different file fails each
-// with its exact line. Also the order of the feature run.
+// with its exact line.
 #include "core/TavoError.h"
 #include "diagnostics/FeatureDiagnostics.h"
-#include "diagnostics/FeatureRun.h"
 #include "diagnostics/VoiceCheckSubjects.h"
 #include "support/TestSupport.h"
 #include "ui/BundleResources.h"
@@ -56,21 +55,6 @@ QString writeFile(const QString& name, const QByteArray& bytes) {
 QByteArray bytesOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-TEST(FeatureRunTest, ChecksRunInTheirFixedOrder) {
-    QStringList names;
-    for (const FeatureCheck& check : featureChecks())
-        names.append(check.name);
-    // Places 16 and 17 (the workbench and window interaction checks) belong between
-    // checkPhraseBoundaries and checkVoiceStudio.
-    EXPECT_EQ(
-        names,
-        (QStringList{"checkDarkOnlyAppearance", "checkCorrectionMemory", "checkVoiceSnippets", "checkContextVocabulary",
-                     "checkMeetingExports", "checkFileTranscriptExports", "checkDictationMenuCopy", "checkTavoCheckup",
-                     "checkUndoAndRetry", "checkDictationTransientRecovery", "checkShortcutReleaseRecovery",
-                     "checkMeetingCapturePrivacy", "checkSupportBundle", "checkFootprints", "checkPhraseBoundaries",
-                     "checkVoiceStudio", "checkModelFileIntegrity", "checkVoiceSectionJoining"}));
 }
 
 // A page built as the application builds it, then broken by `breakIt`.

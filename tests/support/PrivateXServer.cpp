@@ -1,5 +1,8 @@
 #include "support/PrivateXServer.h"
 
+#include <QFile>
+#include <QRandomGenerator>
+
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -9,12 +12,27 @@
 
 namespace tavo::test {
 
-PrivateXServer::PrivateXServer(const QString& screen) {
+namespace {
+
+// A display number nobody holds: no lock file, and no socket of that name even in the abstract
+// namespace, which X servers of other sessions on this machine may share with us.
+bool isFree(int display) {
+    if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))) return false;
+    QFile sockets(QStringLiteral("/proc/net/unix"));
+    if (!sockets.open(QIODevice::ReadOnly)) return true;
+    const QByteArray name = "/tmp/.X11-unix/X" + QByteArray::number(display);
+    for (const QByteArray& line : sockets.readAll().split('\n')) {
+        if (line.endsWith(name)) return false;
+    }
+    return true;
+}
+
+// Starts Xvfb on `display`; its process id once it accepts clients, or -1.
+pid_t startServer(int display, const QByteArray& screen) {
     int fds[2];
-    if (pipe(fds) != 0) return;
-    const QByteArray screenText = screen.toLatin1();
-    pid_ = fork();
-    if (pid_ == 0) {
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
         close(fds[0]);
         // The server goes with the test, however it ends, and keeps none of the runner's pipes open.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -22,18 +40,38 @@ PrivateXServer::PrivateXServer(const QString& screen) {
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
+        const std::string name = ":" + std::to_string(display);
         const std::string fd = std::to_string(fds[1]);
-        // -displayfd: the server picks a free display number and writes it once it accepts clients;
-        // -noreset: it keeps accepting them while one program after another comes and goes.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screenText.constData(), "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        // -displayfd: the server writes its number once it accepts clients (nothing when it
+        // cannot hold the display); -noreset: it keeps accepting them while one program after
+        // another comes and goes.
+        execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.constData(), "-nolisten",
+               "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
     char buffer[16] = {};
-    const ssize_t n = pid_ > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+    const ssize_t n = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
     close(fds[0]);
-    if (n > 0) display_ = QStringLiteral(":") + QString::fromLatin1(buffer, int(n)).trimmed();
+    if (n > 0) return pid;
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    return -1;
+}
+
+} // namespace
+
+PrivateXServer::PrivateXServer(const QString& screen) {
+    // Far above the numbers desktops and the test services use, and spread out, so that test
+    // programs starting at the same moment rarely reach for the same one.
+    for (int attempt = 0; attempt < 20 && pid_ <= 0; ++attempt) {
+        const int display = 200 + int(QRandomGenerator::global()->bounded(800));
+        if (!isFree(display)) continue;
+        pid_ = startServer(display, screen.toLatin1());
+        if (pid_ > 0) display_ = QStringLiteral(":%1").arg(display);
+    }
 }
 
 PrivateXServer::~PrivateXServer() {
