@@ -205,12 +205,19 @@ TEST(ReferenceChecksTest, RealPagesPassWithTheDeliveredFiles) {
     EXPECT_EQ(failureOf([] { F::checkSplashArtwork(reference("SplashArtwork.png")); }), QString());
     EXPECT_EQ(failureOf([] { F::checkVoiceStudioHero(reference("VoiceStudioHero.png")); }), QString());
     EXPECT_EQ(failureOf([] { F::checkVoiceEnrollment(reference("full-enrollment-script.txt")); }), QString());
-    // The files are the program's own artwork and passage, so a changed drawing shows up here.
+    // The files are the program's own artwork, so a changed drawing shows up here; its new
+    // rendering is left for whoever decides it is the one to deliver.
     for (const char* name : {"SplashArtwork", "VoiceStudioHero"}) {
-        const QImage delivered(reference((std::string(name) + ".png").c_str()));
-        EXPECT_EQ(delivered.convertToFormat(QImage::Format_ARGB32),
-                  BundleResources::builtIn(QString::fromLatin1(name)).convertToFormat(QImage::Format_ARGB32))
-            << name;
+        const QString file = QString::fromLatin1(name) + QStringLiteral(".png");
+        const QImage delivered(reference(file.toLatin1().constData()));
+        const QImage shown = BundleResources::builtIn(QString::fromLatin1(name));
+        if (delivered.convertToFormat(QImage::Format_ARGB32) != shown.convertToFormat(QImage::Format_ARGB32)) {
+            // Outside the test's scratch folder, which goes with the test.
+            const QString rendered = QDir::temp().filePath(QStringLiteral("tavo-rendered-") + file);
+            shown.save(rendered);
+            ADD_FAILURE() << name << " differs from resources/reference/" << file.toStdString()
+                          << "; the program's rendering is " << rendered.toStdString();
+        }
     }
 }
 
