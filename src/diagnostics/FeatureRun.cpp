@@ -2,6 +2,7 @@
 
 #include "core/ErrorLine.h"
 #include "diagnostics/FeatureDiagnostics.h"
+#include "diagnostics/WindowInteractionChecks.h"
 
 #include <vector>
 
@@ -11,8 +12,8 @@ std::span<const FeatureCheck> featureChecks() {
     namespace F = FeatureDiagnostics;
     const auto check = [](const char* name, void (*run)()) { return FeatureCheck{QString::fromLatin1(name), run}; };
     // The fixed order of the feature self-test, which the first failure ends; its verdicts are
-    // compared run to run, so a check keeps its place. The workbench and window interaction
-    // checks take theirs (16 and 17) between checkPhraseBoundaries and checkVoiceStudio.
+    // compared run to run, so a check keeps its place. The workbench check takes its own (16)
+    // between checkPhraseBoundaries and checkWindowInteractions once it is part of the build.
     static const std::vector<FeatureCheck> checks = {
         check("checkDarkOnlyAppearance", &F::checkDarkOnlyAppearance),
         check("checkCorrectionMemory", &F::checkCorrectionMemory),
@@ -29,6 +30,7 @@ std::span<const FeatureCheck> featureChecks() {
         check("checkSupportBundle", &F::checkSupportBundle),
         check("checkFootprints", &F::checkFootprints),
         check("checkPhraseBoundaries", &F::checkPhraseBoundaries),
+        check("checkWindowInteractions", &F::checkWindowInteractions),
         check("checkVoiceStudio", &F::checkVoiceStudio),
         check("checkModelFileIntegrity", &F::checkModelFileIntegrity),
         check("checkVoiceSectionJoining", &F::checkVoiceSectionJoining),

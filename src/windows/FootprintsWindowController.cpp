@@ -95,6 +95,7 @@ void FootprintsWindowController::buildContent() {
     checkboxPalette.setColor(QPalette::Base, P::hardwareControl());
     checkboxPalette.setColor(QPalette::Window, P::secondaryText());
     enableCheckbox_->setPalette(checkboxPalette);
+    enableCheckbox_->setProperty("contentTintColor", P::accentText());
     connect(enableCheckbox_, &QCheckBox::clicked, this, &FootprintsWindowController::toggleEnabled);
     auto* reset = new TavoActionButton(QStringLiteral("Reset Footprints"), TavoActionButton::Kind::danger);
     reset->setObjectName(QStringLiteral("tavo.footprints.reset"));

@@ -60,6 +60,7 @@ TavoCheckupStatusRow::TavoCheckupStatusRow(const QString& title, const QString& 
     detailLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     detailLabel_->setMinimumWidth(80);
     guidanceLabel_ = label({}, 11.5, QFont::Normal, P::secondaryText());
+    guidanceLabel_->installEventFilter(this);
     if (!actionIdentifier.isEmpty()) {
         QString base = actionIdentifier;
         base.chop(QStringLiteral(".action").size());
@@ -96,11 +97,25 @@ TavoCheckupStatusRow::TavoCheckupStatusRow(const QString& title, const QString& 
     }
 }
 
+bool TavoCheckupStatusRow::eventFilter(QObject* watched, QEvent* event) {
+    // The guidance keeps every line it wraps onto at its width: when the page is short of
+    // height the window grows (or its document scrolls) rather than the row squeezing the text
+    // under the button.
+    if (watched == guidanceLabel_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) fitGuidance();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TavoCheckupStatusRow::fitGuidance() {
+    const int needed = guidanceLabel_->text().isEmpty() ? 0 : guidanceLabel_->heightForWidth(guidanceLabel_->width());
+    if (guidanceLabel_->minimumHeight() != needed) guidanceLabel_->setMinimumHeight(needed);
+}
+
 void TavoCheckupStatusRow::update(bool passed, const QString& detail, const std::optional<QString>& guidance,
                                   bool showsAction) {
     static_cast<Indicator*>(indicator_)->setColor(passed ? P::accentText() : P::tertiaryText());
     detailLabel_->setText(detail);
     guidanceLabel_->setText(guidance.value_or(QString()));
+    fitGuidance();
     guidanceRow_->setVisible(guidance.has_value());
     if (actionRow_) {
         actionRow_->setVisible(showsAction);

@@ -27,7 +27,12 @@ public:
     TavoActionButton* actionButton() const { return actionButton_; }
     QWidget* actionRow() const { return actionRow_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitGuidance();
+
     QWidget* indicator_ = nullptr;
     TavoLabel* titleLabel_ = nullptr;
     TavoLabel* detailLabel_ = nullptr;

@@ -29,14 +29,12 @@ bool acceptsTabFocus(const QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy();
 }
 
-// Plain scroll containers hold controls; they are never stops of their own.
-bool isContainer(const QWidget* widget) { return qobject_cast<const QScrollArea*>(widget) != nullptr; }
-
 void collect(QWidget* view, QWidget* page, std::vector<QWidget*>& into) {
     if (view != page && (view->isHidden() || view->isWindow())) return;
     if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect()); fade && fade->opacity() <= 0.01)
         return;
-    if (view != page && acceptsTabFocus(view) && view->isEnabled() && !isContainer(view)) into.push_back(view);
+    if (view != page && acceptsTabFocus(view) && view->isEnabled() && WorkbenchWindow::isRouteKeyViewType(view))
+        into.push_back(view);
     for (QObject* child : view->children())
         if (child->isWidgetType()) collect(static_cast<QWidget*>(child), page, into);
 }
@@ -61,6 +59,11 @@ std::vector<QPointer<QWidget>> WorkbenchWindow::collectKeyViews(QWidget* page) {
     return {views.begin(), views.end()};
 }
 
+// Plain scroll containers hold controls; they are never stops of their own.
+bool WorkbenchWindow::isRouteKeyViewType(const QWidget* view) {
+    return qobject_cast<const QScrollArea*>(view) == nullptr;
+}
+
 std::optional<WorkbenchTabTraversal> WorkbenchWindow::traversalFor(int key, Qt::KeyboardModifiers modifiers) {
     if (key != Qt::Key_Tab && key != Qt::Key_Backtab) return std::nullopt;
     if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) return std::nullopt;
@@ -82,7 +85,7 @@ void WorkbenchWindow::setPendingSidebarOrigin(QWidget* origin, bool isMouseNavig
         if (origin) origin->setFocus(Qt::MouseFocusReason);
         pendingOrigin_ = origin;
     } else {
-        QWidget* focused = QApplication::focusWidget();
+        QWidget* focused = focusWidget();
         const bool onSidebar = std::any_of(sidebar_.begin(), sidebar_.end(),
                                            [&](const QPointer<QWidget>& item) { return item && item == focused; });
         pendingOrigin_ = onSidebar ? focused : origin;
@@ -98,7 +101,9 @@ std::vector<QWidget*> WorkbenchWindow::candidates() const {
 }
 
 QWidget* WorkbenchWindow::logicalFirstResponder(const std::vector<QWidget*>& among) const {
-    QWidget* focused = QApplication::focusWidget();
+    // The window's own focus widget, which it keeps while another window is active: a move made
+    // by a direct call starts where the window's focus is, not where the application's is.
+    QWidget* focused = focusWidget();
     if (!focused || focused->window() != this) return nullptr;
     for (QWidget* w = focused; w; w = w->parentWidget()) {
         if (std::find(among.begin(), among.end(), w) != among.end()) return w;

@@ -32,6 +32,9 @@ public:
     static std::vector<QPointer<QWidget>> collectKeyViews(QWidget* page);
     // Which direction a Tab key with `modifiers` runs, if the loop handles it at all.
     static std::optional<WorkbenchTabTraversal> traversalFor(int key, Qt::KeyboardModifiers modifiers);
+    // Whether a view of this kind can be a stop of the loop: the controls and text views inside a
+    // scroll area are, the scroll area around them is not.
+    static bool isRouteKeyViewType(const QWidget* view);
 
     QWidget* pendingSidebarOrigin() const { return pendingOrigin_; }
     QWidget* reverseBoundaryOrigin() const { return reverseOrigin_; }

@@ -174,7 +174,9 @@ protected:
 
     test::ProcessResult run(const QStringList& arguments) const {
         return test::runProcess(test::tavoBinary(), arguments,
-                                {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                                // A screen big enough for the window checks.
+                                {QStringLiteral("QT_QPA_PLATFORM=offscreen:configfile=") +
+                                     test::sourcePath(QStringLiteral("tests/workbench/offscreen-screen.json")),
                                  QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/config"),
                                  QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/data"),
                                  QStringLiteral("TMPDIR=") + temp});

@@ -172,15 +172,14 @@ TEST(FeatureRunTest, ChecksOfThisBuildInTheirFixedOrder) {
     QStringList names;
     for (const FeatureCheck& check : featureChecks())
         names.append(check.name);
-    // checkGuidedWorkbench and checkWindowInteractions (16 and 17) belong between
-    // checkPhraseBoundaries and checkVoiceStudio.
-    EXPECT_EQ(
-        names,
-        (QStringList{"checkDarkOnlyAppearance", "checkCorrectionMemory", "checkVoiceSnippets", "checkContextVocabulary",
-                     "checkMeetingExports", "checkFileTranscriptExports", "checkDictationMenuCopy", "checkTavoCheckup",
-                     "checkUndoAndRetry", "checkDictationTransientRecovery", "checkShortcutReleaseRecovery",
-                     "checkMeetingCapturePrivacy", "checkSupportBundle", "checkFootprints", "checkPhraseBoundaries",
-                     "checkVoiceStudio", "checkModelFileIntegrity", "checkVoiceSectionJoining"}));
+    // checkGuidedWorkbench (16) belongs between checkPhraseBoundaries and checkWindowInteractions.
+    EXPECT_EQ(names, (QStringList{"checkDarkOnlyAppearance", "checkCorrectionMemory", "checkVoiceSnippets",
+                                  "checkContextVocabulary", "checkMeetingExports", "checkFileTranscriptExports",
+                                  "checkDictationMenuCopy", "checkTavoCheckup", "checkUndoAndRetry",
+                                  "checkDictationTransientRecovery", "checkShortcutReleaseRecovery",
+                                  "checkMeetingCapturePrivacy", "checkSupportBundle", "checkFootprints",
+                                  "checkPhraseBoundaries", "checkWindowInteractions", "checkVoiceStudio",
+                                  "checkModelFileIntegrity", "checkVoiceSectionJoining"}));
 }
 
 TEST(ErrorLineTest, EscapesTheMessageAsAStringLiteral) {

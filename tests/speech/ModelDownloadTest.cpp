@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -27,21 +26,8 @@ using Response = LoopbackHttpServer::Response;
 const QString integrityMessage =
     QStringLiteral("The downloaded model failed its integrity check. Tavo removed it so you can try again.");
 
-QByteArray randomBytes(qsizetype size, quint32 seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator.bounded(256));
-    return bytes;
-}
-
-// What one download reported.
-struct Outcome {
-    std::vector<ModelDownloadProgress> reports;
-    std::optional<std::optional<TavoError>> result; // set once completed
-    bool completed() const { return result.has_value(); }
-    QString error() const { return result && *result ? (*result)->message() : QString(); }
-};
+using test::randomBytes;
+using Outcome = test::DownloadOutcome<ModelDownloadProgress>;
 
 class ModelDownloadTest : public ::testing::Test {
 protected:

@@ -7,10 +7,26 @@
 #include <QUrl>
 
 #include <optional>
+#include <vector>
 
 class QTcpSocket;
 
+namespace tavo {
+class TavoError;
+}
+
 namespace tavo::test {
+
+// Bytes for a server to serve that no chance pattern makes special; the same for the same seed.
+QByteArray randomBytes(qsizetype size, quint32 seed);
+
+// What one download reported: its progress reports and, once it completed, its error or none.
+template <typename Progress, typename Error = TavoError> struct DownloadOutcome {
+    std::vector<Progress> reports;
+    std::optional<std::optional<Error>> result; // set once completed
+    bool completed() const { return result.has_value(); }
+    QString error() const { return result && *result ? (*result)->message() : QString(); }
+};
 
 // A small HTTP/1.1 server on 127.0.0.1 for download tests: each path answers with a canned
 // response; everything else gets 404. It counts the requests it served.

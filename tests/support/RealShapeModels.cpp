@@ -1,5 +1,7 @@
 #include "support/RealShapeModels.h"
 
+#include "support/GgmlTensors.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -17,10 +19,6 @@
 namespace tavo::test {
 namespace {
 
-constexpr std::uint32_t magic = 0x67676d6c; // "ggml"
-
-enum TensorType : std::int32_t { f32 = 0, f16 = 1, q8_0 = 8, i32 = 26 };
-
 // Enough randomness for weights at the speed of a disk write (a file holds up to 800 million).
 class FastRandom {
 public:
@@ -35,16 +33,6 @@ public:
 private:
     std::uint64_t state_;
 };
-
-std::uint16_t toHalf(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const std::uint32_t sign = (bits >> 16) & 0x8000u;
-    const int exponent = static_cast<int>((bits >> 23) & 0xffu) - 127 + 15;
-    if (exponent <= 0) return static_cast<std::uint16_t>(sign);
-    if (exponent >= 31) return static_cast<std::uint16_t>(sign | 0x7bffu);
-    return static_cast<std::uint16_t>(sign | (static_cast<std::uint32_t>(exponent) << 10) | ((bits & 0x7fffffu) >> 13));
-}
 
 float fromHalf(std::uint16_t half) {
     const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000u) << 16;
@@ -69,29 +57,6 @@ void fillHalves(std::span<std::uint16_t> out, int top, FastRandom& random) {
         }
     }
 }
-
-struct Tensor {
-    std::string name;
-    std::vector<std::int32_t> shape; // innermost dimension first
-    TensorType type;
-
-    std::int64_t elements() const {
-        std::int64_t count = 1;
-        for (const std::int32_t n : shape)
-            count *= n;
-        return count;
-    }
-    std::int64_t dataBytes() const {
-        switch (type) {
-        case f16: return elements() * 2;
-        case q8_0: return elements() / 32 * 34;
-        default: return elements() * 4;
-        }
-    }
-    std::int64_t fileBytes() const {
-        return 12 + 4 * static_cast<std::int64_t>(shape.size()) + static_cast<std::int64_t>(name.size()) + dataBytes();
-    }
-};
 
 // Token texts: each its base text, lengthened so the whole file has `fileSize` bytes.
 std::vector<std::string> tokenTexts(const std::vector<std::string>& base, std::int64_t otherBytes,
@@ -227,31 +192,10 @@ std::vector<Tensor> whisperTensors(const WhisperShape& s) {
         {"encoder.ln_post.weight", {s.audioState}, f32},
         {"encoder.ln_post.bias", {s.audioState}, f32},
     };
-    const auto attention = [&list](const std::string& prefix, std::int32_t n) {
-        list.push_back({prefix + "_ln.weight", {n}, f32});
-        list.push_back({prefix + "_ln.bias", {n}, f32});
-        list.push_back({prefix + ".query.weight", {n, n}, f16});
-        list.push_back({prefix + ".query.bias", {n}, f32});
-        list.push_back({prefix + ".key.weight", {n, n}, f16});
-        list.push_back({prefix + ".value.weight", {n, n}, f16});
-        list.push_back({prefix + ".value.bias", {n}, f32});
-        list.push_back({prefix + ".out.weight", {n, n}, f16});
-        list.push_back({prefix + ".out.bias", {n}, f32});
-    };
-    const auto block = [&list, &attention](const std::string& prefix, std::int32_t n, bool cross) {
-        list.push_back({prefix + "mlp_ln.weight", {n}, f32});
-        list.push_back({prefix + "mlp_ln.bias", {n}, f32});
-        list.push_back({prefix + "mlp.0.weight", {n, 4 * n}, f16});
-        list.push_back({prefix + "mlp.0.bias", {4 * n}, f32});
-        list.push_back({prefix + "mlp.2.weight", {4 * n, n}, f16});
-        list.push_back({prefix + "mlp.2.bias", {n}, f32});
-        attention(prefix + "attn", n);
-        if (cross) attention(prefix + "cross_attn", n);
-    };
     for (int i = 0; i < s.audioLayers; ++i)
-        block("encoder.blocks." + std::to_string(i) + ".", s.audioState, false);
+        appendWhisperBlock(list, "encoder.blocks." + std::to_string(i) + ".", s.audioState, false);
     for (int i = 0; i < s.textLayers; ++i)
-        block("decoder.blocks." + std::to_string(i) + ".", s.textState, true);
+        appendWhisperBlock(list, "decoder.blocks." + std::to_string(i) + ".", s.textState, true);
     return list;
 }
 
@@ -507,7 +451,7 @@ bool writeWhisperModel(const QString& path, const WhisperShape& s, int tokensPer
     if (!sized) return false;
 
     Writer out(path);
-    out.put(magic);
+    out.put(ggmlMagic);
     for (const std::int32_t value :
          {s.vocabulary, whisperAudioContext, s.audioState, s.audioHeads, s.audioLayers, whisperTextContext, s.textState,
           s.textHeads, s.textLayers, s.mels, std::int32_t{1}})
@@ -590,7 +534,7 @@ bool writeParakeetModel(const QString& path, const ParakeetShape& s, int framesP
     if (!sized) return false;
 
     Writer out(path);
-    out.put(magic);
+    out.put(ggmlMagic);
     const std::int32_t ftype = s.eightBit ? 2007 : 1; // q8_0 with the quantisation version, as published
     for (const std::int32_t value :
          {s.vocabulary, parakeetAudioContext, parakeetState, parakeetHeads, s.audioLayers, parakeetMels, ftype,

@@ -1,5 +1,7 @@
 #include "support/TinyWhisperModel.h"
 
+#include "support/GgmlTensors.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -24,31 +26,11 @@ constexpr std::int32_t textContext = 448;
 constexpr std::int32_t mels = 80;
 constexpr std::int32_t filterBins = 201;
 constexpr std::int32_t firstTimestampToken = 50364; // tokens from here on are never printed
-constexpr std::uint32_t magic = 0x67676d6c;         // "ggml"
 constexpr float tokenEmbeddingScale = 200.0f;       // weights of ±10
 constexpr float positionEmbeddingScale = 2000.0f;   // weights of ±100
 constexpr std::int32_t endOfTextToken = 50256;      // of an English-only vocabulary
 constexpr float endOfTextBoost = 3.0f;
 constexpr int endPosition = 8; // the prompt takes the first few
-
-enum TensorType : std::int32_t { f32 = 0, f16 = 1 };
-
-struct Tensor {
-    std::string name;
-    std::vector<std::int32_t> shape; // innermost dimension first
-    TensorType type;
-
-    std::int64_t elements() const {
-        std::int64_t count = 1;
-        for (const std::int32_t n : shape)
-            count *= n;
-        return count;
-    }
-    std::int64_t fileBytes() const {
-        return 12 + 4 * static_cast<std::int64_t>(shape.size()) + static_cast<std::int64_t>(name.size()) +
-               elements() * (type == f32 ? 4 : 2);
-    }
-};
 
 std::vector<Tensor> tensors() {
     std::vector<Tensor> list = {
@@ -64,30 +46,9 @@ std::vector<Tensor> tensors() {
         {"decoder.ln.weight", {state}, f32},
         {"decoder.ln.bias", {state}, f32},
     };
-    const auto attention = [&list](const std::string& prefix) {
-        list.push_back({prefix + "_ln.weight", {state}, f32});
-        list.push_back({prefix + "_ln.bias", {state}, f32});
-        list.push_back({prefix + ".query.weight", {state, state}, f16});
-        list.push_back({prefix + ".query.bias", {state}, f32});
-        list.push_back({prefix + ".key.weight", {state, state}, f16});
-        list.push_back({prefix + ".value.weight", {state, state}, f16});
-        list.push_back({prefix + ".value.bias", {state}, f32});
-        list.push_back({prefix + ".out.weight", {state, state}, f16});
-        list.push_back({prefix + ".out.bias", {state}, f32});
-    };
-    const auto block = [&list, &attention](const std::string& prefix, bool cross) {
-        list.push_back({prefix + "mlp_ln.weight", {state}, f32});
-        list.push_back({prefix + "mlp_ln.bias", {state}, f32});
-        list.push_back({prefix + "mlp.0.weight", {state, 4 * state}, f16});
-        list.push_back({prefix + "mlp.0.bias", {4 * state}, f32});
-        list.push_back({prefix + "mlp.2.weight", {4 * state, state}, f16});
-        list.push_back({prefix + "mlp.2.bias", {state}, f32});
-        attention(prefix + "attn");
-        if (cross) attention(prefix + "cross_attn");
-    };
     for (int i = 0; i < layers; ++i) {
-        block("encoder.blocks." + std::to_string(i) + ".", false);
-        block("decoder.blocks." + std::to_string(i) + ".", true);
+        appendWhisperBlock(list, "encoder.blocks." + std::to_string(i) + ".", state, false);
+        appendWhisperBlock(list, "decoder.blocks." + std::to_string(i) + ".", state, true);
     }
     return list;
 }
@@ -96,16 +57,6 @@ std::string word(std::int32_t id) {
     if (id == 220) return " "; // the engine looks this token up by its text
     if (id >= firstTimestampToken) return {};
     return "w" + std::to_string(id);
-}
-
-std::uint16_t half(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const std::uint32_t sign = (bits >> 16) & 0x8000u;
-    const int exponent = static_cast<int>((bits >> 23) & 0xffu) - 127 + 15;
-    if (exponent <= 0) return static_cast<std::uint16_t>(sign);
-    if (exponent >= 31) return static_cast<std::uint16_t>(sign | 0x7bffu);
-    return static_cast<std::uint16_t>(sign | (static_cast<std::uint32_t>(exponent) << 10) | ((bits & 0x7fffffu) >> 13));
 }
 
 class Writer {
@@ -188,7 +139,7 @@ bool TinyWhisperModel::write(const QString& path, std::optional<std::int64_t> ex
     Writer out(file);
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> weight(-0.05f, 0.05f);
-    out.put(magic);
+    out.put(ggmlMagic);
     for (const std::int32_t value : {vocabularySize, audioContext, state, heads, layers, textContext, state, heads,
                                      layers, mels, std::int32_t{1}}) {
         out.put(value);
@@ -227,7 +178,7 @@ bool TinyWhisperModel::write(const QString& path, std::optional<std::int64_t> ex
             if (tensor.type == f32) {
                 out.put(value);
             } else {
-                out.put(half(value));
+                out.put(toHalf(value));
             }
         }
         out.flush();

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -25,20 +24,8 @@ using Response = LoopbackHttpServer::Response;
 
 const QString incompleteMessage = QStringLiteral("The local voice model download was incomplete. Please try again.");
 
-QByteArray randomBytes(qsizetype size, quint32 seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator.bounded(256));
-    return bytes;
-}
-
-struct Outcome {
-    std::vector<VoiceModelDownloadProgress> reports;
-    std::optional<std::optional<TavoError>> result; // set once completed
-    bool completed() const { return result.has_value(); }
-    QString error() const { return result && *result ? (*result)->message() : QString(); }
-};
+using test::randomBytes;
+using Outcome = test::DownloadOutcome<VoiceModelDownloadProgress>;
 
 class VoiceModelDownloadTest : public ::testing::Test {
 protected:

@@ -1,12 +1,7 @@
 #pragma once
 
 #include "platform/AudioCapture.h"
-#include "platform/pulse/PulseConnection.h"
-
-#include <pulse/stream.h>
-
-#include <memory>
-#include <vector>
+#include "platform/pulse/PulseRecordStream.h"
 
 namespace tavo::pulse {
 
@@ -14,7 +9,7 @@ namespace tavo::pulse {
 // connection's event thread about every 20 ms.
 class PulseAudioCapture final : public AudioCapture {
 public:
-    PulseAudioCapture() = default;
+    PulseAudioCapture();
     ~PulseAudioCapture() override;
 
     void open(const std::optional<QString>& sourceName) override;
@@ -22,21 +17,11 @@ public:
     void stop() override;
 
 private:
-    enum class Phase { idle, starting, running, ended };
-
     void connect(const std::optional<QString>& sourceName);
-    static void readable(pa_stream* stream, size_t bytes, void* self) noexcept;
-    static void stateChanged(pa_stream* stream, void* self) noexcept;
-    void deliver(const void* data, size_t bytes);
-    TavoError startFailure(int code) const;
+    TavoError startFailure(int code);
 
-    std::unique_ptr<PulseConnection> connection_;
-    pa_stream* stream_ = nullptr;
+    PulseRecordStream recording_;
     std::optional<QString> sourceName_;
-    // Touched on the event thread, or with the connection's lock held.
-    Handlers handlers_;
-    Phase phase_ = Phase::idle;
-    std::vector<float> scratch_;
 };
 
 } // namespace tavo::pulse

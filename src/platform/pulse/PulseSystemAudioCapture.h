@@ -1,12 +1,7 @@
 #pragma once
 
 #include "platform/SystemAudioCapture.h"
-#include "platform/pulse/PulseConnection.h"
-
-#include <pulse/stream.h>
-
-#include <memory>
-#include <vector>
+#include "platform/pulse/PulseRecordStream.h"
 
 namespace tavo::pulse {
 
@@ -16,26 +11,17 @@ namespace tavo::pulse {
 // by the server to another source such as the microphone.
 class PulseSystemAudioCapture final : public SystemAudioCapture {
 public:
-    PulseSystemAudioCapture() = default;
+    PulseSystemAudioCapture();
     ~PulseSystemAudioCapture() override;
 
     void start(Handlers handlers) override;
     void stop() override;
 
 private:
-    enum class Phase { idle, starting, running, ended };
-
     void connect(Handlers handlers);
-    static void readable(pa_stream* stream, size_t bytes, void* self) noexcept;
-    static void stateChanged(pa_stream* stream, void* self) noexcept;
-    void deliver(const void* data, size_t bytes);
+    TavoError failure();
 
-    std::unique_ptr<PulseConnection> connection_;
-    pa_stream* stream_ = nullptr;
-    // Touched on the event thread, or with the connection's lock held.
-    Handlers handlers_;
-    Phase phase_ = Phase::idle;
-    std::vector<float> scratch_;
+    PulseRecordStream recording_;
 };
 
 } // namespace tavo::pulse

@@ -1,0 +1,111 @@
+#include "platform/pulse/PulseRecordStream.h"
+
+#include <cstring>
+
+namespace tavo::pulse {
+namespace {
+
+// Blocks of about 20 ms: often enough for a live level, rare enough to cost next to nothing.
+constexpr pa_usec_t blockDuration = 20'000;
+
+} // namespace
+
+bool PulseRecordStream::connect(const char* threadName) {
+    stop();
+    connection_ = std::make_unique<PulseConnection>();
+    if (threadName && connection_->mainloop()) pa_threaded_mainloop_set_name(connection_->mainloop(), threadName);
+    return connection_->connect();
+}
+
+bool PulseRecordStream::create(const char* name, pa_proplist* properties) {
+    stream_ = properties ? pa_stream_new_with_proplist(connection_->context(), name, &sampleSpec, nullptr, properties)
+                         : pa_stream_new(connection_->context(), name, &sampleSpec, nullptr);
+    return stream_ != nullptr;
+}
+
+PulseRecordStream::Start PulseRecordStream::record(const char* device, pa_stream_flags_t flags,
+                                                   AudioCapture::Handlers handlers) {
+    handlers_ = std::move(handlers);
+    phase_ = Phase::starting;
+    pa_stream_set_read_callback(stream_, &PulseRecordStream::readable, this);
+    pa_stream_set_state_callback(stream_, &PulseRecordStream::stateChanged, this);
+
+    pa_buffer_attr attributes;
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(blockDuration, &sampleSpec));
+    attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
+    if (pa_stream_connect_record(stream_, device, &attributes,
+                                 static_cast<pa_stream_flags_t>(flags | PA_STREAM_ADJUST_LATENCY)) < 0)
+        return Start::refused;
+
+    const bool settled = connection_->waitUntil([this] {
+        const pa_stream_state_t state = pa_stream_get_state(stream_);
+        return state == PA_STREAM_READY || state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED;
+    });
+    if (!settled) return Start::timedOut;
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return Start::refused;
+    phase_ = Phase::running;
+    return Start::running;
+}
+
+int PulseRecordStream::errorCode() const { return pa_context_errno(connection_->context()); }
+
+void PulseRecordStream::stop() {
+    if (!connection_) return;
+    {
+        PulseConnection::Lock lock(*connection_);
+        phase_ = Phase::idle;
+        if (stream_) {
+            pa_stream_set_read_callback(stream_, nullptr, nullptr);
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+            stream_ = nullptr;
+        }
+    }
+    connection_.reset(); // joins the event thread: no callback runs after this
+    handlers_ = {};
+}
+
+void PulseRecordStream::readable(pa_stream* stream, size_t, void* self) noexcept {
+    auto* recording = static_cast<PulseRecordStream*>(self);
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+        // A hole (no data) is skipped: the server lost those frames, there is nothing to keep.
+        if (data) {
+            try {
+                recording->deliver(data, bytes);
+            } catch (...) {
+                // A handler's failure must not unwind into libpulse; the block is lost, capture goes on.
+            }
+        }
+        pa_stream_drop(stream);
+    }
+}
+
+void PulseRecordStream::deliver(const void* data, size_t bytes) {
+    const size_t frames = bytes / sizeof(float);
+    if (frames == 0 || !handlers_.block) return;
+    scratch_.resize(frames);
+    std::memcpy(scratch_.data(), data, frames * sizeof(float));
+    handlers_.block(std::span<const float>(scratch_.data(), frames));
+}
+
+void PulseRecordStream::stateChanged(pa_stream* stream, void* self) noexcept {
+    auto* recording = static_cast<PulseRecordStream*>(self);
+    recording->connection_->signal();
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (recording->phase_ != Phase::running || (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED)) return;
+    recording->phase_ = Phase::ended;
+    try {
+        const bool serverGone = !recording->connection_->isReady();
+        const TavoError error(serverGone ? recording->endMessages_.serverGone : recording->endMessages_.sourceGone);
+        if (recording->handlers_.interrupted) recording->handlers_.interrupted(error);
+    } catch (...) {
+        // Nothing may unwind into libpulse; the owner still gets the take when it stops.
+    }
+}
+
+} // namespace tavo::pulse
