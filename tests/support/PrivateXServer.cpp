@@ -27,13 +27,16 @@ bool isFree(int display) {
     return true;
 }
 
-// Starts Xvfb on `display`; its process id once it accepts clients, or -1.
-pid_t startServer(int display, const QByteArray& screen) {
+// Starts Xvfb on `display`; its process id once it accepts clients, or -1. `notification` is
+// the read end of the pipe the server reports on.
+pid_t startServer(int display, const QByteArray& screen, int& notification) {
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    // Other children of the test (the programs under test) inherit neither end.
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        fcntl(fds[1], F_SETFD, 0); // the server's end survives exec
         // The server goes with the test, however it ends, and keeps none of the runner's pipes open.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int null = open("/dev/null", O_RDWR);
@@ -52,12 +55,16 @@ pid_t startServer(int display, const QByteArray& screen) {
     close(fds[1]);
     char buffer[16] = {};
     const ssize_t n = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
-    close(fds[0]);
+    // The first read may return before the server has finished writing its report, and a
+    // server whose write fails ends itself: the pipe stays open as long as the server runs.
+    notification = fds[0];
     if (n > 0) return pid;
     if (pid > 0) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }
+    close(fds[0]);
+    notification = -1;
     return -1;
 }
 
@@ -69,7 +76,7 @@ PrivateXServer::PrivateXServer(const QString& screen) {
     for (int attempt = 0; attempt < 20 && pid_ <= 0; ++attempt) {
         const int display = 200 + int(QRandomGenerator::global()->bounded(800));
         if (!isFree(display)) continue;
-        pid_ = startServer(display, screen.toLatin1());
+        pid_ = startServer(display, screen.toLatin1(), notification_);
         if (pid_ > 0) display_ = QStringLiteral(":%1").arg(display);
     }
 }
@@ -79,6 +86,7 @@ PrivateXServer::~PrivateXServer() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+    if (notification_ >= 0) close(notification_);
 }
 
 QStringList PrivateXServer::environment() const {

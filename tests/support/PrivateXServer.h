@@ -25,6 +25,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int notification_ = -1; // the server's -displayfd pipe, read end
     QString display_;
 };
 
