@@ -32,9 +32,13 @@ SettingsWindowController& AppDelegate::settingsWindow() {
     settings.onAutomaticDownloadsChange = [self](bool on) {
         if (self) self->updates_->setAutomaticallyDownloadsUpdates(on);
     };
-    // The recorder takes the microphone from the settings at the start of every take; the
-    // Checkup, which would restart its input monitor here, is not part of this build.
-    settings.onMicrophoneChange = [](const QString&) {};
+    // The recorder takes the microphone from the settings at the start of every take; a Checkup
+    // on screen goes over to the new one at once, so its meter never shows the old microphone.
+    settings.onMicrophoneChange = [self](const QString&) {
+        if (!self || !self->isCheckupVisible()) return;
+        self->checkupInputResponding_ = false;
+        self->refreshCheckup(true);
+    };
     settings.onOpenPersonalization = [self] {
         if (self) self->openWorkbench(WorkbenchDestination::personalization);
     };

@@ -39,7 +39,7 @@ std::unique_ptr<MeetingWindowController> makeMeetingPage(DictationController& co
                                   MeetingWindowController::TranscriptionDone done) {
         if (!engine) return done(TavoError(unavailable));
         engine->transcribeMeeting(capture.microphoneSamples, capture.systemSamples, capture.duration, title,
-                                  std::move(done));
+                                  capture.systemAudioStoppedAt(), std::move(done));
     };
     page->transcriptionUnavailableReason = [engine]() -> std::optional<QString> {
         if (!engine) return unavailable;

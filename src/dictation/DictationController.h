@@ -86,8 +86,11 @@ public:
     // Transcribes a captured meeting: the microphone as "You", the system audio as "Speaker 1",
     // with the microphone's echo of the remote side removed, then derives its action items and
     // keeps it in the history unless it was private. A refusal comes before this returns.
+    // `systemAudioStoppedAt` (where the system audio ended early) is kept with the recording, so
+    // a transcript made later from the waiting list still says so.
     void transcribeMeeting(std::vector<float> microphoneSamples, std::vector<float> systemSamples, double duration,
-                           const QString& title, MeetingTranscriptionHandler done);
+                           const QString& title, std::optional<double> systemAudioStoppedAt,
+                           MeetingTranscriptionHandler done);
     // Every meeting handed over that has no transcript yet (refused, failed, under way, or kept
     // on disk by an earlier run of Tavo), oldest first. Each stays, on disk too, until a
     // transcription of it succeeds or the user discards it. Meetings of an earlier run carry no

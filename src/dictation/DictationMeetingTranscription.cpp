@@ -47,7 +47,9 @@ struct DictationController::MeetingTrackRun {
 };
 
 void DictationController::transcribeMeeting(std::vector<float> microphoneSamples, std::vector<float> systemSamples,
-                                            double duration, const QString& title, MeetingTranscriptionHandler done) {
+                                            double duration, const QString& title,
+                                            std::optional<double> systemAudioStoppedAt,
+                                            MeetingTranscriptionHandler done) {
     // Kept before anything can fail, so a refused or failed attempt never loses the recording.
     auto meeting = std::make_shared<CapturedMeeting>();
     meeting->handedOverAt = parts_.clock->now();
@@ -55,6 +57,7 @@ void DictationController::transcribeMeeting(std::vector<float> microphoneSamples
     meeting->systemSamples = std::make_shared<const std::vector<float>>(std::move(systemSamples));
     meeting->duration = duration;
     meeting->title = title;
+    meeting->systemAudioStoppedAt = systemAudioStoppedAt;
     const bool privateNow = PrivateSessionController::shared().isActive();
     meeting->wasPrivate = (meetingPrivacy_.isActive && meetingPrivacy_.wasPrivate) || privateNow;
     pendingMeetings_.push_back(meeting);
@@ -273,6 +276,7 @@ void DictationController::meetingTracksDone(const std::shared_ptr<MeetingRun>& r
     transcript.segments =
         MeetingTranscript::deduplicatingSourceOverlap(run->microphoneSegments + run->systemSegments, microphoneSpeaker);
     transcript.actionItems = MeetingBrief::actionItems(transcript.segments);
+    transcript.systemAudioStoppedAt = run->meeting->systemAudioStoppedAt;
     if (!run->isPrivate && Settings::saveTranscriptionHistory()) {
         const QString text = transcript.plainText();
         if (!text.isEmpty()) {

@@ -31,6 +31,8 @@ QByteArray description(const CapturedMeeting& meeting) {
     object.insert(QStringLiteral("date"), JsonDate::encode(meeting.handedOverAt, JsonDateForm::iso8601));
     object.insert(QStringLiteral("duration"), meeting.duration);
     object.insert(QStringLiteral("private"), meeting.wasPrivate);
+    if (meeting.systemAudioStoppedAt)
+        object.insert(QStringLiteral("systemAudioStoppedAt"), *meeting.systemAudioStoppedAt);
     return QJsonDocument(object).toJson();
 }
 
@@ -49,6 +51,8 @@ std::optional<CapturedMeeting> describedMeeting(const QString& folder) {
     meeting.duration = object.value(QStringLiteral("duration")).toDouble();
     // Unknown privacy reads as private: a history record the user did not want cannot be taken back.
     meeting.wasPrivate = object.value(QStringLiteral("private")).toBool(true);
+    const QJsonValue stoppedAt = object.value(QStringLiteral("systemAudioStoppedAt"));
+    if (stoppedAt.isDouble() && stoppedAt.toDouble() >= 0) meeting.systemAudioStoppedAt = stoppedAt.toDouble();
     return meeting;
 }
 

@@ -16,9 +16,9 @@ namespace tavo {
 // Captured meetings that still wait for a transcript, kept on disk so that a crash, quitting or
 // logging out never loses them. Each meeting is a folder named by its id holding
 // "microphone.wav" and "system.wav" (16 kHz mono float) and "meeting.json" (title, date,
-// duration, privacy). The JSON file is written last, so a folder without it is one whose
-// writing was cut short; such folders are left alone and never offered.
-// Blocking file work: call it off the main thread, one call at a time.
+// duration, privacy, and where the system audio stopped early when it did). The JSON file is written last, so a folder
+// without it is one whose writing was cut short; such folders are left alone and never offered. Blocking file work:
+// call it off the main thread, one call at a time.
 class MeetingRecoveryStore {
 public:
     explicit MeetingRecoveryStore(QString folder);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct CapturedMeeting {
     double duration = 0;
     QString title;
     bool wasPrivate = false;
+    // Where the system audio ended before the capture was stopped; nothing when it ran to the end.
+    std::optional<double> systemAudioStoppedAt;
 };
 
 } // namespace tavo

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "ShellFakes.h"
 #include "ZipReading.h"
+#include "app/LaunchWindows.h"
 #include "app/StatusItem.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
@@ -21,6 +22,7 @@
 #include "windows/PersonalizationWindowController.h"
 #include "windows/SettingsWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
+#include "workbench/TavoCheckupWindowController.h"
 #include "workbench/WorkbenchWindow.h"
 
 #include <QDir>
@@ -31,6 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -38,6 +41,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -738,6 +743,36 @@ TEST_F(AppDelegateTest, TheCheckupsShortcutTestTakesTheNextPressInsteadOfRecordi
     delegate->hotkeys().onToggle();
     EXPECT_TRUE(waitUntil([&] { return state() == DictationState::recording; }));
     delegate->hotkeys().onCancel();
+    delegate->workbench().window()->hide();
+}
+
+TEST_F(AppDelegateTest, AMicrophoneChosenInSettingsIsTheOneTheOpenCheckupListensTo) {
+    QProcess load;
+    load.start(QStringLiteral("pactl"),
+               {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                QStringLiteral("master=micsink.monitor"), QStringLiteral("source_name=tavo_second_mic")});
+    ASSERT_TRUE(load.waitForFinished(10000));
+    const QString module = QString::fromUtf8(load.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    const auto unload = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+    });
+
+    launch();
+    makeReady();
+    // Without a tray the launch opens the workbench home a moment later; the Checkup comes after.
+    waitUntil([&] { return delegate->workbench().isShowing(GuidedWorkbenchSection::home); },
+              LaunchWindows::workbenchDelay * 3);
+    delegate->perform(StatusMenuCommand::openCheckup);
+    TavoCheckupWindowController& checkup = delegate->checkup();
+    QComboBox* popup = checkup.microphonePopup();
+    ASSERT_TRUE(waitUntil([&] { return popup->findData(QStringLiteral("tavo_second_mic")) >= 0; }));
+    ASSERT_NE(popup->currentData().toString(), QStringLiteral("tavo_second_mic"));
+
+    Settings::setMicrophoneDeviceUID(QStringLiteral("tavo_second_mic"));
+    delegate->settingsWindow().onMicrophoneChange(QStringLiteral("tavo_second_mic"));
+    EXPECT_TRUE(waitUntil([&] { return popup->currentData().toString() == QStringLiteral("tavo_second_mic"); }));
+    EXPECT_TRUE(checkup.isMonitoring());
     delegate->workbench().window()->hide();
 }
 

@@ -104,7 +104,7 @@ protected:
     MeetingTranscriptionResult transcribe(std::vector<float> microphone, std::vector<float> system,
                                           const QString& title = QStringLiteral("Weekly sync")) {
         std::optional<MeetingTranscriptionResult> result;
-        controller->transcribeMeeting(std::move(microphone), std::move(system), 37.5, title,
+        controller->transcribeMeeting(std::move(microphone), std::move(system), 37.5, title, std::nullopt,
                                       [&](MeetingTranscriptionResult r) { result = std::move(r); });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(TavoError(QStringLiteral("no answer")));
@@ -377,6 +377,8 @@ TEST_F(MeetingTranscriptionTest, AMeetingSurvivesAKilledProcessAndIsOfferedAtThe
     EXPECT_EQ(engine->transcribed(), (std::vector<float>{0.2f, 0.2f, 0.3f}));
     ASSERT_FALSE(meeting.segments.isEmpty());
     EXPECT_DOUBLE_EQ(meeting.segments.last().endTime, 45.0);
+    // The system audio had stopped 20 s in; the transcript made from disk still says so.
+    EXPECT_EQ(meeting.systemAudioStoppedAt, std::optional<double>(20.0));
     EXPECT_TRUE(records->transcriptions.empty());
     EXPECT_TRUE(controller->pendingMeetings().empty());
     EXPECT_TRUE(waitUntil([&] { return QDir(recoveryFolder).isEmpty(); }));
@@ -394,7 +396,7 @@ TEST_F(MeetingTranscriptionTest, TheMeetingIsOnDiskBeforeTheEngineHearsIt) {
     makeReady();
     engine->hold();
     std::optional<MeetingTranscriptionResult> result;
-    controller->transcribeMeeting(microphoneTrack(), systemTrack(), 37.5, QStringLiteral("Weekly sync"),
+    controller->transcribeMeeting(microphoneTrack(), systemTrack(), 37.5, QStringLiteral("Weekly sync"), std::nullopt,
                                   [&](MeetingTranscriptionResult r) { result = std::move(r); });
     ASSERT_TRUE(waitUntil([&] { return engine->started() > 0; }));
     const std::vector<CapturedMeeting> kept = MeetingRecoveryStore(recoveryFolder).list();
@@ -421,7 +423,7 @@ TEST_F(MeetingTranscriptionTest, TheMeetingIsOnDiskBeforeTheEngineHearsIt) {
 // controller is gone.
 TEST_F(MeetingTranscriptionTest, QuittingDuringTheHandOverKeepsTheMeeting) {
     makeReady();
-    controller->transcribeMeeting(microphoneTrack(), systemTrack(), 37.5, QStringLiteral("Weekly sync"),
+    controller->transcribeMeeting(microphoneTrack(), systemTrack(), 37.5, QStringLiteral("Weekly sync"), std::nullopt,
                                   [](MeetingTranscriptionResult) {});
     controller.reset();
     const std::vector<CapturedMeeting> kept = MeetingRecoveryStore(recoveryFolder).list();

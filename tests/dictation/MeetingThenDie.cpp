@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
 
     PrivateSessionController::shared().setActive(true);
     controller.transcribeMeeting(std::vector<float>(45 * 16000, 0.2f), std::vector<float>(20 * 16000, 0.3f), 45.0,
-                                 QStringLiteral("Quarterly planning"),
+                                 QStringLiteral("Quarterly planning"), 20.0,
                                  [](MeetingTranscriptionResult) { QCoreApplication::exit(1); });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
