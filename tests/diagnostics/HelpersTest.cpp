@@ -172,12 +172,14 @@ TEST(FeatureRunTest, ChecksOfThisBuildInTheirFixedOrder) {
     QStringList names;
     for (const FeatureCheck& check : featureChecks())
         names.append(check.name);
+    // checkGuidedWorkbench (16) belongs between checkPhraseBoundaries and checkWindowInteractions.
     EXPECT_EQ(names, (QStringList{"checkDarkOnlyAppearance", "checkCorrectionMemory", "checkVoiceSnippets",
-                                  "checkContextVocabulary", "checkMeetingExports", "checkDictationMenuCopy",
-                                  "checkTavoCheckup", "checkUndoAndRetry", "checkDictationTransientRecovery",
-                                  "checkShortcutReleaseRecovery", "checkMeetingCapturePrivacy", "checkSupportBundle",
-                                  "checkFootprints", "checkPhraseBoundaries", "checkWindowInteractions",
-                                  "checkModelFileIntegrity"}));
+                                  "checkContextVocabulary", "checkMeetingExports", "checkFileTranscriptExports",
+                                  "checkDictationMenuCopy", "checkTavoCheckup", "checkUndoAndRetry",
+                                  "checkDictationTransientRecovery", "checkShortcutReleaseRecovery",
+                                  "checkMeetingCapturePrivacy", "checkSupportBundle", "checkFootprints",
+                                  "checkPhraseBoundaries", "checkWindowInteractions", "checkVoiceStudio",
+                                  "checkModelFileIntegrity", "checkVoiceSectionJoining"}));
 }
 
 TEST(ErrorLineTest, EscapesTheMessageAsAStringLiteral) {
