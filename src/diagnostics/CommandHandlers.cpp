@@ -9,15 +9,41 @@
 
 namespace tavo {
 
-int runSelfTestWaveformAudio(const QStringList& arguments) {
+namespace {
+
+// Runs a check on the file named by the argument after the option: its line on success, the
+// error line on failure.
+int runReferenceCheck(void (*check)(const QString&), const QStringList& arguments, const QString& passed) {
     try {
-        FeatureDiagnostics::checkWaveformAudio(arguments.at(2));
+        check(arguments.at(2));
     } catch (...) {
         writeText(stderr, errorLine(std::current_exception()));
         return 1;
     }
-    writeText(stdout, QStringLiteral("Tavo real-voice waveform diagnostic passed\n"));
+    writeText(stdout, passed + QLatin1Char('\n'));
     return 0;
+}
+
+} // namespace
+
+int runSelfTestSplashArtwork(const QStringList& arguments) {
+    return runReferenceCheck(&FeatureDiagnostics::checkSplashArtwork, arguments,
+                             QStringLiteral("Tavo splash artwork diagnostic passed"));
+}
+
+int runSelfTestVoiceStudioHero(const QStringList& arguments) {
+    return runReferenceCheck(&FeatureDiagnostics::checkVoiceStudioHero, arguments,
+                             QStringLiteral("Tavo Voice Studio hero diagnostic passed"));
+}
+
+int runSelfTestVoiceEnrollment(const QStringList& arguments) {
+    return runReferenceCheck(&FeatureDiagnostics::checkVoiceEnrollment, arguments,
+                             QStringLiteral("Tavo voice enrollment diagnostic passed"));
+}
+
+int runSelfTestWaveformAudio(const QStringList& arguments) {
+    return runReferenceCheck(&FeatureDiagnostics::checkWaveformAudio, arguments,
+                             QStringLiteral("Tavo real-voice waveform diagnostic passed"));
 }
 
 int runSelfTestFeatures(const QStringList&) { return runFeatureChecks(featureChecks()); }

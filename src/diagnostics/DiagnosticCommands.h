@@ -22,6 +22,12 @@ std::optional<int> previewPageArgument(const QStringList& arguments);
 // The history and dictionary pages in their own windows, over the (scratch) stores; until quit.
 int runPreviewHistory(const QStringList& arguments);
 int runPreviewDictionary(const QStringList& arguments);
+// "--self-test-splash-artwork IMAGE", "--self-test-voice-studio-hero IMAGE",
+// "--self-test-voice-enrollment TEXT": the artwork and the enrollment passage against the
+// delivered files.
+int runSelfTestSplashArtwork(const QStringList& arguments);
+int runSelfTestVoiceStudioHero(const QStringList& arguments);
+int runSelfTestVoiceEnrollment(const QStringList& arguments);
 // "--self-test-waveform-audio PATH": a real recording against the voice halo's headroom.
 int runSelfTestWaveformAudio(const QStringList& arguments);
 // "--self-test-features": every feature check of this build, in order, up to the first failure.

@@ -95,6 +95,18 @@ void checkGuidedWorkbench();
 void checkMeetingExports();
 void checkModelFileIntegrity();
 
+// File transcript exports, the Voice Studio page and the joining of generated voice sections.
+void checkFileTranscriptExports();
+void checkVoiceStudio();
+void checkVoiceSectionJoining();
+
+// Checks against a reference file the caller supplies: the What's New splash artwork and the
+// Voice Studio hero artwork (any image format Qt reads) and the full enrollment passage (UTF-8
+// text), each with the layout of the page that shows it.
+void checkSplashArtwork(const QString& referencePath);
+void checkVoiceStudioHero(const QString& referencePath);
+void checkVoiceEnrollment(const QString& fullScriptReferencePath);
+
 // The mean wall time, in seconds, of one context-vocabulary pass over a dictated sentence
 // against 2,002 terms, with the vocabulary step switched on for the run.
 double benchmarkPostProcessing(int iterations);

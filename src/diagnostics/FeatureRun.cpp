@@ -11,14 +11,16 @@ namespace tavo {
 std::span<const FeatureCheck> featureChecks() {
     namespace F = FeatureDiagnostics;
     const auto check = [](const char* name, void (*run)()) { return FeatureCheck{QString::fromLatin1(name), run}; };
-    // The file export, workbench, window interaction, Voice Studio and voice section checks join
-    // at their places (6, 16, 17, 18 and 20) once their pages and engine are part of the build.
+    // The fixed order of the feature self-test, which the first failure ends; its verdicts are
+    // compared run to run, so a check keeps its place. The workbench check takes its own (16)
+    // between checkPhraseBoundaries and checkWindowInteractions once it is part of the build.
     static const std::vector<FeatureCheck> checks = {
         check("checkDarkOnlyAppearance", &F::checkDarkOnlyAppearance),
         check("checkCorrectionMemory", &F::checkCorrectionMemory),
         check("checkVoiceSnippets", &F::checkVoiceSnippets),
         check("checkContextVocabulary", &F::checkContextVocabulary),
         check("checkMeetingExports", &F::checkMeetingExports),
+        check("checkFileTranscriptExports", &F::checkFileTranscriptExports),
         check("checkDictationMenuCopy", &F::checkDictationMenuCopy),
         check("checkTavoCheckup", &F::checkTavoCheckup),
         check("checkUndoAndRetry", &F::checkUndoAndRetry),
@@ -30,7 +32,9 @@ std::span<const FeatureCheck> featureChecks() {
         check("checkPhraseBoundaries", &F::checkPhraseBoundaries),
         check("checkGuidedWorkbench", &F::checkGuidedWorkbench),
         check("checkWindowInteractions", &F::checkWindowInteractions),
+        check("checkVoiceStudio", &F::checkVoiceStudio),
         check("checkModelFileIntegrity", &F::checkModelFileIntegrity),
+        check("checkVoiceSectionJoining", &F::checkVoiceSectionJoining),
     };
     return checks;
 }

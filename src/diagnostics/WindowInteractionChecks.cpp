@@ -1,4 +1,5 @@
 #include "diagnostics/WindowInteractionChecks.h"
+#include "diagnostics/WindowInteractionSteps.h"
 
 #include "core/Settings.h"
 #include "diagnostics/FeatureDiagnostics.h"
@@ -493,10 +494,11 @@ void checkWindowInteractions() {
     objects.meeting = std::make_unique<MeetingWindowController>();
     checkMeetingPage(*objects.meeting);
 
-    // Steps 9 and 10 belong here: the Personalization review on a correction store of the
-    // check's own, then the action rows of pages 2, 3 and 4. Their four windows, kept alive to
-    // the end, take their place in the window list of the mouse checks.
-    const std::vector<QWidget*> personalization;
+    // The Personalization review on a correction store of the check's own, then the action rows
+    // of pages 2, 3 and 4. Their four windows stay to the end, for the mouse checks.
+    const std::unique_ptr<PersonalizationSubjects> personalizationSubjects = checkPersonalizationReview();
+    checkPersonalizationActionRows(*personalizationSubjects);
+    const std::vector<QWidget*> personalization = personalizationWindows(*personalizationSubjects);
 
     objects.fileTranscription = std::make_unique<FileTranscriptionWindowController>();
     checkFileTranscriptionPage(*objects.fileTranscription);
@@ -507,11 +509,16 @@ void checkWindowInteractions() {
     objects.speakerEditor = std::make_unique<MeetingSpeakerEditorWindowController>(*objects.diagnosticMeeting);
     checkMeetingSpeakerEditor(*objects.speakerEditor);
 
-    // Steps 15 to 20 follow: native mouse tracking and hit testing over `windows` in this order,
-    // the Models page of `objects.models`, card depth and hardware buttons, focus rings, Select All.
+    // Every window the user can click in, then what is drawn the same way everywhere.
     objects.whatsNew = std::make_unique<WhatsNewWindowController>();
     objects.voiceStudio = std::make_unique<VoiceStudioWindowController>();
-    [[maybe_unused]] const std::vector<QWidget*> windows = interactiveWindows(objects, personalization);
+    const std::vector<QWidget*> windows = interactiveWindows(objects, personalization);
+    checkNativeMouseTracking(windows);
+    checkHitTesting(windows);
+    checkModelsLayout(*objects.models);
+    checkCardDepthAndHardwareButtons();
+    checkCustomButtonFocusRing();
+    checkSelectAllRouting();
 }
 
 } // namespace tavo::FeatureDiagnostics

@@ -55,7 +55,7 @@ std::vector<QWidget*> personalizationWindows(const PersonalizationSubjects& subj
 
 // No window drags by its background and the navigation button leaves presses to the toolkit.
 void checkNativeMouseTracking(const std::vector<QWidget*>& windows,
-                              bool navigationButtonHandlesPresses = TavoNavButton::handlesMousePressItself());
+                              bool navigationButtonHandlesPresses = TavoNavButton::handlesMouseItself());
 // Every actionable control of every window receives a click at its own centre.
 void checkHitTesting(const std::vector<QWidget*>& windows);
 // The compact Models page, on the card of the stored transcription model.

@@ -46,9 +46,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Whether this class takes mouse presses itself (declares its own mousePressEvent). It does
-    // not: press, drag-out and release stay with the toolkit's button tracking.
-    static constexpr bool handlesMousePressItself();
+    // Facts of the class itself, read by the self-tests: the button leaves press, drag and
+    // release to Qt's own click tracking (so a click behaves as everywhere else on the desktop)
+    // and only draws its pressed state.
+    static constexpr bool handlesMouseItself();
+    static constexpr bool drawsPressedState();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,8 +78,16 @@ private:
     TavoLayer* pressLayer_;
 };
 
-constexpr bool TavoActionButton::handlesMousePressItself() {
-    return std::is_same_v<decltype(&TavoActionButton::mousePressEvent), void (TavoActionButton::*)(QMouseEvent*)>;
+// A handler the class declares itself has its own class in its member-pointer type.
+constexpr bool TavoActionButton::handlesMouseItself() {
+    using Own = void (TavoActionButton::*)(QMouseEvent*);
+    return std::is_same_v<decltype(&TavoActionButton::mousePressEvent), Own> ||
+           std::is_same_v<decltype(&TavoActionButton::mouseReleaseEvent), Own> ||
+           std::is_same_v<decltype(&TavoActionButton::mouseMoveEvent), Own>;
+}
+
+constexpr bool TavoActionButton::drawsPressedState() {
+    return std::is_same_v<decltype(&TavoActionButton::paintEvent), void (TavoActionButton::*)(QPaintEvent*)>;
 }
 
 } // namespace tavo

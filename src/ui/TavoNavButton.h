@@ -36,9 +36,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Whether this class takes mouse presses itself (declares its own mousePressEvent). It does
-    // not: press, drag-out and release stay with the toolkit's button tracking.
-    static constexpr bool handlesMousePressItself();
+    // A fact of the class itself, read by the self-tests: press, drag-out and release stay with
+    // Qt's own click tracking.
+    static constexpr bool handlesMouseItself();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,8 +61,12 @@ private:
     mutable PaintParts parts_;
 };
 
-constexpr bool TavoNavButton::handlesMousePressItself() {
-    return std::is_same_v<decltype(&TavoNavButton::mousePressEvent), void (TavoNavButton::*)(QMouseEvent*)>;
+// A handler the class declares itself has its own class in its member-pointer type.
+constexpr bool TavoNavButton::handlesMouseItself() {
+    using Own = void (TavoNavButton::*)(QMouseEvent*);
+    return std::is_same_v<decltype(&TavoNavButton::mousePressEvent), Own> ||
+           std::is_same_v<decltype(&TavoNavButton::mouseReleaseEvent), Own> ||
+           std::is_same_v<decltype(&TavoNavButton::mouseMoveEvent), Own>;
 }
 
 } // namespace tavo

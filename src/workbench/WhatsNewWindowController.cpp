@@ -21,30 +21,6 @@ using WorkbenchPageParts::label;
 
 namespace {
 
-// The artwork, scaled to fit and clipped to a rounded square.
-class SplashArtworkView : public QLabel {
-public:
-    explicit SplashArtworkView(const QImage& image) : image_(image) { setFixedSize(340, 340); }
-    const QImage& image() const { return image_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (image_.isNull()) return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 30, 30);
-        painter.setClipPath(clip);
-        const QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-        const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-        painter.drawImage(target, image_);
-    }
-
-private:
-    QImage image_;
-};
-
 QImage splashImage() {
     QImage image = BundleResources::image(QStringLiteral("SplashArtwork"));
     if (!image.isNull()) return image;
@@ -53,6 +29,23 @@ QImage splashImage() {
 }
 
 } // namespace
+
+SplashArtworkView::SplashArtworkView(const QImage& image, QWidget* parent) : QLabel(parent), image_(image) {
+    setFixedSize(340, 340);
+}
+
+void SplashArtworkView::paintEvent(QPaintEvent*) {
+    if (image_.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 30, 30);
+    painter.setClipPath(clip);
+    const QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    painter.drawImage(target, image_);
+}
 
 QString WhatsNewWindowController::version(const BundleInformation& information) {
     return information.version.isEmpty() ? QStringLiteral("New") : information.version;

@@ -1,17 +1,32 @@
 #pragma once
 
+#include <QImage>
+#include <QLabel>
 #include <QObject>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class QLabel;
-
 namespace tavo {
 
 struct BundleInformation;
 class TavoCardView;
+
+// The splash artwork, scaled to fit and clipped to a rounded square. It keeps the image it was
+// given, so a check can compare it with the delivered artwork.
+class SplashArtworkView : public QLabel {
+    Q_OBJECT
+public:
+    explicit SplashArtworkView(const QImage& image, QWidget* parent = nullptr);
+    const QImage& image() const { return image_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage image_;
+};
 
 // The release notes of this version as a splash window: the artwork on the left, the version,
 // a headline, three feature rows and two buttons on the right.

@@ -1,6 +1,7 @@
 // Every feature check passes on this build and fails, with its own message, when the subject it
 // guards is broken: a store that forgets, an export with the wrong time format, a validator that
 // trusts the size alone.
+#include "app/ApplicationMenu.h"
 #include "core/Settings.h"
 #include "core/TavoError.h"
 #include "desktop/HotkeyManager.h"
@@ -87,6 +88,8 @@ protected:
 };
 
 TEST_F(FeatureChecksTest, EveryCheckOfThisBuildPasses) {
+    // The program installs its main menu before any self-test runs.
+    ApplicationMenu::install();
     for (const FeatureCheck& check : featureChecks())
         EXPECT_EQ(failureOf(check.run), QString()) << check.name.toStdString();
 }

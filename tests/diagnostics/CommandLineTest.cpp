@@ -52,8 +52,14 @@ TEST(CommandDispatchTest, FirstArgumentAndMinimumCountSelectTheMode) {
         {{"tavo", "--preview-personalization", "3"}, "--preview-personalization"},
         {{"tavo", "--preview-dictionary", "extra"}, "--preview-dictionary"},
         {{"tavo", "--self-test-waveform-audio", "voice.wav"}, "--self-test-waveform-audio"},
+        {{"tavo", "--self-test-splash-artwork", "splash.png"}, "--self-test-splash-artwork"},
+        {{"tavo", "--self-test-voice-studio-hero", "hero.png", "extra"}, "--self-test-voice-studio-hero"},
+        {{"tavo", "--self-test-voice-enrollment", "passage.txt"}, "--self-test-voice-enrollment"},
         // A required argument missing: not recognised, never an error.
         {{"tavo", "--self-test-waveform-audio"}, {}},
+        {{"tavo", "--self-test-splash-artwork"}, {}},
+        {{"tavo", "--self-test-voice-studio-hero"}, {}},
+        {{"tavo", "--self-test-voice-enrollment"}, {}},
         {{"tavo", "--transcribe-file"}, {}},
         // Exact, case-sensitive, and only the first argument counts.
         {{"tavo", "--Self-Test-Features"}, {}},

@@ -172,13 +172,26 @@ TEST(FeatureRunTest, ChecksOfThisBuildInTheirFixedOrder) {
     QStringList names;
     for (const FeatureCheck& check : featureChecks())
         names.append(check.name);
-    EXPECT_EQ(names, (QStringList{"checkDarkOnlyAppearance", "checkCorrectionMemory", "checkVoiceSnippets",
-                                  "checkContextVocabulary", "checkMeetingExports", "checkDictationMenuCopy",
-                                  "checkTavoCheckup", "checkUndoAndRetry", "checkDictationTransientRecovery",
-                                  "checkShortcutReleaseRecovery", "checkMeetingCapturePrivacy", "checkSupportBundle",
-                                  "checkFootprints", "checkPhraseBoundaries", "checkGuidedWorkbench",
+    EXPECT_EQ(names, (QStringList{"checkDarkOnlyAppearance",
+                                  "checkCorrectionMemory",
+                                  "checkVoiceSnippets",
+                                  "checkContextVocabulary",
+                                  "checkMeetingExports",
+                                  "checkFileTranscriptExports",
+                                  "checkDictationMenuCopy",
+                                  "checkTavoCheckup",
+                                  "checkUndoAndRetry",
+                                  "checkDictationTransientRecovery",
+                                  "checkShortcutReleaseRecovery",
+                                  "checkMeetingCapturePrivacy",
+                                  "checkSupportBundle",
+                                  "checkFootprints",
+                                  "checkPhraseBoundaries",
+                                  "checkGuidedWorkbench",
                                   "checkWindowInteractions",
-                                  "checkModelFileIntegrity"}));
+                                  "checkVoiceStudio",
+                                  "checkModelFileIntegrity",
+                                  "checkVoiceSectionJoining"}));
 }
 
 TEST(ErrorLineTest, EscapesTheMessageAsAStringLiteral) {

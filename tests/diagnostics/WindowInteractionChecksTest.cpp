@@ -2,6 +2,7 @@
 // when a page or the workbench's key loop is broken: a missing identifier, a wrong button size,
 // an action enabled in an empty page, a wrong tint, a loop that does not wrap.
 #include "diagnostics/WindowInteractionChecks.h"
+#include "app/ApplicationMenu.h"
 #include "core/Settings.h"
 #include "core/TavoError.h"
 #include "diagnostics/FeatureDiagnostics.h"
@@ -65,6 +66,8 @@ protected:
 };
 
 TEST_F(WindowInteractionChecksTest, TheWholeCheckPassesOnTheRealPages) {
+    // The program installs its main menu before any self-test runs.
+    ApplicationMenu::install();
     EXPECT_EQ(failureOf(&F::checkWindowInteractions), QString());
 }
 

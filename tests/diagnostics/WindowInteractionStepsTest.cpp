@@ -67,8 +67,8 @@ QString failed(const QString& promise) { return QStringLiteral("Feature diagnost
 
 // --- Presses are the toolkit's -------------------------------------------------------------------
 
-static_assert(!TavoNavButton::handlesMousePressItself());
-static_assert(!TavoActionButton::handlesMousePressItself());
+static_assert(!TavoNavButton::handlesMouseItself());
+static_assert(!TavoActionButton::handlesMouseItself());
 
 TEST(WindowInteractionSteps, APressAndReleaseClickTheKitButtons) {
     TavoActionButton action(QStringLiteral("Use Model"), TavoActionButton::Kind::hardware);

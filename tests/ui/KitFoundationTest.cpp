@@ -142,7 +142,8 @@ TEST(BundleResourcesTest, ArtworkIsThereAndCanBeMadeMissing) {
     EXPECT_GE(splash.width(), 680);
     const QImage hero = BundleResources::image(QStringLiteral("VoiceStudioHero"));
     ASSERT_FALSE(hero.isNull());
-    EXPECT_NEAR(double(hero.width()) / hero.height(), 2.0, 0.05);
+    // Drawn for the Voice Studio hero's 610 x 225 artwork frame, at twice its size.
+    EXPECT_EQ(hero.size(), QSize(1220, 450));
     for (const char* name : {"MenuBarIcon", "CorvantleTechnologies", "ApplicationIcon"})
         EXPECT_FALSE(BundleResources::image(QString::fromLatin1(name)).isNull()) << name;
     for (const char* name : {"", "NoSuchImage", "../artwork/MenuBarIcon", "symbols/waveform"})
