@@ -2,6 +2,7 @@
 // with stand-in pages, one PNG per state, to be looked at.
 #include "WorkbenchFixture.h"
 
+#include "support/PrivateXServer.h"
 #include "support/TestSupport.h"
 #include "ui/TavoApplication.h"
 #include "ui/TavoPalette.h"
@@ -13,12 +14,7 @@
 #include <QScreen>
 #include <QStyleFactory>
 
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tavo;
 using S = GuidedWorkbenchSection;
@@ -61,54 +57,17 @@ TEST(WorkbenchScreens, RoutesAsTheUserSeesThem) {
     shoot(f, QStringLiteral("workbench-page-focus"));
 }
 
-// An X server of the program's own, with room for the window.
-class PrivateXServer {
-public:
-    bool start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            // The server goes with this program, however it ends, and keeps no pipe of the runner open.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[16] = {};
-        const ssize_t n = pid_ > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
-        close(fds[0]);
-        if (n <= 0) return false;
-        qputenv("DISPLAY", QByteArray(":") + QByteArray(buffer, int(n)).trimmed());
-        return true;
-    }
-    ~PrivateXServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     tavo::test::isolateUserFolders();
-    PrivateXServer server;
-    if (!server.start()) {
+    // An X server of the program's own, with room for the window.
+    const tavo::test::PrivateXServer server;
+    if (!server.isRunning()) {
         std::fputs("Xvfb could not be started\n", stderr);
         return 1;
     }
+    qputenv("DISPLAY", server.display().toUtf8());
     TavoApplication app(argc, argv);
     TavoApplication::setOrganizationName(QStringLiteral("Tavo"));
     TavoApplication::setApplicationName(QStringLiteral("Tavo"));
