@@ -1,6 +1,7 @@
 // Every feature check passes on this build and fails, with its own message, when the subject it
 // guards is broken: a store that forgets, an export with the wrong time format, a validator that
 // trusts the size alone.
+#include "CheckFailure.h"
 #include "app/ApplicationMenu.h"
 #include "core/Settings.h"
 #include "core/TavoError.h"
@@ -36,17 +37,9 @@ namespace tavo {
 namespace {
 
 namespace F = FeatureDiagnostics;
+using test::failureOf;
 
 // The message a check failed with; empty when it passed.
-QString failureOf(const std::function<void()>& check) {
-    try {
-        check();
-    } catch (const TavoError& error) {
-        return error.message();
-    }
-    return {};
-}
-
 QString failed(const char* promise) {
     return QStringLiteral("Feature diagnostic failed: ") + QString::fromUtf8(promise);
 }

@@ -1,6 +1,7 @@
 // The file export, Voice Studio, section joining and reference-file checks: they pass on the real
 // pages with the repository's reference files, and a broken page or a different file fails each
 // with its exact line.
+#include "CheckFailure.h"
 #include "core/TavoError.h"
 #include "diagnostics/FeatureDiagnostics.h"
 #include "diagnostics/VoiceCheckSubjects.h"
@@ -29,17 +30,8 @@ namespace tavo {
 namespace {
 
 namespace F = FeatureDiagnostics;
-
-QString failureOf(const std::function<void()>& check) {
-    try {
-        check();
-    } catch (const TavoError& error) {
-        return error.message();
-    }
-    return {};
-}
-
-QString failed(const QString& promise) { return QStringLiteral("Feature diagnostic failed: ") + promise; }
+using test::failed;
+using test::failureOf;
 
 QString reference(const char* name) {
     return test::sourcePath(QStringLiteral("resources/reference/") + QString::fromLatin1(name));

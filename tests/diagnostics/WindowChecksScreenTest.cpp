@@ -1,5 +1,6 @@
 // On a screen smaller than the window checks need (1280 x 800, the test X server's size), the
 // checks say so instead of failing a correct page with a geometry line.
+#include "CheckFailure.h"
 #include "core/TavoError.h"
 #include "diagnostics/WindowInteractionChecks.h"
 #include "dictation/VoiceLevelMeter.h"
@@ -12,14 +13,7 @@
 namespace tavo {
 namespace {
 
-QString failureOf(const std::function<void()>& check) {
-    try {
-        check();
-    } catch (const TavoError& error) {
-        return error.message();
-    }
-    return {};
-}
+using test::failureOf;
 
 TEST(WindowChecksScreenTest, ASmallScreenIsNamedWithItsSize) {
     const QString line = QStringLiteral(

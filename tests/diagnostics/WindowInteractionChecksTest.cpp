@@ -2,6 +2,7 @@
 // when a page or the workbench's key loop is broken: a missing identifier, a wrong button size,
 // an action enabled in an empty page, a wrong tint, a loop that does not wrap.
 #include "diagnostics/WindowInteractionChecks.h"
+#include "CheckFailure.h"
 #include "app/ApplicationMenu.h"
 #include "core/Settings.h"
 #include "core/TavoError.h"
@@ -40,17 +41,8 @@ namespace tavo {
 namespace {
 
 namespace F = FeatureDiagnostics;
-
-QString failureOf(const std::function<void()>& check) {
-    try {
-        check();
-    } catch (const TavoError& error) {
-        return error.message();
-    }
-    return {};
-}
-
-QString failed(const QString& promise) { return QStringLiteral("Feature diagnostic failed: ") + promise; }
+using test::failed;
+using test::failureOf;
 
 QWidget* view(QWidget* window, const char* identifier) {
     QWidget* found = F::findView(window, QString::fromLatin1(identifier));

@@ -2,6 +2,7 @@
 // is broken: a renamed control, a button of the wrong size, a control covered by another view, a
 // card of the wrong size, a button drawing the system focus ring, a menu without Select All.
 #include "diagnostics/WindowInteractionSteps.h"
+#include "CheckFailure.h"
 #include "core/Settings.h"
 #include "core/TavoError.h"
 #include "diagnostics/FeatureDiagnostics.h"
@@ -53,17 +54,8 @@ namespace tavo {
 namespace {
 
 namespace F = FeatureDiagnostics;
-
-QString failureOf(const std::function<void()>& check) {
-    try {
-        check();
-    } catch (const TavoError& error) {
-        return error.message();
-    }
-    return {};
-}
-
-QString failed(const QString& promise) { return QStringLiteral("Feature diagnostic failed: ") + promise; }
+using test::failed;
+using test::failureOf;
 
 // --- Presses are the toolkit's -------------------------------------------------------------------
 

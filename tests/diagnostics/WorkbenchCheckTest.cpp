@@ -1,5 +1,6 @@
 // The workbench contract check passes on the real window and pages, and each deliberately broken
 // page fails it with the line that names the broken promise.
+#include "CheckFailure.h"
 #include "core/Settings.h"
 #include "core/TavoError.h"
 #include "diagnostics/FeatureDiagnostics.h"
@@ -27,17 +28,8 @@ namespace tavo {
 namespace {
 
 namespace F = FeatureDiagnostics;
-
-QString failureOf(const std::function<void()>& check) {
-    try {
-        check();
-    } catch (const TavoError& error) {
-        return error.message();
-    }
-    return {};
-}
-
-QString failed(const QString& promise) { return QStringLiteral("Feature diagnostic failed: ") + promise; }
+using test::failed;
+using test::failureOf;
 
 // A frame as the failure texts write it, for whole-pixel geometry.
 QString frameText(const QRect& r) {
