@@ -42,8 +42,7 @@ TavoActionButton::TavoActionButton(const QString& title, Kind kind, QWidget* par
     ring.color = P::accentText();
     ring.lineWidth = 1.5;
     ring.radius = 4;
-    connect(this, &QAbstractButton::pressed, this, [this] { pressedChanged(true); });
-    connect(this, &QAbstractButton::released, this, [this] { pressedChanged(false); });
+    TavoMotion::followPresses(*this, *pressLayer_);
     connect(pressLayer_, &TavoLayer::changed, this, qOverload<>(&QWidget::update));
     restyle();
 }
@@ -112,10 +111,6 @@ void TavoActionButton::updateRing() {
     update();
 }
 
-void TavoActionButton::pressedChanged(bool pressed) {
-    TavoMotion::setPointerPressed(pressed, *pressLayer_, isEnabled() && TavoMotion::isMouseInitiated());
-}
-
 QSize TavoActionButton::sizeHint() const {
     const QFontMetricsF metrics(font());
     const int width = int(std::ceil(metrics.horizontalAdvance(text())));
@@ -129,13 +124,7 @@ QSize TavoActionButton::minimumSizeHint() const { return {sizeHint().width() / 2
 void TavoActionButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal scale = pressLayer_->scaleX();
-    if (!qFuzzyCompare(scale, 1.0)) {
-        const QPointF centre = QRectF(rect()).center();
-        painter.translate(centre);
-        painter.scale(scale, scale);
-        painter.translate(-centre);
-    }
+    TavoMotion::applyPressScale(painter, QRectF(rect()), *pressLayer_);
     const QRectF bounds = QRectF(rect());
     QPainterPath shape;
     const qreal inset = borderWidth_ / 2;

@@ -62,7 +62,6 @@ protected:
 private:
     void restyle();
     void updateRing();
-    void pressedChanged(bool pressed);
 
     Kind kind_;
     QColor fill_;

@@ -8,9 +8,11 @@
 #include "ui/TavoPalette.h"
 #include "ui/TavoReduceMotion.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
@@ -59,6 +61,22 @@ void setPointerPressed(bool pressed, TavoLayer& layer, bool allowed) {
     const int duration = animates ? (pressed ? 100 : 140) : 0;
     const qreal scale = pressed && animates ? 0.985 : 1.0;
     layer.transition(layer.opacity(), scale, scale, duration);
+}
+
+void followPresses(QAbstractButton& button, TavoLayer& layer) {
+    QObject::connect(&button, &QAbstractButton::pressed, &layer,
+                     [&button, &layer] { setPointerPressed(true, layer, button.isEnabled() && isMouseInitiated()); });
+    QObject::connect(&button, &QAbstractButton::released, &layer,
+                     [&button, &layer] { setPointerPressed(false, layer, button.isEnabled() && isMouseInitiated()); });
+}
+
+void applyPressScale(QPainter& painter, const QRectF& bounds, const TavoLayer& layer) {
+    const qreal scale = layer.scaleX();
+    if (qFuzzyCompare(scale, 1.0)) return;
+    const QPointF centre = bounds.center();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
 }
 
 void setSelectionVisible(bool visible, TavoLayer& layer, bool animated) {

@@ -3,6 +3,10 @@
 #include <QEasingCurve>
 #include <QString>
 
+class QAbstractButton;
+class QPainter;
+class QRectF;
+
 class QWidget;
 
 namespace tavo {
@@ -29,6 +33,10 @@ void revealStateChange(QWidget* view);
 // Scales a control down to 0.985 while pressed, when `allowed` (enabled and pressed with the
 // left mouse button) and Reduce Motion is off; in every other case it stays at scale 1.
 void setPointerPressed(bool pressed, TavoLayer& layer, bool allowed);
+// Keeps `layer` in step with the button's presses, as setPointerPressed does for one press.
+void followPresses(QAbstractButton& button, TavoLayer& layer);
+// Scales what `painter` draws next about the centre of `bounds` by the layer's press scale.
+void applyPressScale(QPainter& painter, const QRectF& bounds, const TavoLayer& layer);
 
 // Shows (opacity 1, identity) or hides (opacity 0, vertical scale 0.72) a selection mark; it
 // moves over 0.14 s only when `animated`, the change came from the mouse and Reduce Motion is off.

@@ -32,12 +32,7 @@ TavoNavButton::TavoNavButton(const QString& title, const QString& symbol, QWidge
     indicator_->setScaleY(0.72);
     connect(indicator_, &TavoLayer::changed, this, qOverload<>(&QWidget::update));
     connect(pressLayer_, &TavoLayer::changed, this, qOverload<>(&QWidget::update));
-    connect(this, &QAbstractButton::pressed, this, [this] {
-        TavoMotion::setPointerPressed(true, *pressLayer_, isEnabled() && TavoMotion::isMouseInitiated());
-    });
-    connect(this, &QAbstractButton::released, this, [this] {
-        TavoMotion::setPointerPressed(false, *pressLayer_, isEnabled() && TavoMotion::isMouseInitiated());
-    });
+    TavoMotion::followPresses(*this, *pressLayer_);
     restyle(false);
 }
 
@@ -83,13 +78,7 @@ QSize TavoNavButton::minimumSizeHint() const { return {16 + 28, 40}; }
 void TavoNavButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal scale = pressLayer_->scaleX();
-    if (!qFuzzyCompare(scale, 1.0)) {
-        const QPointF centre = QRectF(rect()).center();
-        painter.translate(centre);
-        painter.scale(scale, scale);
-        painter.translate(-centre);
-    }
+    TavoMotion::applyPressScale(painter, QRectF(rect()), *pressLayer_);
     QPainterPath shape;
     const qreal inset = borderWidth_ / 2;
     shape.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);

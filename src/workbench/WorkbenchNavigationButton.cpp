@@ -39,12 +39,7 @@ WorkbenchNavigationButton::WorkbenchNavigationButton(GuidedWorkbenchSection sect
     indicator_->setScaleY(0.72);
     connect(indicator_, &TavoLayer::changed, this, qOverload<>(&QWidget::update));
     connect(pressLayer_, &TavoLayer::changed, this, qOverload<>(&QWidget::update));
-    connect(this, &QAbstractButton::pressed, this, [this] {
-        TavoMotion::setPointerPressed(true, *pressLayer_, isEnabled() && TavoMotion::isMouseInitiated());
-    });
-    connect(this, &QAbstractButton::released, this, [this] {
-        TavoMotion::setPointerPressed(false, *pressLayer_, isEnabled() && TavoMotion::isMouseInitiated());
-    });
+    TavoMotion::followPresses(*this, *pressLayer_);
     restyle(false);
 }
 
@@ -95,13 +90,7 @@ QSize WorkbenchNavigationButton::minimumSizeHint() const { return {int(2 * inset
 void WorkbenchNavigationButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal scale = pressLayer_->scaleX();
-    if (!qFuzzyCompare(scale, 1.0)) {
-        const QPointF centre = QRectF(rect()).center();
-        painter.translate(centre);
-        painter.scale(scale, scale);
-        painter.translate(-centre);
-    }
+    TavoMotion::applyPressScale(painter, QRectF(rect()), *pressLayer_);
     if (selectedPage_) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 8, 8);
