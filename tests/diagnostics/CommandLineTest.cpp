@@ -136,20 +136,6 @@ TEST(CommandDispatchTest, RowsKeepTheirOrderAndPreviewsAndSelfTestsRunIsolated) 
     }
 }
 
-// Every file under `folder` with a digest of its bytes.
-std::map<QString, QByteArray> snapshot(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            files[QDir(folder).relativeFilePath(path)] =
-                QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-    }
-    return files;
-}
-
 void write(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -169,7 +155,7 @@ protected:
         write(home + QStringLiteral("/data/Tavo/history.json"), R"([{"text": "my own words"}])");
         write(home + QStringLiteral("/data/Tavo/learning.json"), "{broken");
         write(home + QStringLiteral("/data/Tavo/footprints.json"), R"({"days": {}})");
-        before = snapshot(home);
+        before = test::folderSnapshot(home);
     }
 
     test::ProcessResult run(const QStringList& arguments) const {
@@ -239,7 +225,7 @@ TEST_F(DiagnosticModesTest, SelfTestsAndBenchmarkAsProcesses) {
                 << label << ": " << result.err.toStdString();
         }
         // The user's settings and files are as they were, and no scratch folder is left behind.
-        EXPECT_EQ(snapshot(home), before) << label;
+        EXPECT_EQ(test::folderSnapshot(home), before) << label;
         EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << label;
     }
 }
@@ -266,7 +252,7 @@ void DiagnosticModesTest::previewRunsUntilEndedFromOutside(const QStringList& ar
     }
     EXPECT_EQ(preview.exitStatus(), QProcess::NormalExit) << arguments.join(' ').toStdString();
     EXPECT_EQ(preview.exitCode(), 0) << arguments.join(' ').toStdString();
-    EXPECT_EQ(snapshot(home), before) << arguments.join(' ').toStdString();
+    EXPECT_EQ(test::folderSnapshot(home), before) << arguments.join(' ').toStdString();
     EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList())
         << arguments.join(' ').toStdString();
 }

@@ -17,19 +17,6 @@
 namespace tavo {
 namespace {
 
-std::map<QString, QByteArray> snapshot(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            files[QDir(folder).relativeFilePath(path)] =
-                QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-    }
-    return files;
-}
-
 QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes) {
     const QString path = folder + QLatin1Char('/') + name;
     QFile file(path);
@@ -56,7 +43,7 @@ protected:
                   "[General]\nappearanceMode=light\nactivationMode=toggle\nuseContextVocabulary=false\n");
         writeFile(home + QStringLiteral("/.local/share/Tavo"), QStringLiteral("history.json"),
                   R"([{"text": "my own words"}])");
-        before = snapshot(home);
+        before = test::folderSnapshot(home);
     }
 
     test::ProcessResult run(const QStringList& arguments) const {
@@ -70,7 +57,7 @@ protected:
 
     // The user's files are as they were and nothing is left in the temporary folder.
     void expectUntouched(const std::string& label) const {
-        EXPECT_EQ(snapshot(home), before) << label;
+        EXPECT_EQ(test::folderSnapshot(home), before) << label;
         EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << label;
     }
 

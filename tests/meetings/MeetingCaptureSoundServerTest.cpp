@@ -49,6 +49,19 @@ std::optional<Extent> soundExtent(const std::vector<float>& samples) {
                   crossings / (count / rate)};
 }
 
+// One second of a 440 Hz tone at half scale, in stereo at 44.1 kHz as players deliver it; its
+// path, or empty when sox could not write it.
+QString writeTone(const QString& folder) {
+    const QString tone = folder + QStringLiteral("/tone.wav");
+    const int status =
+        test::runProcess(QStringLiteral("sox"),
+                         {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                          QStringLiteral("2"), tone, QStringLiteral("synth"), QStringLiteral("1.0"),
+                          QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")})
+            .exitCode;
+    return status == 0 ? tone : QString();
+}
+
 QStringList threadNames() {
     QStringList names;
     for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -115,15 +128,9 @@ TEST_F(MeetingCaptureSoundServerTest, WhatThePcPlaysIsTheSystemTrackWhileTheMicr
     const QString folder = test::makeScratchDir(QStringLiteral("sounds"));
     const QString speech = test::speakToWav(folder, QStringLiteral("speech.wav"),
                                             QStringLiteral("I will send the proposal on Friday, after the review."));
-    const QString tone = folder + QStringLiteral("/tone.wav");
+    const QString tone = writeTone(folder);
     ASSERT_FALSE(speech.isEmpty());
-    ASSERT_EQ(
-        test::runProcess(QStringLiteral("sox"),
-                         {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-                          QStringLiteral("2"), tone, QStringLiteral("synth"), QStringLiteral("1.0"),
-                          QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")})
-            .exitCode,
-        0);
+    ASSERT_FALSE(tone.isEmpty());
 
     makeSession();
     ASSERT_EQ(start(), std::nullopt);
@@ -234,14 +241,8 @@ TEST_F(MeetingCaptureSoundServerTest, AnOutputRemovedMidMeetingIsReportedAndTheM
 // the system track follows the default output each time and never reports a loss.
 TEST_F(MeetingCaptureSoundServerTest, TheSystemTrackFollowsTheDefaultOutput) {
     startPrivateServer();
-    const QString tone = test::makeScratchDir(QStringLiteral("sounds")) + QStringLiteral("/tone.wav");
-    ASSERT_EQ(
-        test::runProcess(QStringLiteral("sox"),
-                         {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-                          QStringLiteral("2"), tone, QStringLiteral("synth"), QStringLiteral("1.0"),
-                          QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")})
-            .exitCode,
-        0);
+    const QString tone = writeTone(test::makeScratchDir(QStringLiteral("sounds")));
+    ASSERT_FALSE(tone.isEmpty());
     const auto play = [&](const QString& sink) {
         QProcess player;
         player.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, tone});

@@ -1,8 +1,11 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -12,6 +15,19 @@
 #include <memory>
 
 namespace tavo::test {
+
+std::map<QString, QByteArray> folderSnapshot(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            files[QDir(folder).relativeFilePath(path)] =
+                QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+    return files;
+}
 namespace {
 
 std::unique_ptr<QTemporaryDir>& root() {
@@ -25,7 +41,8 @@ void isolateUserFolders() {
     if (root()) return;
     root() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tavo-test-XXXXXX"));
     const QString base = root()->path();
-    for (const char* name : {"config", "data", "cache", "runtime"}) QDir(base).mkpath(QString::fromLatin1(name));
+    for (const char* name : {"config", "data", "cache", "runtime"})
+        QDir(base).mkpath(QString::fromLatin1(name));
     QFile::setPermissions(base + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ::setenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")).constData(), 1);
     ::setenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")).constData(), 1);

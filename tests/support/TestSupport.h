@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <ostream>
 
 namespace tavo::test {
@@ -16,6 +17,9 @@ void isolateUserFolders();
 QString scratchRoot();
 // A new empty folder under the scratch root.
 QString makeScratchDir(const QString& prefix = QStringLiteral("dir"));
+// Every file under `folder` (hidden ones too, at any depth) with a digest of its bytes: two
+// snapshots are equal exactly when nothing in the folder was added, removed or changed.
+std::map<QString, QByteArray> folderSnapshot(const QString& folder);
 
 // The path of the built tavo executable.
 QString tavoBinary();
