@@ -197,8 +197,8 @@ TEST(ReferenceChecksTest, RealPagesPassWithTheDeliveredFiles) {
     EXPECT_EQ(failureOf([] { F::checkSplashArtwork(reference("SplashArtwork.png")); }), QString());
     EXPECT_EQ(failureOf([] { F::checkVoiceStudioHero(reference("VoiceStudioHero.png")); }), QString());
     EXPECT_EQ(failureOf([] { F::checkVoiceEnrollment(reference("full-enrollment-script.txt")); }), QString());
-    // The files are the program's own artwork, so a changed drawing shows up here; its new
-    // rendering is left for whoever decides it is the one to deliver.
+    // The bundle carries its own copy of the delivered pictures: a picture replaced in one place
+    // and not the other shows up here; what the program shows is saved in the temp folder.
     for (const char* name : {"SplashArtwork", "VoiceStudioHero"}) {
         const QString file = QString::fromLatin1(name) + QStringLiteral(".png");
         const QImage delivered(reference(file.toLatin1().constData()));
