@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -701,6 +703,40 @@ TEST_F(AppDelegateTest, TheMeetingAndFilePagesAreHostedOnTheirRoutes) {
     }
     EXPECT_TRUE(delegate->canCloseWorkbench()) << "nothing records";
     delegate->workbench().window()->hide();
+}
+
+// Every one of the workbench's routes has a real page of its own, hosted where the route says.
+TEST_F(AppDelegateTest, EveryWorkbenchRouteHostsItsOwnPage) {
+    launch();
+    makeReady();
+    // The windows the launch opens by itself (the home, then What's New on the About page) come first.
+    GuidedWorkbenchWindowController& workbench = delegate->workbench();
+    waitUntil([&] { return workbench.isShowing(GuidedWorkbenchSection::settings, 7); }, std::chrono::seconds(3));
+    std::set<QWidget*> pages;
+    int routes = 0;
+    for (const GuidedWorkbenchSection section : GuidedWorkbench::allSections()) {
+        for (int subpage = 0; subpage < int(GuidedWorkbench::info(section).subpages.size()); ++subpage) {
+            const QString name = GuidedWorkbench::info(section).rawValue + QLatin1Char(' ') + QString::number(subpage);
+            ++routes;
+            const std::optional<GuidedWorkbenchSurface> surface =
+                workbench.onRouteChange(GuidedWorkbenchRoute(section, subpage));
+            ASSERT_TRUE(surface && surface->view) << name.toStdString();
+            // The Dictation settings page is the dictation section's second subpage too.
+            const bool sharedByDesign = section == GuidedWorkbenchSection::settings && subpage == 1;
+            EXPECT_TRUE(pages.insert(surface->view.data()).second || sharedByDesign)
+                << name.toStdString() << " shares a page";
+            delegate->openWorkbench(section, subpage);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(workbench.isShowing(section, subpage))
+                << name.toStdString() << " shows " << int(workbench.route.section) << "/" << workbench.route.subpage
+                << " visible " << workbench.window()->isVisible();
+            EXPECT_TRUE(workbench.currentWrapper() && workbench.currentWrapper()->isAncestorOf(surface->view))
+                << name.toStdString() << " is not the hosted page";
+            EXPECT_TRUE(surface->view->isVisibleTo(workbench.window())) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(routes, 22);
+    workbench.window()->hide();
 }
 
 TEST_F(AppDelegateTest, TheReadinessLineFollowsTheEngine) {
