@@ -5,6 +5,7 @@
 #include "diagnostics/FeatureDiagnostics.h"
 #include "diagnostics/FeatureRun.h"
 #include "diagnostics/OverlayModes.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,26 +121,7 @@ TEST(DiagnosticHelpersTest, SymmetricActionRows) {
     }
 }
 
-// What the runner wrote to one of its streams.
-class Captured {
-public:
-    Captured() : file_(std::tmpfile()) {}
-    ~Captured() { std::fclose(file_); }
-    Captured(const Captured&) = delete;
-    Captured& operator=(const Captured&) = delete;
-    std::FILE* stream() const { return file_; }
-    QString text() const {
-        std::rewind(file_);
-        QByteArray bytes;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
-            bytes.append(buffer, static_cast<qsizetype>(n));
-        return QString::fromUtf8(bytes);
-    }
-
-private:
-    std::FILE* file_;
-};
+using Captured = test::CapturedStream;
 
 TEST(FeatureRunTest, StopsAtTheFirstFailureWithOneErrorLine) {
     std::vector<int> ran;

@@ -4,6 +4,7 @@
 #include "diagnostics/DiagnosticDictationController.h"
 #include "diagnostics/OverlayModes.h"
 #include "dictation/HUDPanel.h"
+#include "support/TestSupport.h"
 
 #include <QDateTime>
 
@@ -14,26 +15,7 @@
 namespace tavo {
 namespace {
 
-// One stream of the self-test, read back afterwards.
-class Captured {
-public:
-    Captured() : file_(std::tmpfile()) {}
-    ~Captured() { std::fclose(file_); }
-    Captured(const Captured&) = delete;
-    Captured& operator=(const Captured&) = delete;
-    std::FILE* stream() const { return file_; }
-    QString text() const {
-        std::rewind(file_);
-        QByteArray bytes;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
-            bytes.append(buffer, static_cast<qsizetype>(n));
-        return QString::fromUtf8(bytes);
-    }
-
-private:
-    std::FILE* file_;
-};
+using Captured = test::CapturedStream;
 
 struct OverlayThatStays : HUDPanel {
     void hide() override {}

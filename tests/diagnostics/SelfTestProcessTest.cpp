@@ -120,8 +120,9 @@ TEST_F(SelfTestProcessTest, ReferenceOptionsPassWithTheDeliveredFilesOnly) {
         EXPECT_FALSE(result.crashed || result.timedOut) << label;
         EXPECT_EQ(result.exitCode, c.exitCode) << label << "\n" << result.err.toStdString();
         EXPECT_EQ(QString::fromUtf8(result.out), c.out) << label;
-        if (!c.errEnd.isEmpty())
+        if (!c.errEnd.isEmpty()) {
             EXPECT_TRUE(QString::fromUtf8(result.err).endsWith(c.errEnd)) << label << ": " << result.err.toStdString();
+        }
         expectUntouched(label);
     }
 }

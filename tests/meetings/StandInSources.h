@@ -15,6 +15,19 @@ struct StandInSource {
     std::optional<TavoError> startFailure;
     AudioCapture::Handlers handlers;
 
+    // What both kinds of source do when asked to start and to stop.
+    void start(AudioCapture::Handlers given) {
+        std::lock_guard guard(lock);
+        ++starts;
+        if (startFailure) throw *startFailure;
+        handlers = std::move(given);
+        running = true;
+    }
+    void stop() {
+        std::lock_guard guard(lock);
+        running = false;
+        handlers = {};
+    }
     bool isRunning() {
         std::lock_guard guard(lock);
         return running;
@@ -33,18 +46,8 @@ class StandInMicrophone final : public AudioCapture {
 public:
     explicit StandInMicrophone(StandInSource& state) : state_(state) {}
     void open(const std::optional<QString>&) override {}
-    void begin(Handlers handlers) override {
-        std::lock_guard guard(state_.lock);
-        ++state_.starts;
-        if (state_.startFailure) throw *state_.startFailure;
-        state_.handlers = std::move(handlers);
-        state_.running = true;
-    }
-    void stop() override {
-        std::lock_guard guard(state_.lock);
-        state_.running = false;
-        state_.handlers = {};
-    }
+    void begin(Handlers handlers) override { state_.start(std::move(handlers)); }
+    void stop() override { state_.stop(); }
 
 private:
     StandInSource& state_;
@@ -53,18 +56,8 @@ private:
 class StandInSystemAudio final : public SystemAudioCapture {
 public:
     explicit StandInSystemAudio(StandInSource& state) : state_(state) {}
-    void start(Handlers handlers) override {
-        std::lock_guard guard(state_.lock);
-        ++state_.starts;
-        if (state_.startFailure) throw *state_.startFailure;
-        state_.handlers = std::move(handlers);
-        state_.running = true;
-    }
-    void stop() override {
-        std::lock_guard guard(state_.lock);
-        state_.running = false;
-        state_.handlers = {};
-    }
+    void start(Handlers handlers) override { state_.start(std::move(handlers)); }
+    void stop() override { state_.stop(); }
 
 private:
     StandInSource& state_;

@@ -29,35 +29,6 @@ void feedChunks(AudioSampleFeed& feed, int count) {
         feed.append(chunk);
 }
 
-// Redirects this process's standard error into a file while it lives.
-class StderrCapture {
-public:
-    StderrCapture() : path_(test::makeScratchDir(QStringLiteral("stderr")) + QStringLiteral("/err.txt")) {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        std::FILE* file = std::fopen(QFile::encodeName(path_).constData(), "w");
-        ::dup2(::fileno(file), STDERR_FILENO);
-        std::fclose(file);
-    }
-    ~StderrCapture() { restore(); }
-    QString text() {
-        restore();
-        QFile file(path_);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    QString path_;
-    int saved_ = -1;
-};
-
 class LiveSessionTest : public ::testing::Test {
 protected:
     // Starts a session on `feed`, recording updates and checking they arrive on the main thread.
@@ -162,7 +133,7 @@ TEST_F(LiveSessionTest, FailingPassIsLoggedAndTheLoopGoesOn) {
     failedPasses = 1;
     QString log;
     {
-        StderrCapture capture;
+        test::StandardErrorCapture capture;
         start(session, feed);
         ASSERT_TRUE(waitForEnd());
         log = capture.text();

@@ -11,10 +11,55 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include <unistd.h>
+
 namespace tavo::test {
+
+CapturedStream::CapturedStream() : file_(std::tmpfile()) {}
+
+CapturedStream::~CapturedStream() {
+    if (file_) std::fclose(file_);
+}
+
+QString CapturedStream::text() const {
+    if (!file_) return {};
+    std::rewind(file_);
+    QByteArray bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    return QString::fromUtf8(bytes);
+}
+
+StandardErrorCapture::StandardErrorCapture()
+    : path_(makeScratchDir(QStringLiteral("stderr")) + QStringLiteral("/err.txt")) {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    if (std::FILE* file = std::fopen(QFile::encodeName(path_).constData(), "w")) {
+        ::dup2(::fileno(file), STDERR_FILENO);
+        std::fclose(file);
+    }
+}
+
+StandardErrorCapture::~StandardErrorCapture() { restore(); }
+
+QString StandardErrorCapture::text() {
+    restore();
+    QFile file(path_);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void StandardErrorCapture::restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+}
 
 std::map<QString, QByteArray> folderSnapshot(const QString& folder) {
     std::map<QString, QByteArray> files;

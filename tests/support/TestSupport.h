@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -17,6 +18,36 @@ void isolateUserFolders();
 QString scratchRoot();
 // A new empty folder under the scratch root.
 QString makeScratchDir(const QString& prefix = QStringLiteral("dir"));
+// A stream for code that writes to a FILE* (standard output or error), read back afterwards.
+class CapturedStream {
+public:
+    CapturedStream();
+    ~CapturedStream();
+    CapturedStream(const CapturedStream&) = delete;
+    CapturedStream& operator=(const CapturedStream&) = delete;
+    std::FILE* stream() const { return file_; }
+    QString text() const;
+
+private:
+    std::FILE* file_;
+};
+
+// Everything this process writes to its standard error (file descriptor 2, also what libraries
+// print with fprintf) while it lives; text() ends the capture and returns it.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture();
+    ~StandardErrorCapture();
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    QString text();
+
+private:
+    void restore();
+    QString path_;
+    int saved_ = -1;
+};
+
 // Every file under `folder` (hidden ones too, at any depth) with a digest of its bytes: two
 // snapshots are equal exactly when nothing in the folder was added, removed or changed.
 std::map<QString, QByteArray> folderSnapshot(const QString& folder);

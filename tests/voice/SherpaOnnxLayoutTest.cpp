@@ -18,33 +18,8 @@ namespace {
 
 const QString libraryPath = QStringLiteral(TAVO_VOICE_RUNTIME_LIBRARY);
 
-// Everything written to standard error (the library prints with fprintf) while it lives.
-class StandardErrorCapture {
-public:
-    StandardErrorCapture() {
-        file_.open();
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        ::dup2(file_.handle(), STDERR_FILENO);
-    }
-    ~StandardErrorCapture() { restore(); }
-    QString text() {
-        restore();
-        QFile read(file_.fileName());
-        return read.open(QIODevice::ReadOnly) ? QString::fromUtf8(read.readAll()) : QString();
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
+// The library prints with fprintf.
+using test::StandardErrorCapture;
 
 TEST(SherpaOnnxLayoutTest, EveryFieldIsReadUnderItsOwnName) {
     const auto library = SherpaOnnxLibrary::open(libraryPath);
