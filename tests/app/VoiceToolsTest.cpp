@@ -24,24 +24,11 @@ namespace {
 
 // A tool's two streams, written to temporary files and read back.
 struct CapturedOutput {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ~CapturedOutput() {
-        std::fclose(out);
-        std::fclose(err);
-    }
-    ToolOutput tool() const { return {out, err}; }
-    static QString read(std::FILE* stream) {
-        std::fflush(stream);
-        std::rewind(stream);
-        QByteArray bytes;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
-            bytes.append(buffer, static_cast<qsizetype>(n));
-        return QString::fromUtf8(bytes);
-    }
-    QString stdout_() const { return read(out); }
-    QString stderr_() const { return read(err); }
+    test::CapturedStream out;
+    test::CapturedStream err;
+    ToolOutput tool() const { return {out.stream(), err.stream()}; }
+    QString stdout_() const { return out.text(); }
+    QString stderr_() const { return err.text(); }
 };
 
 QString errorLine(const QString& message) { return QStringLiteral("Error: TavoError(message: \"%1\")\n").arg(message); }
