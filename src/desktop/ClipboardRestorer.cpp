@@ -15,14 +15,23 @@ void ClipboardRestorer::offer(const QString& text, bool secure, std::optional<Pa
         lent_ = true;
     }
     timer_.stop();
+    awaitRead_ = false;
     offered_ = text;
     offeredSecure_ = secure;
     const bool takenBack = secure || !original_.isEmpty();
     pasteboard_.offerText(text, takenBack);
 }
 
-void ClipboardRestorer::giveBackAfter(std::chrono::milliseconds delay) {
-    if (lent_) timer_.start(delay);
+void ClipboardRestorer::giveBackAfter(std::chrono::milliseconds delay, bool awaitRead) {
+    if (!lent_) return;
+    awaitRead_ = awaitRead;
+    readDeadline_ = std::chrono::steady_clock::now() + readLimit;
+    timer_.start(delay);
+}
+
+bool ClipboardRestorer::stillAwaitingRead() {
+    return awaitRead_ && pasteboard_.offerReads() == 0 && pasteboard_.holdsOwnText(offered_) &&
+           std::chrono::steady_clock::now() < readDeadline_;
 }
 
 void ClipboardRestorer::leaveOffer() {
@@ -42,6 +51,7 @@ void ClipboardRestorer::leaveOffer() {
 
 void ClipboardRestorer::place(const QString& text, bool secure) {
     timer_.stop();
+    awaitRead_ = false;
     lent_ = false;
     offered_ = text;
     offeredSecure_ = secure;
@@ -50,6 +60,11 @@ void ClipboardRestorer::place(const QString& text, bool secure) {
 }
 
 void ClipboardRestorer::giveBack() {
+    if (stillAwaitingRead()) {
+        timer_.start(std::chrono::milliseconds(50));
+        return;
+    }
+    awaitRead_ = false;
     const PasteboardContents original = std::move(original_);
     original_ = {};
     lent_ = false;

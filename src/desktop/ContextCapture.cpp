@@ -40,9 +40,14 @@ void ContextCapture::capture(std::function<void(AppContextSnapshot)> done) {
         [access = services_.focusedText.get(), pid] {
             FieldDetails details;
             if (pid == 0 || !access) return details;
-            if (const auto element = access->focusedElement(pid)) {
+            const FocusedTextAccess::Lookup lookup = access->lookUpFocusedElement(pid);
+            if (const auto& element = lookup.element) {
                 details.isSecure = element->isSecure();
                 details.caretRect = caretOf(*element);
+            } else {
+                // The application did not answer in time (a busy machine): its field may be a
+                // password one, and then nothing of the dictation may stay anywhere.
+                details.isSecure = !lookup.answered;
             }
             return details;
         },

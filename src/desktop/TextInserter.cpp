@@ -69,8 +69,14 @@ void TextInserter::startNext() {
         });
 }
 
+// A password field, a private application or a private session: the dictation must not stay
+// on the clipboard either.
+bool TextInserter::keepsNothing(const std::optional<AppContextSnapshot>& context) {
+    return context && context->privacyPolicy() == PrivateSessionPolicy::nothing();
+}
+
 void TextInserter::paste(Insertion insertion, Preparation preparation) {
-    const bool secure = insertion.context && insertion.context->isSecureField;
+    const bool secure = keepsNothing(insertion.context);
     if (!preparation.trusted) {
         clipboard_.place(insertion.text, secure);
         finish(insertion, Result::copiedNeedsAccessibility);
@@ -86,13 +92,14 @@ void TextInserter::paste(Insertion insertion, Preparation preparation) {
         [this, insertion = std::move(insertion), anchor = std::move(preparation.anchor), primary](bool pasted) {
             // The PRIMARY selection is the user's current selection, not a place to paste from
             // later: it goes back either way.
-            if (primary) primary->giveBackAfter(pasted ? restoreDelay : std::chrono::milliseconds(0));
+            if (primary) primary->giveBackAfter(pasted ? restoreDelay : std::chrono::milliseconds(0), pasted);
             if (!pasted) {
                 clipboard_.leaveOffer();
                 finish(insertion, Result::copiedPasteFailed);
                 return;
             }
-            clipboard_.giveBackAfter(restoreDelay);
+            // The loan lasts until the target has fetched the text from the selection it pastes.
+            clipboard_.giveBackAfter(restoreDelay, primary == nullptr);
             if (anchor && observer_) observer_->observe(insertion.text, *anchor, insertion.context);
             finish(insertion, Result::inserted);
         });

@@ -42,8 +42,13 @@ public:
 
     // The time the target has to read the clipboard before the user's content comes back.
     static constexpr std::chrono::milliseconds restoreDelay{600};
-    // How long reading what the clipboard holds may take: the paste waits for it.
-    static constexpr std::chrono::milliseconds snapshotBudget{1000};
+    // How long reading what the clipboard holds may take: the paste waits for it. Generous, as
+    // an owner on a busy machine may take seconds to answer; one that never does costs the wait.
+    static constexpr std::chrono::milliseconds snapshotBudget{5000};
+
+    // The target keeps nothing (password field, private application, private session), so
+    // neither may the clipboard.
+    static bool keepsNothing(const std::optional<AppContextSnapshot>& context);
 
 private:
     struct Insertion {

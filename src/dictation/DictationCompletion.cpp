@@ -68,7 +68,7 @@ void DictationController::recordInHistory(const DictationJob& job, const QString
 void DictationController::deliver(const DictationJob& job, const QString& text, const QString& finalText) {
     const AppContextSnapshot& context = job.target->snapshot();
     if (!targetIsInFront(context)) {
-        parts_.desktop->leaveOnClipboard(finalText, context.isSecureField);
+        parts_.desktop->leaveOnClipboard(finalText, context.privacyPolicy() == PrivateSessionPolicy::nothing());
         recordInHistory(job, text);
         endOnClipboard(copiedReturnMessage);
         return;

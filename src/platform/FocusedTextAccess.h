@@ -24,7 +24,8 @@ class AccessibleTextElement {
 public:
     virtual ~AccessibleTextElement() = default;
 
-    // The field is for a password.
+    // The field is for a password, or the application could not say (what may be a password
+    // is treated as one).
     virtual bool isSecure() = 0;
     // The whole text; nothing when it cannot be read.
     virtual std::optional<QString> value() = 0;
@@ -51,6 +52,16 @@ public:
     virtual bool enable() = 0;
     // The focused element of the process's active window; null when there is none.
     virtual std::shared_ptr<AccessibleTextElement> focusedElement(std::int32_t processIdentifier) = 0;
+
+    struct Lookup {
+        std::shared_ptr<AccessibleTextElement> element;
+        // The application answered every question of the search. When it did not (too slow,
+        // an error), a missing element may be a password field that was not found in time.
+        bool answered = true;
+    };
+    virtual Lookup lookUpFocusedElement(std::int32_t processIdentifier) {
+        return {focusedElement(processIdentifier), true};
+    }
 };
 
 } // namespace tavo

@@ -32,6 +32,9 @@ public:
     virtual void offerText(const QString& text, bool secret) = 0;
     // The clipboard still holds this offer of ours: nobody has copied anything since.
     virtual bool holdsOwnText(const QString& text) = 0;
+    // How many times other applications have fetched the text of our last offer: a paste has
+    // read it once this moves after the keystroke.
+    virtual int offerReads() = 0;
     virtual void restore(const PasteboardContents& contents) = 0;
     virtual void clear() = 0;
 };

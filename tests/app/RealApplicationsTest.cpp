@@ -1,7 +1,8 @@
 // Dictation into real desktop applications, as a user on a GNOME or Xfce desktop meets them: a
-// window manager, accessibility switched on for the desktop, and Debian's own editors, password
-// prompt and terminals. Tavo must not freeze on a toolkit's accessibility, the text must land
-// with the paste keystroke each application accepts, and a password must leave no trace.
+// window manager, accessibility switched on for the desktop, Debian's own editors, password
+// prompt and terminals, and every core busy (a compile, a browser). Tavo must not freeze on a
+// toolkit's accessibility, the text must land with the paste keystroke each application
+// accepts, what the user had copied must come back exactly, and a password must leave no trace.
 #include "RealDesktop.h"
 #include "TavoProcess.h"
 #include "X11Probe.h"
@@ -17,13 +18,19 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QColor>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <X11/keysym.h>
+
+#include <sched.h>
+
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -49,7 +56,15 @@ struct RealApplication {
     QStringList environment = {};
 };
 
-std::ostream& operator<<(std::ostream& os, const RealApplication& application) { return os << application.name; }
+// What the user had copied before dictating.
+enum class ClipboardBefore { text, image, nothing };
+
+struct Road {
+    const RealApplication* application;
+    ClipboardBefore before;
+};
+
+std::ostream& operator<<(std::ostream& os, const Road& road) { return os << road.application->name; }
 
 const QString catIntoFile = QStringLiteral("cat > '%FILE%'");
 
@@ -84,12 +99,68 @@ const RealApplication applications[] = {
     {"QtTestApplication", {}, {}, {}, Readback::testField},
 };
 
-class RealApplicationsTest : public ::testing::TestWithParam<RealApplication> {
+const Road roads[] = {
+    {&applications[0], ClipboardBefore::text},    {&applications[0], ClipboardBefore::image},
+    {&applications[0], ClipboardBefore::nothing}, {&applications[1], ClipboardBefore::text},
+    {&applications[2], ClipboardBefore::text},    {&applications[2], ClipboardBefore::image},
+    {&applications[2], ClipboardBefore::nothing}, {&applications[3], ClipboardBefore::text},
+    {&applications[4], ClipboardBefore::text},    {&applications[5], ClipboardBefore::text},
+};
+
+const QString copiedText = QStringLiteral("keepme");
+
+// Busy loops on every core while it lives, as a compile or a browser makes them on a desktop.
+class BusyCores {
+public:
+    BusyCores() {
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        for (int i = 0; i < cores; ++i) {
+            auto loop = std::make_unique<QProcess>();
+            // On every core, whatever this process was limited to.
+            loop->setChildProcessModifier([cores] {
+                cpu_set_t all;
+                CPU_ZERO(&all);
+                for (int cpu = 0; cpu < cores && cpu < CPU_SETSIZE; ++cpu)
+                    CPU_SET(cpu, &all);
+                sched_setaffinity(0, sizeof all, &all);
+            });
+            loop->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            loops_.push_back(std::move(loop));
+        }
+    }
+    ~BusyCores() {
+        for (auto& loop : loops_) {
+            loop->kill();
+            loop->waitForFinished(3000);
+        }
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> loops_;
+};
+
+// The CLIPBOARD selection as another program sees it, through xclip.
+QByteArray clipboardAs(const QString& target) {
+    const test::ProcessResult read = test::runProcess(
+        QStringLiteral("xclip"),
+        {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"), QStringLiteral("-t"), target},
+        {}, 10s);
+    return read.exitCode == 0 ? read.out : QByteArray();
+}
+
+QStringList clipboardTargets() {
+    return QString::fromUtf8(clipboardAs(QStringLiteral("TARGETS"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+class RealApplicationsTest : public ::testing::TestWithParam<Road> {
 protected:
     void SetUp() override {
         if (!test::hasXServer()) GTEST_SKIP() << "no X server";
         if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus with the accessibility bus";
         if (!test::PrivateSoundServer::isInstalled()) GTEST_SKIP() << "pulseaudio is not installed";
+        if (!RealDesktop::hasProgram(QStringLiteral("xclip"))) GTEST_SKIP() << "xclip is not installed";
         ASSERT_TRUE(desktop.startWindowManager()) << desktop.error().toStdString();
         // A sound server of this test's own: Tavo mutes its output while it listens.
         ASSERT_TRUE(server.start()) << server.error().toStdString();
@@ -157,6 +228,55 @@ protected:
         test::waitUntil([] { return false; }, 1500ms);
     }
 
+    // What the user copied before dictating, held by another program as an editor or a browser
+    // holds it. Returns the bytes that must come back.
+    QByteArray copyBeforeDictating(ClipboardBefore before) {
+        // Nothing owns the clipboard (another test may have left something there).
+        QGuiApplication::clipboard()->setText(QStringLiteral("-"));
+        QGuiApplication::clipboard()->clear();
+        const QString folder = test::makeScratchDir(QStringLiteral("copied"));
+        QString file;
+        QStringList arguments{QStringLiteral("-selection"), QStringLiteral("clipboard")};
+        QByteArray bytes;
+        switch (before) {
+        case ClipboardBefore::nothing: return {};
+        case ClipboardBefore::text: {
+            file = folder + QStringLiteral("/copied.txt");
+            bytes = copiedText.toUtf8();
+            break;
+        }
+        case ClipboardBefore::image: {
+            file = folder + QStringLiteral("/copied.png");
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(QColor(200, 40, 90));
+            image.save(file);
+            arguments << QStringLiteral("-t") << QStringLiteral("image/png");
+            break;
+        }
+        }
+        if (bytes.isEmpty()) {
+            QFile read(file);
+            EXPECT_TRUE(read.open(QIODevice::ReadOnly));
+            bytes = read.readAll();
+        } else {
+            QFile write(file);
+            EXPECT_TRUE(write.open(QIODevice::WriteOnly));
+            write.write(bytes);
+        }
+        arguments << QStringLiteral("-i") << file;
+        // xclip goes on serving the selection in the background until someone else copies.
+        QProcess copy;
+        copy.setStandardOutputFile(QProcess::nullDevice());
+        copy.setStandardErrorFile(QProcess::nullDevice());
+        copy.start(QStringLiteral("xclip"), arguments);
+        EXPECT_TRUE(copy.waitForFinished(10000));
+        const QString target =
+            before == ClipboardBefore::image ? QStringLiteral("image/png") : QStringLiteral("UTF8_STRING");
+        EXPECT_TRUE(test::waitUntil([&] { return clipboardAs(target) == bytes; }, 10s))
+            << "xclip did not take the clipboard";
+        return bytes;
+    }
+
     // Holds Right Alt (the default shortcut, hold mode), speaks, lets go.
     void dictate() {
         UserKeyboard keyboard;
@@ -205,10 +325,12 @@ protected:
 };
 
 TEST_P(RealApplicationsTest, DictatedTextLandsAndTavoStaysResponsive) {
-    const RealApplication& app = GetParam();
+    const RealApplication& app = *GetParam().application;
+    const ClipboardBefore before = GetParam().before;
     if (app.readback != Readback::testField && !RealDesktop::hasProgram(app.program))
         GTEST_SKIP() << app.program.toStdString() << " is not installed (scripts/deps.sh installs it)";
     ASSERT_TRUE(RealDesktop::setAccessibility(true));
+    const BusyCores busy;
     ASSERT_NO_FATAL_FAILURE(startTavo());
 
     TestFieldApp field;
@@ -218,6 +340,7 @@ TEST_P(RealApplicationsTest, DictatedTextLandsAndTavoStaysResponsive) {
     } else {
         ASSERT_NO_FATAL_FAILURE(startApplication(app));
     }
+    const QByteArray copied = copyBeforeDictating(before);
 
     ASSERT_NO_FATAL_FAILURE(dictate());
     ASSERT_TRUE(tavo->waitForLog(QStringLiteral("Pasted into "), 30s)) << tavo->log().toStdString();
@@ -263,10 +386,6 @@ TEST_P(RealApplicationsTest, DictatedTextLandsAndTavoStaysResponsive) {
         ASSERT_TRUE(application->waitForFinished(10000));
         const QString entered = QString::fromUtf8(application->readAllStandardOutput()).trimmed();
         EXPECT_FALSE(entered.isEmpty());
-        // Nothing of the password stays on the clipboard once the paste is done.
-        test::waitUntil([] { return false; }, 1s);
-        const QString clipboard = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-        EXPECT_TRUE(clipboard.isEmpty() || !entered.contains(clipboard.trimmed())) << clipboard.toStdString();
         break;
     }
     case Readback::testField:
@@ -274,11 +393,41 @@ TEST_P(RealApplicationsTest, DictatedTextLandsAndTavoStaysResponsive) {
         EXPECT_EQ(field.value().trimmed(), history.front().trimmed());
         break;
     }
+
+    // What the user had copied comes back exactly, however slow the machine; with nothing copied
+    // before, the dictation stays for pasting again, but a password does not.
+    switch (before) {
+    case ClipboardBefore::text:
+    case ClipboardBefore::image: {
+        const QString target =
+            before == ClipboardBefore::image ? QStringLiteral("image/png") : QStringLiteral("UTF8_STRING");
+        QByteArray held;
+        EXPECT_TRUE(test::waitUntil([&] { return (held = clipboardAs(target)) == copied; }, 10s))
+            << "the clipboard offers " << clipboardTargets().join(QLatin1Char(' ')).toStdString() << " and holds \""
+            << clipboardAs(QStringLiteral("UTF8_STRING")).left(200).toStdString() << "\"";
+        break;
+    }
+    case ClipboardBefore::nothing: {
+        test::waitUntil([] { return false; }, 2s); // well past the give-back
+        const QString held = QString::fromUtf8(clipboardAs(QStringLiteral("UTF8_STRING")));
+        if (app.readback == Readback::password) {
+            EXPECT_TRUE(held.isEmpty()) << "the password stayed on the clipboard: " << held.toStdString();
+        } else {
+            ASSERT_FALSE(history.isEmpty());
+            EXPECT_EQ(held.trimmed(), history.front().trimmed());
+        }
+        break;
+    }
+    }
     expectTavoResponsive();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, RealApplicationsTest, ::testing::ValuesIn(applications),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string roadName(const ::testing::TestParamInfo<Road>& info) {
+    static const char* const befores[] = {"CopiedText", "CopiedImage", "NothingCopied"};
+    return std::string(info.param.application->name) + befores[static_cast<int>(info.param.before)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, RealApplicationsTest, ::testing::ValuesIn(roads), roadName);
 
 // With the desktop's accessibility off, Tavo cannot know the target's field: the text is left
 // on the clipboard with the reason, nothing hangs.

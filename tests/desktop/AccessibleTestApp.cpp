@@ -13,8 +13,12 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <QThread>
+#include <QTimer>
+
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -26,11 +30,15 @@ class KeyCounter : public QObject {
 public:
     using QObject::QObject;
     QStringList received;
+    int* stall = nullptr; // milliseconds to stop answering at the next key
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
+            if (stall && *stall > 0 && key->key() != Qt::Key_Control) {
+                QThread::msleep(static_cast<unsigned long>(std::exchange(*stall, 0)));
+            }
             received << QStringLiteral("%1:%2").arg(watched->objectName()).arg(key->key(), 0, 16);
         }
         return false;
@@ -49,6 +57,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(&text_);
         layout->addWidget(&password_);
+        keys_.stall = &stallNextKey_;
         text_.installEventFilter(&keys_);
         password_.installEventFilter(&keys_);
         resize(420, 120);
@@ -96,6 +105,14 @@ public:
             QApplication::clipboard()->clear();
             return "ok";
         }
+        if (command == "stall") {
+            // The application stops answering for a while, as on a machine with every core busy:
+            // after this reply, and again at the next key it receives (a paste keystroke).
+            const int ms = parts.value(1).toInt();
+            stallNextKey_ = ms;
+            QTimer::singleShot(0, this, [ms] { QThread::msleep(static_cast<unsigned long>(ms)); });
+            return "ok";
+        }
         if (command == "quit") {
             QApplication::quit();
             return "bye";
@@ -138,6 +155,7 @@ private:
     QLineEdit text_;
     QLineEdit password_;
     KeyCounter keys_;
+    int stallNextKey_ = 0;
 };
 
 } // namespace

@@ -72,6 +72,20 @@ TEST_F(ClipboardRestorerTest, TwoQuickInsertionsKeepTheOriginal) {
     EXPECT_EQ(board.plainText(), QStringLiteral("A"));
 }
 
+// A target on a busy machine may read the clipboard long after the paste keystroke: the loan
+// lasts until it has, or it would paste the user's copy instead of the dictation.
+TEST_F(ClipboardRestorerTest, TheLoanLastsUntilTheTargetHasReadIt) {
+    board.userCopies(FakePasteboard::text(QStringLiteral("A")));
+    restorer.offer(QStringLiteral("B"), false);
+    restorer.giveBackAfter(5ms, true);
+    tavo::test::waitUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(restorer.isLent());
+    EXPECT_EQ(board.plainText(), QStringLiteral("B"));
+    ++board.reads; // the target pastes
+    waitForReturn();
+    EXPECT_EQ(board.plainText(), QStringLiteral("A"));
+}
+
 TEST_F(ClipboardRestorerTest, AFailedPasteLeavesALastingOffer) {
     board.userCopies(FakePasteboard::text(QStringLiteral("A")));
     restorer.offer(QStringLiteral("B"), false);

@@ -60,6 +60,18 @@ TEST_F(ContextCaptureTest, SnapshotOfEachField) {
     EXPECT_FALSE(password.privacyPolicy().allowsLearning);
 }
 
+// An application that cannot say in time which field has the focus (every core busy) may have a
+// password in it: the dictation keeps nothing, rather than leaving a password behind.
+TEST_F(ContextCaptureTest, AFieldTheApplicationCannotDescribeInTimeKeepsNothing) {
+    ASSERT_TRUE(app.focus(QStringLiteral("text")));
+    app.stall(3000);
+    const AppContextSnapshot snapshot = captureNow();
+    EXPECT_EQ(snapshot.processIdentifier, app.pid());
+    EXPECT_TRUE(snapshot.isSecureField);
+    EXPECT_FALSE(snapshot.privacyPolicy().allowsHistory);
+    spin(std::chrono::milliseconds(3000)); // it answers again, for the next test
+}
+
 TEST_F(ContextCaptureTest, PrivateSessionIsPartOfTheSnapshot) {
     ASSERT_TRUE(app.focus(QStringLiteral("text")));
     PrivateSessionController::shared().setActive(true);

@@ -11,6 +11,7 @@ public:
     bool heldSecret = false;
     bool ownedByUs = false;
     int offers = 0;
+    int reads = 0; // of the last offer, by other applications
 
     tavo::PasteboardContents contents() override { return held; }
     std::optional<QString> plainText() const {
@@ -24,8 +25,10 @@ public:
         heldSecret = secret;
         ownedByUs = true;
         ++offers;
+        reads = 0;
     }
     bool holdsOwnText(const QString& text) override { return ownedByUs && plainText() == text; }
+    int offerReads() override { return reads; }
     void restore(const tavo::PasteboardContents& contents) override {
         held = contents;
         heldSecret = false;

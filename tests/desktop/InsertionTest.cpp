@@ -1,3 +1,4 @@
+#include "core/Settings.h"
 #include "desktop/ContextCapture.h"
 #include "desktop/DesktopFixture.h"
 #include "desktop/TextInserter.h"
@@ -52,6 +53,19 @@ TEST_F(InsertionTest, TextLandsAndTheClipboardComesBack) {
     EXPECT_FALSE(app.clipboard().contains(QLatin1String(" png=0"))) << "the copied image did not come back";
 }
 
+// On a machine with every core busy the application that holds what the user copied answers
+// late, and the target reads the clipboard long after the paste keystroke. Both still get what
+// they should: the field the dictation, the clipboard the user's copy, image included.
+TEST_F(InsertionTest, ABusyApplicationStillGetsTheDictationAndTheUserTheirCopy) {
+    app.setClipboard(QStringLiteral("keepme"), true);
+    const auto context = contextOf(QStringLiteral("text"));
+    app.stall(1500);
+    ASSERT_EQ(insert(QStringLiteral("Hello from Tavo"), context), TextInserter::Result::inserted);
+    waitForValue(QStringLiteral("text"), QStringLiteral("Hello from Tavo"));
+    waitFor([&] { return app.clipboardText() == QLatin1String("keepme"); }, "the clipboard's text");
+    EXPECT_FALSE(app.clipboard().contains(QLatin1String(" png=0"))) << "the copied image did not come back";
+}
+
 TEST_F(InsertionTest, TwoQuickInsertionsKeepTheUsersClipboard) {
     app.setClipboard(QStringLiteral("mine"), false);
     const auto context = contextOf(QStringLiteral("text"));
@@ -70,6 +84,28 @@ TEST_F(InsertionTest, APasswordNeverStaysOnTheClipboard) {
     ASSERT_EQ(insert(QStringLiteral("open sesame"), context), TextInserter::Result::inserted);
     waitForValue(QStringLiteral("password"), QStringLiteral("open sesame"));
     waitFor([&] { return app.clipboardText().isEmpty(); }, "the clipboard to be cleared");
+}
+
+// A private application or a private session keeps nothing of a dictation, the clipboard
+// included, even when it held nothing before.
+TEST_F(InsertionTest, APrivateTargetLeavesNothingOnTheClipboard) {
+    const QString applicationList = QStringLiteral("private application");
+    for (const QString& privacy : {applicationList, QStringLiteral("private session")}) {
+        SCOPED_TRACE(privacy.toStdString());
+        app.clearClipboard();
+        app.setValue(QStringLiteral("text"), {});
+        AppContextSnapshot context = contextOf(QStringLiteral("text"));
+        ASSERT_TRUE(context.bundleIdentifier.has_value());
+        if (privacy == applicationList) {
+            UserDefaults::standard().set(SettingsKey::privateBundleIdentifiers, QStringList{*context.bundleIdentifier});
+        } else {
+            context.privateSessionActive = true;
+        }
+        ASSERT_EQ(insert(QStringLiteral("between us"), context), TextInserter::Result::inserted);
+        waitForValue(QStringLiteral("text"), QStringLiteral("between us"));
+        waitFor([&] { return app.clipboardText().isEmpty(); }, "the clipboard to be cleared");
+        UserDefaults::standard().set(SettingsKey::privateBundleIdentifiers, QStringList{});
+    }
 }
 
 // A key held on the user's keyboard stays down whatever Tavo synthesises, and Alt+Ctrl+V is not

@@ -88,6 +88,8 @@ void TestFieldApp::select(const QString& field, int start, int length) {
 
 void TestFieldApp::clearClipboard() { command(QStringLiteral("clipboard-clear")); }
 
+void TestFieldApp::stall(int ms) { command(QStringLiteral("stall %1").arg(ms)); }
+
 QString TestFieldApp::takeKeys() { return command(QStringLiteral("keys")).mid(5); }
 
 void TestFieldApp::setClipboard(const QString& text, bool withImage) {

@@ -31,6 +31,8 @@ public:
     QString takeKeys();
     void setClipboard(const QString& text, bool withImage);
     void clearClipboard();
+    // Stops answering for `ms` now, and again at the next key it receives.
+    void stall(int ms);
     // "text=<base64 or -> png=<size of the test image, or 0> formats=..."
     QString clipboard();
     QString clipboardText();

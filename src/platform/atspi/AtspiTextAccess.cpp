@@ -13,6 +13,21 @@
 namespace tavo {
 namespace {
 
+// How much of an application one search may look at: a huge document, or an application that
+// stopped answering, must not hold up everything else waiting on the desktop queue. A search
+// that ran out of time or met an error has no answer: the focused field may be among what it
+// could not read.
+struct SearchBudget {
+    int accessibles = AtspiTextAccess::searchBudget;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + AtspiTextAccess::searchTime;
+    bool answered = true;
+
+    bool spend() {
+        if (std::chrono::steady_clock::now() >= deadline) answered = false;
+        return answered && --accessibles >= 0;
+    }
+};
+
 struct States {
     AtspiStateSet* set;
     explicit States(AtspiAccessible* node) : set(atspi_accessible_get_state_set(node)) {}
@@ -24,11 +39,14 @@ struct States {
     bool has(AtspiStateType state) const { return set && atspi_state_set_contains(set, state); }
 };
 
-std::vector<AtspiAccessible*> children(AtspiAccessible* node) {
+std::vector<AtspiAccessible*> children(AtspiAccessible* node, SearchBudget* budget = nullptr) {
     std::vector<AtspiAccessible*> result;
     AtspiError error;
     const gint count = atspi_accessible_get_child_count(node, error.out());
-    if (error.failed()) return result;
+    if (error.failed()) {
+        if (budget) budget->answered = false;
+        return result;
+    }
     for (gint i = 0; i < count; ++i) {
         if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, error.out())) {
             result.push_back(child);
@@ -43,15 +61,6 @@ void release(std::vector<AtspiAccessible*>& nodes) {
     nodes.clear();
 }
 
-// How much of an application one search may look at: a huge document, or an application that
-// stopped answering, must not hold up everything else waiting on the desktop queue.
-struct SearchBudget {
-    int accessibles = AtspiTextAccess::searchBudget;
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + AtspiTextAccess::searchTime;
-
-    bool spend() { return --accessibles >= 0 && std::chrono::steady_clock::now() < deadline; }
-};
-
 // The focused accessible at or below `node` (a new reference), or null. Hidden subtrees and
 // containers that manage their own (often very many) descendants are not searched.
 AtspiAccessible* findFocused(AtspiAccessible* node, int depth, SearchBudget& budget) {
@@ -63,7 +72,7 @@ AtspiAccessible* findFocused(AtspiAccessible* node, int depth, SearchBudget& bud
             return nullptr;
         }
     }
-    std::vector<AtspiAccessible*> nodes = children(node);
+    std::vector<AtspiAccessible*> nodes = children(node, &budget);
     if (depth == 0) {
         // The application's windows: the active one first.
         std::stable_partition(nodes.begin(), nodes.end(),
@@ -92,18 +101,23 @@ bool AtspiTextAccess::enable() {
 }
 
 std::shared_ptr<AccessibleTextElement> AtspiTextAccess::focusedElement(std::int32_t processIdentifier) {
-    if (processIdentifier <= 0) return nullptr;
+    return lookUpFocusedElement(processIdentifier).element;
+}
+
+FocusedTextAccess::Lookup AtspiTextAccess::lookUpFocusedElement(std::int32_t processIdentifier) {
+    if (processIdentifier <= 0) return {};
     auto lock = session_->lock();
-    if (!session_->connect()) return nullptr;
+    if (!session_->connect()) return {};
     AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop) return nullptr;
-    std::vector<AtspiAccessible*> applications = children(desktop);
+    if (!desktop) return {};
+    SearchBudget budget;
+    std::vector<AtspiAccessible*> applications = children(desktop, &budget);
     g_object_unref(desktop);
 
     AtspiAccessible* focused = nullptr;
-    SearchBudget budget;
     for (AtspiAccessible* application : applications) {
         AtspiError error;
+        // Answered by the bus itself, not by the application.
         if (atspi_accessible_get_process_id(application, error.out()) != static_cast<guint>(processIdentifier)) {
             continue;
         }
@@ -114,8 +128,8 @@ std::shared_ptr<AccessibleTextElement> AtspiTextAccess::focusedElement(std::int3
         if ((focused = findFocused(application, 0, budget))) break;
     }
     release(applications);
-    if (!focused) return nullptr;
-    return std::make_shared<AtspiTextElement>(session_, focused);
+    if (!focused) return {nullptr, budget.answered};
+    return {std::make_shared<AtspiTextElement>(session_, focused), true};
 }
 
 } // namespace tavo

@@ -18,8 +18,9 @@ public:
     bool isEnabled() override;
     bool enable() override;
     std::shared_ptr<AccessibleTextElement> focusedElement(std::int32_t processIdentifier) override;
+    Lookup lookUpFocusedElement(std::int32_t processIdentifier) override;
 
-    // The search gives up after this many accessibles, or this long.
+    // The search gives up after this many accessibles, or this long (then it did not answer).
     static constexpr int searchBudget = 4000;
     static constexpr std::chrono::milliseconds searchTime{2000};
 

@@ -86,7 +86,8 @@ bool AtspiTextElement::isSecure() {
     auto lock = session_->lock();
     AtspiError error;
     const AtspiRole role = atspi_accessible_get_role(accessible_, error.out());
-    return !error.failed() && role == ATSPI_ROLE_PASSWORD_TEXT;
+    // An application too slow to say what the field is may have a password in it.
+    return error.failed() || role == ATSPI_ROLE_PASSWORD_TEXT;
 }
 
 std::optional<QString> AtspiTextElement::value() {

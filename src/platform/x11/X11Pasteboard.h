@@ -2,6 +2,11 @@
 
 #include "platform/Pasteboard.h"
 
+#include <atomic>
+#include <memory>
+
+class QMimeData;
+
 namespace tavo {
 
 // The X11 CLIPBOARD selection (or the PRIMARY one, which xterm-style terminals paste) through
@@ -16,6 +21,7 @@ public:
     QString plainText() override;
     void offerText(const QString& text, bool secret) override;
     bool holdsOwnText(const QString& text) override;
+    int offerReads() override;
     void restore(const PasteboardContents& contents) override;
     void clear() override;
 
@@ -24,6 +30,8 @@ public:
 
 private:
     bool primary_;
+    const QMimeData* offer_ = nullptr; // owned by the toolkit's clipboard while it holds it
+    std::shared_ptr<std::atomic<int>> reads_ = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace tavo
