@@ -17,6 +17,7 @@
 #include "speech/ParakeetRecognizer.h"
 #include "speech/WhisperTranscriber.h"
 #include "support/TinyWhisperModel.h"
+#include "ui/TavoActionButton.h"
 #include "ui/TavoLabel.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -237,9 +239,9 @@ double quitDuringTenMinuteFile(const QString& model) {
     const auto verified =
         ModelFileIntegrity::verified(model, QFileInfo(model).size(), ModelFileIntegrity::sha256(model).value_or(""));
     if (!verified) return -1;
-    auto engine = std::make_shared<WhisperEngine>(std::make_unique<WhisperTranscriber>(*verified, QStringLiteral("en")));
-    auto host = std::make_unique<StandInController>(
-        [](const QString&) { return voiceLike(10 * 60 * rate, 5); });
+    auto engine =
+        std::make_shared<WhisperEngine>(std::make_unique<WhisperTranscriber>(*verified, QStringLiteral("en")));
+    auto host = std::make_unique<StandInController>([](const QString&) { return voiceLike(10 * 60 * rate, 5); });
     host->load(engine);
     bool answered = false;
     host->controller->transcribeFile(QStringLiteral("/tmp/ten-minutes.wav"),

@@ -232,15 +232,15 @@ private:
     bool exclusiveTranscription_ = false;
     std::vector<std::shared_ptr<const CapturedMeeting>> pendingMeetings_;
     std::optional<QString> recoveredMeetingsMessage_; // told once the model preparation settles
-    std::optional<std::stop_source> fileStop_;         // the running file transcription's
-    std::stop_source terminating_;                     // every engine call gives up once it is requested
+    std::optional<std::stop_source> fileStop_;        // the running file transcription's
+    std::stop_source terminating_;                    // every engine call gives up once it is requested
 
     // Last, so they stop (and their tasks end) before anything those tasks use goes away.
     std::unique_ptr<SerialQueue> parakeetQueue_;
     std::unique_ptr<SerialQueue> livePreviewStops_;
     std::unique_ptr<SerialQueue> transcribeQueue_;
-    std::unique_ptr<SerialQueue> fileDecoding_;    // made on first use
-    std::unique_ptr<SerialQueue> meetingRecovery_; // made on first use
+    std::unique_ptr<SerialQueue> fileDecoding_;       // made on first use
+    std::unique_ptr<SerialQueue> meetingRecovery_;    // made on first use
     std::unique_ptr<SerialQueue> meetingPreparation_; // made on first use
 };
 

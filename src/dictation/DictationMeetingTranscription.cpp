@@ -49,8 +49,7 @@ struct DictationController::MeetingTrackRun {
 
 void DictationController::transcribeMeeting(std::shared_ptr<const std::vector<float>> microphoneSamples,
                                             std::shared_ptr<const std::vector<float>> systemSamples, double duration,
-                                            const QString& title,
-                                            std::optional<double> systemAudioStoppedAt,
+                                            const QString& title, std::optional<double> systemAudioStoppedAt,
                                             MeetingTranscriptionHandler done) {
     // Kept before anything can fail, so a refused or failed attempt never loses the recording.
     auto meeting = std::make_shared<CapturedMeeting>();

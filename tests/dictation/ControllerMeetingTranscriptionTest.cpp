@@ -108,8 +108,7 @@ protected:
                                           const QString& title = QStringLiteral("Weekly sync")) {
         std::optional<MeetingTranscriptionResult> result;
         controller->transcribeMeeting(shared(std::move(microphone)), shared(std::move(system)), 37.5, title,
-                                      std::nullopt,
-                                      [&](MeetingTranscriptionResult r) { result = std::move(r); });
+                                      std::nullopt, [&](MeetingTranscriptionResult r) { result = std::move(r); });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(TavoError(QStringLiteral("no answer")));
     }
@@ -401,8 +400,7 @@ TEST_F(MeetingTranscriptionTest, TheMeetingIsOnDiskBeforeTheEngineHearsIt) {
     engine->hold();
     std::optional<MeetingTranscriptionResult> result;
     controller->transcribeMeeting(shared(microphoneTrack()), shared(systemTrack()), 37.5, QStringLiteral("Weekly sync"),
-                                  std::nullopt,
-                                  [&](MeetingTranscriptionResult r) { result = std::move(r); });
+                                  std::nullopt, [&](MeetingTranscriptionResult r) { result = std::move(r); });
     ASSERT_TRUE(waitUntil([&] { return engine->started() > 0; }));
     const std::vector<CapturedMeeting> kept = MeetingRecoveryStore(recoveryFolder).list();
     ASSERT_EQ(kept.size(), 1u);
@@ -445,8 +443,7 @@ TEST_F(MeetingTranscriptionTest, TheTracksHandedOverAreKeptNotCopied) {
 TEST_F(MeetingTranscriptionTest, QuittingDuringTheHandOverKeepsTheMeeting) {
     makeReady();
     controller->transcribeMeeting(shared(microphoneTrack()), shared(systemTrack()), 37.5, QStringLiteral("Weekly sync"),
-                                  std::nullopt,
-                                  [](MeetingTranscriptionResult) {});
+                                  std::nullopt, [](MeetingTranscriptionResult) {});
     controller.reset();
     const std::vector<CapturedMeeting> kept = MeetingRecoveryStore(recoveryFolder).list();
     ASSERT_EQ(kept.size(), 1u);
