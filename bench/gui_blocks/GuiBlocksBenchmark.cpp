@@ -129,6 +129,7 @@ public:
     bool isParakeet() const override { return false; }
     QString transcribe(std::span<const float> samples) override { return transcriber_->transcribe(samples); }
     Recognition recognise(std::span<const float> samples, std::stop_token stop) override {
+        started = true;
         try {
             auto result = transcriber_->tryTranscribe(samples, std::move(stop));
             if (const auto* error = std::get_if<TavoError>(&result)) return {QString(), error->message()};
@@ -235,7 +236,7 @@ double hourLongPdfExport(const QString& scratch) {
     return ms;
 }
 
-double quitDuringTenMinuteFile(const QString& model) {
+double quitDuringTenMinuteFile(const QString& model, int afterStartMs) {
     const auto verified =
         ModelFileIntegrity::verified(model, QFileInfo(model).size(), ModelFileIntegrity::sha256(model).value_or(""));
     if (!verified) return -1;
@@ -246,11 +247,15 @@ double quitDuringTenMinuteFile(const QString& model) {
     bool answered = false;
     host->controller->transcribeFile(QStringLiteral("/tmp/ten-minutes.wav"),
                                      [&](FileTranscriptionResult) { answered = true; });
-    // Well into the engine's work before quitting.
+    // Quit a while after the engine began, and again right as it begins (the first step, the
+    // spectrogram of the whole file, does not look at the stop).
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 1500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!engine->started && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 began = waited.elapsed();
+    while (waited.elapsed() < began + afterStartMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (answered) std::printf("  (the file was transcribed before the quit: use a larger model)\n");
     bool quit = false;
     // What the application does when it quits: prepare, then let the controller go.
@@ -281,6 +286,7 @@ int main(int argc, char** argv) {
     report("stalled sound server at dictation start", stalledSoundServerAtDictationStart());
     report("one-hour meeting stop", oneHourMeetingStop(scratch.path()));
     report("hour-long PDF export", hourLongPdfExport(scratch.path()));
-    report("quit during a 10-minute Whisper file", quitDuringTenMinuteFile(model));
+    report("quit 1.5 s into a 10-minute Whisper file", quitDuringTenMinuteFile(model, 1500));
+    report("quit as a 10-minute Whisper file begins", quitDuringTenMinuteFile(model, 0));
     return 0;
 }
