@@ -89,6 +89,9 @@ std::unique_ptr<FileTranscriptionWindowController> makeFileTranscriptionPage(Dic
             },
             [damagedFrames](int count) { *damagedFrames = count; });
     };
+    page->onCancel = [engine] {
+        if (engine) engine->cancelFileTranscription();
+    };
     return page;
 }
 

@@ -211,14 +211,16 @@ void DictationController::dispatch(const DictationJob& job) {
     auto back = [this, sequence](QString text) {
         postToMain(this, [this, sequence, text = std::move(text)] { complete(sequence, text); });
     };
+    const std::stop_token stop = terminating_.get_token();
     if (engine && engine->isParakeet()) {
         // The live preview's recogniser is let go of first, so the two never compete.
-        parakeetQueue_->async([engine, samples, cleanup = job.livePreviewCleanup, back] {
+        parakeetQueue_->async([engine, samples, cleanup = job.livePreviewCleanup, back, stop] {
             if (cleanup.valid()) cleanup.wait();
-            back(engine->transcribe(*samples));
+            back(engine->recognise(*samples, stop).text);
         });
     } else {
-        transcribeQueue_->async([engine, samples, back] { back(engine ? engine->transcribe(*samples) : QString()); });
+        transcribeQueue_->async(
+            [engine, samples, back, stop] { back(engine ? engine->recognise(*samples, stop).text : QString()); });
     }
 }
 
@@ -319,6 +321,8 @@ void DictationController::markCurrentRecordingPrivate() {
 }
 
 void DictationController::prepareForTermination() {
+    // The engine's queues are waited for when the controller goes: their work ends now.
+    terminating_.request_stop();
     if (preparationTask_) preparationTask_->cancel();
     preparationID_ = QUuid::createUuid(); // nothing it still reports is published
     if (state_ == DictationState::recording) (void)parts_.recorder->stop();

@@ -19,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace tavo {
@@ -65,6 +66,8 @@ public:
     void retryLastDictation();
     // The user turned a private session on.
     void markCurrentRecordingPrivate();
+    // Also stops the engine's work under way, so that quitting does not wait for a long file or
+    // meeting to be transcribed to its end.
     void prepareForTermination();
 
     // A meeting capture or a voice recording started or ended; dictation is refused while any runs.
@@ -83,12 +86,17 @@ public:
     // when given, hears before `done` how many damaged frames the decoder had to leave out.
     void transcribeFile(const QString& path, FileTranscriptionHandler done,
                         std::function<void(int)> damagedFramesSkipped = {});
+    // Stops the running file transcription: the engine gives up within moments and `done` gets
+    // the error "The transcription was cancelled."; nothing is kept in the history.
+    void cancelFileTranscription();
     // Transcribes a captured meeting: the microphone as "You", the system audio as "Speaker 1",
     // with the microphone's echo of the remote side removed, then derives its action items and
     // keeps it in the history unless it was private. A refusal comes before this returns.
     // `systemAudioStoppedAt` (where the system audio ended early) is kept with the recording, so
-    // a transcript made later from the waiting list still says so.
-    void transcribeMeeting(std::vector<float> microphoneSamples, std::vector<float> systemSamples, double duration,
+    // a transcript made later from the waiting list still says so. The tracks are shared, never
+    // copied: a meeting's hour of audio is 230 MB a track.
+    void transcribeMeeting(std::shared_ptr<const std::vector<float>> microphoneSamples,
+                           std::shared_ptr<const std::vector<float>> systemSamples, double duration,
                            const QString& title, std::optional<double> systemAudioStoppedAt,
                            MeetingTranscriptionHandler done);
     // Every meeting handed over that has no transcript yet (refused, failed, under way, or kept
@@ -189,13 +197,16 @@ private:
     void forgetPendingMeeting(const QUuid& id);
     void startMeetingRun(std::shared_ptr<const CapturedMeeting> meeting, bool privateNow,
                          MeetingTranscriptionHandler done);
+    void transcribeMeetingTracks(const std::shared_ptr<MeetingRun>& run,
+                                 std::shared_ptr<const std::vector<float>> microphone);
     void transcribeMeetingTrack(std::shared_ptr<MeetingTrackRun> track);
     void meetingTracksDone(const std::shared_ptr<MeetingRun>& run);
     void endMeetingTranscription(const std::shared_ptr<MeetingRun>& run, MeetingTranscriptionResult result);
     // Runs the loaded engine over samples [begin, end) on its queue and hands the text to
-    // `onMain` on the main thread; false, and nothing runs, when no engine is loaded.
+    // `onMain` on the main thread; false, and nothing runs, when no engine is loaded. The engine
+    // gives up when `stop` or the termination is requested.
     bool transcribeOffMain(std::shared_ptr<const std::vector<float>> samples, std::size_t begin, std::size_t end,
-                           std::function<void(const Recognition&)> onMain);
+                           std::function<void(const Recognition&)> onMain, std::stop_token stop = {});
 
     DictationControllerParts parts_;
     ListeningOverlay* overlay_;
@@ -221,13 +232,16 @@ private:
     bool exclusiveTranscription_ = false;
     std::vector<std::shared_ptr<const CapturedMeeting>> pendingMeetings_;
     std::optional<QString> recoveredMeetingsMessage_; // told once the model preparation settles
+    std::optional<std::stop_source> fileStop_;        // the running file transcription's
+    std::stop_source terminating_;                    // every engine call gives up once it is requested
 
     // Last, so they stop (and their tasks end) before anything those tasks use goes away.
     std::unique_ptr<SerialQueue> parakeetQueue_;
     std::unique_ptr<SerialQueue> livePreviewStops_;
     std::unique_ptr<SerialQueue> transcribeQueue_;
-    std::unique_ptr<SerialQueue> fileDecoding_;    // made on first use
-    std::unique_ptr<SerialQueue> meetingRecovery_; // made on first use
+    std::unique_ptr<SerialQueue> fileDecoding_;       // made on first use
+    std::unique_ptr<SerialQueue> meetingRecovery_;    // made on first use
+    std::unique_ptr<SerialQueue> meetingPreparation_; // made on first use
 };
 
 } // namespace tavo

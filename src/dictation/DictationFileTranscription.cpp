@@ -16,6 +16,7 @@ namespace {
 const QString busyMessage = QStringLiteral("Tavo is busy with another transcription.");
 const QString tooLittleAudioMessage = QStringLiteral("The selected file contains too little audio.");
 const QString notReadyMessage = QStringLiteral("The selected transcription model is not ready.");
+const QString cancelledMessage = QStringLiteral("The transcription was cancelled.");
 
 } // namespace
 
@@ -25,6 +26,7 @@ void DictationController::transcribeFile(const QString& path, FileTranscriptionH
         done(TavoError(busyMessage));
         return;
     }
+    fileStop_.emplace();
     // Decided once: a private session turned on or off while the file is read changes nothing.
     const bool isPrivate = PrivateSessionController::shared().isActive();
     std::function<AudioFileLoader::DecodedAudio(const QString&)> load = [](const QString& file) {
@@ -36,12 +38,14 @@ void DictationController::transcribeFile(const QString& path, FileTranscriptionH
         };
     }
     if (!fileDecoding_) fileDecoding_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.file-decoding"));
-    fileDecoding_->async([this, load, path, isPrivate, done = std::move(done),
-                          damagedFramesSkipped = std::move(damagedFramesSkipped)] {
+    fileDecoding_->async([this, load, prepare = parts_.prepareForFinalTranscription, path, isPrivate,
+                          done = std::move(done), damagedFramesSkipped = std::move(damagedFramesSkipped)] {
         AudioFileLoader::DecodedAudio audio;
         std::optional<TavoError> failure;
         try {
             audio = load(path);
+            // Here rather than on the main thread: an hour of audio is 57.6 million samples.
+            audio.samples = prepare(std::move(audio.samples));
         } catch (const TavoError& error) {
             failure = error;
         } catch (const std::exception& error) {
@@ -49,9 +53,10 @@ void DictationController::transcribeFile(const QString& path, FileTranscriptionH
         }
         postToMain(this, [this, path, isPrivate, done, damagedFramesSkipped, audio = std::move(audio),
                           failure]() mutable {
-            if (failure) {
+            if (failure || fileStop_->stop_requested()) {
+                fileStop_.reset();
                 endExclusiveTranscription();
-                done(*failure);
+                done(failure ? *failure : TavoError(cancelledMessage));
                 return;
             }
             const int damaged = audio.damagedFrames;
@@ -65,14 +70,22 @@ void DictationController::transcribeFile(const QString& path, FileTranscriptionH
 void DictationController::fileDecoded(const QString& path, bool isPrivate, std::vector<float> samples,
                                       FileTranscriptionHandler done, std::function<void()> reportDamage) {
     if (samples.size() < minimumSamples) {
+        fileStop_.reset();
         endExclusiveTranscription();
         done(TavoError(tooLittleAudioMessage));
         return;
     }
     const double duration = double(samples.size()) / AudioFileLoader::sampleRate;
-    auto prepared = std::make_shared<const std::vector<float>>(parts_.prepareForFinalTranscription(std::move(samples)));
+    auto prepared = std::make_shared<const std::vector<float>>(std::move(samples));
     const bool started = transcribeOffMain(
-        prepared, 0, prepared->size(), [this, path, isPrivate, duration, done, reportDamage](const Recognition& raw) {
+        prepared, 0, prepared->size(),
+        [this, path, isPrivate, duration, done, reportDamage](const Recognition& raw) {
+            fileStop_.reset();
+            if (raw.cancelled) {
+                endExclusiveTranscription();
+                done(TavoError(cancelledMessage));
+                return;
+            }
             const QString text = TranscriptPostProcessor::process(raw.text, std::nullopt);
             if (!isPrivate && Settings::saveTranscriptionHistory() && !text.isEmpty()) {
                 parts_.records->addTranscriptionToHistory(TranscriptionSource::file, text, duration,
@@ -82,15 +95,22 @@ void DictationController::fileDecoded(const QString& path, bool isPrivate, std::
             endExclusiveTranscription();
             reportDamage();
             done(text);
-        });
+        },
+        fileStop_->get_token());
     if (!started) {
+        fileStop_.reset();
         endExclusiveTranscription();
         done(TavoError(notReadyMessage));
     }
 }
 
+void DictationController::cancelFileTranscription() {
+    if (fileStop_) fileStop_->request_stop();
+}
+
 bool DictationController::transcribeOffMain(std::shared_ptr<const std::vector<float>> samples, std::size_t begin,
-                                            std::size_t end, std::function<void(const Recognition&)> onMain) {
+                                            std::size_t end, std::function<void(const Recognition&)> onMain,
+                                            std::stop_token stop) {
     std::shared_ptr<RecognitionEngine> engine = engine_;
     if (!engine) return false;
     auto back = [this, onMain = std::move(onMain)](Recognition result) {
@@ -98,8 +118,12 @@ bool DictationController::transcribeOffMain(std::shared_ptr<const std::vector<fl
     };
     // Whisper shares its queue with dictation's jobs; Parakeet serialises its own calls.
     SerialQueue& queue = engine->isParakeet() ? *parakeetQueue_ : *transcribeQueue_;
-    queue.async([engine, samples, begin, end, back] {
-        back(engine->recognise(std::span<const float>(*samples).subspan(begin, end - begin)));
+    queue.async([engine, samples, begin, end, back, stop, terminating = terminating_.get_token()] {
+        // One token for the engine that stops with either the caller's or the termination's.
+        std::stop_source either;
+        const std::stop_callback byCaller(stop, [&] { either.request_stop(); });
+        const std::stop_callback byTermination(terminating, [&] { either.request_stop(); });
+        back(engine->recognise(std::span<const float>(*samples).subspan(begin, end - begin), either.get_token()));
     });
     return true;
 }

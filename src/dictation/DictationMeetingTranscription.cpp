@@ -18,6 +18,7 @@ namespace {
 const QString busyMessage = QStringLiteral("Finish current dictations before processing the meeting.");
 const QString notReadyMessage = QStringLiteral("The selected transcription model is not ready.");
 const QString nothingToRetryMessage = QStringLiteral("There is no meeting recording to transcribe again.");
+const QString stoppedMessage = QStringLiteral("The transcription was stopped because Tavo is quitting.");
 const QString microphoneSpeaker = QStringLiteral("You");
 const QString systemSpeaker = QStringLiteral("Speaker 1");
 
@@ -46,15 +47,18 @@ struct DictationController::MeetingTrackRun {
     std::function<void(const MeetingTrackRun&, std::optional<TavoError>)> done;
 };
 
-void DictationController::transcribeMeeting(std::vector<float> microphoneSamples, std::vector<float> systemSamples,
-                                            double duration, const QString& title,
-                                            std::optional<double> systemAudioStoppedAt,
+void DictationController::transcribeMeeting(std::shared_ptr<const std::vector<float>> microphoneSamples,
+                                            std::shared_ptr<const std::vector<float>> systemSamples, double duration,
+                                            const QString& title, std::optional<double> systemAudioStoppedAt,
                                             MeetingTranscriptionHandler done) {
     // Kept before anything can fail, so a refused or failed attempt never loses the recording.
     auto meeting = std::make_shared<CapturedMeeting>();
     meeting->handedOverAt = parts_.clock->now();
-    meeting->microphoneSamples = std::make_shared<const std::vector<float>>(std::move(microphoneSamples));
-    meeting->systemSamples = std::make_shared<const std::vector<float>>(std::move(systemSamples));
+    const auto orEmpty = [](std::shared_ptr<const std::vector<float>> track) {
+        return track ? std::move(track) : std::make_shared<const std::vector<float>>();
+    };
+    meeting->microphoneSamples = orEmpty(std::move(microphoneSamples));
+    meeting->systemSamples = orEmpty(std::move(systemSamples));
     meeting->duration = duration;
     meeting->title = title;
     meeting->systemAudioStoppedAt = systemAudioStoppedAt;
@@ -200,10 +204,20 @@ void DictationController::startMeetingRun(std::shared_ptr<const CapturedMeeting>
     run->isPrivate = meeting->wasPrivate || privateNow;
     run->meeting = std::move(meeting);
     run->done = std::move(done);
+    // Only the microphone gets the soft-speech gain; the remote side is used as recorded. The
+    // gain works on a copy of the track, off the main thread: an hour is 230 MB.
+    if (!meetingPreparation_)
+        meetingPreparation_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.meeting-preparation"));
+    meetingPreparation_->async([this, run, prepare = parts_.prepareForFinalTranscription] {
+        auto microphone = std::make_shared<const std::vector<float>>(prepare(*run->meeting->microphoneSamples));
+        postToMain(this, [this, run, microphone = std::move(microphone)]() mutable {
+            transcribeMeetingTracks(run, std::move(microphone));
+        });
+    });
+}
 
-    // Only the microphone gets the soft-speech gain; the remote side is used as recorded.
-    auto microphone = std::make_shared<const std::vector<float>>(
-        parts_.prepareForFinalTranscription(*run->meeting->microphoneSamples));
+void DictationController::transcribeMeetingTracks(const std::shared_ptr<MeetingRun>& run,
+                                                  std::shared_ptr<const std::vector<float>> microphone) {
     auto systemTrack = std::make_shared<MeetingTrackRun>();
     systemTrack->samples = run->meeting->systemSamples;
     systemTrack->speaker = systemSpeaker;
@@ -245,6 +259,8 @@ void DictationController::transcribeMeetingTrack(std::shared_ptr<MeetingTrackRun
         }
         const bool started =
             transcribeOffMain(track->samples, chunk.begin, chunk.end, [this, track, chunk](const Recognition& raw) {
+                // Only quitting stops a meeting's chunk; the recording waits for the next start.
+                if (raw.cancelled) return track->done(*track, TavoError(stoppedMessage));
                 ++track->run->heard;
                 if (raw.failure) {
                     ++track->run->failed;

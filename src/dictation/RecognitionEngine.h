@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 
 namespace tavo {
 
@@ -38,6 +39,7 @@ public:
 struct Recognition {
     QString text;
     std::optional<QString> failure; // the engine's error; the text is empty then
+    bool cancelled = false;         // stopped on request before the end; the text is empty then
 };
 
 // One loaded recognition model: 16 kHz mono float samples in, cleaned text out.
@@ -51,8 +53,12 @@ public:
     // The cleaned text; empty when nothing was heard or the engine failed. Blocks: off the
     // main thread only.
     virtual QString transcribe(std::span<const float> samples) = 0;
-    // The same, telling a failure apart from silence. Blocks: off the main thread only.
-    virtual Recognition recognise(std::span<const float> samples) { return {transcribe(samples), std::nullopt}; }
+    // The same, telling a failure apart from silence. Blocks: off the main thread only. The
+    // engine gives up soon after `stop` is requested, and says so (cancelled).
+    virtual Recognition recognise(std::span<const float> samples, std::stop_token stop = {}) {
+        if (stop.stop_requested()) return {QString(), std::nullopt, true};
+        return {transcribe(samples), std::nullopt};
+    }
     // A live preview over the same model, or nothing when the engine has none (Whisper) or
     // it cannot be made.
     virtual std::shared_ptr<LivePreview> makeLivePreview() = 0;

@@ -4,6 +4,7 @@
 #include "core/SerialQueue.h"
 #include "core/Settings.h"
 #include "speech/ModelStore.h"
+#include "speech/ParakeetRecognizer.h"
 #include "speech/WhisperTranscriber.h"
 
 #include <QPointer>
@@ -18,8 +19,13 @@ public:
     explicit WhisperEngine(std::unique_ptr<WhisperTranscriber> transcriber) : transcriber_(std::move(transcriber)) {}
     bool isParakeet() const override { return false; }
     QString transcribe(std::span<const float> samples) override { return transcriber_->transcribe(samples); }
-    Recognition recognise(std::span<const float> samples) override {
-        std::variant<QString, TavoError> result = transcriber_->tryTranscribe(samples);
+    Recognition recognise(std::span<const float> samples, std::stop_token stop) override {
+        std::variant<QString, TavoError> result;
+        try {
+            result = transcriber_->tryTranscribe(samples, std::move(stop));
+        } catch (const RecognitionCancelled&) {
+            return {QString(), std::nullopt, true};
+        }
         if (const auto* error = std::get_if<TavoError>(&result)) return {QString(), error->message()};
         return {std::get<QString>(std::move(result)), std::nullopt};
     }

@@ -48,8 +48,8 @@ QString save(const MeetingAudioCapture& capture, const QString& title, const QSt
         folder = base + QStringLiteral(" (%1)").arg(copy);
     }
 
-    writeWav(folder + QStringLiteral("/microphone.wav"), capture.microphoneSamples);
-    if (!capture.systemSamples.empty()) writeWav(folder + QStringLiteral("/system-audio.wav"), capture.systemSamples);
+    writeWav(folder + QStringLiteral("/microphone.wav"), *capture.microphoneSamples);
+    if (!capture.systemSamples->empty()) writeWav(folder + QStringLiteral("/system-audio.wav"), *capture.systemSamples);
     return folder;
 }
 

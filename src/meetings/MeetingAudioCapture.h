@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -9,10 +10,14 @@ namespace tavo {
 
 // What the meeting page recorded, as it hands it over for transcription: both tracks at 16 kHz
 // mono 32-bit float, the length in seconds, and whether the system's audio could be captured
-// (the page's own concern; the transcription does not use it).
+// (the page's own concern; the transcription does not use it). The tracks are shared and never
+// change once captured, so the archive and the transcription read the samples the sources
+// recorded without copying them (an hour is 230 MB a track); they are never null.
 struct MeetingAudioCapture {
-    std::vector<float> microphoneSamples;
-    std::vector<float> systemSamples;
+    using Track = std::shared_ptr<const std::vector<float>>;
+
+    Track microphoneSamples = track();
+    Track systemSamples = track();
     double duration = 0;
     bool systemAudioAvailable = false;
     // Why a source ended before the capture was stopped (the sound server restarted, the
@@ -24,7 +29,12 @@ struct MeetingAudioCapture {
     // ran to the stop.
     std::optional<double> systemAudioStoppedAt() const {
         if (!systemAudioInterruption) return std::nullopt;
-        return static_cast<double>(systemSamples.size()) / 16000;
+        return static_cast<double>(systemSamples->size()) / 16000;
+    }
+
+    // Takes over `samples` without copying them.
+    static Track track(std::vector<float> samples = {}) {
+        return std::make_shared<const std::vector<float>>(std::move(samples));
     }
 };
 

@@ -73,9 +73,12 @@ QString ParakeetTranscriber::transcribe(std::span<const float> samples) {
     return text ? *text : QString();
 }
 
-std::variant<QString, TavoError> ParakeetTranscriber::tryTranscribe(std::span<const float> samples) {
+std::variant<QString, TavoError> ParakeetTranscriber::tryTranscribe(std::span<const float> samples,
+                                                                    std::stop_token stop) {
     try {
-        return WhisperTranscriber::cleaned(manager_->transcribe(samples, DecoderState{2}));
+        return WhisperTranscriber::cleaned(manager_->transcribe(samples, DecoderState{2}, std::move(stop)));
+    } catch (const RecognitionCancelled&) {
+        throw;
     } catch (const TavoError& error) {
         return error;
     } catch (const std::exception& error) {

@@ -34,7 +34,8 @@ public:
     // The cleaned text of a whole recording; the empty text on any failure. Blocks.
     QString transcribe(std::span<const float> samples);
     // The same, with a failure given as the engine's error instead of as empty text.
-    std::variant<QString, TavoError> tryTranscribe(std::span<const float> samples);
+    // RecognitionCancelled is thrown soon after `stop` is requested.
+    std::variant<QString, TavoError> tryTranscribe(std::span<const float> samples, std::stop_token stop = {});
 
     const std::shared_ptr<ParakeetModels>& models() const { return models_; }
 

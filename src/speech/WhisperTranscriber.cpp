@@ -2,6 +2,7 @@
 
 #include "core/TavoError.h"
 #include "speech/EngineThreads.h"
+#include "speech/ParakeetRecognizer.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -25,6 +26,9 @@ void silenceEngineLog() {
     static std::once_flag once;
     std::call_once(once, [] { whisper_log_set([](enum wsp_ggml_log_level, const char*, void*) {}, nullptr); });
 }
+
+// Called by the engine's worker threads while it computes; a true answer ends whisper_full.
+bool stopRequested(void* token) { return static_cast<const std::stop_token*>(token)->stop_requested(); }
 
 } // namespace
 
@@ -51,7 +55,8 @@ QString WhisperTranscriber::transcribe(std::span<const float> samples) {
     return text ? *text : QString();
 }
 
-std::variant<QString, TavoError> WhisperTranscriber::tryTranscribe(std::span<const float> samples) {
+std::variant<QString, TavoError> WhisperTranscriber::tryTranscribe(std::span<const float> samples,
+                                                                   std::stop_token stop) {
     if (samples.size() > static_cast<std::size_t>(INT_MAX))
         return TavoError(QStringLiteral("The recording is too long for the Whisper engine."));
     std::vector<float> padded;
@@ -70,10 +75,13 @@ std::variant<QString, TavoError> WhisperTranscriber::tryTranscribe(std::span<con
     params.print_timestamps = false;
     params.language = language_ ? language_->constData() : nullptr;
     params.suppress_blank = true;
+    params.abort_callback = &stopRequested;
+    params.abort_callback_user_data = &stop;
 
     QByteArray text;
     try {
         const int status = whisper_full(context_.get(), params, samples.data(), static_cast<int>(samples.size()));
+        if (status != 0 && stop.stop_requested()) throw RecognitionCancelled();
         if (status != 0)
             return TavoError(
                 QStringLiteral("The Whisper engine could not transcribe the audio (error %1).").arg(status));
@@ -81,6 +89,8 @@ std::variant<QString, TavoError> WhisperTranscriber::tryTranscribe(std::span<con
         for (int i = 0; i < segments; ++i) {
             if (const char* segment = whisper_full_get_segment_text(context_.get(), i)) text.append(segment);
         }
+    } catch (const RecognitionCancelled&) {
+        throw;
     } catch (const std::exception& error) {
         // The engine throws on some malformed vocabularies; that is a failed transcription.
         return TavoError(QStringLiteral("The Whisper engine could not transcribe the audio: ") +

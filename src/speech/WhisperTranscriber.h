@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <variant>
 
 struct whisper_context;
@@ -35,8 +36,10 @@ public:
     // The cleaned text; empty when the engine fails. Runs on the calling thread.
     QString transcribe(std::span<const float> samples);
     // The same, but a failure comes back as the engine's error instead of as empty text, for
-    // callers that must tell "nothing was said" from "nothing could be heard".
-    std::variant<QString, TavoError> tryTranscribe(std::span<const float> samples);
+    // callers that must tell "nothing was said" from "nothing could be heard". The engine looks
+    // at `stop` between the steps of its computation, so a long recording ends soon after a stop
+    // is requested, with RecognitionCancelled thrown.
+    std::variant<QString, TavoError> tryTranscribe(std::span<const float> samples, std::stop_token stop = {});
 
     // The output filter of every recognition engine: trims, and drops a text that is only a
     // bracketed tag ("[BLANK_AUDIO]", "(music)"), music notes or one "*…*" span.

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <stop_token>
 
 namespace tavo::test {
 
@@ -119,29 +120,20 @@ public:
     bool stopped = false;
 };
 
-// Answers by the first sample's value; can hold every transcription until released.
+// Answers by the first sample's value; can hold every transcription until released, or until
+// the caller asks it to stop (then it answers cancelled, as a real engine does).
 class FakeEngine final : public RecognitionEngine {
 public:
     explicit FakeEngine(bool parakeet = false) : parakeet_(parakeet) {}
     bool isParakeet() const override { return parakeet_; }
-    QString transcribe(std::span<const float> samples) override {
-        std::unique_lock lock(mutex_);
-        const float key = samples.empty() ? 0 : samples.front();
-        if (previewToBeStopped) previewStoppedFirst.push_back(previewToBeStopped->isStopped());
-        ++started_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return !held_ || permits_ > 0; });
-        if (held_) --permits_;
-        transcribed_.push_back(key);
-        const auto answer = answers.find(key);
-        return answer != answers.end() ? answer->second : QStringLiteral("Hello there");
-    }
+    QString transcribe(std::span<const float> samples) override { return run(samples, {}).text; }
     // Keys listed in `failures` fail with that error, as an engine that cannot decode would.
-    Recognition recognise(std::span<const float> samples) override {
-        QString text = transcribe(samples);
+    Recognition recognise(std::span<const float> samples, std::stop_token stop) override {
+        Recognition result = run(samples, std::move(stop));
+        if (result.cancelled) return result;
         const auto failure = failures.find(samples.empty() ? 0 : samples.front());
         if (failure != failures.end()) return {QString(), failure->second};
-        return {std::move(text), std::nullopt};
+        return result;
     }
     std::shared_ptr<LivePreview> makeLivePreview() override {
         if (!parakeet_) return nullptr;
@@ -167,6 +159,10 @@ public:
         std::lock_guard guard(mutex_);
         return transcribed_;
     }
+    int cancelled() {
+        std::lock_guard guard(mutex_);
+        return cancelled_;
+    }
 
     std::map<float, QString> answers;
     std::map<float, QString> failures;
@@ -175,12 +171,29 @@ public:
     std::vector<bool> previewStoppedFirst;
 
 private:
+    Recognition run(std::span<const float> samples, std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        const float key = samples.empty() ? 0 : samples.front();
+        if (previewToBeStopped) previewStoppedFirst.push_back(previewToBeStopped->isStopped());
+        ++started_;
+        changed_.notify_all();
+        if (!changed_.wait(lock, stop, [&] { return !held_ || permits_ > 0; })) {
+            ++cancelled_;
+            return {QString(), std::nullopt, true};
+        }
+        if (held_) --permits_;
+        transcribed_.push_back(key);
+        const auto answer = answers.find(key);
+        return {answer != answers.end() ? answer->second : QStringLiteral("Hello there"), std::nullopt};
+    }
+
     bool parakeet_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable_any changed_;
     bool held_ = false;
     int permits_ = 0;
     int started_ = 0;
+    int cancelled_ = 0;
     std::vector<float> transcribed_;
 };
 

@@ -225,5 +225,31 @@ TEST_F(FileTranscriptionTest, PrivacyIsDecidedWhenTheCallStartsAndTheSettingCanT
     EXPECT_EQ(records->transcriptions.size(), 1u);
 }
 
+// Cancelling the page's transcription, or quitting, stops the engine call under way: it does not
+// run to the end of a long file first.
+TEST_F(FileTranscriptionTest, CancellingOrQuittingStopsTheEngineCallUnderWay) {
+    const QString path = writeWav(QStringLiteral("lecture.wav"), 16000);
+    const std::pair<const char*, std::function<void()>> stops[] = {
+        {"cancel", [this] { controller->cancelFileTranscription(); }},
+        {"quit", [this] { controller->prepareForTermination(); }}, // last: the controller is done for
+    };
+    makeReady();
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        engine->hold(); // the engine would work until released
+        const int cancelledBefore = engine->cancelled();
+        std::optional<FileTranscriptionResult> result;
+        controller->transcribeFile(path, [&](FileTranscriptionResult r) { result = std::move(r); });
+        ASSERT_TRUE(waitUntil([&] { return engine->started() > cancelledBefore; }));
+        stop();
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(errorOf(*result), QStringLiteral("The transcription was cancelled."));
+        EXPECT_EQ(engine->cancelled(), cancelledBefore + 1) << "the engine was told to stop";
+        EXPECT_TRUE(engine->transcribed().empty()) << "and never got to the end";
+        EXPECT_TRUE(records->transcriptions.empty());
+        EXPECT_EQ(controller->state(), DictationState::idle);
+    }
+}
+
 } // namespace
 } // namespace tavo::test

@@ -100,12 +100,15 @@ protected:
     static constexpr float echo = 0.25f * remote; // the loudspeakers as the microphone hears them
     static constexpr float own = 0.2f;
 
+    static std::shared_ptr<const std::vector<float>> shared(std::vector<float> samples) {
+        return std::make_shared<const std::vector<float>>(std::move(samples));
+    }
     // Runs a transcription to its end.
     MeetingTranscriptionResult transcribe(std::vector<float> microphone, std::vector<float> system,
                                           const QString& title = QStringLiteral("Weekly sync")) {
         std::optional<MeetingTranscriptionResult> result;
-        controller->transcribeMeeting(std::move(microphone), std::move(system), 37.5, title, std::nullopt,
-                                      [&](MeetingTranscriptionResult r) { result = std::move(r); });
+        controller->transcribeMeeting(shared(std::move(microphone)), shared(std::move(system)), 37.5, title,
+                                      std::nullopt, [&](MeetingTranscriptionResult r) { result = std::move(r); });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(TavoError(QStringLiteral("no answer")));
     }
@@ -396,8 +399,8 @@ TEST_F(MeetingTranscriptionTest, TheMeetingIsOnDiskBeforeTheEngineHearsIt) {
     makeReady();
     engine->hold();
     std::optional<MeetingTranscriptionResult> result;
-    controller->transcribeMeeting(microphoneTrack(), systemTrack(), 37.5, QStringLiteral("Weekly sync"), std::nullopt,
-                                  [&](MeetingTranscriptionResult r) { result = std::move(r); });
+    controller->transcribeMeeting(shared(microphoneTrack()), shared(systemTrack()), 37.5, QStringLiteral("Weekly sync"),
+                                  std::nullopt, [&](MeetingTranscriptionResult r) { result = std::move(r); });
     ASSERT_TRUE(waitUntil([&] { return engine->started() > 0; }));
     const std::vector<CapturedMeeting> kept = MeetingRecoveryStore(recoveryFolder).list();
     ASSERT_EQ(kept.size(), 1u);
@@ -419,12 +422,28 @@ TEST_F(MeetingTranscriptionTest, TheMeetingIsOnDiskBeforeTheEngineHearsIt) {
     EXPECT_TRUE(waitUntil([&] { return QDir(recoveryFolder).isEmpty(); }));
 }
 
+// An hour's track is 230 MB: the controller keeps the tracks it is handed, it does not copy them.
+TEST_F(MeetingTranscriptionTest, TheTracksHandedOverAreKeptNotCopied) {
+    makeReady();
+    engine->hold();
+    const auto microphone = shared(microphoneTrack());
+    const auto system = shared(systemTrack());
+    std::optional<MeetingTranscriptionResult> result;
+    controller->transcribeMeeting(microphone, system, 37.5, QStringLiteral("Weekly sync"), std::nullopt,
+                                  [&](MeetingTranscriptionResult r) { result = std::move(r); });
+    ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+    EXPECT_EQ(controller->pendingMeetings()[0]->microphoneSamples.get(), microphone.get());
+    EXPECT_EQ(controller->pendingMeetings()[0]->systemSamples.get(), system.get());
+    engine->release(100);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+}
+
 // "Quit Tavo" right after a meeting was handed over: the meeting is on disk before the
 // controller is gone.
 TEST_F(MeetingTranscriptionTest, QuittingDuringTheHandOverKeepsTheMeeting) {
     makeReady();
-    controller->transcribeMeeting(microphoneTrack(), systemTrack(), 37.5, QStringLiteral("Weekly sync"), std::nullopt,
-                                  [](MeetingTranscriptionResult) {});
+    controller->transcribeMeeting(shared(microphoneTrack()), shared(systemTrack()), 37.5, QStringLiteral("Weekly sync"),
+                                  std::nullopt, [](MeetingTranscriptionResult) {});
     controller.reset();
     const std::vector<CapturedMeeting> kept = MeetingRecoveryStore(recoveryFolder).list();
     ASSERT_EQ(kept.size(), 1u);

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     loader->requests.back().callbacks.loaded(engine);
 
     PrivateSessionController::shared().setActive(true);
-    controller.transcribeMeeting(std::vector<float>(45 * 16000, 0.2f), std::vector<float>(20 * 16000, 0.3f), 45.0,
+    controller.transcribeMeeting(std::make_shared<const std::vector<float>>(45 * 16000, 0.2f),
+                                 std::make_shared<const std::vector<float>>(20 * 16000, 0.3f), 45.0,
                                  QStringLiteral("Quarterly planning"), 20.0,
                                  [](MeetingTranscriptionResult) { QCoreApplication::exit(1); });
     QTimer poll;

@@ -78,10 +78,11 @@ TEST(FilePageRealRunTest, SpokenM4AIsTranscribedShownAndExported) {
 
     page.exportText(); // the first format: plain text
     EXPECT_TRUE(exportPath.endsWith(QStringLiteral("/Launch Review.txt")));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return page.statusLabel()->text() == QStringLiteral("Exported Launch Review.txt"); }));
     QFile text(exportPath);
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(text.readAll()), shown);
-    EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Exported Launch Review.txt"));
 }
 
 } // namespace

@@ -130,7 +130,10 @@ TEST_F(FileTranscriptionPageTest, CancellingDiscardsALateTextAndASecondRequestIs
     EXPECT_EQ(status(), QStringLiteral("Finish the current transcription before choosing another file."));
     EXPECT_EQ(asked.size(), 1u);
 
+    int cancels = 0;
+    page.onCancel = [&] { ++cancels; };
     page.chooseFile(); // the button cancels now
+    EXPECT_EQ(cancels, 1) << "the transcription is asked to stop";
     EXPECT_TRUE(openMessages.empty());
     EXPECT_EQ(status(), QStringLiteral("Cancelling local transcription…"));
     EXPECT_EQ(page.chooseButton()->title(), QStringLiteral("Cancelling…"));
@@ -193,9 +196,12 @@ TEST_F(FileTranscriptionPageTest, CopyAndExportUseTheEditedTextAndTheSourceName)
     savePath = folder + QStringLiteral("/Launch Interview.md");
     page.exportFormatPopup()->setCurrentIndex(1);
     page.exportText();
+    page.exportText(); // pressed again while the first is written: nothing more
     ASSERT_EQ(proposed.size(), 1u);
     EXPECT_EQ(proposed[0], std::make_pair(QStringLiteral("Launch Interview.md"), QStringLiteral("text/markdown")));
-    EXPECT_EQ(status(), QStringLiteral("Exported Launch Interview.md"));
+    // Written off the main thread: the page hears back through its event loop.
+    EXPECT_EQ(status(), QStringLiteral("Transcript copied."));
+    ASSERT_TRUE(test::waitUntil([&] { return status() == QStringLiteral("Exported Launch Interview.md"); }));
     QFile markdown(*savePath);
     ASSERT_TRUE(markdown.open(QIODevice::ReadOnly));
     EXPECT_EQ(markdown.readAll(), QByteArray("# Launch Interview\n\nAs the user fixed it.\n"));
@@ -203,6 +209,8 @@ TEST_F(FileTranscriptionPageTest, CopyAndExportUseTheEditedTextAndTheSourceName)
     savePath = folder + QStringLiteral("/Launch Interview.pdf");
     page.exportFormatPopup()->setCurrentIndex(3);
     page.exportText();
+    EXPECT_EQ(status(), QStringLiteral("Exported Launch Interview.md"));
+    ASSERT_TRUE(test::waitUntil([&] { return status() == QStringLiteral("Exported Launch Interview.pdf"); }));
     QFile pdf(*savePath);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
@@ -210,7 +218,8 @@ TEST_F(FileTranscriptionPageTest, CopyAndExportUseTheEditedTextAndTheSourceName)
     savePath = folder + QStringLiteral("/no such folder/x.txt");
     page.exportFormatPopup()->setCurrentIndex(0);
     page.exportText();
-    EXPECT_TRUE(status().startsWith(QStringLiteral("Could not export: "))) << status().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return status().startsWith(QStringLiteral("Could not export: ")); }))
+        << status().toStdString();
 }
 
 TEST_F(FileTranscriptionPageTest, PreviewShowsASampleAsFinished) {

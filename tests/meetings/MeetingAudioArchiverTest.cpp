@@ -49,9 +49,10 @@ protected:
 
 TEST_F(MeetingAudioArchiverTest, WritesBothTracksAsFloatWavsThatFfmpegReadsBack) {
     MeetingAudioCapture capture;
-    capture.microphoneSamples = sine(24000, 220, 0.5f);
-    capture.systemSamples = sine(16001, 440, 0.25f);
-    capture.systemSamples[7] = 1.75f; // kept as captured: no clipping, no normalising
+    capture.microphoneSamples = MeetingAudioCapture::track(sine(24000, 220, 0.5f));
+    std::vector<float> system = sine(16001, 440, 0.25f);
+    system[7] = 1.75f; // kept as captured: no clipping, no normalising
+    capture.systemSamples = MeetingAudioCapture::track(std::move(system));
     capture.duration = 1.5;
     capture.systemAudioAvailable = true;
 
@@ -59,8 +60,8 @@ TEST_F(MeetingAudioArchiverTest, WritesBothTracksAsFloatWavsThatFfmpegReadsBack)
     EXPECT_EQ(folder, root + QStringLiteral("/2026-12-14_14-30-00-Weekly-Sync"));
     EXPECT_EQ(entries(folder), (QStringList{QStringLiteral("microphone.wav"), QStringLiteral("system-audio.wav")}));
 
-    for (const auto& [name, samples] : {std::pair{QStringLiteral("microphone.wav"), capture.microphoneSamples},
-                                        std::pair{QStringLiteral("system-audio.wav"), capture.systemSamples}}) {
+    for (const auto& [name, samples] : {std::pair{QStringLiteral("microphone.wav"), *capture.microphoneSamples},
+                                        std::pair{QStringLiteral("system-audio.wav"), *capture.systemSamples}}) {
         SCOPED_TRACE(name.toStdString());
         const QString path = folder + QLatin1Char('/') + name;
         const QJsonObject stream = probe(path);
@@ -79,7 +80,7 @@ TEST_F(MeetingAudioArchiverTest, WritesBothTracksAsFloatWavsThatFfmpegReadsBack)
 
 TEST_F(MeetingAudioArchiverTest, ACaptureWithoutSystemAudioWritesOnlyTheMicrophone) {
     MeetingAudioCapture capture;
-    capture.microphoneSamples = sine(1600, 300, 0.1f);
+    capture.microphoneSamples = MeetingAudioCapture::track(sine(1600, 300, 0.1f));
     const QString folder = MeetingAudioArchiver::save(capture, QStringLiteral("***"), root, when);
     EXPECT_TRUE(folder.endsWith(QStringLiteral("/2026-12-14_14-30-00-Meeting")));
     EXPECT_EQ(entries(folder), QStringList{QStringLiteral("microphone.wav")});
@@ -91,21 +92,21 @@ TEST_F(MeetingAudioArchiverTest, ACaptureWithoutSystemAudioWritesOnlyTheMicropho
 
 TEST_F(MeetingAudioArchiverTest, TheSameTitleInTheSameSecondGetsAFolderOfItsOwn) {
     MeetingAudioCapture first, second, third;
-    first.microphoneSamples = std::vector<float>(800, 0.1f);
-    second.microphoneSamples = std::vector<float>(1600, 0.2f);
-    third.microphoneSamples = std::vector<float>(2400, 0.3f);
+    first.microphoneSamples = MeetingAudioCapture::track(std::vector<float>(800, 0.1f));
+    second.microphoneSamples = MeetingAudioCapture::track(std::vector<float>(1600, 0.2f));
+    third.microphoneSamples = MeetingAudioCapture::track(std::vector<float>(2400, 0.3f));
     const QString a = MeetingAudioArchiver::save(first, QStringLiteral("Sync"), root, when);
     const QString b = MeetingAudioArchiver::save(second, QStringLiteral("Sync"), root, when);
     const QString c = MeetingAudioArchiver::save(third, QStringLiteral("Sync"), root, when);
     EXPECT_EQ(b, a + QStringLiteral(" (2)"));
     EXPECT_EQ(c, a + QStringLiteral(" (3)"));
-    EXPECT_EQ(AudioFileLoader::load16kMono(a + QStringLiteral("/microphone.wav")), first.microphoneSamples);
-    EXPECT_EQ(AudioFileLoader::load16kMono(b + QStringLiteral("/microphone.wav")), second.microphoneSamples);
+    EXPECT_EQ(AudioFileLoader::load16kMono(a + QStringLiteral("/microphone.wav")), *first.microphoneSamples);
+    EXPECT_EQ(AudioFileLoader::load16kMono(b + QStringLiteral("/microphone.wav")), *second.microphoneSamples);
 }
 
 TEST_F(MeetingAudioArchiverTest, GoesUnderTheDataFolderByDefault) {
     MeetingAudioCapture capture;
-    capture.microphoneSamples = std::vector<float>(160, 0.f);
+    capture.microphoneSamples = MeetingAudioCapture::track(std::vector<float>(160, 0.f));
     const QString folder = MeetingAudioArchiver::save(capture, QStringLiteral("Default place"));
     EXPECT_EQ(QFileInfo(folder).absolutePath(), AppPaths::applicationSupportDirectory() + QStringLiteral("/Meetings"));
     EXPECT_TRUE(QFileInfo(folder).fileName().endsWith(QStringLiteral("-Default-place")));
@@ -118,7 +119,7 @@ TEST_F(MeetingAudioArchiverTest, AFolderThatCannotBeMadeIsAClearError) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     MeetingAudioCapture capture;
-    capture.microphoneSamples = std::vector<float>(160, 0.f);
+    capture.microphoneSamples = MeetingAudioCapture::track(std::vector<float>(160, 0.f));
     try {
         MeetingAudioArchiver::save(capture, QStringLiteral("Sync"), root, when);
         FAIL() << "save() should fail";

@@ -68,10 +68,10 @@ TEST_F(MeetingCaptureSessionTest, RecordsBothSourcesAndHandsBackBothTracks) {
     test::waitUntil([] { return false; }, std::chrono::milliseconds(50));
     const MeetingAudioCapture capture = stop();
 
-    EXPECT_EQ(capture.microphoneSamples, std::vector<float>(320, 0.25f));
-    ASSERT_EQ(capture.systemSamples.size(), 320u);
-    EXPECT_EQ(capture.systemSamples.front(), -0.5f);
-    EXPECT_EQ(capture.systemSamples.back(), 0.5f);
+    EXPECT_EQ(*capture.microphoneSamples, std::vector<float>(320, 0.25f));
+    ASSERT_EQ(capture.systemSamples->size(), 320u);
+    EXPECT_EQ(capture.systemSamples->front(), -0.5f);
+    EXPECT_EQ(capture.systemSamples->back(), 0.5f);
     EXPECT_TRUE(capture.systemAudioAvailable);
     EXPECT_GE(capture.duration, 0.05);
     EXPECT_LT(capture.duration, 5);
@@ -85,8 +85,8 @@ TEST_F(MeetingCaptureSessionTest, RecordsBothSourcesAndHandsBackBothTracks) {
     ASSERT_EQ(start(), std::nullopt);
     microphone.deliver(std::vector<float>(80, 0.1f));
     const MeetingAudioCapture second = stop();
-    EXPECT_EQ(second.microphoneSamples.size(), 80u);
-    EXPECT_TRUE(second.systemSamples.empty()); // a take starts empty
+    EXPECT_EQ(second.microphoneSamples->size(), 80u);
+    EXPECT_TRUE(second.systemSamples->empty()); // a take starts empty
     EXPECT_FALSE(second.systemAudioAvailable);
     EXPECT_EQ(liveDraftSamples.load(), 320u);
 }
@@ -98,7 +98,7 @@ TEST_F(MeetingCaptureSessionTest, ASecondStartIsRefusedAndTheFirstCaptureStopsNo
     EXPECT_EQ(microphone.starts, 1);
     EXPECT_EQ(systemAudio.starts, 1);
     EXPECT_TRUE(session->isRunning());
-    EXPECT_EQ(stop().microphoneSamples.size(), 100u);
+    EXPECT_EQ(stop().microphoneSamples->size(), 100u);
 
     // Also refused while the first start is still under way.
     bool firstAnswered = false;
@@ -135,7 +135,7 @@ TEST_F(MeetingCaptureSessionTest, NeitherSourceRecordsWhenOneCannotStart) {
 
     // Nothing is left over: the next meeting starts as usual.
     ASSERT_EQ(start(), std::nullopt);
-    EXPECT_TRUE(stop().microphoneSamples.empty());
+    EXPECT_TRUE(stop().microphoneSamples->empty());
 }
 
 TEST_F(MeetingCaptureSessionTest, ASourceThatEndsMidMeetingIsReportedAndTheOtherGoesOn) {
@@ -151,8 +151,8 @@ TEST_F(MeetingCaptureSessionTest, ASourceThatEndsMidMeetingIsReportedAndTheOther
 
     microphone.deliver(std::vector<float>(160, 0.2f));
     const MeetingAudioCapture capture = stop();
-    EXPECT_EQ(capture.microphoneSamples.size(), 320u);
-    EXPECT_EQ(capture.systemSamples, std::vector<float>(160, 0.3f));
+    EXPECT_EQ(capture.microphoneSamples->size(), 320u);
+    EXPECT_EQ(*capture.systemSamples, std::vector<float>(160, 0.3f));
     EXPECT_EQ(capture.systemAudioInterruption, QStringLiteral("The sound output being recorded went away."));
     EXPECT_FALSE(capture.microphoneInterruption);
     EXPECT_EQ(interruptions.size(), 1u);
@@ -165,7 +165,7 @@ TEST_F(MeetingCaptureSessionTest, ASourceThatEndsMidMeetingIsReportedAndTheOther
 
 TEST_F(MeetingCaptureSessionTest, StopWithoutACaptureGivesEmptyTracks) {
     const MeetingAudioCapture capture = stop();
-    EXPECT_TRUE(capture.microphoneSamples.empty() && capture.systemSamples.empty());
+    EXPECT_TRUE(capture.microphoneSamples->empty() && capture.systemSamples->empty());
     EXPECT_EQ(capture.duration, 0);
     EXPECT_FALSE(capture.systemAudioAvailable);
 }

@@ -159,19 +159,19 @@ TEST_F(MeetingCaptureSoundServerTest, WhatThePcPlaysIsTheSystemTrackWhileTheMicr
     EXPECT_GT(capture.duration, 1.0);
     // Each track covers the meeting from its device's first block on; the output's monitor may
     // begin a chunk later than the microphone's when the machine is busy.
-    const double microphoneLength = capture.microphoneSamples.size() / double(rate);
-    const double systemLength = capture.systemSamples.size() / double(rate);
+    const double microphoneLength = capture.microphoneSamples->size() / double(rate);
+    const double systemLength = capture.systemSamples->size() / double(rate);
     EXPECT_NEAR(microphoneLength, capture.duration - firstBlockDelay, 0.5);
     EXPECT_GT(systemLength, 1.0);
     EXPECT_LE(systemLength, capture.duration + 0.1);
 
-    const auto system = soundExtent(capture.systemSamples);
+    const auto system = soundExtent(*capture.systemSamples);
     ASSERT_TRUE(system) << "the system track is silent";
     EXPECT_NEAR(system->length, 1.0, 0.05);
     EXPECT_NEAR(system->crossingsPerSecond, 880, 20); // the 440 Hz tone and nothing else
     EXPECT_NEAR(system->rms, 0.5 / std::sqrt(2.0), 0.05);
 
-    const auto microphone = soundExtent(capture.microphoneSamples);
+    const auto microphone = soundExtent(*capture.microphoneSamples);
     ASSERT_TRUE(microphone) << "the microphone track is silent";
     EXPECT_GT(microphone->length, 2.0); // the sentence, not the one-second tone
     EXPECT_GT(microphone->rms, 0.02);
@@ -233,7 +233,7 @@ TEST_F(MeetingCaptureSoundServerTest, AnOutputRemovedMidMeetingIsReportedAndTheM
     const MeetingAudioCapture capture = stop();
     EXPECT_EQ(capture.systemAudioInterruption, QStringLiteral("The sound output being recorded went away."));
     EXPECT_FALSE(capture.microphoneInterruption);
-    EXPECT_GE(capture.microphoneSamples.size(), heardAtLoss + rate / 2);
+    EXPECT_GE(capture.microphoneSamples->size(), heardAtLoss + rate / 2);
     EXPECT_EQ(interruptions.size(), 1u);
 }
 
@@ -290,7 +290,7 @@ TEST_F(MeetingCaptureSoundServerTest, TheSystemTrackFollowsTheDefaultOutput) {
     EXPECT_TRUE(interruptions.empty());
     EXPECT_FALSE(capture.systemAudioInterruption);
     // Both seconds of tone, one from each output.
-    const auto loud = std::count_if(capture.systemSamples.begin(), capture.systemSamples.end(),
+    const auto loud = std::count_if(capture.systemSamples->begin(), capture.systemSamples->end(),
                                     [](float x) { return std::fabs(x) > 0.01f; });
     EXPECT_NEAR(double(loud) / rate, 2.0, 0.15);
 }
@@ -310,8 +310,8 @@ TEST_F(MeetingCaptureSoundServerTest, AServerKilledMidMeetingKeepsWhatWasRecorde
     EXPECT_TRUE(session->isRunning()); // until the user stops it
 
     const MeetingAudioCapture capture = stop();
-    EXPECT_GE(capture.microphoneSamples.size(), static_cast<std::size_t>(rate / 2));
-    EXPECT_EQ(capture.microphoneSamples.size(), heard.load());
+    EXPECT_GE(capture.microphoneSamples->size(), static_cast<std::size_t>(rate / 2));
+    EXPECT_EQ(capture.microphoneSamples->size(), heard.load());
     EXPECT_EQ(capture.systemAudioInterruption, QStringLiteral("The sound server stopped."));
     EXPECT_TRUE(capture.microphoneInterruption.has_value());
     EXPECT_GT(capture.duration, 0.4);

@@ -51,7 +51,7 @@ TEST(MeetingPageSoundServerTest, AServerKilledMidMeetingIsShownAndTheMicrophoneT
     page.toggleRecording();
     ASSERT_TRUE(test::waitUntil([&] { return page.recordButton()->isEnabled(); }, std::chrono::seconds(15)));
     ASSERT_EQ(captures.size(), 1u);
-    EXPECT_GE(captures[0].microphoneSamples.size(), 16000u / 2) << "what the microphone heard until the server went";
+    EXPECT_GE(captures[0].microphoneSamples->size(), 16000u / 2) << "what the microphone heard until the server went";
     EXPECT_TRUE(captures[0].systemAudioInterruption.has_value());
     EXPECT_EQ(status(), QStringLiteral("Meeting transcription failed: No engine in this test."));
 }

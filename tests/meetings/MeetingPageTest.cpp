@@ -19,6 +19,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -170,15 +174,17 @@ TEST_F(MeetingPageTest, AMeetingGoesFromRecordingToItsBriefWithTheArchiveNote) {
 
     stop();
     EXPECT_EQ(titles, QStringList{QStringLiteral("Weekly Sync")});
+    ASSERT_TRUE(test::waitUntil([&] {
+        return status() == QStringLiteral("Transcribing locally… Audio saved in 2026-12-14_14-30-00-Weekly-Sync.");
+    })) << status().toStdString();
     EXPECT_EQ(archivedTitles, QStringList{QStringLiteral("Weekly Sync")});
-    EXPECT_EQ(status(), QStringLiteral("Transcribing locally… Audio saved in 2026-12-14_14-30-00-Weekly-Sync."));
     EXPECT_EQ(captureStates, std::vector<bool>{true}) << "the host hears false only once the transcript is there";
     EXPECT_FALSE(page->recordButton()->isEnabled());
     EXPECT_EQ(page->timerLabel()->textColor(), TavoPalette::secondaryText());
     EXPECT_TRUE(page->windowShouldClose()) << "a transcription under way does not hold the window";
     ASSERT_EQ(captures.size(), 1u);
-    EXPECT_EQ(captures[0].microphoneSamples.size(), 1600u);
-    EXPECT_EQ(captures[0].systemSamples.size(), 1600u);
+    EXPECT_EQ(captures[0].microphoneSamples->size(), 1600u);
+    EXPECT_EQ(captures[0].systemSamples->size(), 1600u);
 
     answer(transcriptOf(4));
     EXPECT_EQ(status(), QStringLiteral("Complete — local brief and 4 transcript segments are ready. Identify speakers "
@@ -193,6 +199,64 @@ TEST_F(MeetingPageTest, AMeetingGoesFromRecordingToItsBriefWithTheArchiveNote) {
     page->copyTranscript();
     EXPECT_EQ(QApplication::clipboard()->text(), transcriptOf(4).markdown());
     EXPECT_EQ(status(), QStringLiteral("Transcript copied."));
+}
+
+// An hour of meeting is two files of 230 MB: the page hands the meeting to the transcription and
+// goes on while the archive writes them elsewhere, from the very tracks the transcription reads.
+TEST_F(MeetingPageTest, TheArchiveIsWrittenOffTheMainThreadFromTheSharedTracks) {
+    Settings::setBool(SettingsKey::saveMeetingAudio, true);
+    page->titleField()->setText(QStringLiteral("Weekly Sync"));
+    std::mutex lock;
+    std::condition_variable changed;
+    bool writable = false;
+    QThread* writer = nullptr;
+    std::vector<MeetingAudioCapture> archived;
+    page->archive = [&](const MeetingAudioCapture& capture, const QString&) -> QString {
+        std::unique_lock guard(lock);
+        writer = QThread::currentThread();
+        archived.push_back(capture);
+        // Bounded, so that a write on the main thread fails the checks below instead of hanging.
+        changed.wait_for(guard, std::chrono::seconds(5), [&] { return writable; });
+        return QStringLiteral("/data/Meetings/2026-12-14_14-30-00-Weekly-Sync");
+    };
+    const auto allowWrites = [&](bool allowed) {
+        std::lock_guard guard(lock);
+        writable = allowed;
+        changed.notify_all();
+    };
+    const QString note = QStringLiteral(" Audio saved in 2026-12-14_14-30-00-Weekly-Sync.");
+    const QString complete = QStringLiteral("Complete — local brief and 2 transcript segments are ready. Identify "
+                                            "speakers before exporting.");
+
+    // The transcription starts while the files are still being written; the note follows.
+    start();
+    microphone.deliver(std::vector<float>(1600, 0.1f));
+    systemAudio.deliver(std::vector<float>(800, 0.2f));
+    stop();
+    ASSERT_EQ(captures.size(), 1u);
+    EXPECT_EQ(status(), QStringLiteral("Transcribing locally…"));
+    allowWrites(true);
+    ASSERT_TRUE(test::waitUntil([&] { return status() == QStringLiteral("Transcribing locally…") + note; }));
+    {
+        std::lock_guard guard(lock);
+        EXPECT_NE(writer, QThread::currentThread());
+        ASSERT_EQ(archived.size(), 1u);
+        // One copy of the audio: the archive and the transcription share what was captured.
+        EXPECT_EQ(archived[0].microphoneSamples.get(), captures[0].microphoneSamples.get());
+        EXPECT_EQ(archived[0].systemSamples.get(), captures[0].systemSamples.get());
+        EXPECT_EQ(captures[0].microphoneSamples->size(), 1600u);
+    }
+    answer(transcriptOf(2));
+    EXPECT_EQ(status(), complete + note);
+
+    // A transcript that is ready before the files are gets the note once they are.
+    allowWrites(false);
+    start();
+    stop();
+    answer(transcriptOf(2));
+    EXPECT_EQ(status(), complete);
+    allowWrites(true);
+    ASSERT_TRUE(test::waitUntil([&] { return status() == complete + note; })) << status().toStdString();
 }
 
 TEST_F(MeetingPageTest, BlankTitlesNoSegmentsArchiveFailuresAndTheSettingOff) {
@@ -225,10 +289,11 @@ TEST_F(MeetingPageTest, BlankTitlesNoSegmentsArchiveFailuresAndTheSettingOff) {
         EXPECT_EQ(page->titleField()->text(), c.title) << "spaces count as a title";
         start();
         stop();
-        EXPECT_EQ(archivedTitles, c.keepAudio ? QStringList{c.archived} : QStringList{});
         EXPECT_EQ(titles, QStringList{c.transcribe});
         answer(transcriptOf(c.segments));
-        EXPECT_EQ(status(), c.statusEnd);
+        // The archive's note joins the status once the files are written.
+        ASSERT_TRUE(test::waitUntil([&] { return status() == c.statusEnd; })) << status().toStdString();
+        EXPECT_EQ(archivedTitles, c.keepAudio ? QStringList{c.archived} : QStringList{});
         EXPECT_FALSE(actionsEnabled()) << "nothing to identify, export or copy";
     }
 }
@@ -347,7 +412,7 @@ TEST_F(MeetingPageTest, SystemAudioEndingMidMeetingIsShownAndReachesTheBrief) {
     microphone.deliver(std::vector<float>(32000, 0.1f));
     stop();
     ASSERT_EQ(captures.size(), 1u);
-    EXPECT_EQ(captures[0].microphoneSamples.size(), 32000u) << "the microphone went on";
+    EXPECT_EQ(captures[0].microphoneSamples->size(), 32000u) << "the microphone went on";
     answer(transcriptOf(2));
     ASSERT_TRUE(page->transcript());
     EXPECT_EQ(page->transcript()->systemAudioStoppedAt, std::optional<double>(1.0));
@@ -364,7 +429,7 @@ TEST_F(MeetingPageTest, SystemAudioEndingMidMeetingIsShownAndReachesTheBrief) {
         test::waitUntil([&] { return status().startsWith(QStringLiteral("System audio and microphone stopped")); }));
     stop();
     ASSERT_EQ(captures.size(), 2u);
-    EXPECT_EQ(captures[1].microphoneSamples.size(), 8000u);
+    EXPECT_EQ(captures[1].microphoneSamples->size(), 8000u);
 }
 
 TEST_F(MeetingPageTest, NoModelReadyIsSaidBeforeAnythingRecords) {
@@ -387,10 +452,15 @@ TEST_F(MeetingPageTest, ExportProposesASafeNameAndWritesTheChosenFormat) {
         proposed.clear();
         savePath = folder + QStringLiteral("/out.") + extensions[index];
         page->formatPopup()->setCurrentIndex(index);
+        const QString before = status();
         page->exportTranscript();
+        page->exportTranscript(); // pressed again while the first is written: nothing more
         ASSERT_EQ(proposed.size(), 1u);
         EXPECT_EQ(proposed[0].first, QStringLiteral("Q3-Planning-Budget-Review.") + extensions[index]);
-        EXPECT_EQ(status(), QStringLiteral("Saved out.") + extensions[index] + QLatin1Char('.'));
+        // Built and written off the main thread: the page hears back through its event loop.
+        EXPECT_EQ(status(), before);
+        const QString saved = QStringLiteral("Saved out.") + extensions[index] + QLatin1Char('.');
+        ASSERT_TRUE(test::waitUntil([&] { return status() == saved; })) << status().toStdString();
         QFile written(*savePath);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         const MeetingTranscript& shown = *page->transcript();
@@ -411,7 +481,8 @@ TEST_F(MeetingPageTest, ExportProposesASafeNameAndWritesTheChosenFormat) {
 
     savePath = folder + QStringLiteral("/missing/out.md");
     page->exportTranscript();
-    EXPECT_TRUE(status().startsWith(QStringLiteral("Export failed: "))) << status().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return status().startsWith(QStringLiteral("Export failed: ")); }))
+        << status().toStdString();
 }
 
 TEST_F(MeetingPageTest, ActionsWithoutATranscriptSaySoAndTheEditorHandsBackItsCopy) {

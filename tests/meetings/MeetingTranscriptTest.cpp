@@ -109,7 +109,7 @@ TEST_F(MeetingTranscriptTest, TheBriefSaysWhenSystemAudioStoppedEarly) {
 
     // The capture knows where the other side's track ended.
     MeetingAudioCapture capture;
-    capture.systemSamples.assign(754 * 16000 + 3200, 0.f);
+    capture.systemSamples = MeetingAudioCapture::track(std::vector<float>(754 * 16000 + 3200, 0.f));
     EXPECT_FALSE(capture.systemAudioStoppedAt());
     capture.systemAudioInterruption = QStringLiteral("The sound server stopped.");
     t.systemAudioStoppedAt = capture.systemAudioStoppedAt();

@@ -2,6 +2,7 @@
 #include "speech/WhisperTranscriber.h"
 #include "core/TavoError.h"
 #include "speech/ModelFileIntegrity.h"
+#include "speech/ParakeetRecognizer.h"
 #include "support/TestSupport.h"
 #include "support/TinyWhisperModel.h"
 
@@ -10,8 +11,11 @@
 #include <gtest/gtest.h>
 #include <whisper.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <stop_token>
+#include <thread>
 
 namespace tavo {
 namespace {
@@ -109,6 +113,29 @@ TEST_F(WhisperTranscriberTest, UnloadableModelFailsWithItsPath) {
     } catch (const TavoError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("Failed to load Whisper model: ") + cutPath);
     }
+}
+
+// The engine looks at the stop between its steps: a stop requested while a long recording is
+// being transcribed ends the call there, cancelled, instead of after the last window.
+TEST_F(WhisperTranscriberTest, AStopDuringALongRecordingEndsTheEngineCallCancelled) {
+    const std::vector<float> samples = voiceLike(10 * 60 * 16000, 7); // ten minutes: twenty windows
+    WhisperTranscriber transcriber(model(), QStringLiteral("en"));
+    // The whole recording once, so that the stop below surely comes while the engine works.
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(std::holds_alternative<QString>(transcriber.tryTranscribe(samples)));
+    const auto whole = std::chrono::steady_clock::now() - began;
+
+    std::stop_source stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(whole / 5);
+        stop.request_stop();
+    });
+    EXPECT_THROW(transcriber.tryTranscribe(samples, stop.get_token()), RecognitionCancelled);
+    stopper.join();
+    // The transcriber stays usable after a stop, and transcribes as before.
+    std::vector<float> padded = voiceLike(16000, 3);
+    padded.resize(19200, 0.0f);
+    EXPECT_EQ(transcriber.transcribe(voiceLike(16000, 3)), bareTranscription(*path_, padded));
 }
 
 TEST(WhisperTranscriberSettingsTest, ThreadsLeaveTwoCoresFreeButUseAtLeastTwo) {

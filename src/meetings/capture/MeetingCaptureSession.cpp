@@ -76,13 +76,13 @@ void MeetingCaptureSession::stop(StopHandler done) {
     phase_ = Phase::stopping;
     microphone_->setSamplesHandler(nullptr);
     MeetingAudioCapture capture;
-    capture.microphoneSamples = microphone_->stop();
+    capture.microphoneSamples = MeetingAudioCapture::track(microphone_->stop());
     capture.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedClock_).count();
     capture.microphoneInterruption = microphoneInterruption_;
     systemAudio_->stop(
         [this, capture = std::move(capture), done = std::move(done)](std::vector<float> samples) mutable {
-            capture.systemSamples = std::move(samples);
-            capture.systemAudioAvailable = !capture.systemSamples.empty();
+            capture.systemAudioAvailable = !samples.empty();
+            capture.systemSamples = MeetingAudioCapture::track(std::move(samples));
             capture.systemAudioInterruption = systemAudioInterruption_;
             phase_ = Phase::idle;
             startedAt_.reset();

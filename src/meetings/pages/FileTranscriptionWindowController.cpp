@@ -1,5 +1,7 @@
 #include "meetings/pages/FileTranscriptionWindowController.h"
 
+#include "core/MainThread.h"
+#include "core/SerialQueue.h"
 #include "core/Settings.h"
 #include "core/TranscriptionModel.h"
 #include "meetings/FileTranscriptExportFormat.h"
@@ -242,6 +244,7 @@ void FileTranscriptionWindowController::chooseFile() {
         statusLabel_->setText(QStringLiteral("Cancelling local transcription…"));
         chooseButton_->setTitle(QStringLiteral("Cancelling…"));
         chooseButton_->setEnabled(false);
+        if (onCancel) onCancel();
         return;
     }
     if (!dialogs.open) return;
@@ -259,6 +262,8 @@ void FileTranscriptionWindowController::copyText() {
 }
 
 void FileTranscriptionWindowController::exportText() {
+    // One export at a time: the one under way answers first.
+    if (exporting_) return;
     const QString text = textView_->toPlainText();
     if (text.isEmpty()) return;
     const int index = exportFormatPopup_->currentIndex();
@@ -269,16 +274,26 @@ void FileTranscriptionWindowController::exportText() {
         dialogs.save(window_.get(), FileTranscriptExport::suggestedFileName(format, sourcePath_),
                      FileTranscriptExport::mimeType(format));
     if (!path || path->isEmpty()) return;
-    try {
-        const QByteArray bytes =
-            FileTranscriptDocument::data(format, text, FileTranscriptExport::baseName(sourcePath_));
-        QSaveFile file(*path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw TavoError(file.errorString());
-        statusLabel_->setText(QStringLiteral("Exported ") + fileName(*path));
-    } catch (const TavoError& error) {
-        statusLabel_->setText(QStringLiteral("Could not export: ") + error.message());
-    }
+    exporting_ = true;
+    if (!exportWrites_) exportWrites_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.file-transcript-export"));
+    exportWrites_->async([this, format, text, sourceName = FileTranscriptExport::baseName(sourcePath_), path = *path] {
+        std::optional<QString> error;
+        try {
+            const QByteArray bytes = FileTranscriptDocument::data(format, text, sourceName);
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+                throw TavoError(file.errorString());
+        } catch (const TavoError& failure) {
+            error = failure.message();
+        }
+        postToMain(this, [this, path, error] { exportWritten(path, error); });
+    });
+}
+
+void FileTranscriptionWindowController::exportWritten(const QString& path, const std::optional<QString>& error) {
+    exporting_ = false;
+    statusLabel_->setText(error ? QStringLiteral("Could not export: ") + *error
+                                : QStringLiteral("Exported ") + fileName(path));
 }
 
 } // namespace tavo

@@ -19,6 +19,7 @@ class QWidget;
 namespace tavo {
 
 class FileDropView;
+class SerialQueue;
 class TavoActionButton;
 class TavoActivityIndicatorView;
 class TavoCardView;
@@ -45,6 +46,9 @@ public:
 
     // Transcribes the file; answers once, on the main thread.
     std::function<void(const QString& path, std::function<void(Result)>)> onTranscribe;
+    // Asks the transcription under way to stop early; it still answers (its answer is then
+    // dropped). Without it the page only waits for the answer.
+    std::function<void()> onCancel;
     // The display name of the selected model, for the finished status line.
     std::function<QString()> modelName;
     PageDialogs dialogs = PageDialogs::desktop();
@@ -78,6 +82,7 @@ private:
     void transcriptionAnswered(const QUuid& id, const QString& path, Result result);
     void finishTranscriptionUI(bool showDropTarget);
     void setOutputActions(bool enabled);
+    void exportWritten(const QString& path, const std::optional<QString>& error);
 
     std::unique_ptr<QWidget> window_;
     QWidget* content_ = nullptr;
@@ -94,6 +99,10 @@ private:
     std::optional<QString> sourcePath_;
     std::optional<QUuid> activeRequestID_;
     FileTranscriptionRequestGate requestGate_;
+    bool exporting_ = false;
+    // Lays out and writes the exports (a PDF of an hour's transcript takes a while); made on
+    // first use. Going, it finishes the file being written.
+    std::unique_ptr<SerialQueue> exportWrites_;
 };
 
 } // namespace tavo

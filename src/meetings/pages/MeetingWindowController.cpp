@@ -1,5 +1,6 @@
 #include "meetings/pages/MeetingWindowController.h"
 
+#include "core/MainThread.h"
 #include "core/SerialQueue.h"
 #include "core/Settings.h"
 #include "meetings/MeetingAudioArchiver.h"
@@ -411,34 +412,64 @@ void MeetingWindowController::stopCapture() {
 }
 
 void MeetingWindowController::captureStopped(MeetingAudioCapture capture, const QString& title) {
-    QString archiveNote;
+    const std::uint64_t meeting = ++archiveMeeting_;
+    archiveNote_ = QString();
+    statusAwaitingNote_.clear();
     if (Settings::saveMeetingAudio() && archive) {
-        try {
-            archiveNote = QStringLiteral(" Audio saved in %1.").arg(QFileInfo(archive(capture, title)).fileName());
-        } catch (const TavoError& error) {
-            archiveNote = QStringLiteral(" Audio could not be saved: %1").arg(error.message());
-        }
+        // Written beside the transcription, which reads the same shared tracks.
+        archiveNote_.reset();
+        if (!archiveWrites_)
+            archiveWrites_ =
+                std::make_unique<SerialQueue>(QStringLiteral("tavo.meeting-archive"), SerialQueue::Priority::utility);
+        archiveWrites_->async([this, write = archive, capture, title, meeting] {
+            QString note;
+            try {
+                note = QStringLiteral(" Audio saved in %1.").arg(QFileInfo(write(capture, title)).fileName());
+            } catch (const TavoError& error) {
+                note = QStringLiteral(" Audio could not be saved: %1").arg(error.message());
+            }
+            postToMain(this, [this, meeting, note] { archiveWritten(meeting, note); });
+        });
     }
-    setStatus(QStringLiteral("Transcribing locally…") + archiveNote);
+    showWithArchiveNote(QStringLiteral("Transcribing locally…"));
     const std::optional<double> stoppedAt = capture.systemAudioStoppedAt();
     if (!onTranscribe) {
-        transcriptionEnded(TavoError(QStringLiteral("Meeting transcription is unavailable.")), archiveNote, stoppedAt);
+        transcriptionEnded(TavoError(QStringLiteral("Meeting transcription is unavailable.")), stoppedAt);
         return;
     }
     QPointer<MeetingWindowController> self(this);
     onTranscribe(capture, title.isEmpty() ? QStringLiteral("Meeting") : title,
-                 [self, archiveNote, stoppedAt](TranscriptionResult result) {
-                     if (self) self->transcriptionEnded(std::move(result), archiveNote, stoppedAt);
+                 [self, stoppedAt](TranscriptionResult result) {
+                     if (self) self->transcriptionEnded(std::move(result), stoppedAt);
                  });
 }
 
-void MeetingWindowController::transcriptionEnded(TranscriptionResult result, const QString& archiveNote,
+void MeetingWindowController::showWithArchiveNote(const QString& text) {
+    if (archiveNote_) {
+        setStatus(text + *archiveNote_);
+        statusAwaitingNote_.clear();
+    } else {
+        setStatus(text);
+        statusAwaitingNote_ = text;
+    }
+}
+
+void MeetingWindowController::archiveWritten(std::uint64_t meeting, const QString& note) {
+    if (meeting != archiveMeeting_) return;
+    archiveNote_ = note;
+    if (!statusAwaitingNote_.isEmpty() && statusLabel_->text() == statusAwaitingNote_)
+        setStatus(statusAwaitingNote_ + note);
+    statusAwaitingNote_.clear();
+}
+
+void MeetingWindowController::transcriptionEnded(TranscriptionResult result,
                                                  std::optional<double> systemAudioStoppedAt) {
     const bool fromCapture = transcribing_;
     transcribing_ = false;
     recordButton_->setEnabled(true);
     emptyState_->hide();
     if (const auto* error = std::get_if<TavoError>(&result)) {
+        statusAwaitingNote_.clear();
         setStatus(QStringLiteral("Meeting transcription failed: ") + error->message());
         textView_->setPlainText(QStringLiteral("Meeting transcription failed. ") + error->message());
         exportButton_->setEnabled(false);
@@ -450,10 +481,9 @@ void MeetingWindowController::transcriptionEnded(TranscriptionResult result, con
         transcript_ = std::move(transcript);
         textView_->setPlainText(transcript_->markdown());
         setTranscriptActions(!transcript_->segments.isEmpty());
-        setStatus(QStringLiteral("Complete — local brief and %1 transcript segments are ready. Identify speakers "
-                                 "before exporting.")
-                      .arg(transcript_->segments.size()) +
-                  archiveNote);
+        showWithArchiveNote(QStringLiteral("Complete — local brief and %1 transcript segments are ready. Identify "
+                                           "speakers before exporting.")
+                                .arg(transcript_->segments.size()));
     }
     if (fromCapture && onCaptureStateChange) onCaptureStateChange(false);
     reloadPendingMeetings();
@@ -530,9 +560,10 @@ void MeetingWindowController::exportTranscript() {
         setStatus(QStringLiteral("Record and transcribe a meeting before exporting."));
         return;
     }
+    // One export at a time: the one under way answers first.
+    if (exporting_) return;
     const int index = formatPopup_->currentIndex();
     const QString extension = MeetingExport::fileExtensionForMenuIndex(index);
-    const QString content = MeetingExport::contentForMenuIndex(*transcript_, index);
     const QMimeType type =
         QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
     if (!dialogs.save) return;
@@ -540,13 +571,23 @@ void MeetingWindowController::exportTranscript() {
         dialogs.save(textView_->window(), MeetingExport::suggestedFileName(transcript_->title, index),
                      type.isDefault() ? QString() : type.name());
     if (!path || path->isEmpty()) return;
-    QSaveFile file(*path);
-    const QByteArray bytes = content.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        setStatus(QStringLiteral("Export failed: ") + file.errorString());
-        return;
-    }
-    setStatus(QStringLiteral("Saved %1.").arg(QFileInfo(*path).fileName()));
+    exporting_ = true;
+    if (!exportWrites_) exportWrites_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.meeting-export"));
+    // The brief of an hour's meeting takes a while to build, and the disk may be slow.
+    exportWrites_->async([this, transcript = *transcript_, index, path = *path] {
+        const QByteArray bytes = MeetingExport::contentForMenuIndex(transcript, index).toUtf8();
+        QSaveFile file(path);
+        std::optional<QString> error;
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            error = file.errorString();
+        postToMain(this, [this, path, error] { exportWritten(path, error); });
+    });
+}
+
+void MeetingWindowController::exportWritten(const QString& path, const std::optional<QString>& error) {
+    exporting_ = false;
+    setStatus(error ? QStringLiteral("Export failed: ") + *error
+                    : QStringLiteral("Saved %1.").arg(QFileInfo(path).fileName()));
 }
 
 bool MeetingWindowController::windowShouldClose() {
@@ -644,12 +685,16 @@ void MeetingWindowController::retryPendingMeeting(const PendingMeeting& meeting)
     updatePendingButtons();
     setStatus(QStringLiteral("Transcribing %1 again…")
                   .arg(meeting.title.isEmpty() ? QStringLiteral("Meeting") : meeting.title));
+    // A meeting transcribed again has no archive note: its audio was kept (or not) at its stop.
+    ++archiveMeeting_;
+    archiveNote_ = QString();
+    statusAwaitingNote_.clear();
     QPointer<MeetingWindowController> self(this);
     onRetryPendingMeeting(meeting.id, [self](TranscriptionResult result) {
         if (!self) return;
         // Not a capture of this page: the host was never told one started.
         self->transcribing_ = false;
-        self->transcriptionEnded(std::move(result), QString(), std::nullopt);
+        self->transcriptionEnded(std::move(result), std::nullopt);
     });
 }
 

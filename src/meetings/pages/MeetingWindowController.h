@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,7 +76,8 @@ public:
     std::function<void(const QUuid&)> onDiscardPendingMeeting;
     // Opens the desktop's sound settings; absent when this desktop has none we know.
     std::function<bool()> onOpenSoundSettings;
-    // Writes the audio archive; MeetingAudioArchiver::save unless replaced.
+    // Writes the audio archive; MeetingAudioArchiver::save unless replaced. Runs on a queue of
+    // its own, never on the main thread: an hour of meeting is two files of 230 MB.
     std::function<QString(const MeetingAudioCapture&, const QString& title)> archive;
     PageDialogs dialogs = PageDialogs::desktop();
 
@@ -124,8 +126,12 @@ private:
     void stopCapture();
     void captureStarted(const std::optional<MeetingCaptureStartFailure>& failure);
     void captureStopped(MeetingAudioCapture capture, const QString& title);
-    void transcriptionEnded(TranscriptionResult result, const QString& archiveNote,
-                            std::optional<double> systemAudioStoppedAt);
+    void transcriptionEnded(TranscriptionResult result, std::optional<double> systemAudioStoppedAt);
+    // Shows `text` followed by the archive note of the meeting last stopped; a note still being
+    // written is added once it is, unless the status has changed meanwhile.
+    void showWithArchiveNote(const QString& text);
+    void archiveWritten(std::uint64_t meeting, const QString& note);
+    void exportWritten(const QString& path, const std::optional<QString>& error);
     void sourceInterrupted(MeetingCaptureSource source);
     void presentCaptureStartFailure(const MeetingCaptureStartFailure& failure);
     void stopLiveTranscription();
@@ -162,8 +168,18 @@ private:
     std::optional<MeetingTranscript> transcript_;
     std::optional<MeetingLiveTranscription> liveTranscription_;
     std::unique_ptr<MeetingSpeakerEditorWindowController> speakerEditor_;
+    // The archive of the meeting last stopped: its number, its note once written (empty when
+    // none is kept) and the status waiting for that note.
+    std::uint64_t archiveMeeting_ = 0;
+    std::optional<QString> archiveNote_ = QString();
+    QString statusAwaitingNote_;
+    bool exporting_ = false;
     // Ends live drafts off the main thread: a pass under way is waited for there.
     std::unique_ptr<SerialQueue> liveStops_;
+    // Write the archives and the exports; made on first use. Going, they finish the file being
+    // written, so none is left half done.
+    std::unique_ptr<SerialQueue> archiveWrites_;
+    std::unique_ptr<SerialQueue> exportWrites_;
 };
 
 } // namespace tavo

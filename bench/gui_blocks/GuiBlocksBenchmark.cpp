@@ -1,0 +1,292 @@
+// The longest time the GUI thread goes without turning its event loop while Tavo does something
+// slow elsewhere (goal: 50 ms or less for each):
+//   - a dictation starts while the sound server is stalled (a private server, stopped with SIGSTOP);
+//   - a one-hour meeting is stopped, its audio archived and handed to the transcription;
+//   - the transcript of an hour is exported as PDF;
+//   - Tavo quits while a ten-minute file is transcribed with Whisper.
+// A timer ticking every millisecond on the GUI thread measures the largest gap between its ticks.
+//   bench_gui_blocks [whisper-model.bin]   (default: the tests' tiny model)
+#include "core/Settings.h"
+#include "dictation/ControllerFakes.h"
+#include "meetings/MeetingAudioArchiver.h"
+#include "meetings/StandInSources.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/MeetingWindowController.h"
+#include "platform/PrivateSoundServer.h"
+#include "speech/ModelFileIntegrity.h"
+#include "speech/ParakeetRecognizer.h"
+#include "speech/WhisperTranscriber.h"
+#include "support/TinyWhisperModel.h"
+#include "ui/TavoActionButton.h"
+#include "ui/TavoLabel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+
+namespace {
+
+using namespace tavo;
+
+constexpr double goalMs = 50;
+constexpr std::size_t rate = 16000;
+
+// Runs `begin` inside the event loop, turns the loop until `finished()` (or `limitMs` passed)
+// and returns the longest gap between two ticks of the GUI thread's timer, in milliseconds.
+double longestBlockMs(const std::function<void()>& begin, const std::function<bool()>& finished, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    const auto tick = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    };
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    QEventLoop loop;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (finished() || clock.elapsed() > limitMs) loop.quit();
+    });
+    ticker.start();
+    watch.start();
+    QTimer::singleShot(20, [&] {
+        tick();
+        begin();
+        tick();
+    });
+    loop.exec();
+    tick();
+    if (clock.elapsed() > limitMs) std::fprintf(stderr, "  (gave up waiting after %d ms)\n", limitMs);
+    return double(longest) / 1e6;
+}
+
+void report(const char* what, double ms) {
+    std::printf("%-44s %8.1f ms  (goal <= %.0f ms)%s\n", what, ms, goalMs, ms <= goalMs ? "" : "  OVER");
+    std::fflush(stdout);
+}
+
+std::vector<float> voiceLike(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<float> noise(0.0f, 0.02f);
+    std::vector<float> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float t = float(i) / float(rate);
+        samples[i] = 0.2f * std::sin(6.2831853f * 180.0f * t) * std::sin(6.2831853f * t) + noise(random);
+    }
+    return samples;
+}
+
+// A controller over the tests' stand-ins, with `engine` loaded.
+struct StandInController {
+    test::CaptureState capture;
+    test::FakeLoader* loader = nullptr;
+    std::unique_ptr<DictationController> controller;
+
+    explicit StandInController(std::function<std::vector<float>(const QString&)> loadAudioFile = {},
+                               const QString& recoveryFolder = {}) {
+        DictationControllerParts parts;
+        parts.recorder = std::make_unique<AudioRecorder>(std::make_unique<test::FakeCapture>(capture));
+        parts.silencer = std::make_unique<test::FakeSilencer>();
+        parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<test::FakeSoundPlayer>());
+        parts.overlay = std::make_unique<test::FakeOverlay>();
+        parts.engines = std::make_unique<test::FakeLoader>();
+        parts.desktop = std::make_unique<test::FakeDesktop>();
+        parts.records = std::make_unique<test::FakeRecords>();
+        parts.clock = std::make_unique<test::FakeClock>();
+        parts.microphoneAuthorized = [] { return true; };
+        parts.prepareForFinalTranscription = [](std::vector<float> samples) { return samples; };
+        parts.loadAudioFile = std::move(loadAudioFile);
+        if (!recoveryFolder.isEmpty()) parts.meetingRecovery = std::make_unique<MeetingRecoveryStore>(recoveryFolder);
+        loader = static_cast<test::FakeLoader*>(parts.engines.get());
+        controller = std::make_unique<DictationController>(std::move(parts));
+    }
+    void load(std::shared_ptr<RecognitionEngine> engine) {
+        controller->prepare();
+        loader->requests.back().callbacks.loaded(std::move(engine));
+    }
+};
+
+// The real Whisper engine behind the controller's engine interface.
+class WhisperEngine final : public RecognitionEngine {
+public:
+    explicit WhisperEngine(std::unique_ptr<WhisperTranscriber> transcriber) : transcriber_(std::move(transcriber)) {}
+    bool isParakeet() const override { return false; }
+    QString transcribe(std::span<const float> samples) override { return transcriber_->transcribe(samples); }
+    Recognition recognise(std::span<const float> samples, std::stop_token stop) override {
+        started = true;
+        try {
+            auto result = transcriber_->tryTranscribe(samples, std::move(stop));
+            if (const auto* error = std::get_if<TavoError>(&result)) return {QString(), error->message()};
+            return {std::get<QString>(result), std::nullopt};
+        } catch (const RecognitionCancelled&) {
+            return {QString(), std::nullopt, true};
+        }
+    }
+    std::shared_ptr<LivePreview> makeLivePreview() override { return nullptr; }
+    std::atomic<bool> started = false;
+
+private:
+    std::unique_ptr<WhisperTranscriber> transcriber_;
+};
+
+double stalledSoundServerAtDictationStart() {
+    if (!test::PrivateSoundServer::isInstalled()) {
+        std::printf("stalled sound server: skipped, PulseAudio is not installed\n");
+        return -1;
+    }
+    test::PrivateSoundServer server;
+    if (!server.start()) {
+        std::printf("stalled sound server: skipped, %s\n", qPrintable(server.error()));
+        return -1;
+    }
+    server.freeze();
+    AudioRecorder recorder;
+    bool returned = false;
+    const double ms = longestBlockMs(
+        [&] {
+            try {
+                recorder.start();
+            } catch (const TavoError&) {
+            }
+            returned = true;
+        },
+        [&] { return returned; }, 60000);
+    server.kill();
+    return ms;
+}
+
+double oneHourMeetingStop(const QString& scratch) {
+    Settings::setBool(SettingsKey::saveMeetingAudio, true);
+    StandInController host({}, scratch + QStringLiteral("/recovery"));
+    auto engine = std::make_shared<test::FakeEngine>();
+    host.load(engine);
+    test::StandInSource microphone;
+    test::StandInSource systemAudio;
+    MeetingWindowController page(test::standInSession(microphone, systemAudio));
+    const QString archiveFolder = scratch + QStringLiteral("/Meetings");
+    page.archive = [archiveFolder](const MeetingAudioCapture& capture, const QString& title) {
+        return MeetingAudioArchiver::save(capture, title, archiveFolder, QDateTime::currentDateTime());
+    };
+    DictationController* controller = host.controller.get();
+    page.onTranscribe = [controller](const MeetingAudioCapture& capture, const QString& title,
+                                     MeetingWindowController::TranscriptionDone done) {
+        controller->transcribeMeeting(capture.microphoneSamples, capture.systemSamples, capture.duration, title,
+                                      capture.systemAudioStoppedAt(), std::move(done));
+    };
+    page.titleField()->setText(QStringLiteral("Quarterly planning"));
+    page.toggleRecording();
+    QElapsedTimer started;
+    started.start();
+    while (!page.isRecording() && started.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!page.isRecording()) {
+        std::printf("one-hour meeting stop: the stand-in capture did not start\n");
+        return -1;
+    }
+    // An hour of both sources, a minute at a time.
+    const std::vector<float> minute = voiceLike(60 * rate, 3);
+    for (int i = 0; i < 60; ++i) {
+        microphone.deliver(minute);
+        systemAudio.deliver(minute);
+    }
+    return longestBlockMs([&] { page.toggleRecording(); },
+                          [&] {
+                              return page.recordButton()->isEnabled() &&
+                                     page.statusLabel()->text().contains(QStringLiteral("Audio "));
+                          },
+                          600000);
+}
+
+double hourLongPdfExport(const QString& scratch) {
+    // An hour of speech: about 150 words a minute.
+    QString text;
+    for (int sentence = 0; text.size() < 9000 * 6; ++sentence)
+        text += QStringLiteral("We went through item %1 of the plan and agreed on the next steps for the team. ")
+                    .arg(sentence);
+    FileTranscriptionWindowController page;
+    page.showPreview(text, QStringLiteral("/tmp/Hour Interview.m4a"));
+    page.window()->hide();
+    const QString path = scratch + QStringLiteral("/Hour Interview.pdf");
+    page.dialogs.save = [path](QWidget*, const QString&, const QString&) { return std::optional<QString>(path); };
+    page.exportFormatPopup()->setCurrentIndex(3);
+    const double ms = longestBlockMs([&] { page.exportText(); },
+                                     [&] {
+                                         const QString status = page.statusLabel()->text();
+                                         return status.startsWith(QStringLiteral("Exported")) ||
+                                                status.startsWith(QStringLiteral("Could not export"));
+                                     },
+                                     120000);
+    std::printf("  (%s, %lld bytes)\n", qPrintable(page.statusLabel()->text()), QFileInfo(path).size());
+    return ms;
+}
+
+double quitDuringTenMinuteFile(const QString& model, int afterStartMs) {
+    const auto verified =
+        ModelFileIntegrity::verified(model, QFileInfo(model).size(), ModelFileIntegrity::sha256(model).value_or(""));
+    if (!verified) return -1;
+    auto engine =
+        std::make_shared<WhisperEngine>(std::make_unique<WhisperTranscriber>(*verified, QStringLiteral("en")));
+    auto host = std::make_unique<StandInController>([](const QString&) { return voiceLike(10 * 60 * rate, 5); });
+    host->load(engine);
+    bool answered = false;
+    host->controller->transcribeFile(QStringLiteral("/tmp/ten-minutes.wav"),
+                                     [&](FileTranscriptionResult) { answered = true; });
+    // Quit a while after the engine began, and again right as it begins (the first step, the
+    // spectrogram of the whole file, does not look at the stop).
+    QElapsedTimer waited;
+    waited.start();
+    while (!engine->started && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 began = waited.elapsed();
+    while (waited.elapsed() < began + afterStartMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (answered) std::printf("  (the file was transcribed before the quit: use a larger model)\n");
+    bool quit = false;
+    // What the application does when it quits: prepare, then let the controller go.
+    return longestBlockMs(
+        [&] {
+            host->controller->prepareForTermination();
+            host.reset();
+            quit = true;
+        },
+        [&] { return quit; }, 120000);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir scratch;
+    UserDefaults::useFile(scratch.filePath(QStringLiteral("Tavo.conf")));
+    QString model = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.filePath(QStringLiteral("ggml-tiny.bin"));
+    if (argc <= 1) {
+        test::limitToCores(3);
+        if (!test::TinyWhisperModel::write(model)) return 1;
+    }
+
+    std::printf("Longest GUI-thread block\n");
+    report("stalled sound server at dictation start", stalledSoundServerAtDictationStart());
+    report("one-hour meeting stop", oneHourMeetingStop(scratch.path()));
+    report("hour-long PDF export", hourLongPdfExport(scratch.path()));
+    report("quit 1.5 s into a 10-minute Whisper file", quitDuringTenMinuteFile(model, 1500));
+    report("quit as a 10-minute Whisper file begins", quitDuringTenMinuteFile(model, 0));
+    return 0;
+}
