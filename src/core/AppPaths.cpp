@@ -1,7 +1,8 @@
 #include "core/AppPaths.h"
 
+#include "core/PrivateFiles.h"
+
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -17,7 +18,12 @@ QString ensure(const QString& path) {
 } // namespace
 
 QString applicationSupportDirectory() {
-    return ensure(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavo"));
+    // Holds the user's history, dictionary and meetings: theirs alone, also when an earlier
+    // version made it readable to others.
+    const QString path =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavo");
+    PrivateFiles::makeFolder(path); // errors surface later, when a file cannot be written
+    return path;
 }
 
 QString applicationSupportFile(const QString& name) { return applicationSupportDirectory() + QLatin1Char('/') + name; }
@@ -27,8 +33,8 @@ QString modelsDirectory() { return ensure(applicationSupportDirectory() + QStrin
 QString runtimeDirectory() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty()) base = QDir::tempPath() + QStringLiteral("/tavo-%1").arg(getuid());
-    const QString path = ensure(base + QStringLiteral("/tavo"));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = base + QStringLiteral("/tavo");
+    PrivateFiles::makeFolder(path);
     return path;
 }
 

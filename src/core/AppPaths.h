@@ -4,7 +4,7 @@
 
 namespace tavo::AppPaths {
 
-// "$XDG_DATA_HOME/Tavo" (by default ~/.local/share/Tavo), created on first use.
+// "$XDG_DATA_HOME/Tavo" (by default ~/.local/share/Tavo), created on first use, private (0700).
 QString applicationSupportDirectory();
 // A file of the application support folder.
 QString applicationSupportFile(const QString& name);

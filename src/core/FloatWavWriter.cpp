@@ -1,6 +1,7 @@
 #include "core/FloatWavWriter.h"
 
-#include <QSaveFile>
+#include "core/PrivateFiles.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -77,10 +78,7 @@ bool FloatWavWriter::open(const QString& path, int sampleRate) {
         return false;
     }
     file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error_ = file_.errorString();
-        return false;
-    }
+    if (!PrivateFiles::openForWriting(file_, error_)) return false;
     sampleRate_ = sampleRate;
     const QByteArray h = header(sampleRate, 0);
     if (file_.write(h) != h.size()) {
@@ -131,8 +129,8 @@ std::optional<QString> FloatWavWriter::writeFile(const QString& path, std::span<
     if (sampleRate <= 0) return QStringLiteral("invalid sample rate");
     if (static_cast<std::int64_t>(samples.size()) * 4 > kMaxDataBytes)
         return QStringLiteral("the recording is too long for one WAV file");
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return out.errorString();
+    PrivateSaveFile out(path);
+    if (!out.open()) return out.errorString();
     out.write(header(sampleRate, static_cast<std::uint32_t>(samples.size())));
     // Large recordings go out in slices so the byte copy stays small.
     constexpr std::size_t kSlice = 1 << 18;

@@ -12,7 +12,8 @@ namespace tavo {
 // Writes mono 32-bit IEEE float samples as a RIFF/WAVE file while they arrive, so long
 // audio never has to sit in memory twice. The header carries a "fact" chunk (float WAVs
 // need one) and its sizes are patched when the file is finished; a file that was never
-// finished keeps zero sizes, which readers treat as "to the end of the file".
+// finished keeps zero sizes, which readers treat as "to the end of the file". What it writes
+// is somebody's voice, so every file is private (0600) from the moment it is created.
 class FloatWavWriter {
 public:
     FloatWavWriter() = default;

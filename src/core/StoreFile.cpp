@@ -2,15 +2,11 @@
 
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
+#include "core/PrivateFiles.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavo {
 
@@ -60,19 +56,11 @@ bool StoreFile::remove() {
 }
 
 bool StoreFile::writeAtomically(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // A missing folder is made private; one that exists belongs to whoever made it.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir() && !PrivateFiles::makeFolder(folder)) return false;
+    PrivateSaveFile file(path);
+    return file.open() && file.write(bytes) && file.commit();
 }
 
 } // namespace tavo

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/FloatWavWriter.h"
 #include "core/JsonDate.h"
+#include "core/PrivateFiles.h"
 #include "core/StoreFile.h"
 
 #include <QDir>
@@ -21,8 +22,6 @@ constexpr int sampleRate = 16000;
 const QString microphoneFile = QStringLiteral("microphone.wav");
 const QString systemFile = QStringLiteral("system.wav");
 const QString descriptionFile = QStringLiteral("meeting.json");
-
-QFileDevice::Permissions ownerOnly() { return QFile::ReadOwner | QFile::WriteOwner; }
 
 QByteArray description(const CapturedMeeting& meeting) {
     QJsonObject object;
@@ -116,10 +115,9 @@ QString MeetingRecoveryStore::meetingFolder(const QUuid& id) const {
 
 std::optional<QString> MeetingRecoveryStore::save(const CapturedMeeting& meeting) {
     const QString folder = meetingFolder(meeting.id);
-    if (!QDir().mkpath(folder)) return QStringLiteral("cannot create %1").arg(folder);
     // Other people's voices: readable by the user alone.
-    QFile::setPermissions(folder_, ownerOnly() | QFile::ExeOwner);
-    QFile::setPermissions(folder, ownerOnly() | QFile::ExeOwner);
+    if (!PrivateFiles::makeFolder(folder_) || !PrivateFiles::makeFolder(folder))
+        return QStringLiteral("cannot create %1").arg(folder);
     const std::vector<float> none;
     const auto track = [](const std::shared_ptr<const std::vector<float>>& samples) -> std::span<const float> {
         return samples ? std::span<const float>(*samples) : std::span<const float>();
@@ -128,7 +126,6 @@ std::optional<QString> MeetingRecoveryStore::save(const CapturedMeeting& meeting
                                         std::pair{systemFile, track(meeting.systemSamples)}}) {
         const QString path = folder + QLatin1Char('/') + name;
         if (const std::optional<QString> error = FloatWavWriter::writeFile(path, samples, sampleRate)) return error;
-        QFile::setPermissions(path, ownerOnly());
     }
     if (!StoreFile::writeAtomically(folder + QLatin1Char('/') + descriptionFile, description(meeting)))
         return QStringLiteral("cannot write %1").arg(descriptionFile);

@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/FloatWavWriter.h"
+#include "core/PrivateFiles.h"
 #include "core/TavoError.h"
 #include "meetings/MeetingExportFormat.h"
 
@@ -36,14 +37,14 @@ QString save(const MeetingAudioCapture& capture, const QString& title) {
 
 QString save(const MeetingAudioCapture& capture, const QString& title, const QString& meetingsFolder,
              const QDateTime& now) {
-    QDir parent;
-    if (!parent.mkpath(meetingsFolder)) throw folderFailure(meetingsFolder);
+    // The voices of everyone in the meeting: folders and files for the user's eyes only.
+    if (!PrivateFiles::makeFolder(meetingsFolder)) throw folderFailure(meetingsFolder);
 
-    // mkdir (unlike mkpath) fails on an existing folder, so an earlier meeting of the same
-    // second and title is never written into.
+    // Making a new folder fails on an existing one, so an earlier meeting of the same second and
+    // title is never written into.
     const QString base = QDir(meetingsFolder).filePath(folderName(title, now));
     QString folder = base;
-    for (int copy = 2; !parent.mkdir(folder); ++copy) {
+    for (int copy = 2; !PrivateFiles::makeNewFolder(folder); ++copy) {
         if (!QFileInfo::exists(folder) || copy > 1000) throw folderFailure(folder);
         folder = base + QStringLiteral(" (%1)").arg(copy);
     }

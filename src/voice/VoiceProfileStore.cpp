@@ -1,6 +1,7 @@
 #include "voice/VoiceProfileStore.h"
 
 #include "core/FloatWavWriter.h"
+#include "core/PrivateFiles.h"
 #include "core/StoreFile.h"
 #include "core/TavoError.h"
 
@@ -21,8 +22,9 @@ namespace {
 
 QString inFolder(const QString& name) { return VoiceProfileStore::directory() + QLatin1Char('/') + name; }
 
+// The user's voice and what was made from it: folders for the user's eyes only.
 void makeFolder(const QString& path) {
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+    if (!PrivateFiles::makeFolder(path))
         throw TavoError(QStringLiteral("Tavo could not create the folder %1.").arg(path));
 }
 
