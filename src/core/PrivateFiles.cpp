@@ -21,6 +21,31 @@ QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 } // namespace
 
+QFileDevice::Permissions PrivateFiles::documentMode() {
+    mode_t mask = S_IWGRP | S_IWOTH;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) mask = static_cast<mode_t>(value);
+            break;
+        }
+    }
+    const mode_t bits = 0666 & ~mask;
+    QFileDevice::Permissions mode;
+    const std::pair<mode_t, QFileDevice::Permissions> map[] = {{S_IRUSR, QFile::ReadOwner | QFile::ReadUser},
+                                                               {S_IWUSR, QFile::WriteOwner | QFile::WriteUser},
+                                                               {S_IRGRP, QFile::ReadGroup},
+                                                               {S_IWGRP, QFile::WriteGroup},
+                                                               {S_IROTH, QFile::ReadOther},
+                                                               {S_IWOTH, QFile::WriteOther}};
+    for (const auto& [bit, permission] : map)
+        if (bits & bit) mode |= permission;
+    return mode;
+}
+
 bool PrivateFiles::makeNewFolder(const QString& path) {
     return ::mkdir(QFile::encodeName(path).constData(), privateFolderBits) == 0;
 }

@@ -20,6 +20,10 @@ inline constexpr QFileDevice::Permissions folderMode = QFile::ReadOwner | QFile:
 bool makeFolder(const QString& path);
 // Creates `path` alone, 0700; false when it exists already or cannot be made.
 bool makeNewFolder(const QString& path);
+// What an ordinary document gets under the user's umask (0644 under the usual 022): for exports
+// to a place the user chose, which are theirs to share. Read without changing the umask, which
+// other threads may be creating files under.
+QFileDevice::Permissions documentMode();
 // Opens `file` for writing from its start, creating it 0600; an existing file is emptied and
 // narrowed before anything is written into it. The reason of a failure goes to `error`.
 bool openForWriting(QFile& file, QString& error);

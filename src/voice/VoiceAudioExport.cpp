@@ -1,5 +1,7 @@
 #include "voice/VoiceAudioExport.h"
 
+#include "core/PrivateFiles.h"
+
 #include "core/TavoError.h"
 #include "platform/AudioEncoder.h"
 #include "platform/AudioFileLoader.h"
@@ -50,7 +52,7 @@ void exportWAV(const QString& source, const QString& destination) {
         fail(QStringLiteral("The generated audio could not be read: %1.").arg(input.errorString().toLower()));
     if (!staging.flush())
         fail(QStringLiteral("The copy could not be written: %1.").arg(staging.errorString().toLower()));
-    (void)staging.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    (void)staging.setPermissions(PrivateFiles::documentMode());
     staging.close();
     if (std::rename(QFile::encodeName(staging.fileName()).constData(), QFile::encodeName(destination).constData()) != 0)
         fail(QStringLiteral("The copy could not be moved into place: %1.")

@@ -109,10 +109,10 @@ const std::vector<PrivateWriter>& privateWriters() {
          {},
          [](const ScratchHome&) {
              MeetingAudioCapture capture;
-             capture.microphoneSamples = tone(16000);
-             capture.systemSamples = tone(8000);
+             capture.microphoneSamples = std::make_shared<const std::vector<float>>(tone(16000));
+             capture.systemSamples = std::make_shared<const std::vector<float>>(tone(8000));
              const QString folder = MeetingAudioArchiver::save(capture, QStringLiteral("Budget review"));
-             EXPECT_EQ(modeOf(folder), 0700u) << "the meeting's own folder";
+             EXPECT_EQ(modeOf(folder), 0700u) << "the meeting's own folder: " << folder.toStdString();
              return QStringList{folder + QStringLiteral("/microphone.wav"),
                                 folder + QStringLiteral("/system-audio.wav")};
          }},
@@ -217,10 +217,15 @@ TEST(PrivateFilesTest, ExportsToAPlaceTheUserChoseFollowTheUmask) {
         {"Voice Studio M4A export", chosen + QStringLiteral("/Tavo Voice.m4a"),
          [&](const QString& path) { VoiceAudioExport::exportM4A(generated, path); }},
     };
-    for (const Export& e : exports) {
-        e.run(e.path);
-        ASSERT_TRUE(QFileInfo(e.path).isFile()) << e.what;
-        EXPECT_EQ(octal(modeOf(e.path)), octal(0644)) << e.what;
+    // The usual umask, and a user who keeps everything to themselves.
+    for (const auto& [mask, expected] : {std::pair{022, 0644}, std::pair{077, 0600}}) {
+        const Umask users(static_cast<mode_t>(mask));
+        for (const Export& e : exports) {
+            QFile::remove(e.path);
+            e.run(e.path);
+            ASSERT_TRUE(QFileInfo(e.path).isFile()) << e.what;
+            EXPECT_EQ(octal(modeOf(e.path)), octal(expected)) << e.what << " under umask " << octal(mask).toStdString();
+        }
     }
     EXPECT_EQ(octal(modeOf(chosen)), octal(0755)) << "the user's own folder is left as it was";
 }

@@ -1,3 +1,4 @@
+#include "core/PrivateFiles.h"
 #include "platform/AudioEncoder.h"
 
 #include "core/TavoError.h"
@@ -126,8 +127,7 @@ void writeM4A(std::span<const float> samples, int sampleRate, const QString& pat
         encoding.encode(samples);
     }
     // A temporary file is private to its owner; an exported file is an ordinary document.
-    (void)QFile::setPermissions(staging.fileName(),
-                                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    (void)QFile::setPermissions(staging.fileName(), PrivateFiles::documentMode());
     if (std::rename(QFile::encodeName(staging.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         fail(QStringLiteral("it could not be moved into place (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
     staging.setAutoRemove(false);
