@@ -1024,7 +1024,7 @@ TEST_F(AppDelegateTest, ReadSelectionInMyVoiceFillsTheEditorOnceOrAsksForASelect
     auto* record =
         delegate->voiceStudio().contentView()->findChild<TavoActionButton*>(QStringLiteral("tavo.voice.record"));
     record->click();
-    ASSERT_TRUE(voiceCapture.running);
+    ASSERT_TRUE(waitUntil([&] { return voiceCapture.running.load(); }));
     EXPECT_FALSE(delegate->canCloseWorkbench());
     EXPECT_EQ(told, (QStringList{QStringLiteral("Tavo is still recording"),
                                  QStringLiteral("Stop the voice recording before closing Tavo.")}));

@@ -4,6 +4,7 @@
 #include "PrivateSoundServer.h"
 #include "core/Settings.h"
 #include "platform/AudioRecorder.h"
+#include "platform/SoundServer.h"
 #include "support/RecorderStart.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace tavo {
 namespace {
@@ -138,6 +140,32 @@ TEST_F(SoundServerLossTest, StoppingOrDroppingAStartOnAFrozenServerLeavesNothing
     // And the recorder starts at once for the next take.
     ASSERT_EQ(test::startRecorder(recorder), std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return received > 0; }));
+}
+
+// What lets a stopped start give up: the capture's wait for a frozen server ends when called
+// off, not when the server's deadline passes.
+TEST_F(SoundServerLossTest, ACalledOffOpenGivesUpWithoutTheServer) {
+    server.freeze();
+    std::unique_ptr<AudioCapture> capture = SoundServer::makeCapture();
+    std::stop_source cancel;
+    std::atomic<bool> opening = false;
+    std::optional<QString> failure;
+    std::thread opener([&] {
+        opening = true;
+        try {
+            capture->open(std::nullopt, cancel.get_token());
+        } catch (const TavoError& error) {
+            failure = error.message();
+        }
+    });
+    while (!opening)
+        std::this_thread::yield();
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(100)); // well into the wait
+    cancel.request_stop();
+    opener.join();
+    capture->stop();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, QStringLiteral("The recording was called off before it started."));
 }
 
 } // namespace
