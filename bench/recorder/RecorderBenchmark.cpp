@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
 
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -36,10 +38,15 @@ int main(int argc, char** argv) {
         samples += block.size();
         ++blocks;
     });
-    try {
-        recorder.start();
-    } catch (const tavo::TavoError& error) {
-        std::fprintf(stderr, "cannot record: %s\n", error.what());
+    std::optional<tavo::TavoError> failure;
+    QEventLoop starting;
+    recorder.start([&](std::optional<tavo::TavoError> answer) {
+        failure = std::move(answer);
+        starting.quit();
+    });
+    starting.exec();
+    if (failure) {
+        std::fprintf(stderr, "cannot record: %s\n", failure->what());
         return 1;
     }
     // Measure from the first block on: some virtual inputs start late.

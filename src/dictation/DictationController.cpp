@@ -92,17 +92,27 @@ void DictationController::startAuthorizedRecording(const std::optional<AppContex
     parts_.sounds->playStart();
     if (Settings::silenceSystemAudioWhileRecording()) parts_.silencer->silence();
     beginLivePreviewIfAvailable();
-    try {
-        parts_.recorder->start();
-    } catch (const TavoError& error) {
-        (void)stopLivePreview();
-        parts_.silencer->restore();
-        showTransientMessage(QStringLiteral("Mic error: ") + error.message());
-        return;
-    }
+    // The overlay answers the key at once; reaching the sound server may take a while and
+    // happens on the recorder's own queue. The recorder never answers a take that was stopped,
+    // and dies with this controller.
     setState(DictationState::recording);
     showListeningPresentation();
-    Log::info(QStringLiteral("Dictation"), QStringLiteral("Recording started"));
+    parts_.recorder->start([this](std::optional<TavoError> failure) { recorderStarted(failure); });
+}
+
+void DictationController::recorderStarted(const std::optional<TavoError>& failure) {
+    if (!failure) {
+        Log::info(QStringLiteral("Dictation"), QStringLiteral("Recording started"));
+        return;
+    }
+    Log::error(QStringLiteral("Dictation"), QStringLiteral("Recording did not start: ") + failure->message());
+    parts_.recorder->setSamplesHandler(nullptr);
+    (void)stopLivePreview();
+    parts_.silencer->restore();
+    recordingTarget_.reset();
+    lastLiveTranscript_.reset();
+    settleAfterRecordingEnds();
+    showTransientMessage(QStringLiteral("Mic error: ") + failure->message());
 }
 
 std::shared_ptr<DictationTarget> DictationController::captureTarget() {

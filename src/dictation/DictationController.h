@@ -148,6 +148,8 @@ public:
 private:
     // Recording and the job queue.
     void startAuthorizedRecording(const std::optional<AppContextSnapshot>& context);
+    // The recorder's answer to the start asked for by startAuthorizedRecording.
+    void recorderStarted(const std::optional<TavoError>& failure);
     std::shared_ptr<DictationTarget> captureTarget();
     void processNextJobIfNeeded();
     void dispatch(const DictationJob& job);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 
 namespace tavo {
 
@@ -29,8 +30,11 @@ public:
     // Connects to the server and checks the input: the named source (a source name), or the
     // server's default input when absent. Throws TavoError: the chosen microphone is gone
     // ("The selected microphone is no longer available."), no input at all ("No audio input
-    // device available."), or the stream cannot be made for the input's format.
-    virtual void open(const std::optional<QString>& sourceName) = 0;
+    // device available."), a server that takes the connection but never replies ("The sound
+    // server is not answering."), or the stream cannot be made for the input's format.
+    // Waits for the server (bounded), so it runs off the GUI thread. Once `cancel` is requested,
+    // from any thread, this open() and the begin() after it give up at once with an error.
+    virtual void open(const std::optional<QString>& sourceName, std::stop_token cancel) = 0;
     // Starts the stream opened by open(); on return blocks are arriving. Throws TavoError.
     virtual void begin(Handlers handlers) = 0;
     // Ends capture and lets go of the server; no handler runs once it returns. Safe to call

@@ -41,6 +41,7 @@ inline QString couldNotUseMessage(int status) {
     return QStringLiteral("Tavo could not use the selected microphone (%1).").arg(status);
 }
 inline QString noInputDeviceMessage() { return QStringLiteral("No audio input device available."); }
+inline QString serverNotAnsweringMessage() { return QStringLiteral("The sound server is not answering."); }
 
 } // namespace AudioInputDevice
 } // namespace tavo

@@ -294,19 +294,21 @@ void TavoCheckupWindowController::startInputMonitor() {
             if (self) self->receiveLevel(level, run);
         });
     });
-    try {
-        monitor_->start();
-        monitoring_ = true;
-    } catch (const TavoError&) {
+    // The monitor counts as on from here: a stop while the server is being reached calls the
+    // start off. The recorder dies with this window and never answers a stopped start.
+    monitoring_ = true;
+    monitor_->start([this](std::optional<TavoError> failure) {
+        if (!failure) return;
         // The live-input row keeps waiting; the picker and the settings are the way out.
+        monitoring_ = false;
         monitor_->setSamplesHandler(nullptr);
         inputMeter_->setLevel(0);
-    }
+    });
 }
 
 void TavoCheckupWindowController::stopInputMonitor() {
     ++run_;
-    if (monitor_->isRecording()) monitor_->stop();
+    if (monitor_->isRecording() || monitor_->isStarting()) monitor_->stop();
     monitor_->setSamplesHandler(nullptr);
     monitoring_ = false;
     inputMeter_->setLevel(0);

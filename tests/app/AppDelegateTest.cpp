@@ -82,6 +82,7 @@ protected:
 
         DictationControllerParts parts;
         parts.recorder = std::make_unique<AudioRecorder>(std::make_unique<test::FakeCapture>(capture));
+        recorder = parts.recorder.get();
         parts.silencer = std::make_unique<test::FakeSilencer>();
         parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<test::FakeSoundPlayer>());
         parts.overlay = std::make_unique<test::FakeOverlay>();
@@ -131,7 +132,9 @@ protected:
     DictationState state() const { return delegate->controller().state(); }
     StatusMenu& menu() const { return *delegate->statusMenu(); }
     QAction* item(StatusMenuCommand command) const { return menu().item(command); }
+    // Feeds the microphone once the recorder, which starts on a queue of its own, has it running.
     void feed(std::size_t count) {
+        ASSERT_TRUE(test::waitUntil([&] { return recorder->isRecording(); })) << "the recording never started";
         const std::vector<float> block(count, 0.1f);
         capture.handlers.block(block);
     }
@@ -152,6 +155,7 @@ protected:
     test::FakeAccessibility* accessibility = nullptr;
     test::FakeFrontmost* frontmost = nullptr;
     test::CaptureState capture;
+    AudioRecorder* recorder = nullptr;
     test::CaptureState voiceCapture;
     test::FakeSilencer* silencer = nullptr;
     test::FakeLoader* loader = nullptr;
@@ -591,6 +595,7 @@ TEST_F(AppDelegateTest, TerminationPutsTheSystemBack) {
     delegate->hotkeys().onToggle();
     ASSERT_EQ(state(), DictationState::recording);
     ASSERT_TRUE(silencer->silenced);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder->isRecording(); }));
     ASSERT_TRUE(capture.running);
     delegate->applicationWillTerminate();
     EXPECT_FALSE(silencer->silenced);
@@ -1019,7 +1024,7 @@ TEST_F(AppDelegateTest, ReadSelectionInMyVoiceFillsTheEditorOnceOrAsksForASelect
     auto* record =
         delegate->voiceStudio().contentView()->findChild<TavoActionButton*>(QStringLiteral("tavo.voice.record"));
     record->click();
-    ASSERT_TRUE(voiceCapture.running);
+    ASSERT_TRUE(waitUntil([&] { return voiceCapture.running.load(); }));
     EXPECT_FALSE(delegate->canCloseWorkbench());
     EXPECT_EQ(told, (QStringList{QStringLiteral("Tavo is still recording"),
                                  QStringLiteral("Stop the voice recording before closing Tavo.")}));
@@ -1042,10 +1047,10 @@ TEST_F(AppDelegateTest, AVoiceRecordingNeverEndsAMeetingsPrivacyOrLetsDictationI
     studio.contentView()->findChild<QCheckBox*>(QStringLiteral("tavo.voice.consent"))->click();
     auto* record = studio.contentView()->findChild<TavoActionButton*>(QStringLiteral("tavo.voice.record"));
     record->click();
-    ASSERT_TRUE(voiceCapture.running);
+    ASSERT_TRUE(test::waitUntil([&] { return voiceCapture.running.load(); }));
     voiceCapture.handlers.block(std::vector<float>(16000, 0.05f));
     record->click();
-    ASSERT_FALSE(voiceCapture.running);
+    ASSERT_TRUE(test::waitUntil([&] { return !voiceCapture.running; }));
 
     // The meeting is still private and still keeps dictation out.
     EXPECT_TRUE(delegate->controller().meetingCapturePrivacy().isActive);

@@ -16,16 +16,45 @@
 
 namespace tavo::test {
 
+// Touched on the recorder's queue and on the audio side; the test reads it from the main thread.
 struct CaptureState {
-    bool running = false;
+    std::atomic<bool> running = false;
     std::optional<TavoError> beginFailure;
     AudioCapture::Handlers handlers;
+
+    // While held, reaching the microphone waits, as for a sound server that does not answer,
+    // until released or called off (then it fails).
+    void hold() {
+        std::lock_guard guard(gateLock);
+        held = true;
+    }
+    void release() {
+        {
+            std::lock_guard guard(gateLock);
+            held = false;
+        }
+        gateChanged.notify_all();
+    }
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool held = false;
+    std::atomic<bool> waiting = false;
 };
 
 class FakeCapture final : public AudioCapture {
 public:
     explicit FakeCapture(CaptureState& state) : state_(state) {}
-    void open(const std::optional<QString>&) override {}
+    void open(const std::optional<QString>&, std::stop_token cancel) override {
+        std::stop_callback wake(cancel, [this] {
+            std::lock_guard guard(state_.gateLock);
+            state_.gateChanged.notify_all();
+        });
+        std::unique_lock lock(state_.gateLock);
+        state_.waiting = state_.held;
+        state_.gateChanged.wait(lock, [&] { return !state_.held || cancel.stop_requested(); });
+        state_.waiting = false;
+        if (cancel.stop_requested()) throw TavoError(QStringLiteral("called off"));
+    }
     void begin(Handlers handlers) override {
         if (state_.beginFailure) throw *state_.beginFailure;
         state_.handlers = std::move(handlers);

@@ -36,6 +36,7 @@ protected:
         // Kept across SetUp() calls of one test, as the data folder is across starts of Tavo.
         if (recoveryFolder.isEmpty()) recoveryFolder = makeScratchDir(QStringLiteral("meeting-recovery"));
         parts.meetingRecovery = std::make_unique<MeetingRecoveryStore>(recoveryFolder);
+        recorder = parts.recorder.get();
         silencer = static_cast<FakeSilencer*>(parts.silencer.get());
         overlay = static_cast<FakeOverlay*>(parts.overlay.get());
         loader = static_cast<FakeLoader*>(parts.engines.get());
@@ -60,7 +61,9 @@ protected:
         controller->prepare();
         loader->requests.back().callbacks.loaded(engine);
     }
+    // Feeds the microphone once the recorder, which starts on a queue of its own, has it running.
     void feed(std::size_t count, float value) {
+        ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); })) << "the recording never started";
         const std::vector<float> block(count, value);
         capture.handlers.block(block);
     }
@@ -79,6 +82,7 @@ protected:
     void setBool(const QString& key, bool value) { Settings::setBool(key, value); }
 
     CaptureState capture;
+    AudioRecorder* recorder = nullptr;
     FakeSoundPlayer* sounds = nullptr;
     FakeSilencer* silencer = nullptr;
     FakeOverlay* overlay = nullptr;

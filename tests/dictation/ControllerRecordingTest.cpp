@@ -73,9 +73,56 @@ TEST_F(ControllerTest, AFailingMicrophoneReportsItsErrorAndPutsTheOutputBack) {
     makeReady();
     capture.beginFailure = TavoError(QStringLiteral("No audio input device available."));
     controller->startRecording();
-    EXPECT_EQ(controller->state(), DictationState::idle);
+    ASSERT_TRUE(waitUntil([&] { return controller->state() == DictationState::idle; }));
     EXPECT_EQ(overlay->current, QStringLiteral("message: Mic error: No audio input device available."));
     EXPECT_FALSE(silencer->silenced);
+}
+
+// Reaching the microphone happens off the main thread: the key is answered at once, and a
+// server that turns out not to answer ends the dictation with its own message.
+TEST_F(ControllerTest, TheKeyIsAnsweredAtOnceWhileTheMicrophoneIsReached) {
+    makeReady();
+    capture.hold();
+    controller->startRecording();
+    EXPECT_EQ(controller->state(), DictationState::recording);
+    EXPECT_EQ(overlay->current, QStringLiteral("listening"));
+    EXPECT_EQ(sounds->played, std::vector<QString>{startSound});
+    ASSERT_TRUE(waitUntil([&] { return capture.waiting.load(); }));
+    EXPECT_FALSE(capture.running);
+
+    capture.beginFailure = TavoError(QStringLiteral("The sound server is not answering."));
+    capture.release();
+    ASSERT_TRUE(waitUntil([&] { return controller->state() == DictationState::idle; }));
+    EXPECT_EQ(overlay->current, QStringLiteral("message: Mic error: The sound server is not answering."));
+    EXPECT_FALSE(silencer->silenced);
+    EXPECT_FALSE(capture.running);
+}
+
+TEST_F(ControllerTest, EndingADictationWhoseMicrophoneIsStillReachedLeavesNothingRunning) {
+    makeReady();
+    for (const bool finish : {true, false}) {
+        SCOPED_TRACE(finish ? "finished" : "cancelled");
+        capture.hold();
+        controller->startRecording();
+        ASSERT_TRUE(waitUntil([&] { return capture.waiting.load(); }));
+        if (finish)
+            controller->finishRecording();
+        else
+            controller->cancelRecording();
+        EXPECT_EQ(controller->state(), DictationState::idle);
+        EXPECT_EQ(controller->pendingJobCount(), 0);
+        // The wait is called off although the server still does not answer.
+        ASSERT_TRUE(waitUntil([&] { return !capture.waiting; }));
+        capture.release();
+        waitUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_FALSE(capture.running);
+        EXPECT_EQ(controller->state(), DictationState::idle);
+        EXPECT_FALSE(silencer->silenced);
+    }
+    // The next dictation is not held up by the ones called off.
+    dictate(4800, 0.5f);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(engine->transcribed(), std::vector<float>{0.5f});
 }
 
 TEST_F(ControllerTest, RecordingSilencesTheOutputOnlyWhenAskedAndRestoresItAtTheEnd) {

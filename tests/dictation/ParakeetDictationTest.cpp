@@ -113,6 +113,7 @@ TEST_F(ParakeetDictationTest, LiveWordsWhileRecordingThenTheFinalTextIsInserted)
 
     controller.startRecording();
     ASSERT_EQ(controller.state(), DictationState::recording);
+    ASSERT_TRUE(waitUntil([&] { return capture.running.load(); }));
     const std::vector<float> block(1600, 0.05f);
     for (int i = 0; i < 10; ++i)
         capture.handlers.block(block); // one second: enough for a live pass

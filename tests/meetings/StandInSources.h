@@ -45,7 +45,7 @@ struct StandInSource {
 class StandInMicrophone final : public AudioCapture {
 public:
     explicit StandInMicrophone(StandInSource& state) : state_(state) {}
-    void open(const std::optional<QString>&) override {}
+    void open(const std::optional<QString>&, std::stop_token) override {}
     void begin(Handlers handlers) override { state_.start(std::move(handlers)); }
     void stop() override { state_.stop(); }
 

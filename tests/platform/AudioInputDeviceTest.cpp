@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "platform/AudioRecorder.h"
 #include "platform/SoundServer.h"
+#include "support/RecorderStart.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,19 +110,16 @@ TEST_F(AudioInputDevicesOnServer, RecordingFollowsTheChoiceAndFailsWhenItIsGone)
 
     AudioRecorder recorder;
     Settings::setMicrophoneDeviceUID(QStringLiteral("studio"));
-    recorder.start();
+    ASSERT_EQ(test::startRecorder(recorder), std::nullopt);
     EXPECT_EQ(recordedSources(), QStringList{QStringLiteral("studio")});
     recorder.stop();
 
     // Another microphone is there, yet a choice that names none is not silently replaced.
     for (const QString& choice : {QStringLiteral("usb-headset"), QStringLiteral("STUDIO")}) {
         Settings::setMicrophoneDeviceUID(choice);
-        try {
-            recorder.start();
-            ADD_FAILURE() << "start() should fail for " << choice.toStdString();
-        } catch (const TavoError& error) {
-            EXPECT_EQ(error.message(), QStringLiteral("The selected microphone is no longer available."));
-        }
+        const auto failure = test::startRecorder(recorder);
+        ASSERT_TRUE(failure) << "start() should fail for " << choice.toStdString();
+        EXPECT_EQ(failure->message(), QStringLiteral("The selected microphone is no longer available."));
         EXPECT_FALSE(recorder.isRecording());
     }
 }
@@ -130,12 +128,9 @@ TEST_F(AudioInputDevicesOnServer, NoMicrophoneAtAllCannotRecord) {
     // Only the output's monitor: nothing to record from.
     ASSERT_TRUE(server.pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-sink")}));
     AudioRecorder recorder;
-    try {
-        recorder.start();
-        FAIL() << "start() should fail";
-    } catch (const TavoError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("No audio input device available."));
-    }
+    const auto failure = test::startRecorder(recorder);
+    ASSERT_TRUE(failure) << "start() should fail";
+    EXPECT_EQ(failure->message(), QStringLiteral("No audio input device available."));
 }
 
 TEST(AudioInputDevicesWithoutServer, GivesNothingAndTheNoDeviceError) {
@@ -146,12 +141,9 @@ TEST(AudioInputDevicesWithoutServer, GivesNothingAndTheNoDeviceError) {
     EXPECT_FALSE(SoundServer::microphoneAuthorized());
     EXPECT_FALSE(SoundServer::makeOutputSilencer()->silence());
     AudioRecorder recorder;
-    try {
-        recorder.start();
-        FAIL() << "start() should fail";
-    } catch (const TavoError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("No audio input device available."));
-    }
+    const auto failure = test::startRecorder(recorder);
+    ASSERT_TRUE(failure) << "start() should fail";
+    EXPECT_EQ(failure->message(), QStringLiteral("No audio input device available."));
     EXPECT_TRUE(recorder.stop().empty());
 }
 

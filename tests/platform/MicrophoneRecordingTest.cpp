@@ -2,6 +2,7 @@
 // microphone would hear it.
 #include "core/Settings.h"
 #include "platform/AudioRecorder.h"
+#include "support/RecorderStart.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ protected:
     void startListening(AudioRecorder& recorder) {
         auto heard = std::make_shared<std::atomic<bool>>(false);
         recorder.setSamplesHandler([heard](const std::vector<float>&) { *heard = true; });
-        recorder.start();
+        ASSERT_EQ(test::startRecorder(recorder), std::nullopt);
         ASSERT_TRUE(test::waitUntil([&] { return heard->load(); })) << "the microphone delivered nothing";
         recorder.setSamplesHandler(nullptr);
     }

@@ -95,6 +95,12 @@ void PrivateSoundServer::freeze() {
     if (daemon_ && daemon_->processId() > 0) frozen_ = ::kill(static_cast<pid_t>(daemon_->processId()), SIGSTOP) == 0;
 }
 
+void PrivateSoundServer::thaw() {
+    if (frozen_ && daemon_ && daemon_->processId() > 0 &&
+        ::kill(static_cast<pid_t>(daemon_->processId()), SIGCONT) == 0)
+        frozen_ = false;
+}
+
 ScopedEnvironment::ScopedEnvironment(const char* name, const QByteArray& value)
     : name_(name), previous_(qgetenv(name)), hadPrevious_(qEnvironmentVariableIsSet(name)) {
     qputenv(name_, value);

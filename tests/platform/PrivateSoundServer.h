@@ -34,6 +34,8 @@ public:
     void kill();
     // Stops the daemon without ending it: it keeps its connections but answers nothing.
     void freeze();
+    // Lets a frozen daemon go on.
+    void thaw();
 
 private:
     QTemporaryDir runtime_;

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -44,8 +45,13 @@ namespace test {
 
 struct ScriptedMicrophone {
     AudioCapture::Handlers handlers;
-    bool running = false;
+    std::atomic<bool> running = false;
+    // Speaks once the recorder, which starts on a queue of its own, has the stream running.
     void speak(double seconds, float level) {
+        if (!waitUntil([this] { return running.load(); })) {
+            ADD_FAILURE() << "the recording never started";
+            return;
+        }
         std::vector<float> block(static_cast<std::size_t>(seconds * AudioCapture::sampleRate));
         for (std::size_t i = 0; i < block.size(); ++i)
             block[i] =
@@ -58,7 +64,7 @@ struct ScriptedMicrophone {
 class ScriptedCapture final : public AudioCapture {
 public:
     explicit ScriptedCapture(ScriptedMicrophone& microphone) : microphone_(microphone) {}
-    void open(const std::optional<QString>&) override {}
+    void open(const std::optional<QString>&, std::stop_token) override {}
     void begin(Handlers handlers) override {
         microphone_.handlers = std::move(handlers);
         microphone_.running = true;

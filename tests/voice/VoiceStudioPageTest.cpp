@@ -80,7 +80,7 @@ TEST_F(VoiceStudioPageTest, RecordingReportsCaptureMetersAndJudgesTheTake) {
     build();
     view<QCheckBox>("tavo.voice.consent")->click();
     button("tavo.voice.record")->click();
-    ASSERT_TRUE(microphone.running);
+    ASSERT_TRUE(waitUntil([&] { return microphone.running.load(); }));
     EXPECT_EQ(captureReports, std::vector<bool>{true});
     EXPECT_TRUE(page->preventsWorkbenchClose());
     EXPECT_EQ(button("tavo.voice.record")->title(), QStringLiteral("Stop Recording"));
@@ -156,7 +156,7 @@ TEST_F(VoiceStudioPageTest, ARecorderThatCannotStartReportsTheEndOfTheCapture) {
     VoiceStudioServices services;
     services.runtime = std::make_shared<SyntheticVoiceRuntime>();
     struct Broken final : AudioCapture {
-        void open(const std::optional<QString>&) override {
+        void open(const std::optional<QString>&, std::stop_token) override {
             throw TavoError(QStringLiteral("No audio input device available."));
         }
         void begin(Handlers) override {}
@@ -169,7 +169,9 @@ TEST_F(VoiceStudioPageTest, ARecorderThatCannotStartReportsTheEndOfTheCapture) {
     page->onCaptureStateChange = [this](bool active) { captureReports.push_back(active); };
     view<QCheckBox>("tavo.voice.consent")->click();
     button("tavo.voice.record")->click();
-    EXPECT_EQ(captureReports, std::vector<bool>{false});
+    // The page shows the recording at once and takes it back when the recorder answers.
+    ASSERT_TRUE(waitUntil([&] { return captureReports.size() == 2; }));
+    EXPECT_EQ(captureReports, (std::vector<bool>{true, false}));
     EXPECT_EQ(text("tavo.voice.quality"), QStringLiteral("Could not record: No audio input device available."));
     EXPECT_FALSE(page->preventsWorkbenchClose());
     EXPECT_EQ(button("tavo.voice.record")->title(), QStringLiteral("Start Recording"));

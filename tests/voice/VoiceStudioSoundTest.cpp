@@ -34,7 +34,7 @@ void pause(int milliseconds) {
 class OutputListener {
 public:
     OutputListener() : capture_(SoundServer::makeCapture()) {
-        capture_->open(QStringLiteral("out.monitor"));
+        capture_->open(QStringLiteral("out.monitor"), {});
         capture_->begin({[this](std::span<const float> block) {
                              const std::lock_guard lock(mutex_);
                              samples_.insert(samples_.end(), block.begin(), block.end());

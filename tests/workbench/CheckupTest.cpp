@@ -36,7 +36,7 @@ class StandInCapture : public AudioCapture {
 public:
     explicit StandInCapture(std::shared_ptr<std::atomic<float>> value) : value_(std::move(value)) {}
     ~StandInCapture() override { stop(); }
-    void open(const std::optional<QString>&) override {}
+    void open(const std::optional<QString>&, std::stop_token) override {}
     void begin(Handlers handlers) override {
         running_ = true;
         thread_ = std::thread([this, handlers = std::move(handlers)] {
@@ -342,7 +342,7 @@ TEST(CheckupMonitorTest, LevelsQueuedFromAnEarlierRunAreDropped) {
 // A capture that cannot start: no microphone.
 class FailingCapture : public AudioCapture {
 public:
-    void open(const std::optional<QString>&) override {
+    void open(const std::optional<QString>&, std::stop_token) override {
         throw TavoError(QStringLiteral("No audio input device available."));
     }
     void begin(Handlers) override {}
@@ -353,7 +353,7 @@ TEST(CheckupMonitorTest, AMonitorThatCannotStartLeavesTheMeterEmpty) {
     TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(std::make_unique<FailingCapture>()),
                                         &sampleValue);
     checkup.startInputMonitor();
-    EXPECT_FALSE(checkup.isMonitoring());
+    EXPECT_TRUE(test::waitUntil([&] { return !checkup.isMonitoring(); }));
     EXPECT_EQ(checkup.inputMeter()->level(), 0);
 }
 

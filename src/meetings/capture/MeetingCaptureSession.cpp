@@ -51,13 +51,18 @@ void MeetingCaptureSession::systemAudioStarted(const std::optional<TavoError>& f
         done(TavoError(QStringLiteral("The meeting capture was stopped before it started.")));
         return;
     }
-    try {
-        microphone_->start();
-    } catch (const TavoError& error) {
-        // Neither source may be left recording: the system audio's samples are dropped.
+    microphone_->start([this, done](std::optional<TavoError> failure) { microphoneStarted(failure, done); });
+}
+
+void MeetingCaptureSession::microphoneStarted(const std::optional<TavoError>& failure, const StartHandler& done) {
+    if (failure || startCancelled_) {
+        // Neither source may be left recording: what either has is dropped.
         phase_ = Phase::idle;
+        if (!failure) (void)microphone_->stop();
         systemAudio_->stop([](std::vector<float>) {});
-        done(MeetingCaptureStartError::microphoneUnavailable(error.message()));
+        done(failure ? MeetingCaptureStartFailure(MeetingCaptureStartError::microphoneUnavailable(failure->message()))
+                     : MeetingCaptureStartFailure(
+                           TavoError(QStringLiteral("The meeting capture was stopped before it started."))));
         return;
     }
     phase_ = Phase::running;

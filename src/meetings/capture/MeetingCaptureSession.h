@@ -60,6 +60,7 @@ private:
     enum class Phase { idle, starting, running, stopping };
 
     void systemAudioStarted(const std::optional<TavoError>& failure, const StartHandler& done);
+    void microphoneStarted(const std::optional<TavoError>& failure, const StartHandler& done);
     void sourceInterrupted(MeetingCaptureSource source, const QString& reason);
 
     std::unique_ptr<AudioRecorder> microphone_;

@@ -22,23 +22,32 @@ PulseAudioCapture::PulseAudioCapture()
 
 PulseAudioCapture::~PulseAudioCapture() { stop(); }
 
-void PulseAudioCapture::open(const std::optional<QString>& sourceName) {
+void PulseAudioCapture::open(const std::optional<QString>& sourceName, std::stop_token cancel) {
     stop();
     try {
-        connect(sourceName);
+        connect(sourceName, std::move(cancel));
     } catch (...) {
         stop();
         throw;
     }
 }
 
-void PulseAudioCapture::connect(const std::optional<QString>& sourceName) {
-    if (!recording_.connect()) throw TavoError(AudioInputDevice::noInputDeviceMessage());
+void PulseAudioCapture::connect(const std::optional<QString>& sourceName, std::stop_token cancel) {
+    switch (recording_.connect(nullptr, std::move(cancel))) {
+    case PulseConnection::Reach::ready: break;
+    case PulseConnection::Reach::refused: throw TavoError(AudioInputDevice::noInputDeviceMessage());
+    case PulseConnection::Reach::notAnswering:
+    case PulseConnection::Reach::cancelled: throw waitFailure();
+    }
 
     int error = 0;
     const auto source =
         sourceNamed(recording_.connection(), sourceName.value_or(QStringLiteral("@DEFAULT_SOURCE@")), &error);
     if (!source) {
+        if (error == PA_ERR_TIMEOUT) {
+            PulseConnection::Lock lock(recording_.connection());
+            if (recording_.connection().isReady()) throw waitFailure();
+        }
         if (!sourceName || error == PA_ERR_CONNECTIONTERMINATED || error == PA_ERR_TIMEOUT)
             throw TavoError(AudioInputDevice::noInputDeviceMessage());
         if (error == PA_ERR_NOENTITY) throw TavoError(AudioInputDevice::noLongerAvailableMessage());
@@ -61,8 +70,16 @@ void PulseAudioCapture::begin(Handlers handlers) {
     switch (recording_.record(sourceName_ ? device.constData() : nullptr, PA_STREAM_NOFLAGS, std::move(handlers))) {
     case PulseRecordStream::Start::running: return;
     case PulseRecordStream::Start::refused: throw startFailure(recording_.errorCode());
-    case PulseRecordStream::Start::timedOut: throw startFailure(PA_ERR_TIMEOUT);
+    case PulseRecordStream::Start::timedOut:
+        if (recording_.connection().isReady()) throw waitFailure();
+        throw startFailure(PA_ERR_TIMEOUT);
     }
+}
+
+TavoError PulseAudioCapture::waitFailure() {
+    if (recording_.connection().isCancelled())
+        return TavoError(QStringLiteral("The recording was called off before it started."));
+    return TavoError(AudioInputDevice::serverNotAnsweringMessage());
 }
 
 TavoError PulseAudioCapture::startFailure(int code) {

@@ -12,13 +12,15 @@ public:
     PulseAudioCapture();
     ~PulseAudioCapture() override;
 
-    void open(const std::optional<QString>& sourceName) override;
+    void open(const std::optional<QString>& sourceName, std::stop_token cancel) override;
     void begin(Handlers handlers) override;
     void stop() override;
 
 private:
-    void connect(const std::optional<QString>& sourceName);
+    void connect(const std::optional<QString>& sourceName, std::stop_token cancel);
     TavoError startFailure(int code);
+    // A wait that ran out: the server stopped replying, or the owner called the start off.
+    TavoError waitFailure();
 
     PulseRecordStream recording_;
     std::optional<QString> sourceName_;

@@ -34,21 +34,30 @@ PulseConnection::~PulseConnection() {
     if (mainloop_) pa_threaded_mainloop_free(mainloop_);
 }
 
-bool PulseConnection::connect() {
-    if (!mainloop_ || !context_) return false;
+PulseConnection::Reach PulseConnection::reach() {
+    if (!mainloop_ || !context_) return Reach::refused;
     if (!started_) {
-        if (pa_threaded_mainloop_start(mainloop_) < 0) return false;
+        if (pa_threaded_mainloop_start(mainloop_) < 0) return Reach::refused;
         started_ = true;
     }
     Lock lock(*this);
     if (pa_context_get_state(context_) == PA_CONTEXT_UNCONNECTED &&
         pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
-        return false;
+        return Reach::refused;
     waitUntil([this] {
         const pa_context_state_t state = pa_context_get_state(context_);
         return state == PA_CONTEXT_READY || finished(state);
     });
-    return isReady();
+    if (isReady()) return Reach::ready;
+    if (finished(pa_context_get_state(context_))) return Reach::refused;
+    // Still between the socket and the server's first reply.
+    return cancelled_ ? Reach::cancelled : Reach::notAnswering;
+}
+
+void PulseConnection::cancel() noexcept {
+    Lock lock(*this);
+    cancelled_ = true;
+    signal();
 }
 
 bool PulseConnection::isReady() const { return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY; }
@@ -71,7 +80,7 @@ bool PulseConnection::waitUntil(const std::function<bool()>& done) {
     bool result = true;
     while (!done()) {
         const pa_context_state_t state = pa_context_get_state(context_);
-        if (deadline.passed || !timer || finished(state)) {
+        if (deadline.passed || !timer || finished(state) || cancelled_) {
             result = false;
             break;
         }

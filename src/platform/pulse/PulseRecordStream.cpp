@@ -12,11 +12,13 @@ constexpr pa_usec_t blockDuration = 20'000;
 
 } // namespace
 
-bool PulseRecordStream::connect(const char* threadName) {
+PulseConnection::Reach PulseRecordStream::connect(const char* threadName, std::stop_token cancel) {
     stop();
     connection_ = std::make_unique<PulseConnection>();
     if (threadName && connection_->mainloop()) pa_threaded_mainloop_set_name(connection_->mainloop(), threadName);
-    return connection_->connect();
+    // Runs at once when the cancel was already asked for.
+    if (cancel.stop_possible()) cancelWatch_.emplace(std::move(cancel), Canceller{connection_.get()});
+    return connection_->reach();
 }
 
 bool PulseRecordStream::create(const char* name, const char* mediaRole) {
@@ -87,6 +89,9 @@ void PulseRecordStream::release() {
 
 void PulseRecordStream::stop() {
     if (!connection_) return;
+    // Outside the lock: a cancel running on another thread takes it, and this waits for that
+    // cancel to finish.
+    cancelWatch_.reset();
     {
         PulseConnection::Lock lock(*connection_);
         phase_ = Phase::idle;

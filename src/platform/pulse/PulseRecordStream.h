@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace tavo::pulse {
@@ -34,8 +36,9 @@ public:
     PulseRecordStream& operator=(const PulseRecordStream&) = delete;
 
     // Makes the connection (its event thread named `threadName` when given) and waits until the
-    // server answers; false when it does not.
-    bool connect(const char* threadName = nullptr);
+    // server answers. Once `cancel` is requested, from any thread, this and every later wait on
+    // the connection give up at once, until stop().
+    PulseConnection::Reach connect(const char* threadName = nullptr, std::stop_token cancel = {});
     PulseConnection& connection() { return *connection_; }
     bool isConnected() const { return connection_ != nullptr; }
 
@@ -74,7 +77,14 @@ private:
     void release();
     bool connectRecord(const char* device);
 
+    struct Canceller {
+        PulseConnection* connection;
+        void operator()() const noexcept { connection->cancel(); }
+    };
+
     std::unique_ptr<PulseConnection> connection_;
+    // Ends before the connection it points at.
+    std::optional<std::stop_callback<Canceller>> cancelWatch_;
     pa_stream* stream_ = nullptr;
     QByteArray name_;
     QByteArray mediaRole_;

@@ -33,7 +33,8 @@ void PulseSystemAudioCapture::start(Handlers handlers) {
 }
 
 void PulseSystemAudioCapture::connect(Handlers handlers) {
-    if (!recording_.connect("tavo.meeting-system-audio")) throw TavoError(noServerMessage());
+    if (recording_.connect("tavo.meeting-system-audio") != PulseConnection::Reach::ready)
+        throw TavoError(noServerMessage());
 
     // "@DEFAULT_MONITOR@" needs an output; without one the server's answer ("No such entity")
     // would say nothing to the user.

@@ -85,15 +85,12 @@ void VoiceStudioWindowController::startRecording() {
                 VoiceStudioWidgets::setFraction(*self->recordingMeter_, std::min(level * 12.0, 1.0));
         });
     });
-    try {
-        services_.recorder->start();
-    } catch (const TavoError& error) {
-        services_.recorder->setSamplesHandler(nullptr);
-        recordingEnrollmentMode_.reset();
-        qualityLabel_->setText(QStringLiteral("Could not record: ") + error.message());
-        if (onCaptureStateChange) onCaptureStateChange(false);
-        return;
-    }
+    // The page shows the recording at once; the sound server is reached on the recorder's own
+    // queue. The recorder never answers a stopped start and dies with this page.
+    const QString idleTitle = recordButton_->title();
+    services_.recorder->start([this, idleTitle](std::optional<TavoError> failure) {
+        if (failure) recordingFailed(*failure, idleTitle);
+    });
     recordingStartedAt_ = monotonicMilliseconds();
     recordButton_->setTitle(QStringLiteral("Stop Recording"));
     qualityLabel_->setText(
@@ -102,6 +99,18 @@ void VoiceStudioWindowController::startRecording() {
     if (onCaptureStateChange) onCaptureStateChange(true);
     recordingTimer_.start();
     updateRecordingTimer();
+}
+
+void VoiceStudioWindowController::recordingFailed(const TavoError& error, const QString& idleTitle) {
+    services_.recorder->setSamplesHandler(nullptr);
+    recordingTimer_.stop();
+    recordingStartedAt_.reset();
+    recordingEnrollmentMode_.reset();
+    recordingTimeLabel_->setTextColor(TavoPalette::secondaryText());
+    VoiceStudioWidgets::setFraction(*recordingMeter_, 0);
+    recordButton_->setTitle(idleTitle);
+    qualityLabel_->setText(QStringLiteral("Could not record: ") + error.message());
+    if (onCaptureStateChange) onCaptureStateChange(false);
 }
 
 void VoiceStudioWindowController::updateRecordingTimer() {

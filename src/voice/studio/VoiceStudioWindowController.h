@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TavoError.h"
 #include "voice/VoiceModelStore.h"
 #include "voice/VoiceProfile.h"
 #include "voice/studio/VoiceStudioPresentation.h"
@@ -125,6 +126,8 @@ private:
     void toggleRecording();
     void startRecording();
     void stopRecording();
+    // The recorder could not start: the page goes back to how it was before the click.
+    void recordingFailed(const TavoError& error, const QString& idleTitle);
     void updateRecordingTimer();
     void saveVoice();
     void playReference();
