@@ -8,11 +8,13 @@
 //   bench_gui_blocks [whisper-model.bin]   (default: the tests' tiny model)
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
+#include "dictation/SoundServerOffMainThread.h"
 #include "meetings/MeetingAudioArchiver.h"
 #include "meetings/StandInSources.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/PrivateSoundServer.h"
+#include "platform/SoundServer.h"
 #include "speech/ModelFileIntegrity.h"
 #include "speech/ParakeetRecognizer.h"
 #include "speech/WhisperTranscriber.h"
@@ -116,6 +118,22 @@ struct StandInController {
         loader = static_cast<test::FakeLoader*>(parts.engines.get());
         controller = std::make_unique<DictationController>(std::move(parts));
     }
+    // The sound server's own recorder, silencer and microphone question, as Tavo has them.
+    void useSoundServer() {
+        DictationControllerParts parts;
+        parts.recorder = std::make_unique<AudioRecorder>();
+        parts.silencer = std::make_unique<QueuedOutputSilencer>(SoundServer::makeOutputSilencer());
+        parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<test::FakeSoundPlayer>());
+        parts.overlay = std::make_unique<test::FakeOverlay>();
+        parts.engines = std::make_unique<test::FakeLoader>();
+        parts.desktop = std::make_unique<test::FakeDesktop>();
+        parts.records = std::make_unique<test::FakeRecords>();
+        parts.clock = std::make_unique<test::FakeClock>();
+        parts.microphoneAuthorized = MicrophoneAvailability(&SoundServer::microphoneAuthorized);
+        parts.prepareForFinalTranscription = [](std::vector<float> samples) { return samples; };
+        loader = static_cast<test::FakeLoader*>(parts.engines.get());
+        controller = std::make_unique<DictationController>(std::move(parts));
+    }
     void load(std::shared_ptr<RecognitionEngine> engine) {
         controller->prepare();
         loader->requests.back().callbacks.loaded(std::move(engine));
@@ -145,6 +163,8 @@ private:
     std::unique_ptr<WhisperTranscriber> transcriber_;
 };
 
+// The key pressed and let go while the server does not answer: the controller with the sound
+// server's real parts (recorder, output silencer, microphone question) and stand-ins elsewhere.
 double stalledSoundServerAtDictationStart() {
     if (!test::PrivateSoundServer::isInstalled()) {
         std::printf("stalled sound server: skipped, PulseAudio is not installed\n");
@@ -155,18 +175,26 @@ double stalledSoundServerAtDictationStart() {
         std::printf("stalled sound server: skipped, %s\n", qPrintable(server.error()));
         return -1;
     }
-    server.freeze();
-    AudioRecorder recorder;
-    bool returned = false;
-    const double ms = longestBlockMs(
-        [&] {
-            try {
-                recorder.start();
-            } catch (const TavoError&) {
-            }
-            returned = true;
-        },
-        [&] { return returned; }, 60000);
+    Settings::setBool(SettingsKey::silenceSystemAudioWhileRecording, true);
+    double ms = -1;
+    {
+        StandInController host;
+        host.useSoundServer();
+        host.load(std::make_shared<test::FakeEngine>());
+        server.freeze();
+        DictationController* controller = host.controller.get();
+        bool ended = false;
+        ms = longestBlockMs(
+            [&] {
+                controller->startRecording(AppContextSnapshot{});
+                QTimer::singleShot(300, [&] {
+                    controller->cancelRecording();
+                    ended = true;
+                });
+            },
+            [&] { return ended; }, 60000);
+        server.thaw();
+    }
     server.kill();
     return ms;
 }

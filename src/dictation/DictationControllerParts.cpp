@@ -5,6 +5,7 @@
 #include "dictation/HUDPanel.h"
 #include "dictation/ModelEngineLoader.h"
 #include "dictation/ParakeetEngineLoader.h"
+#include "dictation/SoundServerOffMainThread.h"
 #include "dictation/WhisperEngineLoader.h"
 #include "platform/SoundServer.h"
 #include "processing/VoiceSnippetStore.h"
@@ -17,7 +18,7 @@ DictationControllerParts DictationControllerParts::forThisDesktop(DesktopService
                                                                   CorrectionLearningObserver* observer) {
     DictationControllerParts parts;
     parts.recorder = std::make_unique<AudioRecorder>();
-    parts.silencer = SoundServer::makeOutputSilencer();
+    parts.silencer = std::make_unique<QueuedOutputSilencer>(SoundServer::makeOutputSilencer());
     parts.sounds = std::make_unique<DictationSoundPlayer>();
     parts.overlay = std::make_unique<HUDPanel>();
     parts.engines =
@@ -28,7 +29,7 @@ DictationControllerParts DictationControllerParts::forThisDesktop(DesktopService
     VoiceSnippetStore::shared().setClipboardReader(&DesktopServices::clipboardText);
     parts.records = DictationRecordsOnStores::shared();
     parts.clock = DictationClock::system();
-    parts.microphoneAuthorized = &SoundServer::microphoneAuthorized;
+    parts.microphoneAuthorized = MicrophoneAvailability(&SoundServer::microphoneAuthorized);
     parts.prepareForFinalTranscription = [](std::vector<float> samples) {
         return AudioSignalProcessor::prepareForFinalTranscription(std::move(samples));
     };

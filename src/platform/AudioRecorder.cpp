@@ -82,7 +82,11 @@ void AudioRecorder::started(std::uint64_t take, const std::optional<TavoError>& 
     if (auto early = std::exchange(earlyInterruption_, std::nullopt); early && take == take_) interrupted(take, *early);
 }
 
-std::vector<float> AudioRecorder::stop() {
+std::vector<float> AudioRecorder::stop() { return finish(false); }
+
+std::vector<float> AudioRecorder::stopAndHandOver() { return finish(true); }
+
+std::vector<float> AudioRecorder::finish(bool handOver) {
     const Phase was = std::exchange(phase_, Phase::idle);
     startHandler_ = nullptr;
     earlyInterruption_.reset();
@@ -93,7 +97,12 @@ std::vector<float> AudioRecorder::stop() {
         liveTake_ = 0;
         // Called off before it emptied the last take: this take is empty, not the last one.
         if (was == Phase::starting && begunTake_ != take_) samples_.clear();
-        take = samples_;
+        if (handOver) {
+            take = std::move(samples_);
+            samples_ = {};
+        } else {
+            take = samples_;
+        }
     }
     // A handler still running on the audio thread finishes before this returns.
     { std::lock_guard wait(delivering_); }

@@ -56,6 +56,9 @@ public:
     // Stops capture and returns the take, which stays readable until the next start(). A start
     // still under way is called off; its take is empty. No samples handler runs once it returns.
     std::vector<float> stop();
+    // As stop(), but the take is handed over rather than copied, and the recorder keeps nothing
+    // of it: for takes of an hour, hundreds of megabytes.
+    std::vector<float> stopAndHandOver();
 
     // Replaces the per-block handler (nullptr removes it); it stays installed across takes.
     void setSamplesHandler(SamplesHandler handler);
@@ -67,6 +70,7 @@ public:
     bool isRecording() const { return phase_ == Phase::recording; }
 
 private:
+    std::vector<float> finish(bool handOver);
     enum class Phase { idle, starting, recording };
 
     void open(std::uint64_t take, const std::optional<QString>& source, const std::stop_token& cancel);

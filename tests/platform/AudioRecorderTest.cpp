@@ -117,6 +117,13 @@ TEST_F(AudioRecorderTest, KeepsEveryBlockOfTheTakeAndStopReturnsItTwice) {
 
     ASSERT_EQ(start(), std::nullopt);
     EXPECT_TRUE(recorder.stop().empty());
+
+    // An hour-long meeting's take is handed over whole; the recorder keeps nothing of it.
+    ASSERT_EQ(start(), std::nullopt);
+    feed({0.1f, 0.2f});
+    feed({0.3f});
+    EXPECT_EQ(recorder.stopAndHandOver(), take);
+    EXPECT_TRUE(recorder.stop().empty());
 }
 
 TEST_F(AudioRecorderTest, HandlerSeesEachBlockAndStaysAcrossTakesUntilRemoved) {

@@ -81,7 +81,7 @@ void MeetingCaptureSession::stop(StopHandler done) {
     phase_ = Phase::stopping;
     microphone_->setSamplesHandler(nullptr);
     MeetingAudioCapture capture;
-    capture.microphoneSamples = MeetingAudioCapture::track(microphone_->stop());
+    capture.microphoneSamples = MeetingAudioCapture::track(microphone_->stopAndHandOver());
     capture.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedClock_).count();
     capture.microphoneInterruption = microphoneInterruption_;
     systemAudio_->stop(
