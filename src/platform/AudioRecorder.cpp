@@ -29,7 +29,7 @@ void AudioRecorder::start() {
     }
 
     AudioCapture::Handlers handlers;
-    handlers.block = [this](std::span<const float> block) { consume(block); };
+    handlers.block = [this, keeps = keepsTake_](std::span<const float> block) { consume(block, keeps); };
     handlers.interrupted = [this, take](const TavoError& error) {
         postToMain(mainThread_.get(), [this, take, error] { interrupted(take, error); });
     };
@@ -57,13 +57,13 @@ void AudioRecorder::setSamplesHandler(SamplesHandler handler) {
 
 void AudioRecorder::setInterruptionHandler(InterruptionHandler handler) { interruptionHandler_ = std::move(handler); }
 
-void AudioRecorder::consume(std::span<const float> block) {
+void AudioRecorder::consume(std::span<const float> block, bool keep) {
     if (block.empty()) return;
     std::vector<float> copy(block.begin(), block.end());
     std::shared_ptr<const SamplesHandler> handler;
     {
         std::lock_guard guard(lock_);
-        samples_.insert(samples_.end(), copy.begin(), copy.end());
+        if (keep) samples_.insert(samples_.end(), copy.begin(), copy.end());
         handler = samplesHandler_;
     }
     if (handler) (*handler)(copy);

@@ -15,8 +15,8 @@
 namespace tavo {
 
 // Records the chosen microphone (the user default `microphoneDeviceUID`, else the default input)
-// as 16 kHz mono float, keeps the whole take in memory and hands every block to an optional
-// handler. Each owner has its own recorder; start, stop and the setters run on the main thread.
+// as 16 kHz mono float, keeps the whole take in memory (unless told not to) and hands every block
+// to an optional handler. Each owner has its own recorder; start, stop and the setters run on the main thread.
 class AudioRecorder {
 public:
     // Called on the audio thread, outside the lock, with each block; a handler that needs the
@@ -42,16 +42,20 @@ public:
     // Replaces the per-block handler (nullptr removes it); it stays installed across takes.
     void setSamplesHandler(SamplesHandler handler);
     void setInterruptionHandler(InterruptionHandler handler);
+    // A recorder that only feeds its handler (a level meter) keeps no take: its memory stays flat
+    // however long it listens, and stop() returns nothing. Set before start().
+    void setKeepsTake(bool keeps) { keepsTake_ = keeps; }
 
     bool isRecording() const { return recording_; }
 
 private:
-    void consume(std::span<const float> block);
+    void consume(std::span<const float> block, bool keep);
     void interrupted(std::uint64_t take, const TavoError& error);
 
     std::unique_ptr<AudioCapture> capture_;
     bool recording_ = false;
     std::uint64_t take_ = 0;
+    bool keepsTake_ = true;
     InterruptionHandler interruptionHandler_;
 
     std::mutex lock_; // guards samples_ and samplesHandler_

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 
@@ -102,6 +103,17 @@ void VoiceStudioWindowController::startRecording() {
     if (onCaptureStateChange) onCaptureStateChange(true);
     recordingTimer_.start();
     updateRecordingTimer();
+}
+
+void VoiceStudioWindowController::stopRunningRecording() {
+    if (recordingStartedAt_) stopRecording();
+}
+
+bool VoiceStudioWindowController::eventFilter(QObject* watched, QEvent* event) {
+    // Nobody reads the passage to a page that is off the screen (another route, its window
+    // hidden or minimised): the microphone closes as if Stop had been clicked.
+    if (watched == content_.data() && event->type() == QEvent::Hide) stopRunningRecording();
+    return QObject::eventFilter(watched, event);
 }
 
 void VoiceStudioWindowController::updateRecordingTimer() {
