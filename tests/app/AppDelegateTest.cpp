@@ -1122,7 +1122,11 @@ TEST_F(AppDelegateTest, TheCheckupsMonitorAndPracticeCloseTheMicrophoneWhenTheir
         EXPECT_FALSE(checkup.isMonitoring());
         EXPECT_TRUE(waitUntil([&] { return recordingStreams(server) == 0; }));
         if (way.comeBack) {
-            // A restored window listens again.
+            // A refresh answered while minimised waits for the window to come back...
+            checkup.startInputMonitor();
+            EXPECT_FALSE(checkup.isMonitoring());
+            EXPECT_EQ(recordingStreams(server), 0);
+            // ...and a restored window listens again.
             way.comeBack(workbench);
             EXPECT_TRUE(waitUntil([&] { return checkup.isMonitoring() && recordingStreams(server) == 1; }));
         }
@@ -1132,6 +1136,10 @@ TEST_F(AppDelegateTest, TheCheckupsMonitorAndPracticeCloseTheMicrophoneWhenTheir
         checkup.practiceButton()->click();
         ASSERT_TRUE(waitUntil([&] { return state() == DictationState::recording; }));
         ASSERT_TRUE(capture.running);
+        // The Checkup's own refresh answers meanwhile; the monitor stays off while the practice records.
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_FALSE(checkup.isMonitoring());
+        EXPECT_EQ(recordingStreams(server), 0);
         way.leave(workbench);
         EXPECT_EQ(state(), DictationState::idle);
         EXPECT_FALSE(capture.running);
