@@ -1086,8 +1086,17 @@ const std::vector<LeavingThePage>& waysOfLeaving() {
     static const std::vector<LeavingThePage> ways{
         {"closing the workbench", [](GuidedWorkbenchWindowController& w) { w.window()->close(); }, {}},
         {"hiding the workbench to the tray", [](GuidedWorkbenchWindowController& w) { w.window()->hide(); }, {}},
-        {"minimising the workbench", [](GuidedWorkbenchWindowController& w) { w.window()->showMinimized(); },
-         [](GuidedWorkbenchWindowController& w) { w.window()->showNormal(); }},
+        // The platform confirms a window state a moment later; that is taken in at once, as it
+        // would be before the user's next step, rather than in the middle of one.
+        {"minimising the workbench",
+         [](GuidedWorkbenchWindowController& w) {
+             w.window()->showMinimized();
+             QCoreApplication::processEvents();
+         },
+         [](GuidedWorkbenchWindowController& w) {
+             w.window()->showNormal();
+             QCoreApplication::processEvents();
+         }},
         {"another route", [](GuidedWorkbenchWindowController& w) { w.show(GuidedWorkbenchSection::library, 0); }, {}},
     };
     return ways;
