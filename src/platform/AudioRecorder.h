@@ -16,7 +16,8 @@ namespace tavo {
 
 // Records the chosen microphone (the user default `microphoneDeviceUID`, else the default input)
 // as 16 kHz mono float, keeps the whole take in memory (unless told not to) and hands every block
-// to an optional handler. Each owner has its own recorder; start, stop and the setters run on the main thread.
+// to an optional handler. Each owner has its own recorder; start, stop and the setters run on the
+// main thread.
 class AudioRecorder {
 public:
     // Called on the audio thread, outside the lock, with each block; a handler that needs the
