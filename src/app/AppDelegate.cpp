@@ -292,6 +292,10 @@ void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
     coordinator_.stop();
+    // No microphone stays open past the end: the Checkup's monitor, a voice recording and a
+    // dictation (the practice's too) all stop here.
+    if (checkup_) checkup_->stopInputMonitor();
+    if (voiceStudio_) voiceStudio_->stopRunningRecording();
     controller_->prepareForTermination();
 }
 

@@ -178,6 +178,8 @@ private:
     // A press of the dictation shortcut; false when the shortcut test took it.
     bool shortcutPressWillRecord();
     void disarmCheckup();
+    // The Checkup's page left the screen: a practice still recording ends.
+    void checkupHidden();
     void practiceInserted(const AppContextSnapshot& target);
 
     std::unique_ptr<DesktopServices> desktop_;

@@ -83,8 +83,10 @@ std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbench
     using Sizing = GuidedWorkbenchSurfaceSizing;
     const GuidedWorkbenchRoute checkupRoute(S::settings, 4);
     if (route != checkupRoute) {
-        // Leaving the Checkup stops its monitor; a Checkup never made has none to stop.
+        // Leaving the Checkup stops its monitor and a practice still recording (before the
+        // practice is disarmed); a Checkup never made has none to stop.
         if (checkup_) checkup_->stopInputMonitor();
+        checkupHidden();
         disarmCheckup();
     } else {
         // The monitor starts once the page is in the window.
@@ -219,7 +221,8 @@ void AppDelegate::startPracticeDictation() {
     checkupShortcutArmed_ = false;
     // The field takes the focus first, so the recording's target is the practice field.
     QTimer::singleShot(0, this, [self = QPointer<AppDelegate>(this)] {
-        if (!self) return;
+        // The Checkup may have gone from the screen in the meantime: then nobody is practising.
+        if (!self || !self->checkupPracticeArmed_ || !self->isCheckupVisible()) return;
         self->checkup().preparePractice();
         self->controller_->startRecording();
     });
@@ -228,6 +231,14 @@ void AppDelegate::startPracticeDictation() {
 void AppDelegate::openCheckup() {
     openWorkbench(WorkbenchDestination::checkup);
     refreshCheckup(true);
+}
+
+void AppDelegate::checkupHidden() {
+    // The practice records for the page's field: with the page off the screen nobody is
+    // dictating into it, so the microphone closes and the take is dropped.
+    if (!checkupPracticeArmed_ || controller_->state() != DictationState::recording) return;
+    checkupPracticeArmed_ = false;
+    controller_->cancelRecording();
 }
 
 void AppDelegate::disarmCheckup() {
@@ -292,6 +303,9 @@ TavoCheckupWindowController& AppDelegate::checkup() {
         window->onWillClose = [self] {
             if (self) self->disarmCheckup();
         };
+        window->onPageHidden = [self] {
+            if (self) self->checkupHidden();
+        };
         window->onOpenMicrophoneSettings = [] { DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::microphone); };
         window->onOpenAccessibilitySettings = [] {
             DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::accessibility);
@@ -352,7 +366,9 @@ void AppDelegate::refreshCheckup(bool restartInputMonitor) {
             if (!stored && picked) Settings::setMicrophoneDeviceUID(picked->uniqueID);
             self->checkup().setMicrophones(microphones,
                                            picked ? std::optional<QString>(picked->uniqueID) : std::nullopt);
-            if (restartInputMonitor && authorized) self->checkup().startInputMonitor();
+            // A dictation that began meanwhile (the practice) has the microphone; the monitor waits.
+            const bool dictating = self->controller_->state() == DictationState::recording;
+            if (restartInputMonitor && authorized && !dictating) self->checkup().startInputMonitor();
         });
 }
 

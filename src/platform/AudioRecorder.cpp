@@ -34,12 +34,12 @@ void AudioRecorder::start(StartHandler done) {
         std::lock_guard guard(lock_);
         liveTake_ = take;
     }
-    queue_->async([this, take, source = Settings::microphoneDeviceUID(), cancel = startCancel_.get_token()] {
-        open(take, source, cancel);
-    });
+    queue_->async([this, take, source = Settings::microphoneDeviceUID(), cancel = startCancel_.get_token(),
+                   keeps = keepsTake_] { open(take, source, cancel, keeps); });
 }
 
-void AudioRecorder::open(std::uint64_t take, const std::optional<QString>& source, const std::stop_token& cancel) {
+void AudioRecorder::open(std::uint64_t take, const std::optional<QString>& source, const std::stop_token& cancel,
+                         bool keeps) {
     if (cancel.stop_requested()) return; // stopped before its turn came
     std::optional<TavoError> failure;
     try {
@@ -52,7 +52,7 @@ void AudioRecorder::open(std::uint64_t take, const std::optional<QString>& sourc
             }
         }
         AudioCapture::Handlers handlers;
-        handlers.block = [this, take](std::span<const float> block) { consume(take, block); };
+        handlers.block = [this, take, keeps](std::span<const float> block) { consume(take, block, keeps); };
         handlers.interrupted = [this, take](const TavoError& error) {
             postToMain(mainThread_.get(), [this, take, error] { interrupted(take, error); });
         };
@@ -121,7 +121,7 @@ void AudioRecorder::setSamplesHandler(SamplesHandler handler) {
 
 void AudioRecorder::setInterruptionHandler(InterruptionHandler handler) { interruptionHandler_ = std::move(handler); }
 
-void AudioRecorder::consume(std::uint64_t take, std::span<const float> block) {
+void AudioRecorder::consume(std::uint64_t take, std::span<const float> block, bool keep) {
     if (block.empty()) return;
     std::lock_guard delivering(delivering_);
     std::vector<float> copy(block.begin(), block.end());
@@ -129,7 +129,7 @@ void AudioRecorder::consume(std::uint64_t take, std::span<const float> block) {
     {
         std::lock_guard guard(lock_);
         if (take != liveTake_) return; // a stopped take's last blocks
-        samples_.insert(samples_.end(), copy.begin(), copy.end());
+        if (keep) samples_.insert(samples_.end(), copy.begin(), copy.end());
         handler = samplesHandler_;
     }
     if (handler) (*handler)(copy);

@@ -18,8 +18,9 @@
 namespace tavo {
 
 // Records the chosen microphone (the user default `microphoneDeviceUID`, else the default input)
-// as 16 kHz mono float, keeps the whole take in memory and hands every block to an optional
-// handler. Each owner has its own recorder; start, stop and the setters run on the main thread.
+// as 16 kHz mono float, keeps the whole take in memory (unless told not to) and hands every block
+// to an optional handler. Each owner has its own recorder; start, stop and the setters run on the
+// main thread.
 //
 // Reaching the sound server may take as long as its deadline (a stopped server accepts the
 // connection and never replies), so start() only asks for the take: the connection and the
@@ -63,6 +64,9 @@ public:
     // Replaces the per-block handler (nullptr removes it); it stays installed across takes.
     void setSamplesHandler(SamplesHandler handler);
     void setInterruptionHandler(InterruptionHandler handler);
+    // A recorder that only feeds its handler (a level meter) keeps no take: its memory stays flat
+    // however long it listens, and stop() returns nothing. Set before start().
+    void setKeepsTake(bool keeps) { keepsTake_ = keeps; }
 
     // Between start() and its answer.
     bool isStarting() const { return phase_ == Phase::starting; }
@@ -73,9 +77,9 @@ private:
     std::vector<float> finish(bool handOver);
     enum class Phase { idle, starting, recording };
 
-    void open(std::uint64_t take, const std::optional<QString>& source, const std::stop_token& cancel);
+    void open(std::uint64_t take, const std::optional<QString>& source, const std::stop_token& cancel, bool keeps);
     void started(std::uint64_t take, const std::optional<TavoError>& failure);
-    void consume(std::uint64_t take, std::span<const float> block);
+    void consume(std::uint64_t take, std::span<const float> block, bool keep);
     void interrupted(std::uint64_t take, const TavoError& error);
 
     std::unique_ptr<AudioCapture> capture_; // see the class comment
@@ -86,6 +90,7 @@ private:
     StartHandler startHandler_;
     std::stop_source startCancel_;
     std::optional<TavoError> earlyInterruption_; // arrived before the start was answered
+    bool keepsTake_ = true;
     InterruptionHandler interruptionHandler_;
 
     std::mutex lock_; // guards the four below

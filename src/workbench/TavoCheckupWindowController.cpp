@@ -12,10 +12,12 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHideEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QTextEdit>
 
 namespace tavo {
@@ -28,15 +30,27 @@ namespace {
 
 constexpr double inputThreshold = 0.08;
 
-// The content, which reports its close to the controller.
+// The content, which reports its close to the controller, and when it leaves or comes back to
+// the screen, wherever it is hosted.
 class CheckupWindow : public QWidget {
 public:
     std::function<void()> onClose;
+    // `spontaneous`: the window system did it (a minimise, a restore), not the application.
+    std::function<void(bool spontaneous)> onHide;
+    std::function<void(bool spontaneous)> onShow;
 
 protected:
     void closeEvent(QCloseEvent* event) override {
         if (onClose) onClose();
         QWidget::closeEvent(event);
+    }
+    void hideEvent(QHideEvent* event) override {
+        QWidget::hideEvent(event);
+        if (onHide) onHide(event->spontaneous());
+    }
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (onShow) onShow(event->spontaneous());
     }
 };
 
@@ -55,9 +69,15 @@ TavoCheckupInputMeter::TavoCheckupInputMeter(QWidget* parent) : QWidget(parent) 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+int TavoCheckupInputMeter::filledWidth(qreal level) const {
+    return level <= 0 ? 0 : int(std::lround(std::min<qreal>(level, 1) * width()));
+}
+
 void TavoCheckupInputMeter::setLevel(qreal level) {
+    // Levels arrive fifty times a second; only a change the eye can see is worth a repaint.
+    const bool visible = filledWidth(level) != filledWidth(level_);
     level_ = level;
-    update();
+    if (visible) update();
 }
 
 void TavoCheckupInputMeter::paintEvent(QPaintEvent*) {
@@ -73,9 +93,13 @@ void TavoCheckupInputMeter::paintEvent(QPaintEvent*) {
 
 TavoCheckupWindowController::TavoCheckupWindowController(std::unique_ptr<AudioRecorder> monitor, LevelFunction levelOf)
     : monitor_(std::move(monitor)), levelOf_(std::move(levelOf)) {
+    // The monitor only measures: however long the Checkup stays open, it keeps no recording.
+    monitor_->setKeepsTake(false);
     auto* window = new CheckupWindow;
     window_.reset(window);
     window->onClose = [this] { windowWillClose(); };
+    window->onHide = [this](bool spontaneous) { pageHidden(spontaneous); };
+    window->onShow = [this](bool spontaneous) { pageShown(spontaneous); };
     window_->setObjectName(QStringLiteral("tavo.checkup"));
     window_->setWindowTitle(QStringLiteral("Tavo Checkup"));
     window_->resize(760, 650);
@@ -85,7 +109,14 @@ TavoCheckupWindowController::TavoCheckupWindowController(std::unique_ptr<AudioRe
     update(initial);
 }
 
-TavoCheckupWindowController::~TavoCheckupWindowController() { stopInputMonitor(); }
+TavoCheckupWindowController::~TavoCheckupWindowController() {
+    // The content may still be shown and hidden while it goes; nothing reaches back here then.
+    auto* window = static_cast<CheckupWindow*>(window_.get());
+    window->onClose = nullptr;
+    window->onHide = nullptr;
+    window->onShow = nullptr;
+    stopInputMonitor();
+}
 
 void TavoCheckupWindowController::buildContent() {
     QWidget* content = window_.get();
@@ -285,6 +316,11 @@ void TavoCheckupWindowController::updateDictationState(DictationState state) {
 void TavoCheckupWindowController::startInputMonitor() {
     stopInputMonitor();
     hasDetectedInput_ = false;
+    // A minimised page waits until it is restored before it opens the microphone.
+    if (window_->isVisible() && window_->window()->isMinimized()) {
+        resumeOnShow_ = true;
+        return;
+    }
     const std::uint64_t run = ++run_;
     const QPointer<TavoCheckupWindowController> self(this);
     // The level is worked out on the audio thread; only the number crosses to the main thread.
@@ -308,6 +344,7 @@ void TavoCheckupWindowController::startInputMonitor() {
 
 void TavoCheckupWindowController::stopInputMonitor() {
     ++run_;
+    resumeOnShow_ = false;
     if (monitor_->isRecording() || monitor_->isStarting()) monitor_->stop();
     monitor_->setSamplesHandler(nullptr);
     monitoring_ = false;
@@ -333,6 +370,20 @@ void TavoCheckupWindowController::preparePractice() {
     practiceText_->clear();
     if (practiceText_->window()) practiceText_->setFocus(Qt::OtherFocusReason);
     writeRow(Check::firstDictation, TavoCheckupReadiness::practiceRunning());
+}
+
+void TavoCheckupWindowController::pageHidden(bool spontaneous) {
+    // Off the screen nothing is listening: the page went to another route, its window closed or
+    // hid, or the window system minimised it. Only a minimised page listens again by itself once
+    // restored; any other way back on screen goes through the application, which restarts it.
+    const bool wasListening = monitoring_ || resumeOnShow_;
+    stopInputMonitor();
+    resumeOnShow_ = spontaneous && wasListening;
+    if (onPageHidden) onPageHidden();
+}
+
+void TavoCheckupWindowController::pageShown(bool spontaneous) {
+    if (spontaneous && resumeOnShow_) startInputMonitor();
 }
 
 void TavoCheckupWindowController::windowWillClose() {

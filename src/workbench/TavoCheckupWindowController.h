@@ -35,6 +35,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int filledWidth(qreal level) const;
+
     qreal level_ = 0;
 };
 
@@ -59,6 +61,9 @@ public:
     std::function<void(const QString& uniqueID)> onMicrophoneSelected;
     std::function<void()> onInputDetected;
     std::function<void()> onWillClose;
+    // The content left the screen (another route, its window closed, hidden or minimised); the
+    // monitor has stopped.
+    std::function<void()> onPageHidden;
     // The desktop's own settings for the two permissions.
     std::function<void()> onOpenMicrophoneSettings;
     std::function<void()> onOpenAccessibilitySettings;
@@ -102,6 +107,8 @@ public:
 
 private:
     void buildContent();
+    void pageHidden(bool spontaneous);
+    void pageShown(bool spontaneous);
     void writeRow(TavoCheckupReadiness::Check check, const TavoCheckupRowState& state);
 
     std::unique_ptr<QWidget> window_;
@@ -117,6 +124,8 @@ private:
     std::array<TavoCheckupStatusRow*, 6> rows_{};
     bool hasDetectedInput_ = false;
     bool monitoring_ = false;
+    // The window system hid the listening page (a minimise): it listens again once restored.
+    bool resumeOnShow_ = false;
     // Each start and stop of the monitor begins a new run; a level of an earlier run (another
     // microphone, a stopped monitor) still queued for the main thread is dropped.
     std::uint64_t run_ = 0;

@@ -10,6 +10,7 @@
 #include "dictation/ControllerFakes.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/MeetingWindowController.h"
+#include "platform/PrivateSoundServer.h"
 #include "support/TestSupport.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoHooks.h"
@@ -122,6 +123,16 @@ protected:
     void launch() {
         build();
         delegate->applicationDidFinishLaunching();
+    }
+    // Launched, with what a launch opens by itself already on screen (without a tray the workbench
+    // home) and no What's New to come, so nothing moves the workbench to another page later.
+    void launchSettled() {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("TAVO_SUPPRESS_WHATS_NEW"), QStringLiteral("1"));
+        build({}, environment);
+        delegate->applicationDidFinishLaunching();
+        waitUntil([&] { return delegate->workbench().isShowing(GuidedWorkbenchSection::home); },
+                  LaunchWindows::workbenchDelay * 3);
     }
     void makeReady() {
         engine = std::make_shared<test::FakeEngine>();
@@ -1066,6 +1077,145 @@ TEST_F(AppDelegateTest, AVoiceRecordingNeverEndsAMeetingsPrivacyOrLetsDictationI
     EXPECT_EQ(state(), DictationState::recording);
     delegate->controller().cancelRecording();
     PrivateSessionController::shared().setActive(false);
+}
+
+// The ways a page leaves the screen while the workbench shows it.
+struct LeavingThePage {
+    const char* how;
+    std::function<void(GuidedWorkbenchWindowController&)> leave;
+    // Puts the window back the way the user would (a restore of a minimised one).
+    std::function<void(GuidedWorkbenchWindowController&)> comeBack;
+};
+
+const std::vector<LeavingThePage>& waysOfLeaving() {
+    static const std::vector<LeavingThePage> ways{
+        {"closing the workbench", [](GuidedWorkbenchWindowController& w) { w.window()->close(); }, {}},
+        {"hiding the workbench to the tray", [](GuidedWorkbenchWindowController& w) { w.window()->hide(); }, {}},
+        // The platform confirms a window state a moment later; that is taken in at once, as it
+        // would be before the user's next step, rather than in the middle of one.
+        {"minimising the workbench",
+         [](GuidedWorkbenchWindowController& w) {
+             w.window()->showMinimized();
+             QCoreApplication::processEvents();
+         },
+         [](GuidedWorkbenchWindowController& w) {
+             w.window()->showNormal();
+             QCoreApplication::processEvents();
+         }},
+        {"another route", [](GuidedWorkbenchWindowController& w) { w.show(GuidedWorkbenchSection::library, 0); }, {}},
+    };
+    return ways;
+}
+
+// The recording streams this process has open on the test's own sound server.
+int recordingStreams(const test::PrivateSoundServer& server) {
+    const QString listing =
+        server.pactl({QStringLiteral("list"), QStringLiteral("source-outputs")}).value_or(QString());
+    return int(listing.count(QStringLiteral("Tavo recording")));
+}
+
+TEST_F(AppDelegateTest, TheCheckupsMonitorAndPracticeCloseTheMicrophoneWhenTheirPageLeavesTheScreen) {
+    if (!test::PrivateSoundServer::isInstalled()) GTEST_SKIP() << "pulseaudio is not installed";
+    test::PrivateSoundServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    ASSERT_TRUE(server.pactl(
+        {QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=quiet")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet")}));
+    launchSettled();
+    makeReady();
+    TavoCheckupWindowController& checkup = delegate->checkup();
+    GuidedWorkbenchWindowController& workbench = delegate->workbench();
+
+    for (const LeavingThePage& way : waysOfLeaving()) {
+        SCOPED_TRACE(way.how);
+        // The monitor listens while the Checkup is shown...
+        delegate->perform(StatusMenuCommand::openCheckup);
+        ASSERT_TRUE(waitUntil([&] { return checkup.isMonitoring() && recordingStreams(server) == 1; }));
+        way.leave(workbench);
+        // ...and not a moment after it left: the stream is gone from the server.
+        EXPECT_FALSE(checkup.isMonitoring());
+        EXPECT_TRUE(waitUntil([&] { return recordingStreams(server) == 0; }));
+        if (way.comeBack) {
+            // A refresh answered while minimised waits for the window to come back...
+            checkup.startInputMonitor();
+            EXPECT_FALSE(checkup.isMonitoring());
+            EXPECT_EQ(recordingStreams(server), 0);
+            // ...and a restored window listens again.
+            way.comeBack(workbench);
+            EXPECT_TRUE(waitUntil([&] { return checkup.isMonitoring() && recordingStreams(server) == 1; }));
+        }
+
+        // The guided practice records for the Checkup's field; leaving the page drops it.
+        delegate->perform(StatusMenuCommand::openCheckup);
+        checkup.practiceButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return state() == DictationState::recording; }));
+        ASSERT_TRUE(capture.running);
+        // The Checkup's own refresh answers meanwhile; the monitor stays off while the practice records.
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_FALSE(checkup.isMonitoring());
+        EXPECT_EQ(recordingStreams(server), 0);
+        way.leave(workbench);
+        EXPECT_EQ(state(), DictationState::idle);
+        EXPECT_FALSE(capture.running);
+        if (way.comeBack) way.comeBack(workbench);
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_EQ(state(), DictationState::idle) << "a restore does not start the practice again";
+        if (!way.comeBack) {
+            // Nor does a refresh still under way when the page went reopen anything.
+            EXPECT_FALSE(checkup.isMonitoring());
+            EXPECT_EQ(recordingStreams(server), 0);
+        }
+        workbench.window()->hide();
+    }
+
+    // Quitting while the Checkup listens closes the microphone too.
+    delegate->perform(StatusMenuCommand::openCheckup);
+    ASSERT_TRUE(waitUntil([&] { return checkup.isMonitoring() && recordingStreams(server) == 1; }));
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(checkup.isMonitoring());
+    EXPECT_TRUE(waitUntil([&] { return recordingStreams(server) == 0; }));
+    workbench.window()->hide();
+    delegate.reset();
+}
+
+TEST_F(AppDelegateTest, AVoiceRecordingStopsWhenItsPageLeavesTheScreenOrTavoQuits) {
+    QStringList told;
+    TavoHooks::setInformation([&](const QString& message, const QString&) { told << message; });
+    const auto quiet = qScopeGuard([] { TavoHooks::setInformation({}); });
+    launchSettled();
+    GuidedWorkbenchWindowController& workbench = delegate->workbench();
+    VoiceStudioWindowController& studio = delegate->voiceStudio();
+    auto* record = studio.contentView()->findChild<TavoActionButton*>(QStringLiteral("tavo.voice.record"));
+    ASSERT_NE(record, nullptr);
+    studio.contentView()->findChild<QCheckBox*>(QStringLiteral("tavo.voice.consent"))->click();
+    for (const LeavingThePage& way : waysOfLeaving()) {
+        SCOPED_TRACE(way.how);
+        delegate->openWorkbench(WorkbenchDestination::voiceStudio);
+        record->click();
+        ASSERT_TRUE(test::waitUntil([&] { return voiceCapture.running.load(); })) << "the microphone did not open";
+        way.leave(workbench);
+        if (std::string_view(way.how) == "closing the workbench") {
+            // A running recording keeps the workbench open instead.
+            EXPECT_TRUE(workbench.window()->isVisible());
+            EXPECT_EQ(told, QStringList{QStringLiteral("Tavo is still recording")});
+            EXPECT_TRUE(voiceCapture.running);
+            record->click();
+        }
+        EXPECT_FALSE(voiceCapture.running);
+        EXPECT_FALSE(studio.preventsWorkbenchClose());
+        EXPECT_EQ(record->title(), QStringLiteral("Record Again"));
+        if (way.comeBack) way.comeBack(workbench);
+        EXPECT_FALSE(voiceCapture.running);
+        workbench.window()->hide();
+    }
+
+    delegate->openWorkbench(WorkbenchDestination::voiceStudio);
+    record->click();
+    ASSERT_TRUE(test::waitUntil([&] { return voiceCapture.running.load(); })) << "the microphone did not open";
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(voiceCapture.running);
+    EXPECT_FALSE(studio.preventsWorkbenchClose());
+    workbench.window()->hide();
 }
 
 } // namespace

@@ -142,6 +142,17 @@ TEST_F(AudioRecorderTest, HandlerSeesEachBlockAndStaysAcrossTakesUntilRemoved) {
     EXPECT_EQ(recorder.stop(), (std::vector<float>{0.25f, 0.75f, 1.0f}));
 }
 
+TEST_F(AudioRecorderTest, ARecorderThatKeepsNoTakeOnlyFeedsItsHandler) {
+    std::size_t seen = 0;
+    recorder.setSamplesHandler([&](const std::vector<float>& block) { seen += block.size(); });
+    recorder.setKeepsTake(false);
+    ASSERT_EQ(start(), std::nullopt);
+    for (int i = 0; i < 100; ++i)
+        feed({0.1f, 0.2f, 0.3f});
+    EXPECT_EQ(seen, 300u);
+    EXPECT_TRUE(recorder.stop().empty());
+}
+
 TEST_F(AudioRecorderTest, RecordsTheChosenMicrophoneOrTheDefaultInput) {
     ASSERT_EQ(start(), std::nullopt);
     recorder.stop();

@@ -339,6 +339,65 @@ TEST(CheckupMonitorTest, LevelsQueuedFromAnEarlierRunAreDropped) {
     EXPECT_EQ(f.checkup.inputMeter()->level(), 0);
 }
 
+// Counts the paints a view receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* view) { view->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(CheckupMonitorTest, TheMeterRepaintsOnlyWhenItsLevelVisiblyChanges) {
+    StandInCheckup f;
+    QWidget* window = f.checkup.window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    TavoCheckupInputMeter* meter = f.checkup.inputMeter();
+    ASSERT_GT(meter->width(), 100);
+    PaintCounter counter(meter);
+    pumpFor(50);
+    counter.paints = 0;
+
+    // A hundred blocks a second of silence, then of one steady level: the bar stays as it is.
+    f.checkup.startInputMonitor();
+    pumpFor(300);
+    EXPECT_EQ(counter.paints, 0) << "silence draws nothing new";
+    f.value->store(0.5f);
+    ASSERT_TRUE(test::waitUntil([&] { return meter->level() == 0.5; }));
+    pumpFor(50);
+    EXPECT_GE(counter.paints, 1) << "a visible change is drawn";
+    const int drawn = counter.paints;
+    pumpFor(300);
+    EXPECT_EQ(counter.paints, drawn) << "an unchanging level is drawn once";
+    // Less than a pixel of the bar is no visible change either.
+    f.value->store(0.5f + 0.4f / float(meter->width()));
+    ASSERT_TRUE(test::waitUntil([&] { return meter->level() > 0.5; }));
+    pumpFor(100);
+    EXPECT_EQ(counter.paints, drawn);
+    f.checkup.stopInputMonitor();
+    pumpFor(50);
+    EXPECT_GT(counter.paints, drawn) << "the emptied bar is drawn";
+    window->hide();
+}
+
+TEST(CheckupMonitorTest, TheMonitorKeepsNoRecording) {
+    auto value = std::make_shared<std::atomic<float>>(0.3f);
+    auto recorder = std::make_unique<AudioRecorder>(std::make_unique<StandInCapture>(value));
+    AudioRecorder& monitor = *recorder;
+    TavoCheckupWindowController checkup(std::move(recorder), &sampleValue);
+    checkup.startInputMonitor();
+    ASSERT_TRUE(test::waitUntil([&] { return checkup.inputMeter()->level() > 0.29; }));
+    pumpFor(200);
+    checkup.stopInputMonitor();
+    // Whatever the monitor heard went to the meter only: there is no take to hand back.
+    EXPECT_TRUE(monitor.stop().empty());
+}
+
 // A capture that cannot start: no microphone.
 class FailingCapture : public AudioCapture {
 public:

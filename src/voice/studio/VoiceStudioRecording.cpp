@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 
@@ -111,6 +112,17 @@ void VoiceStudioWindowController::recordingFailed(const TavoError& error, const 
     recordButton_->setTitle(idleTitle);
     qualityLabel_->setText(QStringLiteral("Could not record: ") + error.message());
     if (onCaptureStateChange) onCaptureStateChange(false);
+}
+
+void VoiceStudioWindowController::stopRunningRecording() {
+    if (recordingStartedAt_) stopRecording();
+}
+
+bool VoiceStudioWindowController::eventFilter(QObject* watched, QEvent* event) {
+    // Nobody reads the passage to a page that is off the screen (another route, its window
+    // hidden or minimised): the microphone closes as if Stop had been clicked.
+    if (watched == content_.data() && event->type() == QEvent::Hide) stopRunningRecording();
+    return QObject::eventFilter(watched, event);
 }
 
 void VoiceStudioWindowController::updateRecordingTimer() {

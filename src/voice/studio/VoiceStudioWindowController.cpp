@@ -131,6 +131,7 @@ VoiceStudioWindowController::VoiceStudioWindowController(VoiceStudioServices ser
 
 VoiceStudioWindowController::~VoiceStudioWindowController() {
     // Nothing may reach back into a page being destroyed.
+    if (content_) content_->removeEventFilter(this);
     services_.recorder->setSamplesHandler(nullptr);
     if (recordingStartedAt_) (void)services_.recorder->stop();
     if (synthesisJob_) synthesisJob_->cancel();
@@ -311,6 +312,8 @@ void VoiceStudioWindowController::buildContent() {
     page->addWidget(workflowRail_);
     page->addLayout(row, 1);
     content_ = backdrop;
+    // The page hears when it leaves the screen, in its own window or in the workbench.
+    backdrop->installEventFilter(this);
 
     auto* scroll = new TavoScrollView;
     windowScroll_ = scroll;

@@ -78,6 +78,9 @@ public:
     void refreshState();
     // True exactly while a recording runs.
     bool preventsWorkbenchClose() const { return recordingStartedAt_.has_value(); }
+    // Ends a running recording as its Stop button does (the take is judged and kept when it is
+    // good); nothing when none runs. The page does it itself when it leaves the screen.
+    void stopRunningRecording();
 
     QWidget* window() const { return window_.get(); }
     // The page itself: what the workbench hosts, 1080 × 1080 preferred.
@@ -103,6 +106,9 @@ public:
     bool isInstalling() const { return downloadTask_ != nullptr; }
     bool hasPendingTake() const { return recordingSamples_.has_value(); }
     AudioPlayer* audioPlayer() const { return audioPlayer_.get(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class VoiceStudioWindowControllerTestAccess;
