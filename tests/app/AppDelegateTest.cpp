@@ -794,11 +794,15 @@ TEST_F(AppDelegateTest, AMicrophoneChosenInSettingsIsTheOneTheOpenCheckupListens
         QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
     });
 
+    // This version's news was seen at an earlier launch, so no What's New page replaces the Checkup
+    // while it lists the microphones.
+    LaunchWindows::whatsNewVersionToShow({}, UserDefaults::standard(), QCoreApplication::applicationVersion());
     launch();
     makeReady();
-    // Without a tray the launch opens the workbench home a moment later; the Checkup comes after.
-    waitUntil([&] { return delegate->workbench().isShowing(GuidedWorkbenchSection::home); },
-              LaunchWindows::workbenchDelay * 3);
+    // Without a tray the launch opens the workbench home a moment later; the Checkup comes after,
+    // however long a busy machine takes to get there.
+    ASSERT_TRUE(waitUntil(
+        [&] { return delegate->hasWorkbench() && delegate->workbench().isShowing(GuidedWorkbenchSection::home); }));
     delegate->perform(StatusMenuCommand::openCheckup);
     TavoCheckupWindowController& checkup = delegate->checkup();
     QComboBox* popup = checkup.microphonePopup();
