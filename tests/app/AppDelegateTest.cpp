@@ -118,9 +118,17 @@ protected:
         shell.supportBundleDialogs = bundleDialogs;
         delegate = std::make_unique<AppDelegate>(std::move(shell));
     }
+    // A launch as the user's every later one: this version's news was seen before, and the
+    // workbench home the start opens (there is no tray) is up before the test goes on, so no
+    // launch window lands on a page the test opened, however busy the machine.
     void launch() {
+        LaunchWindows::whatsNewVersionToShow({}, UserDefaults::standard(), QCoreApplication::applicationVersion());
         build();
         delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(waitUntil([&] {
+            return delegate->hasWorkbench() && delegate->workbench().window()->isVisible() &&
+                   delegate->workbench().isShowing(GuidedWorkbenchSection::home);
+        }));
     }
     void makeReady() {
         engine = std::make_shared<test::FakeEngine>();
@@ -794,15 +802,8 @@ TEST_F(AppDelegateTest, AMicrophoneChosenInSettingsIsTheOneTheOpenCheckupListens
         QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
     });
 
-    // This version's news was seen at an earlier launch, so no What's New page replaces the Checkup
-    // while it lists the microphones.
-    LaunchWindows::whatsNewVersionToShow({}, UserDefaults::standard(), QCoreApplication::applicationVersion());
     launch();
     makeReady();
-    // Without a tray the launch opens the workbench home a moment later; the Checkup comes after,
-    // however long a busy machine takes to get there.
-    ASSERT_TRUE(waitUntil(
-        [&] { return delegate->hasWorkbench() && delegate->workbench().isShowing(GuidedWorkbenchSection::home); }));
     delegate->perform(StatusMenuCommand::openCheckup);
     TavoCheckupWindowController& checkup = delegate->checkup();
     QComboBox* popup = checkup.microphonePopup();
