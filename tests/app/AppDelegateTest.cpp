@@ -70,6 +70,7 @@ protected:
         auto keyMonitor = std::make_unique<test::FakeKeyMonitor>(log);
         auto accessibilityService = std::make_unique<test::FakeAccessibility>(log);
         auto front = std::make_unique<test::FakeFrontmost>();
+        desktopServices = desktop.get();
         hotKeys = hotKeyRegistrar.get();
         monitor = keyMonitor.get();
         accessibility = accessibilityService.get();
@@ -136,6 +137,13 @@ protected:
         loader->requests.back().callbacks.loaded(engine);
         ASSERT_EQ(state(), DictationState::idle);
     }
+    // Everything queued on the desktop queue so far has run and reported back on the main thread.
+    void drainDesktopQueue() {
+        bool drained = false;
+        desktopServices->perform(
+            delegate.get(), [] {}, [&] { drained = true; });
+        ASSERT_TRUE(waitUntil([&] { return drained; }));
+    }
     DictationState state() const { return delegate->controller().state(); }
     StatusMenu& menu() const { return *delegate->statusMenu(); }
     QAction* item(StatusMenuCommand command) const { return menu().item(command); }
@@ -155,6 +163,7 @@ protected:
     QUrl updateFeed; // none, as in a build without a release feed
     test::LaunchLog log;
     bool accessibilityAnswer = true;
+    DesktopServices* desktopServices = nullptr;
     test::FakeHotKeys* hotKeys = nullptr;
     test::FakeKeyMonitor* monitor = nullptr;
     test::FakeAccessibility* accessibility = nullptr;
@@ -196,8 +205,10 @@ TEST_F(AppDelegateTest, AccessibilityIsAskedForOnceAndOnlyWhenOff) {
         build();
         accessibility->enabled = c.alreadyOn;
         delegate->applicationDidFinishLaunching();
-        // The microphone check and the accessibility check both report back from the desktop queue.
-        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        // The microphone check and the accessibility check both report back from the desktop queue;
+        // an answer "yes" queues the switching on behind them.
+        drainDesktopQueue();
+        drainDesktopQueue();
         EXPECT_EQ(log.events().contains(QStringLiteral("asked for accessibility")), c.asked);
         EXPECT_EQ(log.events().contains(QStringLiteral("accessibility on")), c.switchedOn);
         EXPECT_EQ(UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered),
