@@ -6,4 +6,4 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/build.sh"
 exec dbus-run-session -- "$root/scripts/with-test-services.sh" \
-  ctest --test-dir "$root/build" --output-on-failure --parallel "${TAVO_TEST_JOBS:-$(nproc)}" --timeout 600 --repeat until-pass:3 "$@"
+  ctest --test-dir "$root/build" --output-on-failure --parallel "${TAVO_TEST_JOBS:-$(nproc)}" --timeout 600 "$@"

@@ -71,6 +71,7 @@ protected:
         auto keyMonitor = std::make_unique<test::FakeKeyMonitor>(log);
         auto accessibilityService = std::make_unique<test::FakeAccessibility>(log);
         auto front = std::make_unique<test::FakeFrontmost>();
+        desktopServices = desktop.get();
         hotKeys = hotKeyRegistrar.get();
         monitor = keyMonitor.get();
         accessibility = accessibilityService.get();
@@ -120,9 +121,17 @@ protected:
         shell.supportBundleDialogs = bundleDialogs;
         delegate = std::make_unique<AppDelegate>(std::move(shell));
     }
+    // A launch as the user's every later one: this version's news was seen before, and the
+    // workbench home the start opens (there is no tray) is up before the test goes on, so no
+    // launch window lands on a page the test opened, however busy the machine.
     void launch() {
+        LaunchWindows::whatsNewVersionToShow({}, UserDefaults::standard(), QCoreApplication::applicationVersion());
         build();
         delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(waitUntil([&] {
+            return delegate->hasWorkbench() && delegate->workbench().window()->isVisible() &&
+                   delegate->workbench().isShowing(GuidedWorkbenchSection::home);
+        }));
     }
     // Launched, with what a launch opens by itself already on screen (without a tray the workbench
     // home) and no What's New to come, so nothing moves the workbench to another page later.
@@ -139,6 +148,13 @@ protected:
         ASSERT_FALSE(loader->requests.empty());
         loader->requests.back().callbacks.loaded(engine);
         ASSERT_EQ(state(), DictationState::idle);
+    }
+    // Everything queued on the desktop queue so far has run and reported back on the main thread.
+    void drainDesktopQueue() {
+        bool drained = false;
+        desktopServices->perform(
+            delegate.get(), [] {}, [&] { drained = true; });
+        ASSERT_TRUE(waitUntil([&] { return drained; }));
     }
     DictationState state() const { return delegate->controller().state(); }
     StatusMenu& menu() const { return *delegate->statusMenu(); }
@@ -161,6 +177,7 @@ protected:
     QUrl updateFeed; // none, as in a build without a release feed
     test::LaunchLog log;
     bool accessibilityAnswer = true;
+    DesktopServices* desktopServices = nullptr;
     test::FakeHotKeys* hotKeys = nullptr;
     test::FakeKeyMonitor* monitor = nullptr;
     test::FakeAccessibility* accessibility = nullptr;
@@ -203,8 +220,10 @@ TEST_F(AppDelegateTest, AccessibilityIsAskedForOnceAndOnlyWhenOff) {
         build();
         accessibility->enabled = c.alreadyOn;
         delegate->applicationDidFinishLaunching();
-        // The microphone check and the accessibility check both report back from the desktop queue.
-        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        // The microphone check and the accessibility check both report back from the desktop queue;
+        // an answer "yes" queues the switching on behind them.
+        drainDesktopQueue();
+        drainDesktopQueue();
         EXPECT_EQ(log.events().contains(QStringLiteral("asked for accessibility")), c.asked);
         EXPECT_EQ(log.events().contains(QStringLiteral("accessibility on")), c.switchedOn);
         EXPECT_EQ(UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered),
@@ -812,9 +831,6 @@ TEST_F(AppDelegateTest, AMicrophoneChosenInSettingsIsTheOneTheOpenCheckupListens
 
     launch();
     makeReady();
-    // Without a tray the launch opens the workbench home a moment later; the Checkup comes after.
-    waitUntil([&] { return delegate->workbench().isShowing(GuidedWorkbenchSection::home); },
-              LaunchWindows::workbenchDelay * 3);
     delegate->perform(StatusMenuCommand::openCheckup);
     TavoCheckupWindowController& checkup = delegate->checkup();
     QComboBox* popup = checkup.microphonePopup();

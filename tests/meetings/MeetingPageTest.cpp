@@ -34,7 +34,8 @@ using Result = MeetingWindowController::TranscriptionResult;
 MeetingTranscript transcriptOf(int segments, const QString& title = QStringLiteral("Weekly Sync")) {
     MeetingTranscript transcript;
     transcript.title = title;
-    transcript.createdAt = QDateTime::currentDateTime();
+    // A fixed moment: two transcripts made a second apart would otherwise differ in their date line.
+    transcript.createdAt = QDateTime(QDate(2026, 3, 14), QTime(9, 30));
     transcript.duration = 10.0 * segments;
     for (int i = 0; i < segments; ++i) {
         transcript.segments.append(MeetingTranscriptSegment(10.0 * i, 10.0 * i + 8,

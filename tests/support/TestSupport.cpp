@@ -86,13 +86,16 @@ void isolateUserFolders() {
     if (root()) return;
     root() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tavo-test-XXXXXX"));
     const QString base = root()->path();
-    for (const char* name : {"config", "data", "cache", "runtime"})
+    for (const char* name : {"config", "data", "cache", "runtime", "tmp"})
         QDir(base).mkpath(QString::fromLatin1(name));
     QFile::setPermissions(base + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ::setenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")).constData(), 1);
     ::setenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")).constData(), 1);
     ::setenv("XDG_CACHE_HOME", QFile::encodeName(base + QStringLiteral("/cache")).constData(), 1);
     ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(base + QStringLiteral("/runtime")).constData(), 1);
+    // Files with fixed names in the temporary folder (the Voice Studio's recording preview) would
+    // otherwise be written and read by tests running at the same time.
+    ::setenv("TMPDIR", QFile::encodeName(base + QStringLiteral("/tmp")).constData(), 1);
 }
 
 QString scratchRoot() {

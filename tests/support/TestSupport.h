@@ -12,7 +12,7 @@
 
 namespace tavo::test {
 
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR at a fresh
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and TMPDIR at a fresh
 // scratch folder (removed at exit). Called before the application object exists.
 void isolateUserFolders();
 QString scratchRoot();

@@ -138,6 +138,8 @@ TEST_F(VoiceProfileStoreTest, PreviewGoesToTheTemporaryFolder) {
     const auto take = tone(3 * 16000);
     const QString path = VoiceProfileStore::writePreview(take);
     EXPECT_EQ(path, QDir::tempPath() + QStringLiteral("/Tavo Voice Recording Preview.wav"));
+    // The name is fixed, so tests running at the same time must each have a temporary folder of their own.
+    EXPECT_TRUE(path.startsWith(test::scratchRoot() + QLatin1Char('/'))) << path.toStdString();
     EXPECT_EQ(AudioFileLoader::load16kMono(path).size(), take.size());
     EXPECT_EQ(AudioFileLoader::load16kMono(VoiceProfileStore::writePreview(tone(100))).size(), 100u);
 }
