@@ -1,5 +1,7 @@
 #include "voice/VoiceProfileStore.h"
 
+#include "core/AppPaths.h"
+
 #include "core/FloatWavWriter.h"
 #include "core/PrivateFiles.h"
 #include "core/StoreFile.h"
@@ -46,8 +48,10 @@ QString VoiceProfileStore::referencePath() { return inFolder(QStringLiteral("my-
 QString VoiceProfileStore::profilePath() { return inFolder(QStringLiteral("my-voice.json")); }
 QString VoiceProfileStore::generatedDirectory() { return inFolder(QStringLiteral("Generated")); }
 
+// The user's own temporary folder: under a shared /tmp, a fixed name would be one another
+// account could take first or read.
 QString VoiceProfileStore::previewPath() {
-    return QDir::tempPath() + QStringLiteral("/Tavo Voice Recording Preview.wav");
+    return AppPaths::runtimeDirectory() + QStringLiteral("/Tavo Voice Recording Preview.wav");
 }
 
 void VoiceProfileStore::ensureDirectories() {

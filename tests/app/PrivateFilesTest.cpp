@@ -87,14 +87,10 @@ const std::vector<PrivateWriter>& privateWriters() {
              VoiceProfileStore::save(tone(16000 * 9), QStringLiteral("Ann"), VoiceEnrollmentMode::quick);
              return QStringList{VoiceProfileStore::referencePath(), VoiceProfileStore::profilePath()};
          }},
-        {"voice recording preview in the temporary folder",
+        {"voice recording preview in the user's temporary folder",
          {},
          {},
-         [](const ScratchHome& home) {
-             const QString path = VoiceProfileStore::writePreview(tone(16000));
-             EXPECT_TRUE(path.startsWith(home.temp)) << path.toStdString();
-             return QStringList{path};
-         }},
+         [](const ScratchHome&) { return QStringList{VoiceProfileStore::writePreview(tone(16000))}; }},
         {"generated speech",
          {QStringLiteral("Voice Studio"), QStringLiteral("Voice Studio/Generated")},
          {},

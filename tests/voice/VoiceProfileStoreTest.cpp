@@ -1,5 +1,6 @@
 // Saving, loading and removing the voice on disk, in a profile folder of the test's own.
 #include "voice/VoiceProfileStore.h"
+#include "core/AppPaths.h"
 #include "core/TavoError.h"
 #include "platform/AudioFileLoader.h"
 #include "support/TestSupport.h"
@@ -134,12 +135,15 @@ TEST_F(VoiceProfileStoreTest, RemovingTakesTheVoiceButKeepsGeneratedSpeech) {
     EXPECT_TRUE(QFileInfo::exists(generated));
 }
 
-TEST_F(VoiceProfileStoreTest, PreviewGoesToTheTemporaryFolder) {
+// The preview of the user's voice goes to their own temporary folder, never the shared /tmp,
+// where its fixed name could be taken or read by another account.
+TEST_F(VoiceProfileStoreTest, PreviewGoesToTheUsersOwnTemporaryFolder) {
     const auto take = tone(3 * 16000);
     const QString path = VoiceProfileStore::writePreview(take);
-    EXPECT_EQ(path, QDir::tempPath() + QStringLiteral("/Tavo Voice Recording Preview.wav"));
-    // The name is fixed, so tests running at the same time must each have a temporary folder of their own.
-    EXPECT_TRUE(path.startsWith(test::scratchRoot() + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_EQ(path, AppPaths::runtimeDirectory() + QStringLiteral("/Tavo Voice Recording Preview.wav"));
+    EXPECT_FALSE(path.startsWith(QDir::tempPath() + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+              QFileDevice::Permissions()) << "the folder is the user's alone";
     EXPECT_EQ(AudioFileLoader::load16kMono(path).size(), take.size());
     EXPECT_EQ(AudioFileLoader::load16kMono(VoiceProfileStore::writePreview(tone(100))).size(), 100u);
 }
