@@ -337,6 +337,10 @@ TEST_P(RealApplicationsTest, DictatedTextLandsAndTavoStaysResponsive) {
     if (app.readback == Readback::testField) {
         ASSERT_TRUE(field.start()) << field.error().toStdString();
         ASSERT_TRUE(field.focus(QStringLiteral("text")));
+        // The window manager says which window is in front a moment after the field has the
+        // focus; on a busy machine that moment can come after the key press.
+        ASSERT_TRUE(desktop.waitForActiveWindow(QStringLiteral("tavo_accessible_test_app"), 30s))
+            << "the test field's window never came to the front: " << desktop.activeWindowClass().toStdString();
     } else {
         ASSERT_NO_FATAL_FAILURE(startApplication(app));
     }
