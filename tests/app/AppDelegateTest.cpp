@@ -1217,11 +1217,14 @@ TEST_F(AppDelegateTest, AVoiceRecordingStopsWhenItsPageLeavesTheScreenOrTavoQuit
             EXPECT_TRUE(voiceCapture.running);
             record->click();
         }
-        EXPECT_FALSE(voiceCapture.running);
+        // A stream the recorder was still being told about closes on the recorder's queue.
+        const auto closed = [&] { return test::waitUntil([&] { return !voiceCapture.running.load(); }); };
+        EXPECT_TRUE(closed());
         EXPECT_FALSE(studio.preventsWorkbenchClose());
         EXPECT_EQ(record->title(), QStringLiteral("Record Again"));
         if (way.comeBack) way.comeBack(workbench);
-        EXPECT_FALSE(voiceCapture.running);
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_FALSE(voiceCapture.running) << "coming back opened the microphone again";
         workbench.window()->hide();
     }
 
@@ -1229,7 +1232,7 @@ TEST_F(AppDelegateTest, AVoiceRecordingStopsWhenItsPageLeavesTheScreenOrTavoQuit
     record->click();
     ASSERT_TRUE(test::waitUntil([&] { return voiceCapture.running.load(); })) << "the microphone did not open";
     delegate->applicationWillTerminate();
-    EXPECT_FALSE(voiceCapture.running);
+    EXPECT_TRUE(test::waitUntil([&] { return !voiceCapture.running.load(); }));
     EXPECT_FALSE(studio.preventsWorkbenchClose());
     workbench.window()->hide();
 }
