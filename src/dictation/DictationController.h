@@ -6,6 +6,7 @@
 #include "core/SerialQueue.h"
 #include "dictation/DictationControllerParts.h"
 #include "dictation/DictationJob.h"
+#include "dictation/FileTranscriptionWindows.h"
 #include "dictation/TranscriptionResults.h"
 #include "speech/MeetingLiveTranscription.h"
 
@@ -188,8 +189,12 @@ private:
     // File and meeting transcription.
     struct MeetingRun;
     struct MeetingTrackRun;
-    void fileDecoded(const QString& path, bool isPrivate, std::vector<float> samples, FileTranscriptionHandler done,
-                     std::function<void()> reportDamage);
+    struct FileRun;
+    void fileDecoded(std::shared_ptr<FileRun> run, std::vector<float> samples,
+                     std::vector<FileTranscriptionWindows::Window> windows);
+    // Hands the run's next window to the engine, or ends the run after the last one.
+    void transcribeNextFileWindow(std::shared_ptr<FileRun> run);
+    void endFileTranscription(const std::shared_ptr<FileRun>& run, FileTranscriptionResult result);
     std::shared_ptr<const CapturedMeeting>* pendingMeeting(const QUuid& id);
     void pendingMeetingsChanged();
     void announceRecoveredMeetingsOnceSettled();

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
+#include <stop_token>
 
 namespace tavo {
 namespace {
@@ -171,7 +175,12 @@ TEST_F(AudioFileLoaderTest, BadFilesFailWithAClearMessage) {
                                                       {QStringLiteral("-write_xing"), QStringLiteral("0")});
     const QString adts = encodeWithFfmpeg(*tone_, *folder_, QStringLiteral("whole.aac"),
                                           {QStringLiteral("-c:a"), QStringLiteral("aac")});
-    for (const QString& whole : {mp3WithoutLength, adts}) {
+    const QString ogg = encodeWithFfmpeg(*tone_, *folder_, QStringLiteral("whole.ogg"),
+                                         {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+    const QByteArray oggBytes = contents(ogg);
+    const QString fifo = *folder_ + QStringLiteral("/fed.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& whole : {mp3WithoutLength, adts, ogg}) {
         ASSERT_FALSE(whole.isEmpty());
         EXPECT_EQ(messageOf(whole), QStringLiteral("(loaded without error)")) << whole.toStdString();
     }
@@ -210,6 +219,17 @@ TEST_F(AudioFileLoaderTest, BadFilesFailWithAClearMessage) {
              "Could not read cut-no-length.mp3: the file ends before the end of its audio; it may be incomplete.")},
         {cutInsideAFrame(adts, QStringLiteral("cut.aac")),
          QStringLiteral("Could not read cut.aac: the file ends before the end of its audio; it may be incomplete.")},
+        // An Ogg file cut inside a page, or just before its last page, reads to a clean end.
+        {copyCut(ogg, QStringLiteral("cut.ogg"), 0.9),
+         QStringLiteral("Could not read cut.ogg: the file ends before the end of its audio; it may be incomplete.")},
+        {write(QStringLiteral("cut-at-page.ogg"), oggBytes.left(oggBytes.lastIndexOf("OggS"))),
+         QStringLiteral(
+             "Could not read cut-at-page.ogg: the file ends before the end of its audio; it may be incomplete.")},
+        // Devices and pipes report a size of nothing, but they are not empty files.
+        {QStringLiteral("/dev/zero"), QStringLiteral("Could not read zero: it is a device or a pipe, not a file.")},
+        {QStringLiteral("/dev/urandom"),
+         QStringLiteral("Could not read urandom: it is a device or a pipe, not a file.")},
+        {fifo, QStringLiteral("Could not read fed.fifo: it is a device or a pipe, not a file.")},
         {copyCut(flac, QStringLiteral("cut.flac"), 0.5),
          QStringLiteral("Could not read cut.flac: its audio is damaged (Invalid data found when processing input).")},
         {write(QStringLiteral("damaged.m4a"), damaged),
@@ -220,6 +240,28 @@ TEST_F(AudioFileLoaderTest, BadFilesFailWithAClearMessage) {
         SCOPED_TRACE(c.path.toStdString());
         EXPECT_EQ(messageOf(c.path), c.message);
     }
+}
+
+// Quitting while hours of audio are decoded: the decoder gives up instead of reading on.
+TEST_F(AudioFileLoaderTest, ADecodingAskedToStopGivesUp) {
+    std::stop_source stop;
+    EXPECT_EQ(AudioFileLoader::load(*tone_, std::nullopt, stop.get_token()).samples.size(), 32000u);
+    stop.request_stop();
+    EXPECT_THROW(AudioFileLoader::load(*tone_, std::nullopt, stop.get_token()), AudioFileLoader::Stopped);
+}
+
+// Tests run as root, who enters every folder: the wording for each error the system gives is
+// checked where it is chosen.
+TEST(AudioFileLoaderReasons, AFolderTavoMayNotEnterIsNotAMissingFile) {
+    const std::pair<int, QString> cases[] = {
+        {ENOENT, QStringLiteral("there is no such file")},
+        {ENOTDIR, QStringLiteral("there is no such file")},
+        {EACCES, QStringLiteral("Tavo is not allowed to open the folder it is in")},
+        {EPERM, QStringLiteral("Tavo is not allowed to open the folder it is in")},
+        {ELOOP, QStringLiteral("too many levels of symbolic links")},
+    };
+    for (const auto& [error, reason] : cases)
+        EXPECT_EQ(AudioFileLoader::unreachableReason(error), reason) << error;
 }
 
 // A damaged frame or two is skipped, as players do, but never silently: the count comes back.
