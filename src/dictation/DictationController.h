@@ -85,8 +85,11 @@ public:
     // gets the text (possibly empty) or the error, on the main thread; a refusal because the
     // controller is busy comes before this returns and changes nothing. `damagedFramesSkipped`,
     // when given, hears before `done` how many damaged frames the decoder had to leave out.
+    // A long file is transcribed a few minutes at a time; `progressed`, when given, hears after
+    // each part but the last which share of the file (0 to 1) is done.
     void transcribeFile(const QString& path, FileTranscriptionHandler done,
-                        std::function<void(int)> damagedFramesSkipped = {});
+                        std::function<void(int)> damagedFramesSkipped = {},
+                        std::function<void(double)> progressed = {});
     // Stops the running file transcription: the engine gives up within moments and `done` gets
     // the error "The transcription was cancelled."; nothing is kept in the history.
     void cancelFileTranscription();

@@ -28,6 +28,7 @@ struct DictationController::FileRun {
     double duration = 0;
     FileTranscriptionHandler done;
     std::function<void()> reportDamage;
+    std::function<void(double)> progressed;
     std::shared_ptr<const std::vector<float>> samples;
     std::vector<FileTranscriptionWindows::Window> windows;
     std::size_t next = 0;
@@ -35,7 +36,8 @@ struct DictationController::FileRun {
 };
 
 void DictationController::transcribeFile(const QString& path, FileTranscriptionHandler done,
-                                         std::function<void(int)> damagedFramesSkipped) {
+                                         std::function<void(int)> damagedFramesSkipped,
+                                         std::function<void(double)> progressed) {
     if (!beginExclusiveTranscription()) {
         done(TavoError(busyMessage));
         return;
@@ -46,6 +48,7 @@ void DictationController::transcribeFile(const QString& path, FileTranscriptionH
     // Decided once: a private session turned on or off while the file is read changes nothing.
     run->isPrivate = PrivateSessionController::shared().isActive();
     run->done = std::move(done);
+    run->progressed = std::move(progressed);
     std::function<AudioFileLoader::DecodedAudio(const QString&, std::stop_token)> load =
         [](const QString& file, std::stop_token stop) { return AudioFileLoader::load(file, std::nullopt, stop); };
     if (parts_.loadAudioFile) {
@@ -117,6 +120,8 @@ void DictationController::transcribeNextFileWindow(std::shared_ptr<FileRun> run)
             if (raw.cancelled || fileStop_->stop_requested())
                 return endFileTranscription(run, TavoError(cancelledMessage));
             if (!raw.text.isEmpty()) run->texts << raw.text;
+            if (run->progressed && run->next < run->windows.size())
+                run->progressed(double(run->windows[run->next].begin) / double(run->samples->size()));
             transcribeNextFileWindow(run);
         },
         fileStop_->get_token());

@@ -314,9 +314,19 @@ TEST_F(FileTranscriptionTest, ALongFileIsTranscribedWindowByWindowCutInItsPauses
     makeReady();
     engine->answers = {{3000.0f / 32768.0f, QStringLiteral("Talk.")}, {0.0f, QStringLiteral("More talk.")}};
 
-    const FileTranscriptionResult result = transcribe(path);
+    std::vector<double> shares;
+    std::optional<FileTranscriptionResult> answer;
+    controller->transcribeFile(
+        path, [&](FileTranscriptionResult r) { answer = std::move(r); }, {},
+        [&](double share) { shares.push_back(share); });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, std::chrono::seconds(30)));
+    const FileTranscriptionResult result = *answer;
     ASSERT_TRUE(std::holds_alternative<QString>(result)) << errorOf(result).toStdString();
     EXPECT_EQ(std::get<QString>(result), QStringLiteral("Talk. More talk. More talk."));
+    // After each window but the last: where the next one begins.
+    ASSERT_EQ(shares.size(), 2u);
+    EXPECT_NEAR(shares[0], 170.05 / 480, 0.001);
+    EXPECT_NEAR(shares[1], 340.05 / 480, 0.001);
     const std::vector<std::size_t> lengths = engine->lengths();
     ASSERT_EQ(lengths.size(), 3u);
     const auto seconds = [](std::size_t samples) { return double(samples) / 16000; };
