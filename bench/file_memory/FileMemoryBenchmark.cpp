@@ -1,9 +1,10 @@
-// Peak memory of a long file's transcription, and how soon Cancel ends it, for 1-hour and 3-hour
-// files: the file is decoded, its first windows are transcribed with Whisper, then it is
-// cancelled while the next window runs (the peak is reached by then: every window is alike).
+// Peak memory of a long file's transcription, and how soon Cancel or quitting ends it, for
+// 1-hour and 3-hour files: the file is decoded, its first windows are transcribed with Whisper,
+// then it is cancelled while the next window runs (the peak is reached by then: every window is
+// alike); then the same with a quit instead, and a quit while the file is still decoded.
 //   bench_file_memory [whisper-model.bin] [windows]   (default: the tests' tiny model, 2 windows)
 // Goal: the peak stays close to the decoded samples (4 bytes a sample, 230 MB an hour) plus the
-// model, rather than a multiple of them; Cancel answers within a second.
+// model, rather than a multiple of them; Cancel answers, and quitting ends, within a second.
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "speech/AudioSignalProcessor.h"
@@ -119,7 +120,9 @@ std::unique_ptr<DictationController> makeController(test::CaptureState& capture,
     return std::make_unique<DictationController>(std::move(parts));
 }
 
-void run(const VerifiedModelFile& model, const QString& wav, double hours, int windows) {
+enum class Stop { cancelInWindow, quitInWindow, quitWhileDecoding };
+
+void run(const VerifiedModelFile& model, const QString& wav, double hours, int windows, Stop how) {
     test::CaptureState capture;
     test::FakeLoader* loader = nullptr;
     auto controller = makeController(capture, loader);
@@ -133,12 +136,32 @@ void run(const VerifiedModelFile& model, const QString& wav, double hours, int w
     clock.start();
     std::optional<FileTranscriptionResult> result;
     controller->transcribeFile(wav, [&](FileTranscriptionResult r) { result = std::move(r); });
+    if (how == Stop::quitWhileDecoding) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+        QElapsedTimer quitting;
+        quitting.start();
+        controller->prepareForTermination();
+        controller.reset();
+        std::printf("%.0f h file: quit 0.3 s into decoding took %lld ms\n", hours, quitting.elapsed());
+        std::fflush(stdout);
+        return;
+    }
     while (engine->started == 0 && !result)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double decoded = clock.elapsed() / 1000.0;
     while (engine->started <= windows && !result)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    if (how == Stop::quitInWindow) {
+        QElapsedTimer quitting;
+        quitting.start();
+        controller->prepareForTermination();
+        controller.reset();
+        std::printf("%.0f h file: quit during window %d took %lld ms\n", hours, int(engine->started),
+                    quitting.elapsed());
+        std::fflush(stdout);
+        return;
+    }
     QElapsedTimer cancelling;
     cancelling.start();
     controller->cancelFileTranscription();
@@ -180,7 +203,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(wav));
             return 1;
         }
-        run(*verified, wav, hours, windows);
+        for (const Stop how : {Stop::cancelInWindow, Stop::quitInWindow, Stop::quitWhileDecoding})
+            run(*verified, wav, hours, windows, how);
         QFile::remove(wav);
     }
     return 0;
