@@ -119,6 +119,8 @@ void DictationController::transcribeNextFileWindow(std::shared_ptr<FileRun> run)
         [this, run](const Recognition& raw) {
             if (raw.cancelled || fileStop_->stop_requested())
                 return endFileTranscription(run, TavoError(cancelledMessage));
+            // One window lost would leave a silent gap in the middle of the text.
+            if (raw.failure && run->windows.size() > 1) return endFileTranscription(run, TavoError(*raw.failure));
             if (!raw.text.isEmpty()) run->texts << raw.text;
             if (run->progressed && run->next < run->windows.size())
                 run->progressed(double(run->windows[run->next].begin) / double(run->samples->size()));

@@ -338,6 +338,13 @@ TEST_F(FileTranscriptionTest, ALongFileIsTranscribedWindowByWindowCutInItsPauses
     ASSERT_EQ(records->transcriptions.size(), 1u);
     EXPECT_DOUBLE_EQ(records->transcriptions[0].second.duration, 480.0);
 
+    // A window the engine cannot transcribe fails the file rather than leaving a gap in its text.
+    engine->failures = {{0.0f, QStringLiteral("The Whisper engine could not transcribe the audio (error 7).")}};
+    EXPECT_EQ(errorOf(transcribe(path)),
+              QStringLiteral("The Whisper engine could not transcribe the audio (error 7)."));
+    EXPECT_EQ(engine->lengths().size(), 5u) << "no window after the failed one";
+    EXPECT_EQ(records->transcriptions.size(), 1u);
+
     TearDown();
     SetUp();
     makeReady(true);
