@@ -4,6 +4,7 @@
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -250,8 +252,46 @@ TEST_F(AudioFileLoaderTest, ADecodingAskedToStopGivesUp) {
     EXPECT_THROW(AudioFileLoader::load(*tone_, std::nullopt, stop.get_token()), AudioFileLoader::Stopped);
 }
 
-// Tests run as root, who enters every folder: the wording for each error the system gives is
-// checked where it is chosen.
+// A file inside a folder Tavo may not enter exists: it is not called missing. Root enters every
+// folder, so as root the check runs again in a copy of this test program without the right to
+// override permissions.
+TEST(AudioFileLoaderLockedFolder, AFileInAFolderTavoMayNotEnterIsNotCalledMissing) {
+    const auto messageOf = [](const QString& path) {
+        try {
+            AudioFileLoader::load16kMono(path);
+        } catch (const TavoError& error) {
+            return error.message();
+        }
+        return QStringLiteral("(loaded without error)");
+    };
+    const QString expected =
+        QStringLiteral("Could not read talk.wav: Tavo is not allowed to open the folder it is in.");
+    if (const QByteArray given = qgetenv("TAVO_TEST_LOCKED_FILE"); !given.isEmpty()) {
+        EXPECT_EQ(messageOf(QString::fromLocal8Bit(given)), expected);
+        return;
+    }
+    const QString folder = test::makeScratchDir(QStringLiteral("locked")) + QStringLiteral("/inner");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/talk.wav");
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(messageOf(file), expected);
+    } else {
+        const QString rights = QStringLiteral("-dac_override,-dac_read_search");
+        const test::ProcessResult run =
+            test::runProcess(QStringLiteral("setpriv"),
+                             {QStringLiteral("--bounding-set=") + rights, QStringLiteral("--inh-caps=") + rights,
+                              QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                              QStringLiteral("--gtest_filter=AudioFileLoaderLockedFolder.*")},
+                             {QStringLiteral("TAVO_TEST_LOCKED_FILE=") + file});
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << run.out.toStdString();
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+}
+
+// The wording for each error the system gives, where it is chosen.
 TEST(AudioFileLoaderReasons, AFolderTavoMayNotEnterIsNotAMissingFile) {
     const std::pair<int, QString> cases[] = {
         {ENOENT, QStringLiteral("there is no such file")},
