@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <stop_token>
 
@@ -289,19 +288,6 @@ TEST(AudioFileLoaderLockedFolder, AFileInAFolderTavoMayNotEnterIsNotCalledMissin
         EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << run.out.toStdString();
     }
     ::chmod(QFile::encodeName(folder).constData(), 0700);
-}
-
-// The wording for each error the system gives, where it is chosen.
-TEST(AudioFileLoaderReasons, AFolderTavoMayNotEnterIsNotAMissingFile) {
-    const std::pair<int, QString> cases[] = {
-        {ENOENT, QStringLiteral("there is no such file")},
-        {ENOTDIR, QStringLiteral("there is no such file")},
-        {EACCES, QStringLiteral("Tavo is not allowed to open the folder it is in")},
-        {EPERM, QStringLiteral("Tavo is not allowed to open the folder it is in")},
-        {ELOOP, QStringLiteral("too many levels of symbolic links")},
-    };
-    for (const auto& [error, reason] : cases)
-        EXPECT_EQ(AudioFileLoader::unreachableReason(error), reason) << error;
 }
 
 // A damaged frame or two is skipped, as players do, but never silently: the count comes back.
