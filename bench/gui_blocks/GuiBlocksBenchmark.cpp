@@ -276,7 +276,7 @@ double quitDuringTenMinuteFile(const QString& model, int afterStartMs) {
     host->controller->transcribeFile(QStringLiteral("/tmp/ten-minutes.wav"),
                                      [&](FileTranscriptionResult) { answered = true; });
     // Quit a while after the engine began, and again right as it begins (the first step, the
-    // spectrogram of the whole file, does not look at the stop).
+    // spectrogram of the window given to the engine, does not look at the stop).
     QElapsedTimer waited;
     waited.start();
     while (!engine->started && waited.elapsed() < 30000)

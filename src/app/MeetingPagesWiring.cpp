@@ -77,8 +77,9 @@ std::unique_ptr<MeetingWindowController> makeMeetingPage(DictationController& co
 std::unique_ptr<FileTranscriptionWindowController> makeFileTranscriptionPage(DictationController& controller) {
     auto page = std::make_unique<FileTranscriptionWindowController>();
     const QPointer<DictationController> engine(&controller);
-    page->onTranscribe = [engine](const QString& path,
-                                  std::function<void(FileTranscriptionWindowController::Result)> done) {
+    const QPointer<FileTranscriptionWindowController> view(page.get());
+    page->onTranscribe = [engine, view](const QString& path,
+                                        std::function<void(FileTranscriptionWindowController::Result)> done) {
         if (!engine) return done(TavoError(unavailable));
         auto damagedFrames = std::make_shared<int>(0);
         engine->transcribeFile(
@@ -87,7 +88,10 @@ std::unique_ptr<FileTranscriptionWindowController> makeFileTranscriptionPage(Dic
                 if (const auto* error = std::get_if<TavoError>(&result)) return done(*error);
                 done(FileTranscriptionWindowController::Transcription{std::get<QString>(result), *damagedFrames});
             },
-            [damagedFrames](int count) { *damagedFrames = count; });
+            [damagedFrames](int count) { *damagedFrames = count; },
+            [view](double share) {
+                if (view) view->transcriptionProgressed(share);
+            });
     };
     page->onCancel = [engine] {
         if (engine) engine->cancelFileTranscription();

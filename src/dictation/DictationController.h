@@ -6,6 +6,7 @@
 #include "core/SerialQueue.h"
 #include "dictation/DictationControllerParts.h"
 #include "dictation/DictationJob.h"
+#include "dictation/FileTranscriptionWindows.h"
 #include "dictation/TranscriptionResults.h"
 #include "speech/MeetingLiveTranscription.h"
 
@@ -84,8 +85,11 @@ public:
     // gets the text (possibly empty) or the error, on the main thread; a refusal because the
     // controller is busy comes before this returns and changes nothing. `damagedFramesSkipped`,
     // when given, hears before `done` how many damaged frames the decoder had to leave out.
+    // A long file is transcribed a few minutes at a time; `progressed`, when given, hears after
+    // each part but the last which share of the file (0 to 1) is done.
     void transcribeFile(const QString& path, FileTranscriptionHandler done,
-                        std::function<void(int)> damagedFramesSkipped = {});
+                        std::function<void(int)> damagedFramesSkipped = {},
+                        std::function<void(double)> progressed = {});
     // Stops the running file transcription: the engine gives up within moments and `done` gets
     // the error "The transcription was cancelled."; nothing is kept in the history.
     void cancelFileTranscription();
@@ -188,8 +192,12 @@ private:
     // File and meeting transcription.
     struct MeetingRun;
     struct MeetingTrackRun;
-    void fileDecoded(const QString& path, bool isPrivate, std::vector<float> samples, FileTranscriptionHandler done,
-                     std::function<void()> reportDamage);
+    struct FileRun;
+    void fileDecoded(std::shared_ptr<FileRun> run, std::vector<float> samples,
+                     std::vector<FileTranscriptionWindows::Window> windows);
+    // Hands the run's next window to the engine, or ends the run after the last one.
+    void transcribeNextFileWindow(std::shared_ptr<FileRun> run);
+    void endFileTranscription(const std::shared_ptr<FileRun>& run, FileTranscriptionResult result);
     std::shared_ptr<const CapturedMeeting>* pendingMeeting(const QUuid& id);
     void pendingMeetingsChanged();
     void announceRecoveredMeetingsOnceSettled();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace tavo::AudioFileLoader {
@@ -21,12 +22,22 @@ struct DecodedAudio {
 
 // Decodes the whole audio track of the file at `path` (any audio or video file the system's
 // decoders read) into 16 kHz mono float. A file whose audio track holds no frames gives an
-// empty array. Throws TavoError with a user-facing sentence when the file is missing, empty,
-// not audio, unreadable, corrupt throughout, ends before its announced length or inside its
-// last frame (a transcript must never silently stop halfway), or when its decoded audio would
-// not fit in memory: at most `maximumSamples`, by default as many as half the memory free now
-// can hold. Synchronous; callers run it off the main thread.
-DecodedAudio load(const QString& path, std::optional<std::size_t> maximumSamples = std::nullopt);
+// empty array. Throws TavoError with a user-facing sentence when the file is missing, empty, a
+// device or a pipe, not audio, unreadable, corrupt throughout, ends before its announced length,
+// inside its last frame or without the end mark of an Ogg stream (a transcript must never
+// silently stop halfway), or when its decoded audio would not fit in memory: at most
+// `maximumSamples`, by default as many as half the memory free now can hold. Synchronous;
+// callers run it off the main thread. Once `stop` is requested it gives up within a packet and
+// throws AudioFileLoader::Stopped.
+DecodedAudio load(const QString& path, std::optional<std::size_t> maximumSamples = std::nullopt,
+                  std::stop_token stop = {});
+
+// Why a path load() was given cannot be reached, from the system's error number, as load()
+// words it: a missing file, or a folder on the way Tavo may not enter.
+QString unreachableReason(int errorNumber);
+
+// Thrown by load() when it was asked to stop.
+struct Stopped {};
 
 // load()'s samples alone.
 std::vector<float> load16kMono(const QString& path);

@@ -192,6 +192,11 @@ public:
         std::lock_guard guard(mutex_);
         return cancelled_;
     }
+    // How many samples each call was given, in order.
+    std::vector<std::size_t> lengths() {
+        std::lock_guard guard(mutex_);
+        return lengths_;
+    }
 
     std::map<float, QString> answers;
     std::map<float, QString> failures;
@@ -205,6 +210,7 @@ private:
         const float key = samples.empty() ? 0 : samples.front();
         if (previewToBeStopped) previewStoppedFirst.push_back(previewToBeStopped->isStopped());
         ++started_;
+        lengths_.push_back(samples.size());
         changed_.notify_all();
         if (!changed_.wait(lock, stop, [&] { return !held_ || permits_ > 0; })) {
             ++cancelled_;
@@ -224,6 +230,7 @@ private:
     int started_ = 0;
     int cancelled_ = 0;
     std::vector<float> transcribed_;
+    std::vector<std::size_t> lengths_;
 };
 
 class FakeLoader final : public RecognitionEngineLoader {

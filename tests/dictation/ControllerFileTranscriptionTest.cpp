@@ -1,11 +1,13 @@
 // Transcription of an audio file through the controller: real decoding, a stand-in engine.
 #include "ControllerFixture.h"
 
+#include "dictation/FileTranscriptionWindows.h"
 #include "platform/AudioFileLoader.h"
 #include "support/MediaFixtures.h"
 
 #include <QDataStream>
 #include <QFile>
+#include <QtEndian>
 
 namespace tavo::test {
 namespace {
@@ -27,6 +29,37 @@ QString writeWav(const QString& name, std::size_t count, qint16 value = 3000) {
     for (std::size_t i = 0; i < count; ++i)
         out << value;
     return path;
+}
+
+// A 16 kHz mono 16-bit WAV file of stretches of constant value, each `seconds` long.
+QString writeStretches(const QString& name, const std::vector<std::pair<double, qint16>>& stretches) {
+    const QString path = makeScratchDir(QStringLiteral("wav")) + QLatin1Char('/') + name;
+    QByteArray samples;
+    for (const auto& [seconds, value] : stretches) {
+        const auto count = static_cast<qsizetype>(seconds * 16000);
+        QByteArray stretch(count * 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < count; ++i)
+            qToLittleEndian(value, stretch.data() + 2 * i);
+        samples += stretch;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples.size());
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(16000) << quint32(32000) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(samples.size());
+    out.writeRawData(samples.constData(), int(samples.size()));
+    return path;
+}
+
+// Eight minutes of "speech" (a constant level) with two seconds of silence at 2:50 and 5:40:
+// Whisper gets it a few minutes at a time, cut in the silences.
+QString writeEightMinutes() {
+    return writeStretches(QStringLiteral("lecture.wav"), {{170, 3000}, {2, 0}, {168, 3000}, {2, 0}, {138, 3000}});
 }
 
 class FileTranscriptionTest : public ControllerTest {
@@ -248,6 +281,102 @@ TEST_F(FileTranscriptionTest, CancellingOrQuittingStopsTheEngineCallUnderWay) {
         EXPECT_TRUE(engine->transcribed().empty()) << "and never got to the end";
         EXPECT_TRUE(records->transcriptions.empty());
         EXPECT_EQ(controller->state(), DictationState::idle);
+    }
+}
+
+// Short files stay one window, as they always were; a long one never ends in a sliver.
+TEST(FileTranscriptionWindowsTest, ShortAudioIsOneWindowAndNoWindowIsASliver) {
+    const std::size_t length = 1000;
+    const std::size_t search = 100;
+    struct Case {
+        std::size_t samples;
+        std::size_t windows;
+    };
+    for (const Case c : {Case{0, 1}, Case{1100, 1}, Case{1101, 2}, Case{2000, 2}, Case{3000, 3}}) {
+        const std::vector<float> audio(c.samples, 0.1f);
+        const auto windows = FileTranscriptionWindows::cut(audio, length, search);
+        ASSERT_EQ(windows.size(), c.windows) << c.samples;
+        EXPECT_EQ(windows.front().begin, 0u);
+        EXPECT_EQ(windows.back().end, c.samples);
+        for (std::size_t i = 0; i + 1 < windows.size(); ++i) {
+            EXPECT_EQ(windows[i].end, windows[i + 1].begin);
+            EXPECT_LE(windows[i].end - windows[i].begin, length);
+            EXPECT_GE(windows[i].end - windows[i].begin, length - search);
+        }
+        if (c.windows > 1) EXPECT_GT(windows.back().end - windows.back().begin, search) << c.samples;
+    }
+}
+
+// A long file goes to Whisper in windows of a few minutes, each cut in a pause, and the texts
+// are joined; Parakeet chunks long audio itself and gets the whole file.
+TEST_F(FileTranscriptionTest, ALongFileIsTranscribedWindowByWindowCutInItsPauses) {
+    const QString path = writeEightMinutes();
+    makeReady();
+    engine->answers = {{3000.0f / 32768.0f, QStringLiteral("Talk.")}, {0.0f, QStringLiteral("More talk.")}};
+
+    std::vector<double> shares;
+    std::optional<FileTranscriptionResult> answer;
+    controller->transcribeFile(
+        path, [&](FileTranscriptionResult r) { answer = std::move(r); }, {},
+        [&](double share) { shares.push_back(share); });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, std::chrono::seconds(30)));
+    const FileTranscriptionResult result = *answer;
+    ASSERT_TRUE(std::holds_alternative<QString>(result)) << errorOf(result).toStdString();
+    EXPECT_EQ(std::get<QString>(result), QStringLiteral("Talk. More talk. More talk."));
+    // After each window but the last: where the next one begins.
+    ASSERT_EQ(shares.size(), 2u);
+    EXPECT_NEAR(shares[0], 170.05 / 480, 0.001);
+    EXPECT_NEAR(shares[1], 340.05 / 480, 0.001);
+    const std::vector<std::size_t> lengths = engine->lengths();
+    ASSERT_EQ(lengths.size(), 3u);
+    const auto seconds = [](std::size_t samples) { return double(samples) / 16000; };
+    EXPECT_GT(seconds(lengths[0]), 170);
+    EXPECT_LT(seconds(lengths[0]), 172);
+    EXPECT_GT(seconds(lengths[0] + lengths[1]), 340);
+    EXPECT_LT(seconds(lengths[0] + lengths[1]), 342);
+    EXPECT_EQ(lengths[0] + lengths[1] + lengths[2], std::size_t(480 * 16000));
+    ASSERT_EQ(records->transcriptions.size(), 1u);
+    EXPECT_DOUBLE_EQ(records->transcriptions[0].second.duration, 480.0);
+
+    // A window the engine cannot transcribe fails the file rather than leaving a gap in its text.
+    engine->failures = {{0.0f, QStringLiteral("The Whisper engine could not transcribe the audio (error 7).")}};
+    EXPECT_EQ(errorOf(transcribe(path)),
+              QStringLiteral("The Whisper engine could not transcribe the audio (error 7)."));
+    EXPECT_EQ(engine->lengths().size(), 5u) << "no window after the failed one";
+    EXPECT_EQ(records->transcriptions.size(), 1u);
+
+    TearDown();
+    SetUp();
+    makeReady(true);
+    ASSERT_TRUE(std::holds_alternative<QString>(transcribe(path)));
+    EXPECT_EQ(engine->lengths(), std::vector<std::size_t>{480 * 16000});
+}
+
+// Cancelling or quitting between windows: the window under way stops and no later one starts.
+TEST_F(FileTranscriptionTest, CancellingOrQuittingALongFileStartsNoFurtherWindow) {
+    const QString path = writeEightMinutes();
+    const std::pair<const char*, std::function<void()>> stops[] = {
+        {"cancel", [this] { controller->cancelFileTranscription(); }},
+        {"quit", [this] { controller->prepareForTermination(); }},
+    };
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        SetUp();
+        makeReady();
+        engine->hold();
+        std::optional<FileTranscriptionResult> result;
+        controller->transcribeFile(path, [&](FileTranscriptionResult r) { result = std::move(r); });
+        ASSERT_TRUE(waitUntil([&] { return engine->started() == 1; }));
+        engine->release(); // the first window ends
+        ASSERT_TRUE(waitUntil([&] { return engine->started() == 2; }));
+        stop();
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(errorOf(*result), QStringLiteral("The transcription was cancelled."));
+        EXPECT_EQ(engine->started(), 2);
+        EXPECT_EQ(engine->cancelled(), 1);
+        EXPECT_TRUE(records->transcriptions.empty());
+        EXPECT_EQ(controller->state(), DictationState::idle);
+        TearDown();
     }
 }
 

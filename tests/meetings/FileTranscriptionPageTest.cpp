@@ -156,6 +156,24 @@ TEST_F(FileTranscriptionPageTest, CancellingDiscardsALateTextAndASecondRequestIs
     EXPECT_EQ(status(), QStringLiteral("Transcribing c.wav…"));
 }
 
+// A long file reports how far it got; once cancelled or answered, a late report changes nothing.
+TEST_F(FileTranscriptionPageTest, ProgressShowsInTheStatusWhileTheFileIsTranscribed) {
+    page.transcriptionProgressed(0.5);
+    EXPECT_EQ(status(), QStringLiteral("Drop an audio file or choose one below"));
+    page.startTranscription(QStringLiteral("/tmp/Lecture.m4a"));
+    page.transcriptionProgressed(0.356);
+    EXPECT_EQ(status(), QStringLiteral("Transcribing Lecture.m4a… 35%"));
+    answer(0, Page::Transcription{QStringLiteral("Words."), 0});
+    page.transcriptionProgressed(0.9);
+    EXPECT_EQ(status(), QStringLiteral("Finished Lecture.m4a • Whisper Base — English"));
+
+    page.startTranscription(QStringLiteral("/tmp/Lecture.m4a"));
+    page.onCancel = [] {};
+    page.chooseFile();
+    page.transcriptionProgressed(0.9);
+    EXPECT_EQ(status(), QStringLiteral("Cancelling local transcription…"));
+}
+
 TEST_F(FileTranscriptionPageTest, TheChooseButtonOpensTheDialogForAudioAndVideo) {
     page.chooseFile();
     ASSERT_EQ(openMessages.size(), 1u);

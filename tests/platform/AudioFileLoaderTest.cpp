@@ -4,13 +4,18 @@
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <stop_token>
 
 namespace tavo {
 namespace {
@@ -171,7 +176,12 @@ TEST_F(AudioFileLoaderTest, BadFilesFailWithAClearMessage) {
                                                       {QStringLiteral("-write_xing"), QStringLiteral("0")});
     const QString adts = encodeWithFfmpeg(*tone_, *folder_, QStringLiteral("whole.aac"),
                                           {QStringLiteral("-c:a"), QStringLiteral("aac")});
-    for (const QString& whole : {mp3WithoutLength, adts}) {
+    const QString ogg = encodeWithFfmpeg(*tone_, *folder_, QStringLiteral("whole.ogg"),
+                                         {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+    const QByteArray oggBytes = contents(ogg);
+    const QString fifo = *folder_ + QStringLiteral("/fed.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& whole : {mp3WithoutLength, adts, ogg}) {
         ASSERT_FALSE(whole.isEmpty());
         EXPECT_EQ(messageOf(whole), QStringLiteral("(loaded without error)")) << whole.toStdString();
     }
@@ -210,6 +220,17 @@ TEST_F(AudioFileLoaderTest, BadFilesFailWithAClearMessage) {
              "Could not read cut-no-length.mp3: the file ends before the end of its audio; it may be incomplete.")},
         {cutInsideAFrame(adts, QStringLiteral("cut.aac")),
          QStringLiteral("Could not read cut.aac: the file ends before the end of its audio; it may be incomplete.")},
+        // An Ogg file cut inside a page, or just before its last page, reads to a clean end.
+        {copyCut(ogg, QStringLiteral("cut.ogg"), 0.9),
+         QStringLiteral("Could not read cut.ogg: the file ends before the end of its audio; it may be incomplete.")},
+        {write(QStringLiteral("cut-at-page.ogg"), oggBytes.left(oggBytes.lastIndexOf("OggS"))),
+         QStringLiteral(
+             "Could not read cut-at-page.ogg: the file ends before the end of its audio; it may be incomplete.")},
+        // Devices and pipes report a size of nothing, but they are not empty files.
+        {QStringLiteral("/dev/zero"), QStringLiteral("Could not read zero: it is a device or a pipe, not a file.")},
+        {QStringLiteral("/dev/urandom"),
+         QStringLiteral("Could not read urandom: it is a device or a pipe, not a file.")},
+        {fifo, QStringLiteral("Could not read fed.fifo: it is a device or a pipe, not a file.")},
         {copyCut(flac, QStringLiteral("cut.flac"), 0.5),
          QStringLiteral("Could not read cut.flac: its audio is damaged (Invalid data found when processing input).")},
         {write(QStringLiteral("damaged.m4a"), damaged),
@@ -220,6 +241,53 @@ TEST_F(AudioFileLoaderTest, BadFilesFailWithAClearMessage) {
         SCOPED_TRACE(c.path.toStdString());
         EXPECT_EQ(messageOf(c.path), c.message);
     }
+}
+
+// Quitting while hours of audio are decoded: the decoder gives up instead of reading on.
+TEST_F(AudioFileLoaderTest, ADecodingAskedToStopGivesUp) {
+    std::stop_source stop;
+    EXPECT_EQ(AudioFileLoader::load(*tone_, std::nullopt, stop.get_token()).samples.size(), 32000u);
+    stop.request_stop();
+    EXPECT_THROW(AudioFileLoader::load(*tone_, std::nullopt, stop.get_token()), AudioFileLoader::Stopped);
+}
+
+// A file inside a folder Tavo may not enter exists: it is not called missing. Root enters every
+// folder, so as root the check runs again in a copy of this test program without the right to
+// override permissions.
+TEST(AudioFileLoaderLockedFolder, AFileInAFolderTavoMayNotEnterIsNotCalledMissing) {
+    const auto messageOf = [](const QString& path) {
+        try {
+            AudioFileLoader::load16kMono(path);
+        } catch (const TavoError& error) {
+            return error.message();
+        }
+        return QStringLiteral("(loaded without error)");
+    };
+    const QString expected =
+        QStringLiteral("Could not read talk.wav: Tavo is not allowed to open the folder it is in.");
+    if (const QByteArray given = qgetenv("TAVO_TEST_LOCKED_FILE"); !given.isEmpty()) {
+        EXPECT_EQ(messageOf(QString::fromLocal8Bit(given)), expected);
+        return;
+    }
+    const QString folder = test::makeScratchDir(QStringLiteral("locked")) + QStringLiteral("/inner");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/talk.wav");
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(messageOf(file), expected);
+    } else {
+        const QString rights = QStringLiteral("-dac_override,-dac_read_search");
+        const test::ProcessResult run =
+            test::runProcess(QStringLiteral("setpriv"),
+                             {QStringLiteral("--bounding-set=") + rights, QStringLiteral("--inh-caps=") + rights,
+                              QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                              QStringLiteral("--gtest_filter=AudioFileLoaderLockedFolder.*")},
+                             {QStringLiteral("TAVO_TEST_LOCKED_FILE=") + file});
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << run.out.toStdString();
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
 // A damaged frame or two is skipped, as players do, but never silently: the count comes back.

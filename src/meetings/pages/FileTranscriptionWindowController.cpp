@@ -27,6 +27,8 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavo {
 
 namespace P = TavoPalette;
@@ -191,6 +193,12 @@ void FileTranscriptionWindowController::startTranscription(const QString& path) 
     onTranscribe(path, [self, id = *id, path](Result result) {
         if (self) self->transcriptionAnswered(id, path, std::move(result));
     });
+}
+
+void FileTranscriptionWindowController::transcriptionProgressed(double share) {
+    if (!activeRequestID_ || requestGate_.isCancelling() || !sourcePath_) return;
+    const int percent = static_cast<int>(std::clamp(share, 0.0, 1.0) * 100);
+    statusLabel_->setText(QStringLiteral("Transcribing %1… %2%").arg(fileName(*sourcePath_)).arg(percent));
 }
 
 void FileTranscriptionWindowController::transcriptionAnswered(const QUuid& id, const QString& path, Result result) {

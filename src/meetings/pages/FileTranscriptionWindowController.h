@@ -60,6 +60,9 @@ public:
     void showPreview(const QString& transcription, const QString& sourcePath);
     // Starts a transcription of `path` as a drop or the open dialog would.
     void startTranscription(const QString& path);
+    // The share of the file (0 to 1) the running transcription has done, shown in its status
+    // line; nothing once it is cancelled or answered.
+    void transcriptionProgressed(double share);
 
     void chooseFile();
     void copyText();

@@ -10,14 +10,20 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stop_token>
+#include <utility>
 
 namespace tavo::AudioFileLoader {
 namespace {
@@ -78,10 +84,13 @@ QString lowerFirst(QString text) {
 }
 
 FormatHandle openContainer(const QString& path, const QString& name) {
-    const QFileInfo info(path);
-    if (!info.exists()) fail(name, QStringLiteral("there is no such file"));
-    if (info.isDir()) fail(name, QStringLiteral("it is a folder, not a file"));
-    if (info.size() == 0) fail(name, QStringLiteral("the file is empty"));
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) fail(name, unreachableReason(errno));
+    if (S_ISDIR(status.st_mode)) fail(name, QStringLiteral("it is a folder, not a file"));
+    // Devices and pipes report no size and may never end (/dev/zero), or end when their writer
+    // stops, halfway through a recording.
+    if (!S_ISREG(status.st_mode)) fail(name, QStringLiteral("it is a device or a pipe, not a file"));
+    if (status.st_size == 0) fail(name, QStringLiteral("the file is empty"));
 
     AVFormatContext* raw = nullptr;
     const int opened = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
@@ -99,6 +108,33 @@ bool isCutOffWave(const AVFormatContext& container, const QString& path) {
     return dataEnd && *dataEnd > QFileInfo(path).size();
 }
 
+// An Ogg stream ends with a whole page flagged as its last; a cut-off Ogg file ends inside a
+// page or with one not so flagged, while its demuxer takes the last whole page's position for
+// the length and reads to a clean end of file.
+bool isCutOffOgg(const AVFormatContext& container, const QString& path) {
+    if (!container.iformat || qstrcmp(container.iformat->name, "ogg") != 0) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    constexpr qint64 largestPage = 27 + 255 + 255 * 255;
+    const qint64 size = file.size();
+    const qint64 start = std::max<qint64>(0, size - largestPage);
+    if (!file.seek(start)) return false;
+    const QByteArray tail = file.readAll();
+    // From the end back: the page that ends exactly at the end of the file, if any.
+    for (qsizetype at = tail.lastIndexOf("OggS"); at >= 0; at = at == 0 ? -1 : tail.lastIndexOf("OggS", at - 1)) {
+        if (tail.size() - at < 27) continue;
+        const auto segments = static_cast<unsigned char>(tail[at + 26]);
+        if (tail.size() - at < 27 + segments) continue;
+        qsizetype body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += static_cast<unsigned char>(tail[at + 27 + i]);
+        if (at + 27 + segments + body != tail.size()) continue;
+        constexpr char endOfStream = 0x04;
+        return (tail[at + 5] & endOfStream) == 0;
+    }
+    return true;
+}
+
 // The track's length as its container announces it, in seconds; nothing when the container
 // only guesses it from the bit rate or does not say.
 std::optional<double> announcedSeconds(const AVFormatContext& container, const AVStream& stream) {
@@ -109,8 +145,9 @@ std::optional<double> announcedSeconds(const AVFormatContext& container, const A
 
 class TrackDecoder {
 public:
-    TrackDecoder(AVFormatContext& container, const QString& name, std::size_t maximumSamples, int rate)
-        : container_(container), name_(name), maximumSamples_(maximumSamples), rate_(rate) {
+    TrackDecoder(AVFormatContext& container, const QString& name, std::size_t maximumSamples, int rate,
+                 std::stop_token stop)
+        : container_(container), name_(name), maximumSamples_(maximumSamples), rate_(rate), stop_(std::move(stop)) {
         const AVCodec* codec = nullptr;
         const int index = av_find_best_stream(&container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (index == AVERROR_STREAM_NOT_FOUND) fail(name, QStringLiteral("it holds no audio"));
@@ -138,6 +175,8 @@ public:
 
         MonoResampler resampler(samples, rate_);
         for (;;) {
+            // Hours of audio take seconds to decode; quitting must not wait for them.
+            if (stop_.stop_requested()) throw Stopped();
             const int read = av_read_frame(&container_, packet_.get());
             // Only the end of the file ends the loop; any other read error fails the whole
             // file rather than passing off the part decoded so far as complete.
@@ -231,6 +270,7 @@ private:
     FrameHandle frame_;
     std::size_t maximumSamples_;
     int rate_;
+    std::stop_token stop_;
     std::int64_t packets_ = 0;
     std::int64_t damagedPackets_ = 0;
     int lastPacketSize_ = 0;
@@ -241,12 +281,13 @@ private:
 
 namespace {
 
-DecodedAudio loadAt(const QString& path, std::optional<std::size_t> maximumSamples, int rate) {
+DecodedAudio loadAt(const QString& path, std::optional<std::size_t> maximumSamples, int rate,
+                    std::stop_token stop = {}) {
     silenceLibraryLog();
     const QString name = QFileInfo(path).fileName();
     FormatHandle container = openContainer(path, name);
-    if (isCutOffWave(*container, path)) fail(name, incompleteReason);
-    TrackDecoder decoder(*container, name, maximumSamples.value_or(samplesThatFit()), rate);
+    if (isCutOffWave(*container, path) || isCutOffOgg(*container, path)) fail(name, incompleteReason);
+    TrackDecoder decoder(*container, name, maximumSamples.value_or(samplesThatFit()), rate, std::move(stop));
     try {
         return decoder.decodeAll();
     } catch (const std::bad_alloc&) {
@@ -257,8 +298,18 @@ DecodedAudio loadAt(const QString& path, std::optional<std::size_t> maximumSampl
 
 } // namespace
 
-DecodedAudio load(const QString& path, std::optional<std::size_t> maximumSamples) {
-    return loadAt(path, maximumSamples, sampleRate);
+QString unreachableReason(int errorNumber) {
+    switch (errorNumber) {
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("there is no such file");
+    case EACCES:
+    case EPERM: return QStringLiteral("Tavo is not allowed to open the folder it is in");
+    default: return lowerFirst(QString::fromLocal8Bit(std::strerror(errorNumber)));
+    }
+}
+
+DecodedAudio load(const QString& path, std::optional<std::size_t> maximumSamples, std::stop_token stop) {
+    return loadAt(path, maximumSamples, sampleRate, std::move(stop));
 }
 
 std::vector<float> load16kMono(const QString& path) { return load(path).samples; }

@@ -1,0 +1,49 @@
+#include "dictation/FileTranscriptionWindows.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tavo::FileTranscriptionWindows {
+namespace {
+
+constexpr std::size_t frameLength = 1600; // a tenth of a second
+
+double energy(std::span<const float> frame) {
+    double sum = 0;
+    for (const float sample : frame)
+        sum += double(sample) * sample;
+    return sum;
+}
+
+// The middle of the quietest frame in [from, to), stepping half a frame.
+std::size_t quietestPoint(std::span<const float> samples, std::size_t from, std::size_t to) {
+    const std::size_t frame = std::min(frameLength, to - from);
+    std::size_t best = to - frame;
+    double lowest = std::numeric_limits<double>::infinity();
+    for (std::size_t start = from; start + frame <= to; start += std::max<std::size_t>(1, frame / 2)) {
+        const double value = energy(samples.subspan(start, frame));
+        if (value < lowest) {
+            lowest = value;
+            best = start;
+        }
+    }
+    return best + frame / 2;
+}
+
+} // namespace
+
+std::vector<Window> cut(std::span<const float> samples, std::size_t length, std::size_t search) {
+    search = std::min(search, length / 2);
+    std::vector<Window> windows;
+    std::size_t begin = 0;
+    while (samples.size() - begin > length + search) {
+        const std::size_t target = begin + length;
+        const std::size_t end = std::max(begin + 1, quietestPoint(samples, target - search, target));
+        windows.push_back({begin, end});
+        begin = end;
+    }
+    windows.push_back({begin, samples.size()});
+    return windows;
+}
+
+} // namespace tavo::FileTranscriptionWindows
