@@ -91,7 +91,7 @@ TEST_F(StoreFilesTest, ChangesAreSavedWholeCompactAndPrivate) {
     EXPECT_EQ(filesInFolder().size(), storeKinds().size());
 }
 
-TEST_F(StoreFilesTest, FileThatCannotBeDecodedSurvivesTheNextSave) {
+TEST_F(StoreFilesTest, FileThatCannotBeDecodedIsKeptAsideAndToldWhenTheStoreOpens) {
     const char* corruptContents[] = {
         "{ not json",
         "",
@@ -112,21 +112,83 @@ TEST_F(StoreFilesTest, FileThatCannotBeDecodedSurvivesTheNextSave) {
             const QString file = dir + QLatin1Char('/') + QString::fromLatin1(kind.fileName);
             ASSERT_TRUE(StoreFile::writeAtomically(file, corrupt));
             EXPECT_EQ(kind.count(file), 0u) << kind.fileName << ": " << corrupt;
-            // Only reading leaves the file alone.
-            EXPECT_EQ(test::fileContents(file), QByteArray(corrupt));
-            kind.change(file);
-            EXPECT_EQ(kind.count(file), 1u) << kind.fileName << ": " << corrupt;
+            // Opening the store is enough: the user hears at once, not when they next change it.
             const QStringList aside =
                 QDir(dir).entryList({QString::fromLatin1(kind.fileName) + QStringLiteral(".corrupt-*")}, QDir::Files);
             ASSERT_EQ(aside.size(), 1) << kind.fileName << ": " << corrupt;
             EXPECT_EQ(test::fileContents(dir + QLatin1Char('/') + aside.first()), QByteArray(corrupt));
-            // The user hears about it once, not only the log.
-            ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, std::chrono::seconds(2)));
+            ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, std::chrono::seconds(2)))
+                << kind.fileName << ": " << corrupt;
+            kind.change(file);
+            EXPECT_EQ(kind.count(file), 1u) << kind.fileName << ": " << corrupt;
+            // Once, and the kept file is not replaced by the next save.
             test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
-            ASSERT_EQ(notices.size(), 1);
+            ASSERT_EQ(notices.size(), 1) << kind.fileName << ": " << corrupt;
             EXPECT_TRUE(notices.first().contains(aside.first())) << notices.first().toStdString();
+            EXPECT_EQ(QDir(dir).entryList({QString::fromLatin1(kind.fileName) + QStringLiteral(".corrupt-*")}), aside);
         }
     }
+}
+
+TEST_F(StoreFilesTest, ASaveThatCannotBeWrittenIsToldOnceAndLeavesTheFileAsItWas) {
+    enum class Trouble { full, readOnly };
+    QStringList notices;
+    QObject observer;
+    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
+                     [&](const QString& text) { notices << text; });
+    for (const Trouble trouble : {Trouble::full, Trouble::readOnly}) {
+        for (const StoreKind& kind : storeKinds()) {
+            const char* what = trouble == Trouble::full ? "full disk" : "read-only folder";
+            test::SmallDisk disk;
+            if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+            const QString file = disk.path() + QLatin1Char('/') + QString::fromLatin1(kind.fileName);
+            kind.change(file);
+            const QByteArray before = test::fileContents(file);
+            ASSERT_FALSE(before.isEmpty()) << kind.fileName;
+            if (trouble == Trouble::full)
+                disk.fill();
+            else
+                ASSERT_TRUE(disk.makeReadOnly());
+            test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
+            notices.clear();
+            kind.change(file);
+            EXPECT_EQ(test::fileContents(file), before) << kind.fileName << " on a " << what;
+            ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, std::chrono::seconds(2)))
+                << kind.fileName << " on a " << what;
+            test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
+            EXPECT_EQ(notices.size(), 1) << kind.fileName << " on a " << what;
+            EXPECT_TRUE(notices.first().startsWith(QStringLiteral("Tavo could not save ") +
+                                                   QString::fromLatin1(kind.fileName) + QStringLiteral(" (")))
+                << notices.first().toStdString();
+        }
+    }
+}
+
+TEST_F(StoreFilesTest, AStoreThatKeepsFailingToSaveIsToldOnce) {
+    test::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    ASSERT_TRUE(disk.makeReadOnly());
+    QStringList notices;
+    QObject observer;
+    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
+                     [&](const QString& text) { notices << text; });
+    {
+        CustomDictionaryStore dictionary(disk.path() + QStringLiteral("/dictionary.json"));
+        TranscriptionHistoryStore history(disk.path() + QStringLiteral("/history.json"));
+        for (const QString& word : {QStringLiteral("kiwi"), QStringLiteral("mango"), QStringLiteral("fig")}) {
+            dictionary.add(word, word.toUpper());
+            TranscriptionRecord record;
+            record.text = word;
+            history.add(record);
+        }
+        history.waitForPendingWrites();
+        // Nothing was saved, but this launch still has what was said.
+        EXPECT_EQ(dictionary.entries().size(), 3u);
+        EXPECT_EQ(history.records().size(), 3u);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return notices.size() >= 2; }, std::chrono::seconds(2)));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_EQ(notices.size(), 2) << notices.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(StoreFilesTest, RecordsUseCanonicalIdentifiersAndReferenceDates) {

@@ -191,7 +191,8 @@ bool hasPulseServer() {
 namespace tavo::test {
 
 SmallDisk::SmallDisk(int kibibytes) : path_(makeScratchDir(QStringLiteral("small-disk"))) {
-    const QByteArray options = QByteArrayLiteral("size=") + QByteArray::number(kibibytes) + QByteArrayLiteral("k,mode=0755");
+    const QByteArray options =
+        QByteArrayLiteral("size=") + QByteArray::number(kibibytes) + QByteArrayLiteral("k,mode=0755");
     if (::mount("tavo-test", QFile::encodeName(path_).constData(), "tmpfs", 0, options.constData()) == 0)
         mounted_ = true;
     else
@@ -204,7 +205,8 @@ SmallDisk::~SmallDisk() {
 }
 
 void SmallDisk::fill() {
-    const int fd = ::open(QFile::encodeName(path_ + QStringLiteral("/filler")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const int fd =
+        ::open(QFile::encodeName(path_ + QStringLiteral("/filler")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (fd < 0) return;
     const QByteArray chunk(4096, 'x');
     // Page by page, then byte by byte for what is left of the last page.
@@ -216,8 +218,8 @@ void SmallDisk::fill() {
 }
 
 bool SmallDisk::makeReadOnly() {
-    return mounted_ && ::mount("tavo-test", QFile::encodeName(path_).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
-                               nullptr) == 0;
+    return mounted_ &&
+           ::mount("tavo-test", QFile::encodeName(path_).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 } // namespace tavo::test
