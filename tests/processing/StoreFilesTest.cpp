@@ -28,13 +28,15 @@ struct StoreKind {
     std::function<std::size_t(const QString&)> count;
     // Opens a store on the file and makes one change.
     std::function<void(const QString&)> change;
+    // A file of the store that holds nothing.
+    QByteArray emptyFile = "[]";
 };
 
 const std::vector<StoreKind>& storeKinds() {
     static const std::vector<StoreKind> kinds{
         {"dictionary.json", CustomDictionaryStore::defaultFileURL,
          [](const QString& p) { return CustomDictionaryStore(p).entries().size(); },
-         [](const QString& p) { CustomDictionaryStore(p).add(QStringLiteral("kiwi"), QStringLiteral("Kiwi")); }},
+         [](const QString& p) { (void)CustomDictionaryStore(p).add(QStringLiteral("kiwi"), QStringLiteral("Kiwi")); }},
         {"snippets.json", VoiceSnippetStore::defaultFileURL,
          [](const QString& p) { return VoiceSnippetStore(p).snippets().size(); },
          [](const QString& p) { VoiceSnippetStore(p).add(QStringLiteral("sign off"), QStringLiteral("Best, Ana")); }},
@@ -45,7 +47,8 @@ const std::vector<StoreKind>& storeKinds() {
          },
          [](const QString& p) {
              CorrectionMemoryStore(p).suggest(QStringLiteral("teh"), QStringLiteral("the"), std::nullopt);
-         }},
+         },
+         R"({"corrections":[],"suggestions":[]})"},
         {"context-vocabulary.json", ContextVocabularyStore::defaultFileURL,
          [](const QString& p) { return ContextVocabularyStore(p).terms().size(); },
          [](const QString& p) {
@@ -62,7 +65,8 @@ const std::vector<StoreKind>& storeKinds() {
          [](const QString& p) { return static_cast<std::size_t>(FootprintsStore(p).days().size()); },
          [](const QString& p) {
              FootprintsStore(p, [] { return true; }).record(QStringLiteral("two words"), 1, false);
-         }},
+         },
+         "{}"},
     };
     return kinds;
 }
@@ -142,9 +146,8 @@ TEST_F(StoreFilesTest, ASaveThatCannotBeWrittenIsToldOnceAndLeavesTheFileAsItWas
             test::SmallDisk disk;
             if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
             const QString file = disk.path() + QLatin1Char('/') + QString::fromLatin1(kind.fileName);
-            kind.change(file);
-            const QByteArray before = test::fileContents(file);
-            ASSERT_FALSE(before.isEmpty()) << kind.fileName;
+            ASSERT_TRUE(StoreFile::writeAtomically(file, kind.emptyFile));
+            ASSERT_EQ(kind.count(file), 0u) << kind.fileName;
             if (trouble == Trouble::full)
                 disk.fill();
             else
@@ -152,7 +155,13 @@ TEST_F(StoreFilesTest, ASaveThatCannotBeWrittenIsToldOnceAndLeavesTheFileAsItWas
             test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
             notices.clear();
             kind.change(file);
-            EXPECT_EQ(test::fileContents(file), before) << kind.fileName << " on a " << what;
+            EXPECT_EQ(test::fileContents(file), kind.emptyFile) << kind.fileName << " on a " << what;
+            // The dictionary changes only from its page, which says why instead.
+            if (QByteArrayView(kind.fileName) == "dictionary.json") {
+                test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
+                EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
+                continue;
+            }
             ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, std::chrono::seconds(2)))
                 << kind.fileName << " on a " << what;
             test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
@@ -173,17 +182,20 @@ TEST_F(StoreFilesTest, AStoreThatKeepsFailingToSaveIsToldOnce) {
     QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
                      [&](const QString& text) { notices << text; });
     {
-        CustomDictionaryStore dictionary(disk.path() + QStringLiteral("/dictionary.json"));
+        CorrectionMemoryStore learning(disk.path() + QStringLiteral("/learning.json"));
         TranscriptionHistoryStore history(disk.path() + QStringLiteral("/history.json"));
-        for (const QString& word : {QStringLiteral("kiwi"), QStringLiteral("mango"), QStringLiteral("fig")}) {
-            dictionary.add(word, word.toUpper());
+        const std::pair<QString, QString> pairs[] = {{QStringLiteral("teh"), QStringLiteral("the")},
+                                                     {QStringLiteral("recieve"), QStringLiteral("receive")},
+                                                     {QStringLiteral("adress"), QStringLiteral("address")}};
+        for (const auto& [heard, meant] : pairs) {
+            learning.suggest(heard, meant, std::nullopt);
             TranscriptionRecord record;
-            record.text = word;
+            record.text = meant;
             history.add(record);
         }
         history.waitForPendingWrites();
         // Nothing was saved, but this launch still has what was said.
-        EXPECT_EQ(dictionary.entries().size(), 3u);
+        EXPECT_EQ(learning.suggestions().size(), 3u);
         EXPECT_EQ(history.records().size(), 3u);
     }
     ASSERT_TRUE(test::waitUntil([&] { return notices.size() >= 2; }, std::chrono::seconds(2)));
