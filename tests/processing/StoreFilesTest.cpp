@@ -39,7 +39,9 @@ const std::vector<StoreKind>& storeKinds() {
          [](const QString& p) { (void)CustomDictionaryStore(p).add(QStringLiteral("kiwi"), QStringLiteral("Kiwi")); }},
         {"snippets.json", VoiceSnippetStore::defaultFileURL,
          [](const QString& p) { return VoiceSnippetStore(p).snippets().size(); },
-         [](const QString& p) { VoiceSnippetStore(p).add(QStringLiteral("sign off"), QStringLiteral("Best, Ana")); }},
+         [](const QString& p) {
+             (void)VoiceSnippetStore(p).add(QStringLiteral("sign off"), QStringLiteral("Best, Ana"));
+         }},
         {"learning.json", CorrectionMemoryStore::defaultFileURL,
          [](const QString& p) {
              CorrectionMemoryStore store(p);
@@ -156,8 +158,9 @@ TEST_F(StoreFilesTest, ASaveThatCannotBeWrittenIsToldOnceAndLeavesTheFileAsItWas
             notices.clear();
             kind.change(file);
             EXPECT_EQ(test::fileContents(file), kind.emptyFile) << kind.fileName << " on a " << what;
-            // The dictionary changes only from its page, which says why instead.
-            if (QByteArrayView(kind.fileName) == "dictionary.json") {
+            // The dictionary and the snippets change only from their pages, which say why instead.
+            if (QByteArrayView(kind.fileName) == "dictionary.json" ||
+                QByteArrayView(kind.fileName) == "snippets.json") {
                 test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
                 EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
                 continue;

@@ -190,7 +190,8 @@ bool hasPulseServer() {
 
 namespace tavo::test {
 
-SmallDisk::SmallDisk(int kibibytes) : path_(makeScratchDir(QStringLiteral("small-disk"))) {
+SmallDisk::SmallDisk(int kibibytes, const QString& at)
+    : path_(at.isEmpty() ? makeScratchDir(QStringLiteral("small-disk")) : at) {
     const QByteArray options =
         QByteArrayLiteral("size=") + QByteArray::number(kibibytes) + QByteArrayLiteral("k,mode=0755");
     if (::mount("tavo-test", QFile::encodeName(path_).constData(), "tmpfs", 0, options.constData()) == 0)

@@ -86,12 +86,13 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace tavo::test {
 
-// A real small disk: a tmpfs of `kibibytes` mounted on a fresh scratch folder (needs the right to
-// mount, which root has here and in CI), unmounted when it goes. fill() takes every free byte;
-// makeReadOnly() mounts it again read-only. Tests skip visibly when mounted() is false.
+// A real small disk: a tmpfs of `kibibytes` mounted on a fresh scratch folder, or over the folder
+// `at` (hiding what it holds until the disk goes), unmounted when it goes. Needs the right to mount,
+// which root has here and in CI. fill() takes every free byte; makeReadOnly() mounts it again
+// read-only. Tests skip visibly when mounted() is false.
 class SmallDisk {
 public:
-    explicit SmallDisk(int kibibytes = 256);
+    explicit SmallDisk(int kibibytes = 256, const QString& at = {});
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
