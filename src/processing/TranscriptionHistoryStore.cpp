@@ -82,8 +82,8 @@ std::uint64_t TranscriptionHistoryStore::save() {
 void TranscriptionHistoryStore::written(std::uint64_t generation, const std::optional<QString>& failure) {
     // A write holds every change made before it, the skipped ones too.
     const auto settled =
-        std::partition(pendingDeletions_.begin(), pendingDeletions_.end(),
-                       [&](const PendingDeletion& deletion) { return deletion.generation > generation; });
+        std::stable_partition(pendingDeletions_.begin(), pendingDeletions_.end(),
+                              [&](const PendingDeletion& deletion) { return deletion.generation > generation; });
     std::vector<PendingDeletion> deletions(std::make_move_iterator(settled),
                                            std::make_move_iterator(pendingDeletions_.end()));
     pendingDeletions_.erase(settled, pendingDeletions_.end());
