@@ -41,13 +41,29 @@ bool StoreFile::moveAside() {
     return true;
 }
 
+bool StoreFile::keepAsideNow() {
+    if (!keepAside_) return true;
+    if (!moveAside()) return false;
+    keepAside_ = false;
+    return true;
+}
+
+void StoreFile::reportFailedSave(const QString& path, const QString& reason) {
+    const QString message = QStringLiteral("Tavo could not save %1 (%2). Changes made now are lost when Tavo quits.")
+                                .arg(QFileInfo(path).fileName(), reason);
+    Log::error(QStringLiteral("Stores"),
+               message + QStringLiteral(" (") + QFileInfo(path).absolutePath() + QLatin1Char(')'));
+    NotificationCenter::shared().postUserNotice(message);
+}
+
 bool StoreFile::write(const QByteArray& bytes) {
-    if (keepAside_) {
-        // Never write over a file we could not understand: it may be the user's only copy.
-        if (!moveAside()) return false;
-        keepAside_ = false;
+    writeError_.clear();
+    // Never write over a file we could not understand: it may be the user's only copy.
+    if (!keepAsideNow()) {
+        writeError_ = QStringLiteral("the unreadable file could not be kept aside");
+        return false;
     }
-    return writeAtomically(path_, bytes);
+    return writeAtomically(path_, bytes, &writeError_);
 }
 
 bool StoreFile::remove() {
@@ -55,12 +71,17 @@ bool StoreFile::remove() {
     return QFile::remove(path_);
 }
 
-bool StoreFile::writeAtomically(const QString& path, const QByteArray& bytes) {
+bool StoreFile::writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
     // A missing folder is made private; one that exists belongs to whoever made it.
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir() && !PrivateFiles::makeFolder(folder)) return false;
+    if (!QFileInfo(folder).isDir() && !PrivateFiles::makeFolder(folder)) {
+        if (error) *error = QStringLiteral("its folder could not be made");
+        return false;
+    }
     PrivateSaveFile file(path);
-    return file.open() && file.write(bytes) && file.commit();
+    if (file.open() && file.write(bytes) && file.commit()) return true;
+    if (error) *error = file.errorString();
+    return false;
 }
 
 } // namespace tavo

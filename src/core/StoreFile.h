@@ -20,15 +20,24 @@ public:
     std::optional<QByteArray> read();
     // The caller could not decode what read() gave: keep the file aside before the next write.
     void markUndecodable() { keepAside_ = true; }
-    // Writes the whole file atomically; false when it could not be written.
+    // Moves a file that could not be read or decoded aside now, telling the user, so they hear of
+    // it when the store opens rather than when they next change it. False when it could not be
+    // moved (it is tried again before the next write).
+    bool keepAsideNow();
+    // Writes the whole file atomically; false when it could not be written, the reason then in
+    // writeError().
     bool write(const QByteArray& bytes);
+    const QString& writeError() const { return writeError_; }
     // Removes the file; true when it is gone afterwards.
     bool remove();
 
     // Where a corrupt file was moved, once it has been.
     const QString& movedAsidePath() const { return movedAside_; }
 
-    static bool writeAtomically(const QString& path, const QByteArray& bytes);
+    // Tells the user and the log that the store at `path` could not be saved, and why.
+    static void reportFailedSave(const QString& path, const QString& reason);
+
+    static bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 private:
     bool moveAside();
@@ -36,6 +45,7 @@ private:
     QString path_;
     bool keepAside_ = false;
     QString movedAside_;
+    QString writeError_;
 };
 
 } // namespace tavo

@@ -2,6 +2,7 @@
 #include "diagnostics/FeatureDiagnostics.h"
 #include "diagnostics/FeatureSubjects.h"
 
+#include "core/SaveFiles.h"
 #include "core/TavoError.h"
 #include "diagnostics/SupportBundleBuilder.h"
 #include "diagnostics/ZipArchive.h"
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -49,8 +49,7 @@ bool any(const QStringList& items, const std::function<bool(const QString&)>& te
 }
 
 void writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (SaveFiles::writeWhole(path, bytes))
         throw TavoError(QStringLiteral("Tavo could not write ") + QFileInfo(path).fileName() + QLatin1Char('.'));
 }
 

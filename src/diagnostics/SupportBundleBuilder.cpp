@@ -1,6 +1,7 @@
 #include "diagnostics/SupportBundleBuilder.h"
 
 #include "core/PrivateSessionController.h"
+#include "core/SaveFiles.h"
 #include "core/Settings.h"
 #include "core/TavoError.h"
 #include "diagnostics/ZipArchive.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QTimeZone>
 #include <QUuid>
@@ -22,8 +22,7 @@ namespace tavo {
 namespace {
 
 void writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (SaveFiles::writeWhole(path, bytes))
         throw TavoError(QStringLiteral("Tavo could not write ") + QFileInfo(path).fileName() + QLatin1Char('.'));
 }
 

@@ -1,5 +1,6 @@
 #include "diagnostics/ZipArchive.h"
 
+#include "core/SaveFiles.h"
 #include "core/TavoError.h"
 
 #include <QDir>
@@ -80,9 +81,10 @@ QStringList extract(const QString& path, const QString& folder) {
             throw TavoError(QStringLiteral("Tavo could not write ") + name + QLatin1Char('.'));
         char buffer[64 * 1024];
         zip_int64_t read = 0;
-        while ((read = zip_fread(entry.get(), buffer, sizeof buffer)) > 0)
-            out.write(buffer, read);
-        if (read < 0 || !out.commit())
+        bool written = true;
+        while (written && (read = zip_fread(entry.get(), buffer, sizeof buffer)) > 0)
+            written = out.write(buffer, read) == read;
+        if (!written || read < 0 || !SaveFiles::commit(out))
             throw TavoError(QStringLiteral("Tavo could not unpack ") + name + QLatin1Char('.'));
         names.append(name);
     }

@@ -28,14 +28,26 @@ void ConfidenceReviewStore::insert(const ConfidenceReview& review) {
     save();
 }
 
-void ConfidenceReviewStore::remove(const QUuid& id) {
+std::optional<QString> ConfidenceReviewStore::remove(const QUuid& id) {
+    std::vector<ConfidenceReview> before = reviews_;
     std::erase_if(reviews_, [&](const ConfidenceReview& review) { return review.id == id; });
-    save();
+    return saveOrUndo(std::move(before));
 }
 
-void ConfidenceReviewStore::clear() {
+std::optional<QString> ConfidenceReviewStore::clear() {
+    std::vector<ConfidenceReview> before = std::move(reviews_);
     reviews_.clear();
-    save();
+    return saveOrUndo(std::move(before));
+}
+
+std::optional<QString> ConfidenceReviewStore::saveOrUndo(std::vector<ConfidenceReview> before) {
+    std::optional<QString> failure = file_.write(QJsonDocument(StoreJson::encodeArray(reviews_)));
+    if (failure) {
+        reviews_ = std::move(before);
+        return failure;
+    }
+    NotificationCenter::shared().post(Notification::confidenceReviewsDidChange);
+    return std::nullopt;
 }
 
 void ConfidenceReviewStore::save() {

@@ -26,14 +26,17 @@ public:
     const std::vector<ConfidenceReview>& reviews() const { return reviews_; }
     const QString& storageURL() const { return file_.path(); }
 
-    // Puts the review first and drops the oldest beyond the cap.
+    // Puts the review first and drops the oldest beyond the cap. Made in the background: a
+    // failure to save it is told to the user once.
     void insert(const ConfidenceReview& review);
-    void remove(const QUuid& id);
-    void clear();
+    // The user's own changes answer why they could not be saved, the reviews then being as they were.
+    std::optional<QString> remove(const QUuid& id);
+    std::optional<QString> clear();
 
 private:
     ConfidenceReviewStore();
     void save();
+    std::optional<QString> saveOrUndo(std::vector<ConfidenceReview> before);
 
     JsonStoreFile file_;
     std::vector<ConfidenceReview> reviews_;

@@ -97,9 +97,16 @@ void ContextVocabularyStore::add(const QStringList& values, ContextTermSource so
     save();
 }
 
-void ContextVocabularyStore::remove(const QUuid& id) {
+std::optional<QString> ContextVocabularyStore::remove(const QUuid& id) {
+    std::vector<ContextTerm> before = terms_;
     std::erase_if(terms_, [&](const ContextTerm& term) { return term.id == id; });
-    save();
+    if (std::optional<QString> failure = file_.write(QJsonDocument(StoreJson::encodeArray(terms_)))) {
+        terms_ = std::move(before);
+        return failure;
+    }
+    prepared_.clear();
+    NotificationCenter::shared().post(Notification::contextVocabularyDidChange);
+    return std::nullopt;
 }
 
 QString ContextVocabularyStore::apply(const QString& text, const std::optional<QString>& bundleIdentifier) const {

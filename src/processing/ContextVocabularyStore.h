@@ -40,7 +40,8 @@ public:
     // (ignoring case) and the same application limit. Sorts and saves once, also when nothing
     // was accepted.
     void add(const QStringList& values, ContextTermSource source, const std::optional<QString>& bundleIdentifier);
-    void remove(const QUuid& id);
+    // Why the removal could not be saved, the term then staying.
+    std::optional<QString> remove(const QUuid& id);
 
     // The vocabulary step: unless the user turned context vocabulary off, the terms for every
     // application and for this one corrected into the text.

@@ -115,21 +115,38 @@ std::optional<CorrectionSuggestion> CorrectionMemoryStore::updateSuggestion(cons
     return updated;
 }
 
-void CorrectionMemoryStore::removeSuggestion(const QUuid& id) {
+std::optional<QString> CorrectionMemoryStore::removeSuggestion(const QUuid& id) {
+    std::vector<CorrectionSuggestion> before = suggestions_;
     std::erase_if(suggestions_, [&](const CorrectionSuggestion& pending) { return pending.id == id; });
-    save();
+    std::optional<QString> failure = write();
+    if (failure)
+        suggestions_ = std::move(before);
+    else
+        NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
+    return failure;
 }
 
-void CorrectionMemoryStore::removeCorrection(const QUuid& id) {
+std::optional<QString> CorrectionMemoryStore::removeCorrection(const QUuid& id) {
+    std::vector<LearnedCorrection> before = corrections_;
     std::erase_if(corrections_, [&](const LearnedCorrection& rule) { return rule.id == id; });
-    save();
+    std::optional<QString> failure = write();
+    if (failure)
+        corrections_ = std::move(before);
+    else
+        NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
+    return failure;
 }
 
 void CorrectionMemoryStore::save() {
+    // Announced also when a background change could not be written: it lives on in memory.
+    if (const std::optional<QString> failure = write()) file_.reportFailedSave(*failure);
+    NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
+}
+
+std::optional<QString> CorrectionMemoryStore::write() {
     const QJsonObject payload{{QStringLiteral("corrections"), StoreJson::encodeArray(corrections_)},
                               {QStringLiteral("suggestions"), StoreJson::encodeArray(suggestions_)}};
-    file_.save(QJsonDocument(payload));
-    NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
+    return file_.write(QJsonDocument(payload));
 }
 
 } // namespace tavo

@@ -52,11 +52,13 @@ public:
     // unknown or the replacement is too short, equals the heard text, or is already pending.
     std::optional<CorrectionSuggestion> updateSuggestion(const QUuid& id, const QString& replacement);
 
-    void removeSuggestion(const QUuid& id); // reject
-    void removeCorrection(const QUuid& id); // forget
+    // Both answer why the removal could not be saved, the entry then staying.
+    std::optional<QString> removeSuggestion(const QUuid& id); // reject
+    std::optional<QString> removeCorrection(const QUuid& id); // forget
 
 private:
     void save();
+    std::optional<QString> write();
 
     JsonStoreFile file_;
     std::vector<LearnedCorrection> corrections_;

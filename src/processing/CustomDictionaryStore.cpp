@@ -41,10 +41,11 @@ CustomDictionaryStore::CustomDictionaryStore(const std::optional<QString>& fileU
     if (loaded) entries_ = std::move(*loaded);
 }
 
-void CustomDictionaryStore::add(const QString& spoken, const QString& replacement) {
+std::optional<QString> CustomDictionaryStore::add(const QString& spoken, const QString& replacement) {
     const QString cleanSpoken = UnicodeText::trimmed(spoken);
     const QString cleanReplacement = UnicodeText::trimmed(replacement);
-    if (cleanSpoken.isEmpty() || cleanReplacement.isEmpty()) return;
+    if (cleanSpoken.isEmpty() || cleanReplacement.isEmpty()) return std::nullopt;
+    std::vector<CustomDictionaryEntry> before = entries_;
     std::erase_if(entries_, [&](const CustomDictionaryEntry& entry) {
         return UnicodeText::equalsIgnoringCase(entry.spoken, cleanSpoken);
     });
@@ -52,12 +53,13 @@ void CustomDictionaryStore::add(const QString& spoken, const QString& replacemen
     const UnicodeText::LocalizedCaseInsensitiveOrder order;
     std::stable_sort(entries_.begin(), entries_.end(),
                      [&](const auto& a, const auto& b) { return order(a.spoken, b.spoken); });
-    save();
+    return save(std::move(before));
 }
 
-void CustomDictionaryStore::remove(const QUuid& id) {
+std::optional<QString> CustomDictionaryStore::remove(const QUuid& id) {
+    std::vector<CustomDictionaryEntry> before = entries_;
     std::erase_if(entries_, [&](const CustomDictionaryEntry& entry) { return entry.id == id; });
-    save();
+    return save(std::move(before));
 }
 
 QString CustomDictionaryStore::apply(const QString& text) const {
@@ -78,6 +80,11 @@ QString CustomDictionaryStore::apply(const QString& text) const {
     return result;
 }
 
-void CustomDictionaryStore::save() { file_.save(QJsonDocument(StoreJson::encodeArray(entries_))); }
+std::optional<QString> CustomDictionaryStore::save(std::vector<CustomDictionaryEntry> before) {
+    std::optional<QString> failure = file_.write(QJsonDocument(StoreJson::encodeArray(entries_)));
+    // What the file holds is what the page shows.
+    if (failure) entries_ = std::move(before);
+    return failure;
+}
 
 } // namespace tavo

@@ -23,7 +23,8 @@ struct CustomDictionaryEntry {
 };
 
 // The user's custom dictionary ("dictionary.json"). Lives on the main thread; every change is
-// saved at once. Its page reloads itself after each change, so it posts no notification.
+// saved at once. Its page reloads itself after each change, so it posts no notification; a change
+// that cannot be saved is undone and its reason handed to the page, which tells the user.
 class CustomDictionaryStore {
 public:
     static QString defaultFileURL();
@@ -38,13 +39,14 @@ public:
     const QString& storageURL() const { return file_.path(); }
 
     // Replaces any entry with the same spoken form (ignoring case); blank sides change nothing.
-    void add(const QString& spoken, const QString& replacement);
-    void remove(const QUuid& id);
+    // Both answer why the change could not be saved, the entries then being as they were.
+    std::optional<QString> add(const QString& spoken, const QString& replacement);
+    std::optional<QString> remove(const QUuid& id);
     // Every entry applied, longest spoken form first.
     QString apply(const QString& text) const;
 
 private:
-    void save();
+    std::optional<QString> save(std::vector<CustomDictionaryEntry> before);
 
     JsonStoreFile file_;
     std::vector<CustomDictionaryEntry> entries_;

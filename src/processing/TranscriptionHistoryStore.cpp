@@ -1,8 +1,13 @@
 #include "processing/TranscriptionHistoryStore.h"
 
 #include "core/AppPaths.h"
+#include "core/MainThread.h"
 #include "core/NotificationCenter.h"
 #include "processing/StoreJson.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
 
 #include <algorithm>
 
@@ -37,29 +42,76 @@ void TranscriptionHistoryStore::add(const TranscriptionRecord& record) {
     save();
 }
 
-void TranscriptionHistoryStore::remove(const QUuid& id) {
-    std::erase_if(records_, [&](const TranscriptionRecord& record) { return record.id == id; });
-    save();
+void TranscriptionHistoryStore::remove(const QUuid& id, FailedDeletion failed) {
+    std::vector<TranscriptionRecord> removed;
+    std::erase_if(records_, [&](const TranscriptionRecord& record) {
+        if (record.id != id) return false;
+        removed.push_back(record);
+        return true;
+    });
+    pendingDeletions_.push_back({save(), std::move(removed), std::move(failed)});
 }
 
-void TranscriptionHistoryStore::clear() {
+void TranscriptionHistoryStore::clear(FailedDeletion failed) {
+    std::vector<TranscriptionRecord> removed = std::move(records_);
     records_.clear();
-    save();
+    pendingDeletions_.push_back({save(), std::move(removed), std::move(failed)});
 }
 
-TranscriptionHistoryStore::~TranscriptionHistoryStore() { writer_.sync(); }
+TranscriptionHistoryStore::~TranscriptionHistoryStore() { waitForPendingWrites(); }
 
-void TranscriptionHistoryStore::waitForPendingWrites() { writer_.sync(); }
+void TranscriptionHistoryStore::waitForPendingWrites() {
+    writer_.sync();
+    // And what the writes answered: a failure is settled, and told, before this returns.
+    if (replies_.thread() == QThread::currentThread()) QCoreApplication::sendPostedEvents(&replies_, QEvent::MetaCall);
+}
 
-void TranscriptionHistoryStore::save() {
+std::uint64_t TranscriptionHistoryStore::save() {
     // Encoding a thousand long records and syncing the file takes milliseconds: on the queue,
     // from a copy (the texts are shared, not copied).
     const std::uint64_t generation = ++*latestSave_;
-    writer_.async([file = file_, latest = latestSave_, generation, records = records_] {
+    writer_.async([this, file = file_, latest = latestSave_, generation, records = records_] {
         if (latest->load() != generation) return; // a newer state is waiting to be written
-        file->save(QJsonDocument(StoreJson::encodeArray(records)));
+        const std::optional<QString> failure = file->write(QJsonDocument(StoreJson::encodeArray(records)));
+        postToMain(&replies_, [this, generation, failure] { written(generation, failure); });
     });
     NotificationCenter::shared().post(Notification::historyDidChange);
+    return generation;
+}
+
+void TranscriptionHistoryStore::written(std::uint64_t generation, const std::optional<QString>& failure) {
+    // A write holds every change made before it, the skipped ones too.
+    const auto settled =
+        std::stable_partition(pendingDeletions_.begin(), pendingDeletions_.end(),
+                              [&](const PendingDeletion& deletion) { return deletion.generation > generation; });
+    std::vector<PendingDeletion> deletions(std::make_move_iterator(settled),
+                                           std::make_move_iterator(pendingDeletions_.end()));
+    pendingDeletions_.erase(settled, pendingDeletions_.end());
+    if (!failure) return;
+    std::vector<FailedDeletion> toTell;
+    bool restored = false;
+    for (PendingDeletion& deletion : deletions) {
+        // The file still holds them: so does the list.
+        for (TranscriptionRecord& record : deletion.removed) {
+            const bool listed = std::any_of(records_.begin(), records_.end(),
+                                            [&](const TranscriptionRecord& r) { return r.id == record.id; });
+            if (listed) continue;
+            records_.push_back(std::move(record));
+            restored = true;
+        }
+        if (deletion.failed) toTell.push_back(std::move(deletion.failed));
+    }
+    if (restored) {
+        std::stable_sort(
+            records_.begin(), records_.end(),
+            [](const TranscriptionRecord& a, const TranscriptionRecord& b) { return a.createdAt > b.createdAt; });
+        NotificationCenter::shared().post(Notification::historyDidChange);
+    }
+    if (toTell.empty())
+        file_->reportFailedSave(*failure);
+    else
+        for (const FailedDeletion& tell : toTell)
+            tell(*failure);
 }
 
 } // namespace tavo

@@ -41,23 +41,25 @@ VoiceSnippetStore::VoiceSnippetStore(const std::optional<QString>& fileURL)
     if (loaded) snippets_ = std::move(*loaded);
 }
 
-void VoiceSnippetStore::add(const QString& trigger, const QString& templateText) {
+std::optional<QString> VoiceSnippetStore::add(const QString& trigger, const QString& templateText) {
     const QString cleanTrigger = UnicodeText::trimmed(trigger);
     const QString cleanTemplate = UnicodeText::trimmed(templateText);
-    if (cleanTrigger.isEmpty() || cleanTemplate.isEmpty()) return;
+    if (cleanTrigger.isEmpty() || cleanTemplate.isEmpty()) return std::nullopt;
+    std::vector<VoiceSnippet> before = snippets_;
     std::erase_if(snippets_, [&](const VoiceSnippet& snippet) {
         return UnicodeText::equalsIgnoringCase(snippet.trigger, cleanTrigger);
     });
     snippets_.push_back({QUuid::createUuid(), cleanTrigger, cleanTemplate});
-    sortAndSave();
+    return sortAndSave(std::move(before));
 }
 
-void VoiceSnippetStore::update(const QUuid& id, const QString& trigger, const QString& templateText) {
+std::optional<QString> VoiceSnippetStore::update(const QUuid& id, const QString& trigger, const QString& templateText) {
     const QString cleanTrigger = UnicodeText::trimmed(trigger);
     const QString cleanTemplate = UnicodeText::trimmed(templateText);
-    if (cleanTrigger.isEmpty() || cleanTemplate.isEmpty()) return;
+    if (cleanTrigger.isEmpty() || cleanTemplate.isEmpty()) return std::nullopt;
     const auto isThis = [&](const VoiceSnippet& snippet) { return snippet.id == id; };
-    if (std::none_of(snippets_.begin(), snippets_.end(), isThis)) return;
+    if (std::none_of(snippets_.begin(), snippets_.end(), isThis)) return std::nullopt;
+    std::vector<VoiceSnippet> before = snippets_;
     std::erase_if(snippets_, [&](const VoiceSnippet& snippet) {
         return snippet.id != id && UnicodeText::equalsIgnoringCase(snippet.trigger, cleanTrigger);
     });
@@ -66,25 +68,31 @@ void VoiceSnippetStore::update(const QUuid& id, const QString& trigger, const QS
         snippet.trigger = cleanTrigger;
         snippet.templateText = cleanTemplate;
     }
-    sortAndSave();
+    return sortAndSave(std::move(before));
 }
 
-void VoiceSnippetStore::remove(const QUuid& id) {
+std::optional<QString> VoiceSnippetStore::remove(const QUuid& id) {
+    std::vector<VoiceSnippet> before = snippets_;
     std::erase_if(snippets_, [&](const VoiceSnippet& snippet) { return snippet.id == id; });
-    save();
+    return save(std::move(before));
 }
 
-void VoiceSnippetStore::sortAndSave() {
+std::optional<QString> VoiceSnippetStore::sortAndSave(std::vector<VoiceSnippet> before) {
     const UnicodeText::LocalizedCaseInsensitiveOrder order;
     std::stable_sort(snippets_.begin(), snippets_.end(),
                      [&](const VoiceSnippet& a, const VoiceSnippet& b) { return order(a.trigger, b.trigger); });
-    save();
+    return save(std::move(before));
 }
 
-void VoiceSnippetStore::save() {
-    // Announced also when the write failed: the change lives on in memory.
-    file_.save(QJsonDocument(StoreJson::encodeArray(snippets_)));
+std::optional<QString> VoiceSnippetStore::save(std::vector<VoiceSnippet> before) {
+    std::optional<QString> failure = file_.write(QJsonDocument(StoreJson::encodeArray(snippets_)));
+    // What the file holds is what dictation expands and the page lists.
+    if (failure) {
+        snippets_ = std::move(before);
+        return failure;
+    }
     NotificationCenter::shared().post(Notification::voiceSnippetsDidChange);
+    return std::nullopt;
 }
 
 QString VoiceSnippetStore::normalizedTrigger(const QString& text) {

@@ -40,11 +40,12 @@ public:
     const std::vector<VoiceSnippet>& snippets() const { return snippets_; }
     const QString& storageURL() const { return file_.path(); }
 
+    // Each change answers why it could not be saved, the snippets then being as they were.
     // Replaces any snippet with the same trigger (ignoring case); blank texts change nothing.
-    void add(const QString& trigger, const QString& templateText);
+    std::optional<QString> add(const QString& trigger, const QString& templateText);
     // Keeps the snippet's id; nothing happens for blank texts or an unknown id.
-    void update(const QUuid& id, const QString& trigger, const QString& templateText);
-    void remove(const QUuid& id);
+    std::optional<QString> update(const QUuid& id, const QString& trigger, const QString& templateText);
+    std::optional<QString> remove(const QUuid& id);
 
     // The rendered template of the first snippet whose trigger is the whole utterance
     // (or the utterance after "tavo "), compared in normal form; nothing otherwise.
@@ -63,8 +64,8 @@ public:
                           const QLocale& locale = QLocale());
 
 private:
-    void sortAndSave();
-    void save();
+    std::optional<QString> sortAndSave(std::vector<VoiceSnippet> before);
+    std::optional<QString> save(std::vector<VoiceSnippet> before);
 
     JsonStoreFile file_;
     std::vector<VoiceSnippet> snippets_;

@@ -154,7 +154,10 @@ void CustomDictionaryWindowController::addEntry() {
         setStatus(QStringLiteral("Enter both what the model hears and the exact replacement."));
         return;
     }
-    store_.add(spoken, replacement);
+    if (const std::optional<QString> failure = store_.add(spoken, replacement)) {
+        setStatus(QStringLiteral("Tavo could not save the entry (%1).").arg(*failure));
+        return;
+    }
     spokenField_->clear();
     replacementField_->clear();
     setStatus(QStringLiteral("Saved \u201C%1\u201D \u2192 \u201C%2\u201D.").arg(spoken, replacement));
@@ -176,7 +179,10 @@ void CustomDictionaryWindowController::deleteSelected() {
                                           .arg(entry.spoken, entry.replacement),
                                       QStringLiteral("Delete Entry")))
         return;
-    store_.remove(entry.id);
+    if (const std::optional<QString> failure = store_.remove(entry.id)) {
+        setStatus(QStringLiteral("Tavo could not delete the entry (%1).").arg(*failure));
+        return;
+    }
     setStatus(QStringLiteral("Dictionary entry deleted."));
     reload();
 }

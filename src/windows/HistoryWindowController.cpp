@@ -22,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -286,7 +287,11 @@ void HistoryWindowController::deleteSelected() {
                                                      "this computer."),
                                       QStringLiteral("Delete Transcript")))
         return;
-    store_.remove(id);
+    store_.remove(id, [page = QPointer<HistoryWindowController>(this)](const QString& reason) {
+        if (page)
+            page->statusLabel_->setText(
+                QStringLiteral("Tavo could not delete the transcript from this computer (%1).").arg(reason));
+    });
     showDetail(nullptr);
     updateActionAvailability();
     statusLabel_->setText(QStringLiteral("Transcript deleted from this computer."));
@@ -297,7 +302,11 @@ void HistoryWindowController::clearAll() {
                             QStringLiteral("This permanently deletes Tavo's locally stored transcript text."),
                             QStringLiteral("Clear History")))
         return;
-    store_.clear();
+    store_.clear([page = QPointer<HistoryWindowController>(this)](const QString& reason) {
+        if (page)
+            page->statusLabel_->setText(
+                QStringLiteral("Tavo could not clear the transcription history (%1).").arg(reason));
+    });
     showDetail(nullptr);
     updateActionAvailability();
     statusLabel_->setText(QStringLiteral("Local transcription history cleared."));

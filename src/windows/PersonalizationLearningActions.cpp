@@ -147,7 +147,10 @@ void PersonalizationWindowController::rejectSuggestion() {
         return;
     }
     const QString heard = it->heard;
-    stores_.corrections.removeSuggestion(it->id);
+    if (const std::optional<QString> failure = stores_.corrections.removeSuggestion(it->id)) {
+        setStatus(learning, QStringLiteral("Tavo could not remove the suggestion (%1).").arg(*failure));
+        return;
+    }
     setStatus(learning, QStringLiteral("Removed suggestion for ") + quoted(heard) + QLatin1Char('.'));
 }
 
@@ -165,7 +168,10 @@ void PersonalizationWindowController::removeCorrection() {
                                           QStringLiteral(" with ") + quoted(rule.replacement) + QLatin1Char('.'),
                                       QStringLiteral("Forget Rule")))
         return;
-    stores_.corrections.removeCorrection(rule.id);
+    if (const std::optional<QString> failure = stores_.corrections.removeCorrection(rule.id)) {
+        setStatus(learning, QStringLiteral("Tavo could not forget the rule (%1).").arg(*failure));
+        return;
+    }
     setStatus(learning, QStringLiteral("Approved rule forgotten."));
 }
 
@@ -198,7 +204,10 @@ void PersonalizationWindowController::removeVocabularyTerm() {
                                           QStringLiteral(" as approved local vocabulary."),
                                       QStringLiteral("Remove Term")))
         return;
-    stores_.vocabulary.remove(term.id);
+    if (const std::optional<QString> failure = stores_.vocabulary.remove(term.id)) {
+        setStatus(vocabulary, QStringLiteral("Tavo could not remove %1 (%2).").arg(quoted(term.value), *failure));
+        return;
+    }
     setStatus(vocabulary, QStringLiteral("Removed ") + quoted(term.value) + QStringLiteral(" from local vocabulary."));
 }
 

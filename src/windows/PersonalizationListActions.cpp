@@ -69,10 +69,13 @@ void PersonalizationWindowController::saveSnippet() {
         updateActionAvailability();
         return;
     }
-    if (isNew)
-        stores_.snippets.add(trigger, templateText);
-    else
-        stores_.snippets.update(*editingSnippet_, trigger, templateText);
+    const std::optional<QString> failure = isNew ? stores_.snippets.add(trigger, templateText)
+                                                 : stores_.snippets.update(*editingSnippet_, trigger, templateText);
+    if (failure) {
+        // The user's text stays in the editor to try again.
+        setStatus(snippets, QStringLiteral("Tavo could not save the voice snippet (%1).").arg(*failure));
+        return;
+    }
     resetSnippetEditor();
     setStatus(snippets, (isNew ? QStringLiteral("Saved the ") : QStringLiteral("Updated the ")) + quoted(trigger) +
                             QStringLiteral(" voice snippet."));
@@ -91,7 +94,10 @@ void PersonalizationWindowController::removeSnippet() {
                 QStringLiteral(" trigger and its saved text will be deleted from this computer."),
             QStringLiteral("Remove Snippet")))
         return;
-    stores_.snippets.remove(snippet.id);
+    if (const std::optional<QString> failure = stores_.snippets.remove(snippet.id)) {
+        setStatus(snippets, QStringLiteral("Tavo could not remove the voice snippet (%1).").arg(*failure));
+        return;
+    }
     if (editingSnippet_ == snippet.id) resetSnippetEditor();
     setStatus(snippets, QStringLiteral("Removed the ") + quoted(snippet.trigger) + QStringLiteral(" voice snippet."));
     updateActionAvailability();
@@ -165,7 +171,10 @@ void PersonalizationWindowController::removeConfidenceReview() {
             QStringLiteral("This removes the saved comparison from Tavo\u2019s local review queue."),
             QStringLiteral("Dismiss Review")))
         return;
-    stores_.reviews.remove(id);
+    if (const std::optional<QString> failure = stores_.reviews.remove(id)) {
+        setStatus(confidence, QStringLiteral("Tavo could not dismiss the review (%1).").arg(*failure));
+        return;
+    }
     setStatus(confidence, QStringLiteral("Confidence review dismissed."));
 }
 
@@ -175,7 +184,10 @@ void PersonalizationWindowController::clearConfidenceReviews() {
                                       QStringLiteral("This permanently removes every saved local model comparison."),
                                       QStringLiteral("Clear All Reviews")))
         return;
-    stores_.reviews.clear();
+    if (const std::optional<QString> failure = stores_.reviews.clear()) {
+        setStatus(confidence, QStringLiteral("Tavo could not clear the confidence reviews (%1).").arg(*failure));
+        return;
+    }
     setStatus(confidence, QStringLiteral("All confidence reviews cleared."));
 }
 

@@ -240,6 +240,28 @@ TEST_F(FileTranscriptionPageTest, CopyAndExportUseTheEditedTextAndTheSourceName)
         << status().toStdString();
 }
 
+TEST_F(FileTranscriptionPageTest, ExportOntoAFullDiskFailsAndLeavesTheExistingFileAsItWas) {
+    test::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    const QString existing = disk.path() + QStringLiteral("/notes.txt");
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Notes from before.\n");
+    }
+    disk.fill();
+    page.startTranscription(QStringLiteral("/tmp/Launch Interview.m4a"));
+    answer(0, Page::Transcription{QStringLiteral("What was said."), 0});
+    savePath = existing;
+    page.exportFormatPopup()->setCurrentIndex(0);
+    page.exportText();
+    ASSERT_TRUE(test::waitUntil([&] { return status().startsWith(QStringLiteral("Could not export: ")); }))
+        << status().toStdString();
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("Notes from before.\n"));
+}
+
 TEST_F(FileTranscriptionPageTest, PreviewShowsASampleAsFinished) {
     page.showPreview(QStringLiteral("Maya welcomed Jonas."), QStringLiteral("/tmp/Launch Interview.m4a"));
     EXPECT_EQ(status(), QStringLiteral("Finished Launch Interview.m4a • preview"));

@@ -486,6 +486,27 @@ TEST_F(MeetingPageTest, ExportProposesASafeNameAndWritesTheChosenFormat) {
         << status().toStdString();
 }
 
+TEST_F(MeetingPageTest, ExportOntoAFullDiskFailsAndLeavesTheExistingFileAsItWas) {
+    test::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    const QString existing = disk.path() + QStringLiteral("/keep.md");
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("The notes of last week.\n");
+    }
+    disk.fill();
+    page->showPreview(transcriptOf(2));
+    page->formatPopup()->setCurrentIndex(0);
+    savePath = existing;
+    page->exportTranscript();
+    ASSERT_TRUE(test::waitUntil([&] { return status().startsWith(QStringLiteral("Export failed: ")); }))
+        << status().toStdString();
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("The notes of last week.\n"));
+}
+
 TEST_F(MeetingPageTest, ActionsWithoutATranscriptSaySoAndTheEditorHandsBackItsCopy) {
     page->copyTranscript();
     EXPECT_EQ(status(), QStringLiteral("Record and transcribe a meeting before copying."));

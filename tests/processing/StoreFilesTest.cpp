@@ -28,16 +28,20 @@ struct StoreKind {
     std::function<std::size_t(const QString&)> count;
     // Opens a store on the file and makes one change.
     std::function<void(const QString&)> change;
+    // A file of the store that holds nothing.
+    QByteArray emptyFile = "[]";
 };
 
 const std::vector<StoreKind>& storeKinds() {
     static const std::vector<StoreKind> kinds{
         {"dictionary.json", CustomDictionaryStore::defaultFileURL,
          [](const QString& p) { return CustomDictionaryStore(p).entries().size(); },
-         [](const QString& p) { CustomDictionaryStore(p).add(QStringLiteral("kiwi"), QStringLiteral("Kiwi")); }},
+         [](const QString& p) { (void)CustomDictionaryStore(p).add(QStringLiteral("kiwi"), QStringLiteral("Kiwi")); }},
         {"snippets.json", VoiceSnippetStore::defaultFileURL,
          [](const QString& p) { return VoiceSnippetStore(p).snippets().size(); },
-         [](const QString& p) { VoiceSnippetStore(p).add(QStringLiteral("sign off"), QStringLiteral("Best, Ana")); }},
+         [](const QString& p) {
+             (void)VoiceSnippetStore(p).add(QStringLiteral("sign off"), QStringLiteral("Best, Ana"));
+         }},
         {"learning.json", CorrectionMemoryStore::defaultFileURL,
          [](const QString& p) {
              CorrectionMemoryStore store(p);
@@ -45,7 +49,8 @@ const std::vector<StoreKind>& storeKinds() {
          },
          [](const QString& p) {
              CorrectionMemoryStore(p).suggest(QStringLiteral("teh"), QStringLiteral("the"), std::nullopt);
-         }},
+         },
+         R"({"corrections":[],"suggestions":[]})"},
         {"context-vocabulary.json", ContextVocabularyStore::defaultFileURL,
          [](const QString& p) { return ContextVocabularyStore(p).terms().size(); },
          [](const QString& p) {
@@ -62,7 +67,8 @@ const std::vector<StoreKind>& storeKinds() {
          [](const QString& p) { return static_cast<std::size_t>(FootprintsStore(p).days().size()); },
          [](const QString& p) {
              FootprintsStore(p, [] { return true; }).record(QStringLiteral("two words"), 1, false);
-         }},
+         },
+         "{}"},
     };
     return kinds;
 }
@@ -91,7 +97,7 @@ TEST_F(StoreFilesTest, ChangesAreSavedWholeCompactAndPrivate) {
     EXPECT_EQ(filesInFolder().size(), storeKinds().size());
 }
 
-TEST_F(StoreFilesTest, FileThatCannotBeDecodedSurvivesTheNextSave) {
+TEST_F(StoreFilesTest, FileThatCannotBeDecodedIsKeptAsideAndToldWhenTheStoreOpens) {
     const char* corruptContents[] = {
         "{ not json",
         "",
@@ -112,21 +118,92 @@ TEST_F(StoreFilesTest, FileThatCannotBeDecodedSurvivesTheNextSave) {
             const QString file = dir + QLatin1Char('/') + QString::fromLatin1(kind.fileName);
             ASSERT_TRUE(StoreFile::writeAtomically(file, corrupt));
             EXPECT_EQ(kind.count(file), 0u) << kind.fileName << ": " << corrupt;
-            // Only reading leaves the file alone.
-            EXPECT_EQ(test::fileContents(file), QByteArray(corrupt));
-            kind.change(file);
-            EXPECT_EQ(kind.count(file), 1u) << kind.fileName << ": " << corrupt;
+            // Opening the store is enough: the user hears at once, not when they next change it.
             const QStringList aside =
                 QDir(dir).entryList({QString::fromLatin1(kind.fileName) + QStringLiteral(".corrupt-*")}, QDir::Files);
             ASSERT_EQ(aside.size(), 1) << kind.fileName << ": " << corrupt;
             EXPECT_EQ(test::fileContents(dir + QLatin1Char('/') + aside.first()), QByteArray(corrupt));
-            // The user hears about it once, not only the log.
-            ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, std::chrono::seconds(2)));
+            ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, std::chrono::seconds(2)))
+                << kind.fileName << ": " << corrupt;
+            kind.change(file);
+            EXPECT_EQ(kind.count(file), 1u) << kind.fileName << ": " << corrupt;
+            // Once, and the kept file is not replaced by the next save.
             test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
-            ASSERT_EQ(notices.size(), 1);
+            ASSERT_EQ(notices.size(), 1) << kind.fileName << ": " << corrupt;
             EXPECT_TRUE(notices.first().contains(aside.first())) << notices.first().toStdString();
+            EXPECT_EQ(QDir(dir).entryList({QString::fromLatin1(kind.fileName) + QStringLiteral(".corrupt-*")}), aside);
         }
     }
+}
+
+TEST_F(StoreFilesTest, ASaveThatCannotBeWrittenIsToldOnceAndLeavesTheFileAsItWas) {
+    enum class Trouble { full, readOnly };
+    QStringList notices;
+    QObject observer;
+    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
+                     [&](const QString& text) { notices << text; });
+    for (const Trouble trouble : {Trouble::full, Trouble::readOnly}) {
+        for (const StoreKind& kind : storeKinds()) {
+            const char* what = trouble == Trouble::full ? "full disk" : "read-only folder";
+            test::SmallDisk disk;
+            if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+            const QString file = disk.path() + QLatin1Char('/') + QString::fromLatin1(kind.fileName);
+            ASSERT_TRUE(StoreFile::writeAtomically(file, kind.emptyFile));
+            ASSERT_EQ(kind.count(file), 0u) << kind.fileName;
+            if (trouble == Trouble::full)
+                disk.fill();
+            else
+                ASSERT_TRUE(disk.makeReadOnly());
+            test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
+            notices.clear();
+            kind.change(file);
+            EXPECT_EQ(test::fileContents(file), kind.emptyFile) << kind.fileName << " on a " << what;
+            // The dictionary and the snippets change only from their pages, which say why instead.
+            if (QByteArrayView(kind.fileName) == "dictionary.json" ||
+                QByteArrayView(kind.fileName) == "snippets.json") {
+                test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
+                EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
+                continue;
+            }
+            ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, std::chrono::seconds(2)))
+                << kind.fileName << " on a " << what;
+            test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
+            EXPECT_EQ(notices.size(), 1) << kind.fileName << " on a " << what;
+            EXPECT_TRUE(notices.first().startsWith(QStringLiteral("Tavo could not save ") +
+                                                   QString::fromLatin1(kind.fileName) + QStringLiteral(" (")))
+                << notices.first().toStdString();
+        }
+    }
+}
+
+TEST_F(StoreFilesTest, AStoreThatKeepsFailingToSaveIsToldOnce) {
+    test::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    ASSERT_TRUE(disk.makeReadOnly());
+    QStringList notices;
+    QObject observer;
+    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
+                     [&](const QString& text) { notices << text; });
+    {
+        CorrectionMemoryStore learning(disk.path() + QStringLiteral("/learning.json"));
+        TranscriptionHistoryStore history(disk.path() + QStringLiteral("/history.json"));
+        const std::pair<QString, QString> pairs[] = {{QStringLiteral("teh"), QStringLiteral("the")},
+                                                     {QStringLiteral("recieve"), QStringLiteral("receive")},
+                                                     {QStringLiteral("adress"), QStringLiteral("address")}};
+        for (const auto& [heard, meant] : pairs) {
+            learning.suggest(heard, meant, std::nullopt);
+            TranscriptionRecord record;
+            record.text = meant;
+            history.add(record);
+        }
+        history.waitForPendingWrites();
+        // Nothing was saved, but this launch still has what was said.
+        EXPECT_EQ(learning.suggestions().size(), 3u);
+        EXPECT_EQ(history.records().size(), 3u);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return notices.size() >= 2; }, std::chrono::seconds(2)));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_EQ(notices.size(), 2) << notices.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(StoreFilesTest, RecordsUseCanonicalIdentifiersAndReferenceDates) {

@@ -15,6 +15,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace tavo::test {
@@ -179,6 +184,43 @@ bool hasXServer() {
 bool hasPulseServer() {
     const char* server = std::getenv("PULSE_SERVER");
     return server && *server;
+}
+
+} // namespace tavo::test
+
+namespace tavo::test {
+
+SmallDisk::SmallDisk(int kibibytes, const QString& at)
+    : path_(at.isEmpty() ? makeScratchDir(QStringLiteral("small-disk")) : at) {
+    const QByteArray options =
+        QByteArrayLiteral("size=") + QByteArray::number(kibibytes) + QByteArrayLiteral("k,mode=0755");
+    if (::mount("tavo-test", QFile::encodeName(path_).constData(), "tmpfs", 0, options.constData()) == 0)
+        mounted_ = true;
+    else
+        whyNot_ = QStringLiteral("this machine does not let the test mount a small disk (%1)")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+SmallDisk::~SmallDisk() {
+    if (mounted_) ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+}
+
+void SmallDisk::fill() {
+    const int fd =
+        ::open(QFile::encodeName(path_ + QStringLiteral("/filler")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0) return;
+    const QByteArray chunk(4096, 'x');
+    // Page by page, then byte by byte for what is left of the last page.
+    while (::write(fd, chunk.constData(), static_cast<size_t>(chunk.size())) > 0) {
+    }
+    while (::write(fd, chunk.constData(), 1) > 0) {
+    }
+    ::close(fd);
+}
+
+bool SmallDisk::makeReadOnly() {
+    return mounted_ &&
+           ::mount("tavo-test", QFile::encodeName(path_).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 } // namespace tavo::test

@@ -83,3 +83,30 @@ bool hasPulseServer();
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace tavo::test {
+
+// A real small disk: a tmpfs of `kibibytes` mounted on a fresh scratch folder, or over the folder
+// `at` (hiding what it holds until the disk goes), unmounted when it goes. Needs the right to mount,
+// which root has here and in CI. fill() takes every free byte; makeReadOnly() mounts it again
+// read-only. Tests skip visibly when mounted() is false.
+class SmallDisk {
+public:
+    explicit SmallDisk(int kibibytes = 256, const QString& at = {});
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const QString& path() const { return path_; }
+    QString whyNot() const { return whyNot_; }
+    void fill();
+    bool makeReadOnly();
+
+private:
+    QString path_;
+    QString whyNot_;
+    bool mounted_ = false;
+};
+
+} // namespace tavo::test

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
@@ -189,6 +190,46 @@ TEST_F(DictionaryPageTest, PageCarriesItsNamesAndLendsItsContentOnce) {
     page.reload();
     EXPECT_EQ(page.countLabel()->text(), QStringLiteral("1 custom entry"));
     view->setParent(page.window()); // adopted, as the workbench would
+}
+
+TEST(DictionaryPageStorageTest, AChangeThatCannotBeSavedIsUndoneAndSaysWhy) {
+    for (const bool full : {true, false}) {
+        const char* what = full ? "full disk" : "read-only folder";
+        test::SmallDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        const QString file = disk.path() + QStringLiteral("/dictionary.json");
+        EXPECT_EQ(CustomDictionaryStore(file).add(QStringLiteral("kiwi"), QStringLiteral("Kiwi")), std::nullopt);
+        QFile seeded(file);
+        ASSERT_TRUE(seeded.open(QIODevice::ReadOnly));
+        const QByteArray saved = seeded.readAll();
+        seeded.close();
+        if (full)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.makeReadOnly());
+        CustomDictionaryStore store(file);
+        CustomDictionaryWindowController page(store);
+        page.reload();
+
+        page.spokenField()->setText(QStringLiteral("mango"));
+        page.replacementField()->setText(QStringLiteral("Mango"));
+        page.addEntry();
+        EXPECT_TRUE(page.statusLabel()->text().startsWith(QStringLiteral("Tavo could not save the entry (")))
+            << what << ": " << page.statusLabel()->text().toStdString();
+        EXPECT_EQ(store.entries().size(), 1u) << what;
+        EXPECT_EQ(page.spokenField()->text(), QStringLiteral("mango")) << "kept to try again";
+
+        page.tableView()->selectRow(0);
+        test::ScriptedConfirmation confirmation(true);
+        page.deleteSelected();
+        EXPECT_TRUE(page.statusLabel()->text().startsWith(QStringLiteral("Tavo could not delete the entry (")))
+            << what << ": " << page.statusLabel()->text().toStdString();
+        EXPECT_EQ(store.entries().size(), 1u) << what;
+        EXPECT_EQ(page.countLabel()->text(), QStringLiteral("1 custom entry")) << what;
+        EXPECT_EQ(page.tableView()->model()->rowCount(), 1) << what;
+        ASSERT_TRUE(seeded.open(QIODevice::ReadOnly));
+        EXPECT_EQ(seeded.readAll(), saved) << what;
+    }
 }
 
 } // namespace

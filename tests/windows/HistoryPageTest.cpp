@@ -1,5 +1,6 @@
 #include "PageTestSupport.h"
 
+#include "core/NotificationCenter.h"
 #include "processing/TranscriptionHistoryStore.h"
 #include "support/TestSupport.h"
 #include "ui/TavoActionButton.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
@@ -228,6 +230,64 @@ TEST_F(HistoryPageTest, ClearAsksFirstAndEmptiesTheList) {
     EXPECT_FALSE(page.clearButton()->isEnabled());
     EXPECT_FALSE(page.detailEmptyState()->isHidden());
     EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Local transcription history cleared."));
+}
+
+TEST(HistoryPageStorageTest, ADeletionThatCannotBeSavedKeepsTheRowsAndSaysWhy) {
+    struct Case {
+        bool full;     // else the folder is read-only
+        bool clearAll; // else the chosen record is deleted
+        const char* status;
+    };
+    const Case cases[] = {
+        {true, false, "Tavo could not delete the transcript from this computer ("},
+        {false, false, "Tavo could not delete the transcript from this computer ("},
+        {true, true, "Tavo could not clear the transcription history ("},
+        {false, true, "Tavo could not clear the transcription history ("},
+    };
+    for (const Case& c : cases) {
+        test::SmallDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        const QString file = disk.path() + QStringLiteral("/history.json");
+        {
+            TranscriptionHistoryStore seed(file);
+            seed.add(record(QStringLiteral("older")));
+            seed.add(record(QStringLiteral("newer")));
+        }
+        const QByteArray saved = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        if (c.full)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.makeReadOnly());
+        QStringList notices;
+        QObject observer;
+        QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
+                         [&](const QString& text) { notices << text; });
+        TranscriptionHistoryStore store(file);
+        HistoryWindowController page(store);
+        ASSERT_EQ(store.records().size(), 2u);
+        test::ScriptedConfirmation confirmation(true);
+        if (c.clearAll) {
+            page.clearAll();
+        } else {
+            page.tableView()->selectRow(1);
+            page.deleteSelected();
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return page.statusLabel()->text().startsWith(QString::fromUtf8(c.status)); }))
+            << page.statusLabel()->text().toStdString();
+        EXPECT_TRUE(page.statusLabel()->text().endsWith(QStringLiteral(").")));
+        EXPECT_EQ(store.records().size(), 2u);
+        EXPECT_EQ(page.countLabel()->text(), QStringLiteral("2 transcriptions"));
+        EXPECT_EQ(page.tableView()->model()->rowCount(), 2);
+        EXPECT_EQ(store.records()[0].text, QStringLiteral("newer"));
+        QFile kept(file);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), saved);
+        // Told where the user acted, not a second time from afar.
+        EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(HistoryPageTest, PageCarriesItsNamesAndTableSettings) {

@@ -18,6 +18,8 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -495,6 +497,146 @@ TEST_F(StudioTest, ReviewsAreCopiedAndDismissedByTheOneChosen) {
     const auto asked = confirmation.questions().size();
     studio->clearConfidenceReviews(); // nothing stored: nothing asked
     EXPECT_EQ(confirmation.questions().size(), asked);
+}
+
+TEST_F(StudioTest, ASnippetChangeThatCannotBeSavedIsUndoneAndSaysWhy) {
+    for (const bool full : {true, false}) {
+        const char* what = full ? "full disk" : "read-only folder";
+        test::SmallDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        const QString file = disk.path() + QStringLiteral("/snippets.json");
+        EXPECT_EQ(VoiceSnippetStore(file).add(QStringLiteral("sign off"), QStringLiteral("Best, Ana")), std::nullopt);
+        QFile seeded(file);
+        ASSERT_TRUE(seeded.open(QIODevice::ReadOnly));
+        const QByteArray saved = seeded.readAll();
+        seeded.close();
+        if (full)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.makeReadOnly());
+        VoiceSnippetStore stored(file);
+        Studio page(Studio::Stores{corrections, vocabulary, stored, privateApps, reviews}, imports.importers());
+        page.reloadAll();
+
+        page.snippetTriggerField()->setText(QStringLiteral("my link"));
+        page.snippetTemplateField()->setText(QStringLiteral("https://example.org/meet"));
+        page.saveSnippet();
+        EXPECT_TRUE(page.statusLabel(Studio::snippets)
+                        ->text()
+                        .startsWith(QStringLiteral("Tavo could not save the voice snippet (")))
+            << what << ": " << page.statusLabel(Studio::snippets)->text().toStdString();
+        EXPECT_EQ(stored.snippets().size(), 1u) << what;
+        EXPECT_EQ(page.snippetTriggerField()->text(), QStringLiteral("my link")) << "kept to try again";
+
+        QTableView* list = page.table(QStringLiteral("tavo.personalization.snippets"));
+        list->selectRow(0);
+        test::ScriptedConfirmation confirmation(true);
+        page.removeSnippet();
+        EXPECT_TRUE(page.statusLabel(Studio::snippets)
+                        ->text()
+                        .startsWith(QStringLiteral("Tavo could not remove the voice snippet (")))
+            << what << ": " << page.statusLabel(Studio::snippets)->text().toStdString();
+        EXPECT_EQ(stored.snippets().size(), 1u) << what;
+        EXPECT_EQ(list->model()->rowCount(), 1) << what;
+        ASSERT_TRUE(seeded.open(QIODevice::ReadOnly));
+        EXPECT_EQ(seeded.readAll(), saved) << what;
+    }
+}
+
+TEST_F(StudioTest, ReviewsThatCannotBeDismissedOrClearedStayAndThePageSaysWhy) {
+    reviews.insert(review(QStringLiteral("meet at noon"), QStringLiteral("meet at new")));
+    const QString file = ConfidenceReviewStore::defaultFileURL();
+    const auto contents = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray saved = contents();
+    ASSERT_FALSE(saved.isEmpty());
+    for (const bool full : {true, false}) {
+        const char* what = full ? "full disk" : "read-only folder";
+        test::SmallDisk disk(256, QFileInfo(file).absolutePath());
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(saved) == saved.size());
+        }
+        if (full)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.makeReadOnly());
+        studio->reloadAll();
+        selectRow("confidence", 0);
+        test::ScriptedConfirmation confirmation(true);
+        studio->removeConfidenceReview();
+        EXPECT_TRUE(status(Studio::confidence).startsWith(QStringLiteral("Tavo could not dismiss the review (")))
+            << what << ": " << status(Studio::confidence).toStdString();
+        EXPECT_EQ(reviews.reviews().size(), 1u) << what;
+        studio->clearConfidenceReviews();
+        EXPECT_TRUE(
+            status(Studio::confidence).startsWith(QStringLiteral("Tavo could not clear the confidence reviews (")))
+            << what << ": " << status(Studio::confidence).toStdString();
+        EXPECT_EQ(reviews.reviews().size(), 1u) << what;
+        EXPECT_EQ(table("confidence")->model()->rowCount(), 1) << what;
+        EXPECT_EQ(contents(), saved) << what;
+    }
+}
+
+TEST_F(StudioTest, LearningAndVocabularyRemovalsThatCannotBeSavedStayAndThePageSaysWhy) {
+    for (const bool full : {true, false}) {
+        const char* what = full ? "full disk" : "read-only folder";
+        test::SmallDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        const QString learningFile = disk.path() + QStringLiteral("/learning.json");
+        const QString vocabularyFile = disk.path() + QStringLiteral("/context-vocabulary.json");
+        {
+            CorrectionMemoryStore seed(learningFile);
+            seed.suggest(QStringLiteral("post gres"), QStringLiteral("PostgreSQL"), std::nullopt);
+            seed.approve(seed.suggestions()[0], false);
+            seed.suggest(QStringLiteral("cube ernetes"), QStringLiteral("Kubernetes"), std::nullopt);
+            ContextVocabularyStore(vocabularyFile)
+                .add({QStringLiteral("Okonkwo")}, ContextTermSource::manual, std::nullopt);
+        }
+        const auto contents = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray learningSaved = contents(learningFile);
+        const QByteArray vocabularySaved = contents(vocabularyFile);
+        if (full)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.makeReadOnly());
+        CorrectionMemoryStore learned(learningFile);
+        ContextVocabularyStore terms(vocabularyFile);
+        Studio page(Studio::Stores{learned, terms, snippets, privateApps, reviews}, imports.importers());
+        page.reloadAll();
+        test::ScriptedConfirmation confirmation(true);
+        const auto status = [&](int which) { return page.statusLabel(which)->text(); };
+
+        page.table(QStringLiteral("tavo.personalization.suggestions"))->selectRow(0);
+        page.rejectSuggestion();
+        EXPECT_TRUE(status(Studio::learning).startsWith(QStringLiteral("Tavo could not remove the suggestion (")))
+            << what << ": " << status(Studio::learning).toStdString();
+        EXPECT_EQ(learned.suggestions().size(), 1u) << what;
+
+        page.table(QStringLiteral("tavo.personalization.corrections"))->selectRow(0);
+        page.removeCorrection();
+        EXPECT_TRUE(status(Studio::learning).startsWith(QStringLiteral("Tavo could not forget the rule (")))
+            << what << ": " << status(Studio::learning).toStdString();
+        EXPECT_EQ(learned.corrections().size(), 1u) << what;
+        EXPECT_EQ(page.table(QStringLiteral("tavo.personalization.corrections"))->model()->rowCount(), 1) << what;
+
+        page.table(QStringLiteral("tavo.personalization.vocabulary"))->selectRow(0);
+        page.removeVocabularyTerm();
+        EXPECT_TRUE(
+            status(Studio::vocabulary).startsWith(QStringLiteral("Tavo could not remove \u201COkonkwo\u201D (")))
+            << what << ": " << status(Studio::vocabulary).toStdString();
+        EXPECT_EQ(terms.terms().size(), 1u) << what;
+        EXPECT_EQ(page.table(QStringLiteral("tavo.personalization.vocabulary"))->model()->rowCount(), 1) << what;
+
+        EXPECT_EQ(contents(learningFile), learningSaved) << what;
+        EXPECT_EQ(contents(vocabularyFile), vocabularySaved) << what;
+    }
 }
 
 } // namespace

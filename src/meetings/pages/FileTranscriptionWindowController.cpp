@@ -1,6 +1,7 @@
 #include "meetings/pages/FileTranscriptionWindowController.h"
 
 #include "core/MainThread.h"
+#include "core/SaveFiles.h"
 #include "core/SerialQueue.h"
 #include "core/Settings.h"
 #include "core/TranscriptionModel.h"
@@ -24,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -288,9 +288,7 @@ void FileTranscriptionWindowController::exportText() {
         std::optional<QString> error;
         try {
             const QByteArray bytes = FileTranscriptDocument::data(format, text, sourceName);
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-                throw TavoError(file.errorString());
+            if (const std::optional<QString> failure = SaveFiles::writeWhole(path, bytes)) throw TavoError(*failure);
         } catch (const TavoError& failure) {
             error = failure.message();
         }

@@ -1,6 +1,7 @@
 #include "meetings/pages/MeetingWindowController.h"
 
 #include "core/MainThread.h"
+#include "core/SaveFiles.h"
 #include "core/SerialQueue.h"
 #include "core/Settings.h"
 #include "meetings/MeetingAudioArchiver.h"
@@ -31,7 +32,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -576,10 +576,7 @@ void MeetingWindowController::exportTranscript() {
     // The brief of an hour's meeting takes a while to build, and the disk may be slow.
     exportWrites_->async([this, transcript = *transcript_, index, path = *path] {
         const QByteArray bytes = MeetingExport::contentForMenuIndex(transcript, index).toUtf8();
-        QSaveFile file(path);
-        std::optional<QString> error;
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            error = file.errorString();
+        const std::optional<QString> error = SaveFiles::writeWhole(path, bytes);
         postToMain(this, [this, path, error] { exportWritten(path, error); });
     });
 }
