@@ -250,14 +250,17 @@ TEST_F(MeetingPageTest, TheArchiveIsWrittenOffTheMainThreadFromTheSharedTracks) 
     answer(transcriptOf(2));
     EXPECT_EQ(status(), complete + note);
 
-    // A transcript that is ready before the files are gets the note once they are.
+    // A transcript that is ready before the files are gets the note once they are (and one
+    // segment is counted as one).
+    const QString completeOne = QStringLiteral("Complete — local brief and 1 transcript segment are ready. Identify "
+                                               "speakers before exporting.");
     allowWrites(false);
     start();
     stop();
-    answer(transcriptOf(2));
-    EXPECT_EQ(status(), complete);
+    answer(transcriptOf(1));
+    EXPECT_EQ(status(), completeOne);
     allowWrites(true);
-    ASSERT_TRUE(test::waitUntil([&] { return status() == complete + note; })) << status().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return status() == completeOne + note; })) << status().toStdString();
 }
 
 TEST_F(MeetingPageTest, BlankTitlesNoSegmentsArchiveFailuresAndTheSettingOff) {
