@@ -319,7 +319,7 @@ VoiceStudioWindowController& AppDelegate::voiceStudio() {
 
 void AppDelegate::showActivity() {
     if (!workbench_) return;
-    workbench_->setActivity(meetingCapturing_  ? WorkbenchActivity::meeting
+    workbench_->setActivity(meetingCapturing_ ? WorkbenchActivity::meeting
                             : voiceRecording_ ? WorkbenchActivity::voiceRecording
                                               : WorkbenchActivity::none);
 }

@@ -261,9 +261,8 @@ QRect HUDPanel::placement(QSize size) const {
     // beside it that finish the dictation stay in sight. Another application's layout is not known.
     const QWidget* focused = QApplication::focusWidget();
     if (focused && focused->isActiveWindow() && !focused->isWindow()) {
-        const QWidget* group = focused->parentWidget() && !focused->parentWidget()->isWindow()
-                                   ? focused->parentWidget()
-                                   : focused;
+        const QWidget* group =
+            focused->parentWidget() && !focused->parentWidget()->isWindow() ? focused->parentWidget() : focused;
         request.keepClear = coordinates.toPlacement(QRectF(QRect(group->mapToGlobal(QPoint(0, 0)), group->size())));
     }
 

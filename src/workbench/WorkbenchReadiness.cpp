@@ -8,7 +8,8 @@ WorkbenchReadiness WorkbenchReadiness::of(DictationState state, const std::optio
                                           WorkbenchActivity activity) {
     namespace P = TavoPalette;
     const bool dictating = state == DictationState::recording || state == DictationState::transcribing;
-    if (!dictating && activity == WorkbenchActivity::meeting) return {QStringLiteral("● Meeting in progress"), P::accentText()};
+    if (!dictating && activity == WorkbenchActivity::meeting)
+        return {QStringLiteral("● Meeting in progress"), P::accentText()};
     if (!dictating && activity == WorkbenchActivity::voiceRecording)
         return {QStringLiteral("● Recording voice"), P::accentText()};
     switch (state) {

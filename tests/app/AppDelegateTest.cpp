@@ -842,8 +842,8 @@ TEST_F(AppDelegateTest, ThePracticeStoppedWithItsButtonLandsInTheFieldAndOnlyThe
     TavoCheckupWindowController& checkup = delegate->checkup();
     QWidget* window = delegate->workbench().window();
     // Tavo's own window is in front while the practice records.
-    target->front = test::FakeDesktop::window(qint32(QCoreApplication::applicationPid()), 0x3c00001,
-                                              QStringLiteral("Tavo"));
+    target->front =
+        test::FakeDesktop::window(qint32(QCoreApplication::applicationPid()), 0x3c00001, QStringLiteral("Tavo"));
     const Case* current = nullptr;
     target->whenInserting = [&] {
         if (!current->pasteArrives) return;
@@ -862,7 +862,8 @@ TEST_F(AppDelegateTest, ThePracticeStoppedWithItsButtonLandsInTheFieldAndOnlyThe
         delegate->perform(StatusMenuCommand::openCheckup);
         ASSERT_TRUE(waitUntil([&] { return delegate->workbench().isShowing(GuidedWorkbenchSection::settings, 4); }));
         TavoActionButton* button = checkup.practiceButton();
-        ASSERT_TRUE(waitUntil([&] { return button->isEnabled() && button->title() == QStringLiteral("Try Dictation"); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return button->isEnabled() && button->title() == QStringLiteral("Try Dictation"); }));
 
         QTest::mouseClick(button, Qt::LeftButton);
         feed(8000);
@@ -878,7 +879,8 @@ TEST_F(AppDelegateTest, ThePracticeStoppedWithItsButtonLandsInTheFieldAndOnlyThe
             return button->isEnabled() && button->title() == QStringLiteral("Try Dictation") &&
                    row->text() != QStringLiteral("In progress");
         }));
-        EXPECT_EQ(checkup.practiceText()->toPlainText().contains(QStringLiteral("Hello there")), c.pasteArrives);
+        EXPECT_EQ(checkup.practiceText()->toPlainText().contains(target->inserted.back().text.trimmed()),
+                  c.pasteArrives);
         EXPECT_EQ(UserDefaults::standard().boolValue(SettingsKey::checkupFirstDictationCompleted), c.completed);
         EXPECT_EQ(row->text(), c.completed ? QStringLiteral("Completed") : QStringLiteral("Try it once"));
     }
@@ -915,7 +917,8 @@ TEST_F(AppDelegateTest, TheReadinessLineNamesAMeetingOrVoiceRecordingWhileItRuns
 TEST_F(AppDelegateTest, AMeetingBeingTranscribedIsNotListedAsWaiting) {
     launchSettled();
     makeReady();
-    QWidget* waiting = delegate->meetingPage().contentView()->findChild<QWidget*>(QStringLiteral("tavo.meeting.pending"));
+    QWidget* waiting =
+        delegate->meetingPage().contentView()->findChild<QWidget*>(QStringLiteral("tavo.meeting.pending"));
     ASSERT_NE(waiting, nullptr);
     struct Case {
         const char* name;
@@ -927,10 +930,9 @@ TEST_F(AppDelegateTest, AMeetingBeingTranscribedIsNotListedAsWaiting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool done = false;
-        delegate->controller().transcribeMeeting(std::make_shared<const std::vector<float>>(16000, c.sample),
-                                                 std::make_shared<const std::vector<float>>(), 1.0,
-                                                 QStringLiteral("Plan"), std::nullopt,
-                                                 [&](MeetingTranscriptionResult) { done = true; });
+        delegate->controller().transcribeMeeting(
+            std::make_shared<const std::vector<float>>(16000, c.sample), std::make_shared<const std::vector<float>>(),
+            1.0, QStringLiteral("Plan"), std::nullopt, [&](MeetingTranscriptionResult) { done = true; });
         EXPECT_TRUE(waiting->isHidden()) << "a transcription under way is listed as waiting";
         ASSERT_TRUE(waitUntil([&] { return done; }));
         EXPECT_EQ(!waiting->isHidden(), c.waitsAfter);
