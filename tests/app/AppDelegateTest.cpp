@@ -23,6 +23,7 @@
 #include "windows/PersonalizationWindowController.h"
 #include "windows/SettingsWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
+#include "workbench/TavoCheckupStatusRow.h"
 #include "workbench/TavoCheckupWindowController.h"
 #include "workbench/WorkbenchWindow.h"
 
@@ -852,7 +853,7 @@ TEST_F(AppDelegateTest, ThePracticeStoppedWithItsButtonLandsInTheFieldAndOnlyThe
             if (QWidget* focused = window->focusWidget()) QTest::keyClick(focused, Qt::Key_V, Qt::ControlModifier);
         });
     };
-    auto* row = window->findChild<TavoLabel*>(QStringLiteral("tavo.checkup.readiness.first-dictation.detail"));
+    TavoLabel* row = checkup.row(TavoCheckupReadiness::Check::firstDictation)->detailLabel();
     ASSERT_NE(row, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -871,7 +872,10 @@ TEST_F(AppDelegateTest, ThePracticeStoppedWithItsButtonLandsInTheFieldAndOnlyThe
         ASSERT_EQ(window->focusWidget(), checkup.practiceText());
         ASSERT_TRUE(waitUntil([&] { return button->title() == QStringLiteral("Stop & Insert"); }));
         QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_EQ(window->focusWidget(), checkup.practiceText()) << "the click took the focus from the field";
+        EXPECT_EQ(window->focusWidget(), checkup.practiceText())
+            << "the click took the focus from the field: "
+            << (window->focusWidget() ? window->focusWidget()->metaObject()->className() : "nothing") << " "
+            << (window->focusWidget() ? window->focusWidget()->objectName().toStdString() : "");
         ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && !target->inserted.empty(); }));
 
         // The practice is over either way: the button offers another try without leaving the page.

@@ -472,7 +472,9 @@ TEST_F(MeetingPageTest, ExportProposesASafeNameAndWritesTheChosenFormat) {
                                  : index == 1 ? shown.plainText()
                                  : index == 2 ? shown.srt()
                                               : shown.vtt();
-        EXPECT_EQ(QString::fromUtf8(written.readAll()), expected);
+        // A text file: its last line ends with a newline too.
+        EXPECT_EQ(QString::fromUtf8(written.readAll()),
+                  expected.endsWith(QLatin1Char('\n')) ? expected : expected + QLatin1Char('\n'));
     }
     page->showPreview(transcriptOf(1, QStringLiteral("***")));
     page->formatPopup()->setCurrentIndex(0);
