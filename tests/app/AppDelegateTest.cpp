@@ -1345,7 +1345,9 @@ TEST_F(AppDelegateTest, AVoiceRecordingStopsWhenItsPageLeavesTheScreenOrTavoQuit
             EXPECT_TRUE(voiceCapture.running);
             record->click();
         }
-        EXPECT_FALSE(voiceCapture.running);
+        // A stop that comes while the sound server is still starting the stream ends it on the
+        // recorder's queue as soon as the start gives up.
+        EXPECT_TRUE(test::waitUntil([&] { return !voiceCapture.running.load(); }));
         EXPECT_FALSE(studio.preventsWorkbenchClose());
         EXPECT_EQ(record->title(), QStringLiteral("Record Again"));
         if (way.comeBack) way.comeBack(workbench);
@@ -1357,7 +1359,7 @@ TEST_F(AppDelegateTest, AVoiceRecordingStopsWhenItsPageLeavesTheScreenOrTavoQuit
     record->click();
     ASSERT_TRUE(test::waitUntil([&] { return voiceCapture.running.load(); })) << "the microphone did not open";
     delegate->applicationWillTerminate();
-    EXPECT_FALSE(voiceCapture.running);
+    EXPECT_TRUE(test::waitUntil([&] { return !voiceCapture.running.load(); }));
     EXPECT_FALSE(studio.preventsWorkbenchClose());
     workbench.window()->hide();
 }
