@@ -219,8 +219,8 @@ void AppDelegate::installControllerCallbacks() {
             Log::error(QStringLiteral("Models"), status.compactTitle() + QStringLiteral(": ") + status.message());
     };
     // The Checkup's practice dictation is the only one that asks to hear about insertions.
-    controller_->onSuccessfulInsertion = [self](const QString&, const AppContextSnapshot& target) {
-        if (self) self->practiceInserted(target);
+    controller_->onSuccessfulInsertion = [self](const QString& text, const AppContextSnapshot& target) {
+        if (self) self->practiceInserted(text, target);
     };
     controller_->onLastDictationActionsChange = [self](bool canUndo, bool canRetry) {
         if (!self) return;
@@ -231,6 +231,8 @@ void AppDelegate::installControllerCallbacks() {
 
 void AppDelegate::render(DictationState state) {
     if (workbench_) workbench_->setDictationState(state);
+    // The practice button follows the dictation itself: a refresh can come while it still transcribes.
+    if (checkup_ && isCheckupVisible()) checkup_->updateDictationState(state);
     if (dictationPage_) renderDictationPage(state);
     if (!menu_) return;
     StatusMenuFacts facts;
@@ -306,10 +308,20 @@ VoiceStudioWindowController& AppDelegate::voiceStudio() {
     // its end never ends a meeting's privacy or lets dictation in while the meeting runs.
     const QPointer<AppDelegate> self(this);
     voiceStudio_->onCaptureStateChange = [self](bool active) {
-        if (self) self->controller_->setCaptureActive(CaptureSource::voiceRecording, active);
+        if (!self) return;
+        self->controller_->setCaptureActive(CaptureSource::voiceRecording, active);
+        self->voiceRecording_ = active;
+        self->showActivity();
     };
     voiceStudio_->isMeetingCapturing = [self] { return self && self->controller_->meetingCapturePrivacy().isActive; };
     return *voiceStudio_;
+}
+
+void AppDelegate::showActivity() {
+    if (!workbench_) return;
+    workbench_->setActivity(meetingCapturing_ ? WorkbenchActivity::meeting
+                            : voiceRecording_ ? WorkbenchActivity::voiceRecording
+                                              : WorkbenchActivity::none);
 }
 
 void AppDelegate::openVoiceStudio() { openWorkbench(WorkbenchDestination::voiceStudio); }

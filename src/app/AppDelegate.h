@@ -180,7 +180,12 @@ private:
     void disarmCheckup();
     // The Checkup's page left the screen: a practice still recording ends.
     void checkupHidden();
-    void practiceInserted(const AppContextSnapshot& target);
+    // A practice dictation was pasted into Tavo's own window; the check completes once `text` is
+    // in the practice field.
+    void practiceInserted(const QString& text, const AppContextSnapshot& target);
+    void practiceLanded(bool inField);
+    // The workbench's readiness line follows a meeting or voice recording that runs.
+    void showActivity();
 
     std::unique_ptr<DesktopServices> desktop_;
     std::unique_ptr<CorrectionLearningObserver> learning_;
@@ -209,9 +214,13 @@ private:
     std::unique_ptr<TavoCheckupWindowController> checkup_;
     bool checkupShortcutArmed_ = false;
     bool checkupPracticeArmed_ = false;
+    // Watches the practice field for a pasted text still on its way; gone when it came or not.
+    std::unique_ptr<QObject> practiceWatch_;
     bool microphoneAuthorizedSeen_ = false;
     bool accessibilityTrustedSeen_ = false;
     bool checkupInputResponding_ = false;
+    bool meetingCapturing_ = false;
+    bool voiceRecording_ = false;
     std::unique_ptr<SupportBundleCommand> supportBundle_;
     std::unique_ptr<MeetingWindowController> meetingPage_;
     std::unique_ptr<FileTranscriptionWindowController> fileTranscriptionPage_;

@@ -80,7 +80,16 @@ void AppDelegate::perform(StatusMenuCommand command) {
 }
 
 MeetingWindowController& AppDelegate::meetingPage() {
-    if (!meetingPage_) meetingPage_ = MeetingPagesWiring::makeMeetingPage(*controller_);
+    if (meetingPage_) return *meetingPage_;
+    meetingPage_ = MeetingPagesWiring::makeMeetingPage(*controller_);
+    // The workbench's readiness line names the meeting while it runs.
+    meetingPage_->onCaptureStateChange = [self = QPointer<AppDelegate>(this),
+                                          engine = std::move(meetingPage_->onCaptureStateChange)](bool active) {
+        if (engine) engine(active);
+        if (!self) return;
+        self->meetingCapturing_ = active;
+        self->showActivity();
+    };
     return *meetingPage_;
 }
 

@@ -8,6 +8,7 @@
 #include "app/VoiceStudioSurface.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
+#include "desktop/TextInserter.h"
 #include "dictation/VoiceLevelMeter.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/MeetingWindowController.h"
@@ -25,6 +26,7 @@
 #include "workbench/WorkbenchWindow.h"
 
 #include <QCoreApplication>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace tavo {
@@ -58,6 +60,7 @@ GuidedWorkbenchWindowController& AppDelegate::workbench() {
         };
         workbench_->onCanClose = [self] { return !self || self->canCloseWorkbench(); };
         workbench_->setDictationState(controller_->state());
+        showActivity();
     }
     return *workbench_;
 }
@@ -244,6 +247,7 @@ void AppDelegate::checkupHidden() {
 void AppDelegate::disarmCheckup() {
     checkupShortcutArmed_ = false;
     checkupPracticeArmed_ = false;
+    if (practiceWatch_) practiceWatch_.release()->deleteLater();
 }
 
 bool AppDelegate::shortcutPressWillRecord() {
@@ -257,11 +261,36 @@ bool AppDelegate::shortcutPressWillRecord() {
     return true;
 }
 
-void AppDelegate::practiceInserted(const AppContextSnapshot& target) {
-    // Only text that reached Tavo's own practice field completes the check.
+void AppDelegate::practiceInserted(const QString& text, const AppContextSnapshot& target) {
+    // Only text that reached Tavo's own practice field completes the check. The paste keys were
+    // sent just now: the field may get the text a moment later, or never (the focus was elsewhere).
     if (!checkupPracticeArmed_ || target.processIdentifier != QCoreApplication::applicationPid()) return;
     checkupPracticeArmed_ = false;
-    Settings::setBool(SettingsKey::checkupFirstDictationCompleted, true);
+    QTextEdit* field = checkup().practiceText();
+    const QString words = text.trimmed();
+    const auto holdsText = [field, words] { return !words.isEmpty() && field->toPlainText().contains(words); };
+    if (holdsText()) {
+        practiceLanded(true);
+        return;
+    }
+    practiceWatch_ = std::make_unique<QObject>();
+    QObject* watch = practiceWatch_.get();
+    const QPointer<AppDelegate> self(this);
+    const auto watching = [self, watch] { return self && self->practiceWatch_.get() == watch; };
+    connect(field, &QTextEdit::textChanged, watch, [self, watching, holdsText] {
+        if (watching() && holdsText()) self->practiceLanded(true);
+    });
+    // After the clipboard's loan a paste would bring the user's own clipboard, not the dictation.
+    QTimer::singleShot(TextInserter::restoreDelay, watch, [self, watching] {
+        if (watching()) self->practiceLanded(false);
+    });
+}
+
+void AppDelegate::practiceLanded(bool inField) {
+    // Called from the watch's own handlers: it goes once they have returned.
+    if (practiceWatch_) practiceWatch_.release()->deleteLater();
+    if (inField) Settings::setBool(SettingsKey::checkupFirstDictationCompleted, true);
+    // Without the text the row goes back to asking for a try.
     refreshCheckup(true);
 }
 

@@ -50,8 +50,10 @@ std::unique_ptr<MeetingWindowController> makeMeetingPage(DictationController& co
     page->pendingMeetings = [engine] {
         std::vector<MeetingWindowController::PendingMeeting> meetings;
         if (!engine) return meetings;
+        // The one being transcribed now does not wait for anything.
         for (const auto& meeting : engine->pendingMeetings())
-            meetings.push_back({meeting->id, meeting->title, meeting->handedOverAt, meeting->duration});
+            if (meeting->id != engine->meetingBeingTranscribed())
+                meetings.push_back({meeting->id, meeting->title, meeting->handedOverAt, meeting->duration});
         return meetings;
     };
     page->onRetryPendingMeeting = [engine](const QUuid& id, MeetingWindowController::TranscriptionDone done) {

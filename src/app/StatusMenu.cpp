@@ -8,6 +8,12 @@ namespace tavo {
 
 QString StatusMenu::handsFreeTitle(const QString& action) { return action + QStringLiteral(" (Ctrl+Alt+D)"); }
 
+// A menu reads a lone "&" as the mark of the next letter's mnemonic; a title shows it as written.
+QString StatusMenu::menuText(const QString& title) {
+    QString text = title;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 StatusMenu::StatusMenu(QObject* parent) : QObject(parent), menu_(std::make_unique<QMenu>()) {
     using C = StatusMenuCommand;
     menu_->setObjectName(QStringLiteral("tavo.statusMenu"));
@@ -60,7 +66,7 @@ StatusMenu::StatusMenu(QObject* parent) : QObject(parent), menu_(std::make_uniqu
 StatusMenu::~StatusMenu() = default;
 
 QAction* StatusMenu::add(StatusMenuCommand command, const QString& title, const char* icon) {
-    QAction* item = menu_->addAction(title);
+    QAction* item = menu_->addAction(menuText(title));
     if (icon) item->setIcon(QIcon::fromTheme(QLatin1String(icon)));
     // Shown as a hint only: the menu is not a window that receives keys.
     item->setShortcutVisibleInContextMenu(true);
@@ -72,7 +78,7 @@ QAction* StatusMenu::add(StatusMenuCommand command, const QString& title, const 
 }
 
 void StatusMenu::addSection(const QString& title) {
-    QAction* header = menu_->addAction(title.toUpper());
+    QAction* header = menu_->addAction(menuText(title.toUpper()));
     header->setEnabled(false);
     QFont font = header->font();
     font.setPointSizeF(10);
@@ -87,12 +93,12 @@ QAction* StatusMenu::item(StatusMenuCommand command) const {
 }
 
 void StatusMenu::apply(const StatusMenuPresentation& presentation) {
-    stateItem_->setText(presentation.stateTitle);
+    stateItem_->setText(menuText(presentation.stateTitle));
     stateItem_->setEnabled(presentation.stateOpensModels && onOpenModels);
-    modelItem_->setText(presentation.modelTitle);
+    modelItem_->setText(menuText(presentation.modelTitle));
     modelItem_->setEnabled(static_cast<bool>(onOpenModels));
     QAction* toggle = item(StatusMenuCommand::toggleDictation);
-    if (!presentation.toggleTitle.isEmpty()) toggle->setText(presentation.toggleTitle);
+    if (!presentation.toggleTitle.isEmpty()) toggle->setText(menuText(presentation.toggleTitle));
     toggle->setEnabled(presentation.toggleEnabled);
     item(StatusMenuCommand::prepareModelAgain)->setVisible(presentation.prepareModelAgainVisible);
     setUndoRetryEnabled(presentation.undoEnabled, presentation.retryEnabled);

@@ -78,6 +78,8 @@ public:
     void setCommandAvailable(StatusMenuCommand command, bool available);
 
     static QString handsFreeTitle(const QString& action); // e.g. "Start Hands-Free Dictation (Ctrl+Alt+D)"
+    // A title as a menu item's text, so that it shows as written.
+    static QString menuText(const QString& title);
 
 private:
     QAction* add(StatusMenuCommand command, const QString& title, const char* icon);

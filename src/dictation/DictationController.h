@@ -108,6 +108,8 @@ public:
     // transcription of it succeeds or the user discards it. Meetings of an earlier run carry no
     // tracks here: they are read back when transcribed again.
     const std::vector<std::shared_ptr<const CapturedMeeting>>& pendingMeetings() const { return pendingMeetings_; }
+    // The kept meeting the engine is transcribing now: it is not waiting for a transcript.
+    std::optional<QUuid> meetingBeingTranscribed() const { return meetingBeingTranscribed_; }
     // Transcribes the pending meeting `id` again, as transcribeMeeting does.
     void retryMeetingTranscription(const QUuid& id, MeetingTranscriptionHandler done);
     // Forgets the pending meeting `id` and deletes what was kept of it.
@@ -241,6 +243,7 @@ private:
     std::array<int, 2> activeCaptures_{}; // by CaptureSource
     bool exclusiveTranscription_ = false;
     std::vector<std::shared_ptr<const CapturedMeeting>> pendingMeetings_;
+    std::optional<QUuid> meetingBeingTranscribed_;
     std::optional<QString> recoveredMeetingsMessage_; // told once the model preparation settles
     std::optional<std::stop_source> fileStop_;        // the running file transcription's
     std::stop_source terminating_;                    // every engine call gives up once it is requested

@@ -65,12 +65,14 @@ void DictationController::transcribeMeeting(std::shared_ptr<const std::vector<fl
     const bool privateNow = PrivateSessionController::shared().isActive();
     meeting->wasPrivate = (meetingPrivacy_.isActive && meetingPrivacy_.wasPrivate) || privateNow;
     pendingMeetings_.push_back(meeting);
-    pendingMeetingsChanged();
     if (!beginExclusiveTranscription()) {
+        pendingMeetingsChanged();
         keepOnDisk(meeting, {});
         done(TavoError(busyMessage));
         return;
     }
+    meetingBeingTranscribed_ = meeting->id;
+    pendingMeetingsChanged();
     // On disk before the engine sees it: a crash, "Quit Tavo" or a logout during a long
     // transcription must not cost the recording.
     keepOnDisk(meeting, [this, meeting, privateNow, done = std::move(done)]() mutable {
@@ -136,6 +138,8 @@ void DictationController::retryMeetingTranscription(const QUuid& id, MeetingTran
         done(TavoError(busyMessage));
         return;
     }
+    meetingBeingTranscribed_ = id;
+    pendingMeetingsChanged();
     const bool privateNow = PrivateSessionController::shared().isActive();
     std::shared_ptr<const CapturedMeeting> meeting = *pending;
     if (meeting->microphoneSamples && meeting->systemSamples) {
@@ -148,6 +152,8 @@ void DictationController::retryMeetingTranscription(const QUuid& id, MeetingTran
         postToMain(this, [this, id, privateNow, done, loaded = std::move(loaded)]() mutable {
             if (auto* error = std::get_if<TavoError>(&loaded)) {
                 endExclusiveTranscription();
+                meetingBeingTranscribed_.reset();
+                pendingMeetingsChanged();
                 done(*error);
                 return;
             }
@@ -309,6 +315,11 @@ void DictationController::meetingTracksDone(const std::shared_ptr<MeetingRun>& r
 void DictationController::endMeetingTranscription(const std::shared_ptr<MeetingRun>& run,
                                                   MeetingTranscriptionResult result) {
     endExclusiveTranscription();
+    // A meeting that failed waits for another try from now on.
+    if (meetingBeingTranscribed_ == run->meeting->id) {
+        meetingBeingTranscribed_.reset();
+        pendingMeetingsChanged();
+    }
     overlay_->hide();
     run->done(std::move(result));
 }

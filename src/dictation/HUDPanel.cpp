@@ -13,6 +13,7 @@
 #include "ui/TavoDecorativeImageView.h"
 #include "ui/TavoPalette.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -255,6 +256,15 @@ QRect HUDPanel::placement(QSize size) const {
     if (request.position == ListeningDisplayPosition::nearTargetWindow && caretLocator_)
         if (std::optional<QRect> caret = caretLocator_())
             request.caretCentre = coordinates.toPlacement(QRectF(*caret).center());
+
+    // Dictating into one of Tavo's own windows (the Checkup's practice): the field and the buttons
+    // beside it that finish the dictation stay in sight. Another application's layout is not known.
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->isActiveWindow() && !focused->isWindow()) {
+        const QWidget* group =
+            focused->parentWidget() && !focused->parentWidget()->isWindow() ? focused->parentWidget() : focused;
+        request.keepClear = coordinates.toPlacement(QRectF(QRect(group->mapToGlobal(QPoint(0, 0)), group->size())));
+    }
 
     const QRectF frame = coordinates.toDesktop(overlayFrame(request));
     return {int(std::lround(frame.x())), int(std::lround(frame.y())), size.width(), size.height()};

@@ -38,9 +38,21 @@ std::optional<QRectF> nearCaret(const PlacementRequest& request) {
     return QRectF(x, y, w, h);
 }
 
-} // namespace
+// The frame moved off `keep` vertically: above it first (the panel then reads as a caption to
+// the work), below it otherwise, within the visible frame of the screen it is on.
+QRectF clearOf(const QRectF& frame, const QRectF& keep, const std::vector<PlacementScreen>& screens) {
+    if (!frame.intersects(keep)) return frame;
+    const PlacementScreen* screen = screenContaining(screens, frame.center());
+    const QRectF v = screen ? screen->visibleFrame : frame.united(keep);
+    const double h = frame.height();
+    for (const double y : {maxY(keep) + 14, minY(keep) - h - 14}) {
+        const QRectF moved(frame.x(), y, frame.width(), h);
+        if (minY(moved) >= minY(v) && maxY(moved) <= maxY(v)) return moved;
+    }
+    return frame;
+}
 
-QRectF overlayFrame(const PlacementRequest& request) {
+QRectF unclearedFrame(const PlacementRequest& request) {
     const double w = request.size.width();
     const double h = request.size.height();
     if (request.position == ListeningDisplayPosition::nearTargetWindow)
@@ -62,6 +74,13 @@ QRectF overlayFrame(const PlacementRequest& request) {
     case ListeningDisplayPosition::bottomRight: origin = {maxX(v) - w - 24, minY(v) + 32}; break;
     }
     return QRectF(origin, request.size);
+}
+
+} // namespace
+
+QRectF overlayFrame(const PlacementRequest& request) {
+    const QRectF frame = unclearedFrame(request);
+    return request.keepClear ? clearOf(frame, *request.keepClear, request.screens) : frame;
 }
 
 } // namespace tavo

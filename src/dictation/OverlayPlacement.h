@@ -43,6 +43,10 @@ struct PlacementRequest {
     std::vector<PlacementScreen> screens; // the main screen first
     std::optional<QPointF> pointer;       // the mouse pointer, when known
     std::optional<QPointF> caretCentre;   // the centre of the focused field's caret, when known
+    // What the overlay must leave visible: the focused field with the controls that act on it
+    // (a field and its "Stop & Insert" button), when known. The overlay moves just above it, or
+    // just below it, on the same screen; where neither fits it stays where it was.
+    std::optional<QRectF> keepClear;
 };
 
 // The overlay's frame (in placement space) for a panel of the requested size.

@@ -64,7 +64,12 @@ QString suggestedFileName(FileTranscriptExportFormat format, const std::optional
     return baseName(sourcePath) + QLatin1Char('.') + fileExtension(format);
 }
 
-QByteArray plainTextData(const QString& text) { return text.toUtf8(); }
+QByteArray plainTextData(const QString& text) {
+    // The last line ends with a newline like every other, or tools read it as incomplete.
+    QByteArray data = text.toUtf8();
+    if (!data.isEmpty() && !data.endsWith('\n')) data += '\n';
+    return data;
+}
 
 QByteArray markdownData(const QString& text, const QString& sourceName) {
     return (QStringLiteral("# ") + sourceName + QStringLiteral("\n\n") + text + QLatin1Char('\n')).toUtf8();

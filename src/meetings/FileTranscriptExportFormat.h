@@ -33,7 +33,7 @@ QString baseName(const std::optional<QString>& sourcePath);
 // The name the save dialog proposes: base name + "." + extension.
 QString suggestedFileName(FileTranscriptExportFormat format, const std::optional<QString>& sourcePath);
 
-// The text in UTF-8, nothing added.
+// The text in UTF-8, its last line ended with a newline.
 QByteArray plainTextData(const QString& text);
 // "# " + source name + "\n\n" + text + "\n", in UTF-8.
 QByteArray markdownData(const QString& text, const QString& sourceName);

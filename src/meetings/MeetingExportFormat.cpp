@@ -26,12 +26,22 @@ QString fileExtension(MeetingExportFormat format) {
     return {};
 }
 
+namespace {
+
+// A text file's last line ends with a newline like every other, or tools read it as incomplete.
+QString endingWithNewline(QString text) {
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    return text;
+}
+
+} // namespace
+
 QString content(const MeetingTranscript& transcript, MeetingExportFormat format) {
     switch (format) {
-    case MeetingExportFormat::markdown: return transcript.markdown();
-    case MeetingExportFormat::plainText: return transcript.plainText();
-    case MeetingExportFormat::srt: return transcript.srt();
-    case MeetingExportFormat::vtt: return transcript.vtt();
+    case MeetingExportFormat::markdown: return endingWithNewline(transcript.markdown());
+    case MeetingExportFormat::plainText: return endingWithNewline(transcript.plainText());
+    case MeetingExportFormat::srt: return endingWithNewline(transcript.srt());
+    case MeetingExportFormat::vtt: return endingWithNewline(transcript.vtt());
     }
     return {};
 }

@@ -20,7 +20,7 @@ inline constexpr std::array<MeetingExportFormat, 4> allFormats{
 QString title(MeetingExportFormat format);
 // "md", "txt", "srt", "vtt".
 QString fileExtension(MeetingExportFormat format);
-// The transcript in that format.
+// The transcript in that format, as a file's text: its last line ends with a newline.
 QString content(const MeetingTranscript& transcript, MeetingExportFormat format);
 
 // The menu's selected index as the page reads it: the extension clamps an index outside the

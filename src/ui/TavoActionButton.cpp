@@ -30,7 +30,9 @@ QColor blend(const QColor& from, const QColor& to, double fraction) {
 TavoActionButton::TavoActionButton(const QString& title, Kind kind, QWidget* parent)
     : QAbstractButton(parent), kind_(kind), pressLayer_(new TavoLayer(this)) {
     setText(title);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached by Tab, never taken by a click: an action that writes into a field (a dictation
+    // stopped with "Stop & Insert") must find that field still focused, as on a toolbar.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover, false);
     // The button draws its own accent ring for keyboard focus, never the system focus frame.
     setAttribute(Qt::WA_MacShowFocusRect, false);

@@ -33,6 +33,9 @@ TavoScrollView::TavoScrollView(QWidget* parent) : QScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     makeScrollBarsTransient(*this);
+    // Reached by Tab, never taken by a click: a click on a button of the page would otherwise
+    // hand the focus up to the page itself, away from the field the button acts on.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TavoScrollView::makeScrollBarsTransient(QAbstractScrollArea& area) {

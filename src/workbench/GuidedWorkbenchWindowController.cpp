@@ -300,8 +300,13 @@ void GuidedWorkbenchWindowController::setCheckupSnapshot(std::optional<TavoCheck
     updateReadinessStatus();
 }
 
+void GuidedWorkbenchWindowController::setActivity(WorkbenchActivity activity) {
+    activity_ = activity;
+    updateReadinessStatus();
+}
+
 void GuidedWorkbenchWindowController::updateReadinessStatus() {
-    const WorkbenchReadiness readiness = WorkbenchReadiness::of(dictationState_, checkupSnapshot_);
+    const WorkbenchReadiness readiness = WorkbenchReadiness::of(dictationState_, checkupSnapshot_, activity_);
     readinessLabel_->setText(readiness.text);
     readinessLabel_->setTextColor(readiness.color);
 }

@@ -3,6 +3,7 @@
 #include "core/DictationState.h"
 #include "workbench/GuidedWorkbenchRoute.h"
 #include "workbench/TavoCheckupSnapshot.h"
+#include "workbench/WorkbenchReadiness.h"
 #include "workbench/WorkbenchSidebar.h"
 
 #include <QObject>
@@ -58,6 +59,8 @@ public:
     void setDictationState(DictationState state);
     DictationState dictationState() const { return dictationState_; }
     void setCheckupSnapshot(std::optional<TavoCheckupSnapshot> snapshot);
+    // A meeting or voice recording running now, named by the readiness line.
+    void setActivity(WorkbenchActivity activity);
     const std::optional<TavoCheckupSnapshot>& checkupSnapshot() const { return checkupSnapshot_; }
 
     WorkbenchWindow* window() const { return window_.get(); }
@@ -102,6 +105,7 @@ private:
     bool shouldCenterOnFirstShow_ = true;
     DictationState dictationState_ = DictationState::noModel;
     std::optional<TavoCheckupSnapshot> checkupSnapshot_;
+    WorkbenchActivity activity_ = WorkbenchActivity::none;
 };
 
 } // namespace tavo

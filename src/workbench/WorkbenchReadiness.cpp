@@ -4,8 +4,14 @@
 
 namespace tavo {
 
-WorkbenchReadiness WorkbenchReadiness::of(DictationState state, const std::optional<TavoCheckupSnapshot>& snapshot) {
+WorkbenchReadiness WorkbenchReadiness::of(DictationState state, const std::optional<TavoCheckupSnapshot>& snapshot,
+                                          WorkbenchActivity activity) {
     namespace P = TavoPalette;
+    const bool dictating = state == DictationState::recording || state == DictationState::transcribing;
+    if (!dictating && activity == WorkbenchActivity::meeting)
+        return {QStringLiteral("● Meeting in progress"), P::accentText()};
+    if (!dictating && activity == WorkbenchActivity::voiceRecording)
+        return {QStringLiteral("● Recording voice"), P::accentText()};
     switch (state) {
     case DictationState::noModel: return {QStringLiteral("● Model unavailable"), P::khaki()};
     case DictationState::loadingModel: return {QStringLiteral("● Loading model"), P::khaki()};

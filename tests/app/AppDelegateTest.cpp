@@ -23,6 +23,7 @@
 #include "windows/PersonalizationWindowController.h"
 #include "windows/SettingsWindowController.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
+#include "workbench/TavoCheckupStatusRow.h"
 #include "workbench/TavoCheckupWindowController.h"
 #include "workbench/WorkbenchWindow.h"
 
@@ -36,6 +37,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -48,6 +50,8 @@
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 
 namespace tavo {
 namespace {
@@ -452,11 +456,12 @@ TEST_F(AppDelegateTest, RenderTableOnTheBuiltMenu) {
         else
             UserDefaults::standard().remove(SettingsKey::enableZeroWaitChaining);
         delegate->controller().setState(c.state);
-        EXPECT_EQ(menu().stateItem()->text(), QString::fromUtf8(c.stateLine));
+        // What the menu shows: its text with the mnemonic marks taken out.
+        EXPECT_EQ(menu().stateItem()->iconText(), QString::fromUtf8(c.stateLine));
         // Only while no model is ready does the state line lead somewhere: the Models page.
         EXPECT_EQ(menu().stateItem()->isEnabled(),
                   c.state == DictationState::noModel || c.state == DictationState::loadingModel);
-        EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->text(), QString::fromUtf8(c.toggle));
+        EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->iconText(), QString::fromUtf8(c.toggle));
         EXPECT_EQ(item(StatusMenuCommand::toggleDictation)->isEnabled(), c.toggleEnabled);
         EXPECT_EQ(item(StatusMenuCommand::prepareModelAgain)->isVisible(), c.state == DictationState::noModel);
     }
@@ -815,6 +820,129 @@ TEST_F(AppDelegateTest, TheCheckupsShortcutTestTakesTheNextPressInsteadOfRecordi
     EXPECT_TRUE(waitUntil([&] { return state() == DictationState::recording; }));
     delegate->hotkeys().onCancel();
     delegate->workbench().window()->hide();
+}
+
+// The guided first dictation as the user does it, with the mouse on the practice button. Tavo's
+// paste is a Ctrl+V to whatever holds the keyboard focus in its window; the check completes only
+// when the dictated words are in the practice field, and the button is ready for another try
+// once the dictation is over.
+TEST_F(AppDelegateTest, ThePracticeStoppedWithItsButtonLandsInTheFieldAndOnlyThenCompletes) {
+    struct Case {
+        const char* name;
+        bool pasteArrives;                 // false: the keys went to another window
+        std::chrono::milliseconds latency; // from the paste keys to the field, after the report
+        bool completed;
+    };
+    const Case cases[] = {
+        {"the paste lands with the report", true, std::chrono::milliseconds(0), true},
+        {"the paste lands a moment after the report", true, std::chrono::milliseconds(150), true},
+        {"the paste never reaches the field", false, std::chrono::milliseconds(0), false},
+    };
+    launchSettled();
+    makeReady();
+    TavoCheckupWindowController& checkup = delegate->checkup();
+    QWidget* window = delegate->workbench().window();
+    // Tavo's own window is in front while the practice records.
+    target->front =
+        test::FakeDesktop::window(qint32(QCoreApplication::applicationPid()), 0x3c00001, QStringLiteral("Tavo"));
+    const Case* current = nullptr;
+    target->whenInserting = [&] {
+        if (!current->pasteArrives) return;
+        QTimer::singleShot(current->latency, window, [&] {
+            QApplication::clipboard()->setText(target->inserted.back().text);
+            if (QWidget* focused = window->focusWidget()) QTest::keyClick(focused, Qt::Key_V, Qt::ControlModifier);
+        });
+    };
+    TavoLabel* row = checkup.row(TavoCheckupReadiness::Check::firstDictation)->detailLabel();
+    ASSERT_NE(row, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        current = &c;
+        UserDefaults::standard().set(SettingsKey::checkupFirstDictationCompleted, false);
+        target->inserted.clear();
+        delegate->perform(StatusMenuCommand::openCheckup);
+        ASSERT_TRUE(waitUntil([&] { return delegate->workbench().isShowing(GuidedWorkbenchSection::settings, 4); }));
+        TavoActionButton* button = checkup.practiceButton();
+        ASSERT_TRUE(
+            waitUntil([&] { return button->isEnabled() && button->title() == QStringLiteral("Try Dictation"); }));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        feed(8000);
+        ASSERT_EQ(state(), DictationState::recording);
+        ASSERT_EQ(window->focusWidget(), checkup.practiceText());
+        ASSERT_TRUE(waitUntil([&] { return button->title() == QStringLiteral("Stop & Insert"); }));
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(window->focusWidget(), checkup.practiceText())
+            << "the click took the focus from the field: "
+            << (window->focusWidget() ? window->focusWidget()->metaObject()->className() : "nothing") << " "
+            << (window->focusWidget() ? window->focusWidget()->objectName().toStdString() : "");
+        ASSERT_TRUE(waitUntil([&] { return state() == DictationState::idle && !target->inserted.empty(); }));
+
+        // The practice is over either way: the button offers another try without leaving the page.
+        EXPECT_TRUE(waitUntil([&] {
+            return button->isEnabled() && button->title() == QStringLiteral("Try Dictation") &&
+                   row->text() != QStringLiteral("In progress");
+        }));
+        EXPECT_EQ(checkup.practiceText()->toPlainText().contains(target->inserted.back().text.trimmed()),
+                  c.pasteArrives);
+        EXPECT_EQ(UserDefaults::standard().boolValue(SettingsKey::checkupFirstDictationCompleted), c.completed);
+        EXPECT_EQ(row->text(), c.completed ? QStringLiteral("Completed") : QStringLiteral("Try it once"));
+    }
+    delegate->workbench().window()->hide();
+}
+
+// The workbench's readiness line says what holds the microphone: a meeting or a voice recording
+// reported by its page, and "Ready" again once it ends.
+TEST_F(AppDelegateTest, TheReadinessLineNamesAMeetingOrVoiceRecordingWhileItRuns) {
+    launchSettled();
+    makeReady();
+    TavoLabel* line = delegate->workbench().readinessLabel();
+    const QString idle = line->text();
+    struct Case {
+        const char* text;
+        std::function<void(bool)> report;
+    };
+    const Case cases[] = {
+        {"● Meeting in progress", [&](bool on) { delegate->meetingPage().onCaptureStateChange(on); }},
+        {"● Recording voice", [&](bool on) { delegate->voiceStudio().onCaptureStateChange(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        c.report(true);
+        EXPECT_EQ(line->text(), QString::fromUtf8(c.text));
+        c.report(false);
+        EXPECT_EQ(line->text(), idle);
+    }
+    delegate->workbench().window()->hide();
+}
+
+// The meeting page lists the recordings that wait for a transcript: not the one being
+// transcribed, and a failed one as soon as it failed.
+TEST_F(AppDelegateTest, AMeetingBeingTranscribedIsNotListedAsWaiting) {
+    launchSettled();
+    makeReady();
+    QWidget* waiting =
+        delegate->meetingPage().contentView()->findChild<QWidget*>(QStringLiteral("tavo.meeting.pending"));
+    ASSERT_NE(waiting, nullptr);
+    struct Case {
+        const char* name;
+        float sample; // the engine's key: 0.3 fails
+        bool waitsAfter;
+    };
+    engine->failures[0.3f] = QStringLiteral("The engine could not decode the audio.");
+    const Case cases[] = {{"transcribed", 0.1f, false}, {"failed", 0.3f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        delegate->controller().transcribeMeeting(
+            std::make_shared<const std::vector<float>>(16000, c.sample), std::make_shared<const std::vector<float>>(),
+            1.0, QStringLiteral("Plan"), std::nullopt, [&](MeetingTranscriptionResult) { done = true; });
+        EXPECT_TRUE(waiting->isHidden()) << "a transcription under way is listed as waiting";
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(!waiting->isHidden(), c.waitsAfter);
+        for (const auto& meeting : std::vector(delegate->controller().pendingMeetings()))
+            delegate->controller().discardPendingMeeting(meeting->id);
+    }
 }
 
 TEST_F(AppDelegateTest, AMicrophoneChosenInSettingsIsTheOneTheOpenCheckupListensTo) {
@@ -1217,9 +1345,9 @@ TEST_F(AppDelegateTest, AVoiceRecordingStopsWhenItsPageLeavesTheScreenOrTavoQuit
             EXPECT_TRUE(voiceCapture.running);
             record->click();
         }
-        // A stream the recorder was still being told about closes on the recorder's queue.
-        const auto closed = [&] { return test::waitUntil([&] { return !voiceCapture.running.load(); }); };
-        EXPECT_TRUE(closed());
+        // A stop that comes while the sound server is still starting the stream ends it on the
+        // recorder's queue as soon as the start gives up.
+        EXPECT_TRUE(test::waitUntil([&] { return !voiceCapture.running.load(); }));
         EXPECT_FALSE(studio.preventsWorkbenchClose());
         EXPECT_EQ(record->title(), QStringLiteral("Record Again"));
         if (way.comeBack) way.comeBack(workbench);

@@ -14,7 +14,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QTextEdit>
 
 #include <cmath>
 #include <vector>
@@ -273,6 +275,36 @@ TEST_F(HUDPanelTest, PlacementFollowsTheSettingAndTheCaret) {
     panel.setCaretLocator([&] { return std::optional<QRect>(caret); });
     panel.refreshPlacement();
     EXPECT_EQ(panel.frame(), QRect(QPoint(area.left() + 301 - 205, area.top() + 200 + 9 + 14), size));
+}
+
+// Dictating into a field of Tavo's own window (the Checkup's practice card at the bottom of the
+// screen): the panel leaves the field and its "Stop & Insert" button in sight.
+TEST_F(HUDPanelTest, TheFocusedFieldOfTavosOwnWindowAndItsButtonStayInSight) {
+    const QRect area = usable();
+    QWidget window;
+    window.setGeometry(area.left() + 100, area.bottom() - 260, 600, 240);
+    auto* card = new QWidget(&window);
+    card->setGeometry(20, 60, 560, 170);
+    auto* field = new QTextEdit(card);
+    field->setGeometry(10, 10, 540, 70);
+    auto* button = new QPushButton(QStringLiteral("Stop & Insert"), card);
+    button->setGeometry(10, 110, 540, 40);
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow() && field->hasFocus(); }));
+    const QRect kept(card->mapToGlobal(QPoint(0, 0)), card->size());
+
+    HUDPanel panel;
+    panel.showListening(std::nullopt);
+    EXPECT_FALSE(panel.frame().intersects(kept)) << "the overlay covers the practice card";
+    EXPECT_EQ(panel.frame().bottom() + 1, kept.top() - 14) << "just above it";
+
+    // Another application in front: Tavo knows nothing of its layout, the bottom it is.
+    field->clearFocus();
+    window.hide();
+    panel.showTranscribing(std::nullopt);
+    EXPECT_EQ(panel.frame().bottom() + 1, area.bottom() + 1 - 32);
 }
 
 TEST_F(HUDPanelTest, ArtworkFromTheProgramAndWithout) {

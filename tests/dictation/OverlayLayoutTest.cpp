@@ -80,6 +80,36 @@ TEST(OverlayPlacementTest, TooSmallAScreenKeepsTheLowerBound) {
     EXPECT_EQ(overlayFrame(request).topLeft(), QPointF(108, 208));
 }
 
+// The focused field with its buttons (the Checkup's practice card) stays in sight: the panel
+// moves just above it, or just below it when there is no room above, or stays where neither fits.
+TEST(OverlayPlacementTest, TheFocusedFieldAndItsButtonsStayClear) {
+    struct Case {
+        const char* name;
+        Position position;
+        QRectF keep;
+        QPointF origin;
+    };
+    const Case cases[] = {
+        {"away from it: unchanged", Position::bottom, QRectF(100, 600, 600, 200), QPointF(500, 232)},
+        {"over the card: above it", Position::bottom, QRectF(300, 220, 700, 150), QPointF(500, 384)},
+        {"no room above: below it", Position::top, QRectF(300, 800, 700, 190), QPointF(500, 726)},
+        {"the card fills the screen: unchanged", Position::bottom, QRectF(100, 200, 1200, 800), QPointF(500, 232)},
+    };
+    for (const Case& c : cases) {
+        PlacementRequest request = onKnownScreen(c.position);
+        request.keepClear = c.keep;
+        const QRectF frame = overlayFrame(request);
+        EXPECT_EQ(frame.topLeft(), c.origin) << c.name;
+        if (c.origin != overlayFrame(onKnownScreen(c.position)).topLeft())
+            EXPECT_FALSE(frame.intersects(c.keep)) << c.name;
+    }
+    // Near the caret the panel sits below it, over the button under the field: above the card instead.
+    PlacementRequest caret = onKnownScreen(Position::nearTargetWindow);
+    caret.caretCentre = QPointF(700, 500);
+    caret.keepClear = QRectF(400, 380, 600, 140);
+    EXPECT_EQ(overlayFrame(caret).topLeft(), QPointF(500, 534));
+}
+
 TEST(DesktopCoordinatesTest, FlipsBetweenTopLeftAndBottomLeftOrigins) {
     // Two screens: 1280 x 800 at the top left, 1920 x 1080 to its right, reaching down to 1080.
     const DesktopCoordinates coordinates(1080);

@@ -48,6 +48,8 @@ TEST_F(ExportNamesTest, TheMeetingFormatMenuChoosesExtensionAndContent) {
         // Past the end the extension clamps to the last row but the content is Markdown.
         {4, nullptr, "Q3-Planning-Budget-Review.vtt", transcript.markdown()},
     };
+    // A file's text ends its last line as it ends every other one.
+    const auto asFile = [](QString text) { return text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n'); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         if (c.title) {
@@ -55,7 +57,7 @@ TEST_F(ExportNamesTest, TheMeetingFormatMenuChoosesExtensionAndContent) {
                       QString::fromUtf8(c.title));
         }
         EXPECT_EQ(MeetingExport::suggestedFileName(transcript.title, c.index), QString::fromUtf8(c.fileName));
-        EXPECT_EQ(MeetingExport::contentForMenuIndex(transcript, c.index), c.content);
+        EXPECT_EQ(MeetingExport::contentForMenuIndex(transcript, c.index), asFile(c.content));
     }
     EXPECT_EQ(MeetingExport::suggestedFileName(QStringLiteral("***"), 0), QStringLiteral("Tavo-Meeting.md"));
 }
@@ -113,7 +115,10 @@ TEST_F(ExportNamesTest, FileTranscriptFormatsAndProposedNames) {
 }
 
 TEST_F(ExportNamesTest, PlainTextAndMarkdownBytes) {
-    EXPECT_EQ(FileTranscriptExport::plainTextData(QStringLiteral("Hello")), QByteArray("Hello"));
+    // The last line ends with a newline, added only where it is missing.
+    EXPECT_EQ(FileTranscriptExport::plainTextData(QStringLiteral("Hello")), QByteArray("Hello\n"));
+    EXPECT_EQ(FileTranscriptExport::plainTextData(QStringLiteral("Hello\nthere\n")), QByteArray("Hello\nthere\n"));
+    EXPECT_EQ(FileTranscriptExport::plainTextData(QString()), QByteArray());
     EXPECT_EQ(FileTranscriptExport::markdownData(QStringLiteral("Hello"), QStringLiteral("Interview")),
               QByteArray("# Interview\n\nHello\n"));
     EXPECT_EQ(FileTranscriptExport::markdownData(QStringLiteral("Grüße\n東京"), QStringLiteral("Café")),

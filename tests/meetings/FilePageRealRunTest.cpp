@@ -82,7 +82,8 @@ TEST(FilePageRealRunTest, SpokenM4AIsTranscribedShownAndExported) {
         test::waitUntil([&] { return page.statusLabel()->text() == QStringLiteral("Exported Launch Review.txt"); }));
     QFile text(exportPath);
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(text.readAll()), shown);
+    // The text file's last line ends with a newline.
+    EXPECT_EQ(QString::fromUtf8(text.readAll()), shown.endsWith(QLatin1Char('\n')) ? shown : shown + QLatin1Char('\n'));
 }
 
 } // namespace

@@ -64,7 +64,7 @@ protected:
 TEST_F(FileTranscriptDocumentTest, EveryFormatGivesItsBytes) {
     using FileTranscriptDocument::data;
     const QString text = QStringLiteral("Hello");
-    EXPECT_EQ(data(FileTranscriptExportFormat::plainText, text, QStringLiteral("Interview")), QByteArray("Hello"));
+    EXPECT_EQ(data(FileTranscriptExportFormat::plainText, text, QStringLiteral("Interview")), QByteArray("Hello\n"));
     EXPECT_EQ(data(FileTranscriptExportFormat::markdown, text, QStringLiteral("Interview")),
               QByteArray("# Interview\n\nHello\n"));
     const QByteArray rtf = data(FileTranscriptExportFormat::richText, text, QStringLiteral("Interview"));

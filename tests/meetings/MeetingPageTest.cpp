@@ -250,14 +250,17 @@ TEST_F(MeetingPageTest, TheArchiveIsWrittenOffTheMainThreadFromTheSharedTracks) 
     answer(transcriptOf(2));
     EXPECT_EQ(status(), complete + note);
 
-    // A transcript that is ready before the files are gets the note once they are.
+    // A transcript that is ready before the files are gets the note once they are (and one
+    // segment is counted as one).
+    const QString completeOne = QStringLiteral("Complete — local brief and 1 transcript segment are ready. Identify "
+                                               "speakers before exporting.");
     allowWrites(false);
     start();
     stop();
-    answer(transcriptOf(2));
-    EXPECT_EQ(status(), complete);
+    answer(transcriptOf(1));
+    EXPECT_EQ(status(), completeOne);
     allowWrites(true);
-    ASSERT_TRUE(test::waitUntil([&] { return status() == complete + note; })) << status().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return status() == completeOne + note; })) << status().toStdString();
 }
 
 TEST_F(MeetingPageTest, BlankTitlesNoSegmentsArchiveFailuresAndTheSettingOff) {
@@ -469,7 +472,9 @@ TEST_F(MeetingPageTest, ExportProposesASafeNameAndWritesTheChosenFormat) {
                                  : index == 1 ? shown.plainText()
                                  : index == 2 ? shown.srt()
                                               : shown.vtt();
-        EXPECT_EQ(QString::fromUtf8(written.readAll()), expected);
+        // A text file: its last line ends with a newline too.
+        EXPECT_EQ(QString::fromUtf8(written.readAll()),
+                  expected.endsWith(QLatin1Char('\n')) ? expected : expected + QLatin1Char('\n'));
     }
     page->showPreview(transcriptOf(1, QStringLiteral("***")));
     page->formatPopup()->setCurrentIndex(0);

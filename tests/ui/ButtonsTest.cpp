@@ -87,7 +87,7 @@ TEST(ActionButtonTest, ColoursByKindAndState) {
         if (row.title.isValid()) {
             EXPECT_EQ(button.titleColor(), row.title);
         }
-        EXPECT_EQ(button.focusPolicy(), Qt::StrongFocus);
+        EXPECT_EQ(button.focusPolicy(), Qt::TabFocus);
         EXPECT_EQ(button.windowOpacity(), 1.0);
     }
     // The danger title is the system red moved 18 % toward the primary text.
@@ -151,12 +151,17 @@ TEST(ActionButtonTest, FocusRingOnlyFromTheKeyboard) {
     EXPECT_TRUE(button->hasFocus());
     EXPECT_TRUE(ring().visible);
 
-    // Moving on hides it; a click focuses without a ring.
+    // Moving on hides it; a click acts but leaves the focus in the field the user was in, so an
+    // action that writes there (a dictation's "Stop & Insert") finds it still focused.
     QTest::keyClick(button, Qt::Key_Tab);
     EXPECT_TRUE(after->hasFocus());
     EXPECT_FALSE(ring().visible);
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_TRUE(button->hasFocus());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_FALSE(button->hasFocus());
     EXPECT_FALSE(ring().visible);
 
     // A button disabled after the user moved on does not take the focus back.

@@ -145,9 +145,15 @@ TEST(WorkbenchWindowTest, ReadinessLineTable) {
         std::optional<TavoCheckupSnapshot> snapshot;
         const char* text;
         QColor color;
+        WorkbenchActivity activity = WorkbenchActivity::none;
     };
     const Row rows[] = {
         {DictationState::noModel, passed, "● Model unavailable", P::khaki()},
+        // A meeting or a voice recording is named while it runs; a dictation under way comes first.
+        {DictationState::idle, passed, "● Meeting in progress", P::accentText(), WorkbenchActivity::meeting},
+        {DictationState::idle, std::nullopt, "● Recording voice", P::accentText(), WorkbenchActivity::voiceRecording},
+        {DictationState::noModel, passed, "● Recording voice", P::accentText(), WorkbenchActivity::voiceRecording},
+        {DictationState::recording, passed, "● Listening", P::accentText(), WorkbenchActivity::meeting},
         {DictationState::loadingModel, passed, "● Loading model", P::khaki()},
         {DictationState::idle, passed, "● Ready", P::accentText()},
         {DictationState::idle, downloading, "● Checkup incomplete", P::khaki()},
@@ -159,6 +165,7 @@ TEST(WorkbenchWindowTest, ReadinessLineTable) {
     EXPECT_EQ(controller.readinessLabel()->text(), QStringLiteral("● Ready")) << "before the first state";
     for (const Row& row : rows) {
         controller.setCheckupSnapshot(row.snapshot);
+        controller.setActivity(row.activity);
         controller.setDictationState(row.state);
         EXPECT_EQ(controller.readinessLabel()->text(), QString::fromUtf8(row.text));
         EXPECT_EQ(controller.readinessLabel()->textColor(), row.color) << row.text;

@@ -481,9 +481,11 @@ void MeetingWindowController::transcriptionEnded(TranscriptionResult result,
         transcript_ = std::move(transcript);
         textView_->setPlainText(transcript_->markdown());
         setTranscriptActions(!transcript_->segments.isEmpty());
-        showWithArchiveNote(QStringLiteral("Complete — local brief and %1 transcript segments are ready. Identify "
+        const auto count = transcript_->segments.size();
+        showWithArchiveNote(QStringLiteral("Complete — local brief and %1 transcript %2 are ready. Identify "
                                            "speakers before exporting.")
-                                .arg(transcript_->segments.size()));
+                                .arg(count)
+                                .arg(count == 1 ? QStringLiteral("segment") : QStringLiteral("segments")));
     }
     if (fromCapture && onCaptureStateChange) onCaptureStateChange(false);
     reloadPendingMeetings();
