@@ -75,6 +75,8 @@ void AppDelegate::openWorkbench(GuidedWorkbenchSection section, int subpage) {
     coordinator_.registerWindow(window.window());
     coordinator_.reconcileActivationPolicy();
     window.show(section, subpage);
+    launchWorkbenchPending_ = false;
+    if (accessibilityQuestionWaitsForWorkbench_) askForAccessibility();
 }
 
 std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbenchRoute& route) {

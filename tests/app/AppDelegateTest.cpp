@@ -2,9 +2,12 @@
 // keys, the engine and the status menu, the menu's lines in every state, and termination.
 #include "app/AppDelegate.h"
 #include "ShellFakes.h"
+#include "app/AccessibilityQuestion.h"
+#include "app/Appearance.h"
 #include "ZipReading.h"
 #include "app/LaunchWindows.h"
 #include "app/StatusItem.h"
+#include "core/AppPaths.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
@@ -48,6 +51,7 @@
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QWindow>
 
 namespace tavo {
 namespace {
@@ -114,10 +118,14 @@ protected:
             services.manifest = VoiceModelStore::files();
             return std::make_unique<VoiceStudioWindowController>(std::move(services));
         };
-        shell.askForAccessibility = [this](std::function<void(bool)> answered) {
-            log.note(QStringLiteral("asked for accessibility"));
-            answered(accessibilityAnswer);
-        };
+        if (realAccessibilityQuestion) {
+            shell.askForAccessibility = &AccessibilityQuestion::ask;
+        } else {
+            shell.askForAccessibility = [this](QWidget*, std::function<void(bool)> answered) {
+                log.note(QStringLiteral("asked for accessibility"));
+                answered(accessibilityAnswer);
+            };
+        }
         shell.supportBundleDialogs = bundleDialogs;
         delegate = std::make_unique<AppDelegate>(std::move(shell));
     }
@@ -177,6 +185,7 @@ protected:
     QUrl updateFeed; // none, as in a build without a release feed
     test::LaunchLog log;
     bool accessibilityAnswer = true;
+    bool realAccessibilityQuestion = false;
     DesktopServices* desktopServices = nullptr;
     test::FakeHotKeys* hotKeys = nullptr;
     test::FakeKeyMonitor* monitor = nullptr;
@@ -220,8 +229,10 @@ TEST_F(AppDelegateTest, AccessibilityIsAskedForOnceAndOnlyWhenOff) {
         build();
         accessibility->enabled = c.alreadyOn;
         delegate->applicationDidFinishLaunching();
-        // The microphone check and the accessibility check both report back from the desktop queue;
-        // an answer "yes" queues the switching on behind them.
+        // The question waits for the workbench the start opens. The microphone check and the
+        // accessibility check both report back from the desktop queue; an answer "yes" queues the
+        // switching on behind them.
+        ASSERT_TRUE(waitUntil([&] { return delegate->hasWorkbench() && delegate->workbench().window()->isVisible(); }));
         drainDesktopQueue();
         drainDesktopQueue();
         EXPECT_EQ(log.events().contains(QStringLiteral("asked for accessibility")), c.asked);
@@ -230,6 +241,35 @@ TEST_F(AppDelegateTest, AccessibilityIsAskedForOnceAndOnlyWhenOff) {
                   c.asked || c.answeredBefore);
         delegate.reset();
     }
+}
+
+// The question opens in front of the workbench the start opens a moment later, not behind it where
+// nobody would see it, and in the application's dark look.
+TEST_F(AppDelegateTest, TheAccessibilityQuestionIsInFrontOfTheWorkbench) {
+    realAccessibilityQuestion = true;
+    build();
+    delegate->applicationDidFinishLaunching();
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget->objectName() == QLatin1String(AccessibilityQuestion::dialogObjectName))
+                question = qobject_cast<QMessageBox*>(widget);
+        return question && question->isVisible();
+    }));
+    ASSERT_TRUE(delegate->hasWorkbench());
+    QWidget* workbench = delegate->workbench().window();
+    EXPECT_TRUE(workbench->isVisible());
+    EXPECT_EQ(question->parentWidget(), workbench);
+    EXPECT_EQ(question->windowHandle()->transientParent(), workbench->windowHandle());
+    EXPECT_EQ(question->text(), QStringLiteral("Tavo uses the desktop's accessibility service to paste into the "
+                                               "field you are working in."));
+    EXPECT_EQ(question->palette().color(QPalette::Window), Appearance::darkPalette().color(QPalette::Window));
+    // "Not Now" is remembered; the desktop is left as it is.
+    for (QAbstractButton* button : question->buttons())
+        if (button->text() == QStringLiteral("Not Now")) button->click();
+    ASSERT_TRUE(waitUntil([&] { return UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered); }));
+    EXPECT_FALSE(log.events().contains(QStringLiteral("accessibility on")));
+    workbench->hide();
 }
 
 TEST_F(AppDelegateTest, LaunchRunsInOrder) {
@@ -583,6 +623,29 @@ TEST_F(AppDelegateTest, SupportBundleFromTheMenu) {
     delegate->createSupportBundle();
     QCoreApplication::processEvents();
     EXPECT_EQ(errors.size(), 1);
+}
+
+// Where no file manager answers, the user is told the path, in a message they can copy from.
+TEST_F(AppDelegateTest, WithoutAFileManagerTheModelsFolderAndTheSupportBundleAreNamed) {
+    QStringList told;
+    TavoHooks::setUrlOpener([](const QUrl&) { return false; });
+    TavoHooks::setInformation([&](const QString& message, const QString& detail) { told << message << detail; });
+    const auto restore = qScopeGuard([] {
+        TavoHooks::setUrlOpener({});
+        TavoHooks::setInformation({});
+    });
+    launch();
+    item(StatusMenuCommand::openModelsFolder)->trigger();
+    EXPECT_EQ(told, (QStringList{QStringLiteral("No file manager could open the models folder. Its path is:"),
+                                 AppPaths::modelsDirectory()}));
+
+    // The session bus of the test has no file manager on it.
+    told.clear();
+    const QString bundle = QDir(test::makeScratchDir(QStringLiteral("bundle"))).filePath(QStringLiteral("b.zip"));
+    SupportBundleCommand::Dialogs::ofThisDesktop().reveal(bundle);
+    ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, (QStringList{QStringLiteral("The support bundle was saved."), bundle}));
+    delegate->workbench().window()->hide();
 }
 
 TEST_F(AppDelegateTest, PrivateSessionFromTheMenu) {
