@@ -72,7 +72,9 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       arguments_(std::move(parts.arguments)), sessionProblem_(std::move(parts.sessionProblem)),
       askForAccessibility_(std::move(parts.askForAccessibility)),
       supportBundle_(std::make_unique<SupportBundleCommand>(std::move(parts.supportBundleDialogs))),
-      settingsServices_(std::move(parts.settings)) {}
+      settingsServices_(std::move(parts.settings)) {
+    settingsServices_.hasReleaseFeed = updates_->hasReleaseFeed();
+}
 
 AppDelegate::~AppDelegate() {
     // The callbacks hold this object weakly, but nothing may call into a half-destroyed one.

@@ -173,7 +173,7 @@ GuidedWorkbenchDictationView& AppDelegate::dictationPage() {
 
 GuidedWorkbenchSupportView& AppDelegate::supportPage() {
     if (!supportPage_) {
-        supportPage_ = std::make_unique<GuidedWorkbenchSupportView>();
+        supportPage_ = std::make_unique<GuidedWorkbenchSupportView>(updates_->hasReleaseFeed());
         const QPointer<AppDelegate> self(this);
         supportPage_->onCreateBundle = [self] {
             if (self) self->createSupportBundle();

@@ -23,6 +23,9 @@ struct SettingsServices {
     std::function<void()> playStartSound;
     // Whether the speech recogniser has a Parakeet model's files in its folder.
     std::function<bool(TranscriptionModelID)> parakeetModelPresent;
+    // Whether this build looks at a release feed for newer versions. Without one, its updates
+    // come with the package manager and there is nothing to check or download here.
+    bool hasReleaseFeed = false;
 };
 
 } // namespace tavo

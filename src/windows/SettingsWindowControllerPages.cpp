@@ -120,12 +120,16 @@ void SettingsWindowController::configureControls() {
     };
     launchAtLoginCheckbox_ =
         checkbox(QStringLiteral("Launch Tavo at login"), &SettingsWindowController::launchAtLoginChanged);
-    automaticUpdatesCheckbox_ = checkbox(QStringLiteral("Automatically check for signed updates"),
+    automaticUpdatesCheckbox_ = checkbox(QStringLiteral("Automatically check for new versions"),
                                          &SettingsWindowController::automaticUpdatesChanged);
     automaticUpdatesCheckbox_->setObjectName(QStringLiteral("tavo.settings.automatic-update-checks"));
-    automaticDownloadsCheckbox_ = checkbox(QStringLiteral("Download and install signed updates automatically"),
+    automaticDownloadsCheckbox_ = checkbox(QStringLiteral("Download and install updates automatically"),
                                            &SettingsWindowController::automaticDownloadsChanged);
     automaticDownloadsCheckbox_->setObjectName(QStringLiteral("tavo.settings.automatic-update-downloads"));
+    // Tavo never downloads or installs a package itself; with no release feed it does not even
+    // look, so neither box would do what it says.
+    automaticDownloadsCheckbox_->setVisible(false);
+    if (!services_.hasReleaseFeed) automaticUpdatesCheckbox_->setVisible(false);
     silenceAudioCheckbox_ = checkbox(QStringLiteral("Mute all system audio while recording"),
                                      &SettingsWindowController::silenceAudioChanged);
     zeroWaitCheckbox_ =
@@ -211,7 +215,9 @@ void SettingsWindowController::configureControls() {
 QWidget* SettingsWindowController::makeGeneralPage() {
     return SettingsLayout::page({
         new SettingsCard(
-            QStringLiteral("Startup & Updates"), QStringLiteral("Keep Tavo ready and securely up to date."),
+            QStringLiteral("Startup & Updates"),
+            services_.hasReleaseFeed ? QStringLiteral("Keep Tavo ready and learn when a new version is out.")
+                                     : QStringLiteral("Keep Tavo ready. Updates come with your package manager."),
             {launchAtLoginCheckbox_, automaticUpdatesCheckbox_, automaticDownloadsCheckbox_, startupStatusLabel_}),
         new SettingsCard(
             QStringLiteral("Input"),
@@ -346,15 +352,16 @@ void SettingsWindowController::refreshStartupControls() {
 }
 
 void SettingsWindowController::updateAutomaticUpdatesStatus() {
-    if (!automaticUpdatesCheckbox_->isChecked())
+    if (!services_.hasReleaseFeed)
+        startupStatusLabel_->setText(QStringLiteral("This build of Tavo does not look for new versions itself. Your "
+                                                    "package manager brings them with the rest of your system."));
+    else if (!automaticUpdatesCheckbox_->isChecked())
         startupStatusLabel_->setText(
             QStringLiteral("Automatic checks are off. You can still check from About or the Tavo menu."));
-    else if (automaticDownloadsCheckbox_->isChecked())
-        startupStatusLabel_->setText(QStringLiteral("Tavo will check automatically, download signed updates, and "
-                                                    "install them when it can safely quit."));
     else
-        startupStatusLabel_->setText(
-            QStringLiteral("Tavo will check automatically and ask before downloading or installing an update."));
+        startupStatusLabel_->setText(QStringLiteral("Tavo will look once a day and tell you when a new version is "
+                                                    "out. Install it with your package manager or from the download "
+                                                    "page."));
 }
 
 void SettingsWindowController::refreshMicrophones() {

@@ -43,6 +43,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
@@ -645,6 +646,25 @@ TEST_F(AppDelegateTest, WithoutAFileManagerTheModelsFolderAndTheSupportBundleAre
     SupportBundleCommand::Dialogs::ofThisDesktop().reveal(bundle);
     ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
     EXPECT_EQ(told, (QStringList{QStringLiteral("The support bundle was saved."), bundle}));
+    delegate->workbench().window()->hide();
+}
+
+// This build names no release feed: every page says its updates come with the package manager,
+// and none promises signed updates downloaded and installed by Tavo.
+TEST_F(AppDelegateTest, UpdateTextsSayUpdatesComeWithThePackageManager) {
+    launch();
+    delegate->openWorkbench(GuidedWorkbenchSection::settings, 6);
+    QWidget* card = delegate->workbench().window()->findChild<QWidget*>(QStringLiteral("tavo.workbench.support.updates"));
+    ASSERT_NE(card, nullptr);
+    QStringList texts;
+    for (const QLabel* label : card->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Updates come with your package manager, with the rest of your system.")))
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("release feed")));
+    EXPECT_TRUE(delegate->settingsWindow().startupStatusLabel()->text().contains(QStringLiteral("package manager")));
+    EXPECT_TRUE(delegate->settingsWindow().automaticUpdatesCheckbox()->isHidden());
     delegate->workbench().window()->hide();
 }
 

@@ -60,8 +60,8 @@ TEST_F(SettingsWindow, FreshDefaultsOnAnEmptySettingsFile) {
     EXPECT_EQ(settings.speechProfileDescriptionLabel()->text(),
               QStringLiteral("Keeps your wording intact and applies your approved spelling and vocabulary rules."));
     EXPECT_EQ(settings.startupStatusLabel()->text(),
-              QStringLiteral("Tavo will check automatically, download signed updates, and install them when it can "
-                             "safely quit."));
+              QStringLiteral("This build of Tavo does not look for new versions itself. Your package manager brings "
+                             "them with the rest of your system."));
     EXPECT_EQ(settings.messageLabel()->text(),
               QStringLiteral("Hold Right Alt to dictate; release to stop and insert."));
     ASSERT_TRUE(microphonesListed(settings));
@@ -124,15 +124,37 @@ TEST_F(SettingsWindow, HiddenDisablesThePositionMenu) {
     EXPECT_EQ(Settings::listeningDisplayPosition(), ListeningDisplayPosition::top);
 }
 
-TEST_F(SettingsWindow, UpdateStatusLinesFollowTheTwoSwitches) {
-    SettingsWindowController settings(desktop.services());
+// The page promises only what this build does: Tavo never downloads or installs a package, and
+// without a release feed it does not even look.
+TEST_F(SettingsWindow, UpdateTextsSayWhatThisBuildDoes) {
+    for (const bool feed : {false, true}) {
+        SCOPED_TRACE(feed ? "with a release feed" : "without a release feed");
+        SettingsServices services = desktop.services();
+        services.hasReleaseFeed = feed;
+        SettingsWindowController settings(services);
+        EXPECT_TRUE(settings.automaticDownloadsCheckbox()->isHidden());
+        EXPECT_EQ(settings.automaticUpdatesCheckbox()->isHidden(), !feed);
+        EXPECT_EQ(settings.startupStatusLabel()->text(),
+                  feed ? QStringLiteral("Tavo will look once a day and tell you when a new version is out. Install "
+                                        "it with your package manager or from the download page.")
+                       : QStringLiteral("This build of Tavo does not look for new versions itself. Your package manager brings "
+                             "them with the rest of your system."));
+        EXPECT_EQ(settings.automaticUpdatesCheckbox()->text(), QStringLiteral("Automatically check for new versions"));
+    }
+}
+
+TEST_F(SettingsWindow, UpdateStatusLinesFollowTheSwitch) {
+    SettingsServices services = desktop.services();
+    services.hasReleaseFeed = true;
+    SettingsWindowController settings(services);
     std::vector<bool> checks, downloads;
     settings.onAutomaticUpdatesChange = [&](bool on) { checks.push_back(on); };
     settings.onAutomaticDownloadsChange = [&](bool on) { downloads.push_back(on); };
 
     settings.automaticDownloadsCheckbox()->click();
     EXPECT_EQ(settings.startupStatusLabel()->text(),
-              QStringLiteral("Tavo will check automatically and ask before downloading or installing an update."));
+              QStringLiteral("Tavo will look once a day and tell you when a new version is out. Install it with your "
+                             "package manager or from the download page."));
     settings.automaticUpdatesCheckbox()->click();
     EXPECT_FALSE(settings.automaticDownloadsCheckbox()->isEnabled());
     EXPECT_FALSE(settings.automaticDownloadsCheckbox()->isChecked()); // its own state is kept
@@ -205,7 +227,7 @@ TEST_F(SettingsWindow, LaunchAtLoginReportsAndAFailurePutsTheSwitchBack) {
               QStringLiteral("Could not change login setting: The autostart folder is read-only."));
     // The next reload shows the update summary again.
     settings.refresh();
-    EXPECT_TRUE(settings.startupStatusLabel()->text().startsWith(QStringLiteral("Tavo will check automatically")));
+    EXPECT_TRUE(settings.startupStatusLabel()->text().startsWith(QStringLiteral("This build of Tavo")));
 }
 
 TEST_F(SettingsWindow, MicrophoneChoiceIsStoredAndReported) {
