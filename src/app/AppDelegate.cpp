@@ -36,6 +36,7 @@
 #include "workbench/GuidedWorkbenchSupportView.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 #include "workbench/TavoCheckupWindowController.h"
+#include "workbench/WorkbenchWindow.h"
 
 #include <QApplication>
 #include <QPointer>

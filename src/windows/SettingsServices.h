@@ -2,6 +2,7 @@
 
 #include "core/TranscriptionModel.h"
 #include "platform/AudioInputDeviceDescriptor.h"
+#include "speech/PublishedModelFile.h"
 
 #include <functional>
 #include <vector>
@@ -26,6 +27,9 @@ struct SettingsServices {
     // Whether this build looks at a release feed for newer versions. Without one, its updates
     // come with the package manager and there is nothing to check or download here.
     bool hasReleaseFeed = false;
+    // The published file of a model: its place in the models folder, size and SHA-256. Empty:
+    // the catalogue's.
+    std::function<PublishedModelFile(TranscriptionModelID)> publishedFile;
 };
 
 } // namespace tavo

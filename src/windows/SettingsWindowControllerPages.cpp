@@ -7,7 +7,9 @@
 #include "core/Settings.h"
 #include "core/SpeechProfile.h"
 #include "platform/AudioInputDevice.h"
+#include "speech/ModelFileIntegrity.h"
 #include "speech/ModelStore.h"
+#include "speech/VerificationStamp.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoFocusableSegmentedControl.h"
 #include "ui/TavoFont.h"
@@ -20,8 +22,12 @@
 #include "windows/SettingsCard.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLayout>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -202,6 +208,19 @@ void SettingsWindowController::configureControls() {
     connect(shortcutButton_, &QPushButton::clicked, this, &SettingsWindowController::beginCapture);
 
     messageLabel_ = statusLine(0);
+    modelFilesLabel_ = statusLine(0);
+    modelFilesLabel_->setObjectName(QStringLiteral("tavo.models.files"));
+    modelFilesLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    placedModelFileLabel_ = statusLine(0);
+    placedModelFileLabel_->setObjectName(QStringLiteral("tavo.models.placed-file"));
+    placedModelFileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    copyModelsFolderButton_ =
+        new TavoActionButton(QStringLiteral("Copy Folder Path"), TavoActionButton::Kind::secondary);
+    copyModelsFolderButton_->setObjectName(QStringLiteral("tavo.models.copy-folder"));
+    connect(copyModelsFolderButton_, &QAbstractButton::clicked, this, [this] {
+        const PublishedModelFile file = publishedFile(Settings::transcriptionModel());
+        QGuiApplication::clipboard()->setText(QFileInfo(file.destination).absolutePath());
+    });
     startupStatusLabel_ = statusLine(2);
     lookAndSoundStatusLabel_ = statusLine(2);
     // Empty until the first sound change; it takes no room until then.
@@ -328,6 +347,10 @@ QWidget* SettingsWindowController::makeModelsPage() {
         modelCards_.push_back(card);
         members << card;
     }
+    // Offline, the chosen model's file can be fetched elsewhere and put in place by hand.
+    members << new SettingsCard(QStringLiteral("Model Files"),
+                                QStringLiteral("Without a connection, put the model's file into the models folder."),
+                                {modelFilesLabel_, placedModelFileLabel_, copyModelsFolderButton_});
     auto* scroll = static_cast<QWidget*>(SettingsLayout::page(members));
     scroll->setObjectName(QStringLiteral("tavo.models.scroll"));
     if (auto* area = qobject_cast<QAbstractScrollArea*>(scroll); area && area->viewport()) {
@@ -338,6 +361,64 @@ QWidget* SettingsWindowController::makeModelsPage() {
         }
     }
     return scroll;
+}
+
+PublishedModelFile SettingsWindowController::publishedFile(TranscriptionModelID model) const {
+    return services_.publishedFile ? services_.publishedFile(model) : PublishedModelFile::of(model);
+}
+
+void SettingsWindowController::refreshModelFiles() {
+    const TranscriptionModelID model = Settings::transcriptionModel();
+    const PublishedModelFile file = publishedFile(model);
+    const QFileInfo place(file.destination);
+    modelFilesLabel_->setText(
+        QStringLiteral("For %1, place the file %2 (%3 bytes) in the folder %4. Tavo checks it "
+                       "as it checks a download, then uses it.")
+            .arg(displayName(model), place.fileName(), QLocale().toString(file.size), place.absolutePath()));
+}
+
+void SettingsWindowController::checkPlacedModelFile() {
+    const TranscriptionModelID model = Settings::transcriptionModel();
+    const PublishedModelFile file = publishedFile(model);
+    const QString name = QFileInfo(file.destination).fileName();
+    const std::optional<FileIdentity> identity = FileIdentity::of(file.destination);
+    if (!identity) {
+        placedModelFileLabel_->clear();
+        return;
+    }
+    if (identity->size != file.size) {
+        placedModelFileLabel_->setText(
+            QStringLiteral("%1 in the models folder has %2 bytes; the published file has "
+                           "%3 bytes. Replace it with the published file.")
+                .arg(name, QLocale().toString(identity->size), QLocale().toString(file.size)));
+        return;
+    }
+    const QString key =
+        QStringLiteral("%1|%2|%3").arg(file.destination).arg(identity->modifiedAt).arg(identity->fileIdentifier);
+    if (placedFileCheckRunning_ || key == refusedPlacedFile_) return;
+    placedFileCheckRunning_ = true;
+    placedModelFileLabel_->setText(QStringLiteral("Checking %1…").arg(name));
+    // A stamped file answers at once; an unstamped one is hashed on the verifier's own thread.
+    ModelFileIntegrity::validateAsync(file.destination, file.size, file.sha256)
+        .then(this, [this, model, name, key, size = file.size](bool valid) {
+            placedFileCheckRunning_ = false;
+            if (!valid) {
+                refusedPlacedFile_ = key;
+                placedModelFileLabel_->setText(QStringLiteral("%1 in the models folder is not the published file "
+                                                              "(%2 bytes). Replace it with the published file.")
+                                                   .arg(name, QLocale().toString(size)));
+                return;
+            }
+            refusedPlacedFile_.clear();
+            placedModelFileLabel_->setText(QStringLiteral("%1 is the published file.").arg(name));
+            if (Settings::transcriptionModel() != model) return;
+            using K = ModelPreparationStatus::Kind;
+            const bool inUse =
+                modelPreparationStatus_ && modelPreparationStatus_->model() == model &&
+                (modelPreparationStatus_->kind() == K::ready || modelPreparationStatus_->kind() == K::loading ||
+                 modelPreparationStatus_->kind() == K::downloading);
+            if (!inUse && onModelChange) onModelChange(model);
+        });
 }
 
 // Reloads.

@@ -47,8 +47,7 @@ GuidedWorkbenchSupportView::GuidedWorkbenchSupportView(bool hasReleaseFeed) {
         {"arrow.triangle.2.circlepath", QStringLiteral("Updates"),
          hasReleaseFeed ? QStringLiteral("See whether a newer version of Tavo is out, and open its download page.")
                         : QStringLiteral("Updates come with your package manager, with the rest of your system."),
-         QStringLiteral("Check for Updates"),
-         QStringLiteral("updates"), &GuidedWorkbenchSupportView::checkUpdates},
+         QStringLiteral("Check for Updates"), QStringLiteral("updates"), &GuidedWorkbenchSupportView::checkUpdates},
     };
 
     auto* cards = new QHBoxLayout;

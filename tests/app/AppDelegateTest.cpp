@@ -2,9 +2,9 @@
 // keys, the engine and the status menu, the menu's lines in every state, and termination.
 #include "app/AppDelegate.h"
 #include "ShellFakes.h"
+#include "ZipReading.h"
 #include "app/AccessibilityQuestion.h"
 #include "app/Appearance.h"
-#include "ZipReading.h"
 #include "app/LaunchWindows.h"
 #include "app/StatusItem.h"
 #include "core/AppPaths.h"
@@ -43,8 +43,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QLabel>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -268,7 +268,8 @@ TEST_F(AppDelegateTest, TheAccessibilityQuestionIsInFrontOfTheWorkbench) {
     // "Not Now" is remembered; the desktop is left as it is.
     for (QAbstractButton* button : question->buttons())
         if (button->text() == QStringLiteral("Not Now")) button->click();
-    ASSERT_TRUE(waitUntil([&] { return UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered); }));
     EXPECT_FALSE(log.events().contains(QStringLiteral("accessibility on")));
     workbench->hide();
 }
@@ -654,13 +655,13 @@ TEST_F(AppDelegateTest, WithoutAFileManagerTheModelsFolderAndTheSupportBundleAre
 TEST_F(AppDelegateTest, UpdateTextsSayUpdatesComeWithThePackageManager) {
     launch();
     delegate->openWorkbench(GuidedWorkbenchSection::settings, 6);
-    QWidget* card = delegate->workbench().window()->findChild<QWidget*>(QStringLiteral("tavo.workbench.support.updates"));
+    QWidget* card =
+        delegate->workbench().window()->findChild<QWidget*>(QStringLiteral("tavo.workbench.support.updates"));
     ASSERT_NE(card, nullptr);
     QStringList texts;
     for (const QLabel* label : card->findChildren<QLabel*>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains(
-        QStringLiteral("Updates come with your package manager, with the rest of your system.")))
+    EXPECT_TRUE(texts.contains(QStringLiteral("Updates come with your package manager, with the rest of your system.")))
         << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("release feed")));
     EXPECT_TRUE(delegate->settingsWindow().startupStatusLabel()->text().contains(QStringLiteral("package manager")));

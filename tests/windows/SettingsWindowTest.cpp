@@ -5,6 +5,8 @@
 #include "dictation/DictationSoundPlayer.h"
 #include "dictation/DictationSounds.h"
 #include "platform/SoundPlayer.h"
+#include "speech/ModelStore.h"
+#include "speech/VerificationStamp.h"
 #include "ui/BundleInformation.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoFocusableSegmentedControl.h"
@@ -14,8 +16,12 @@
 #include "windows/SettingsWindowController.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSettings>
@@ -137,7 +143,8 @@ TEST_F(SettingsWindow, UpdateTextsSayWhatThisBuildDoes) {
         EXPECT_EQ(settings.startupStatusLabel()->text(),
                   feed ? QStringLiteral("Tavo will look once a day and tell you when a new version is out. Install "
                                         "it with your package manager or from the download page.")
-                       : QStringLiteral("This build of Tavo does not look for new versions itself. Your package manager brings "
+                       : QStringLiteral(
+                             "This build of Tavo does not look for new versions itself. Your package manager brings "
                              "them with the rest of your system."));
         EXPECT_EQ(settings.automaticUpdatesCheckbox()->text(), QStringLiteral("Automatically check for new versions"));
     }
@@ -171,6 +178,86 @@ TEST_F(SettingsWindow, UpdateStatusLinesFollowTheSwitch) {
     settings.refresh();
     EXPECT_TRUE(settings.automaticDownloadsCheckbox()->isEnabled());
     EXPECT_TRUE(settings.automaticDownloadsCheckbox()->isChecked());
+}
+
+// Offline, the Models page says which file the chosen model needs and in which folder, and copies
+// the folder's path.
+TEST_F(SettingsWindow, TheModelsPageNamesTheChosenModelsFileAndFolder) {
+    for (const TranscriptionModelID model :
+         {TranscriptionModelID::parakeetEnglish, TranscriptionModelID::whisperBaseEnglish}) {
+        SCOPED_TRACE(rawValue(model).toStdString());
+        Settings::setTranscriptionModel(model);
+        SettingsWindowController settings(desktop.services());
+        settings.show(SettingsWindowController::models);
+        QWidget* page = settings.pages()[SettingsWindowController::models];
+        auto* files = page->findChild<TavoLabel*>(QStringLiteral("tavo.models.files"));
+        auto* copy = page->findChild<TavoActionButton*>(QStringLiteral("tavo.models.copy-folder"));
+        ASSERT_NE(files, nullptr);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(files->isVisible());
+        EXPECT_TRUE(files->text().contains(fileName(model))) << files->text().toStdString();
+        EXPECT_TRUE(files->text().contains(ModelStore::modelsDirectory())) << files->text().toStdString();
+        EXPECT_TRUE(files->text().contains(QLocale().toString(expectedSize(model))));
+        copy->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), ModelStore::modelsDirectory());
+        settings.window()->hide();
+    }
+}
+
+// A file put into the models folder by hand is checked as a download is, by size and SHA-256;
+// the published one is stamped and used, another is refused with the size the right one has.
+TEST_F(SettingsWindow, AModelFilePlacedByHandIsCheckedThenUsedOrRefused) {
+    const TranscriptionModelID model = TranscriptionModelID::whisperBaseEnglish;
+    const QByteArray published(4096, 'p');
+    struct Case {
+        const char* name;
+        QByteArray placed;
+        QString said;
+        bool used;
+    };
+    const QString name = fileName(model);
+    const Case cases[] = {
+        {"the published file", published, name + QStringLiteral(" is the published file."), true},
+        {"same size, other bytes", QByteArray(4096, 'x'),
+         name + QStringLiteral(" in the models folder is not the published file (4,096 bytes). Replace it with the "
+                               "published file."),
+         false},
+        {"cut short", QByteArray(100, 'p'),
+         name + QStringLiteral(" in the models folder has 100 bytes; the published file has 4,096 bytes. Replace it "
+                               "with the published file."),
+         false},
+    };
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ModelStore::ensureDirectory();
+    const QString path = ModelStore::destinationPath(model);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QFile::remove(VerificationStamp::pathFor(path));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.placed);
+        file.close();
+        Settings::setTranscriptionModel(model);
+        SettingsServices services = desktop.services();
+        services.publishedFile = [&](TranscriptionModelID) {
+            return PublishedModelFile{
+                {},
+                path,
+                published.size(),
+                QString::fromLatin1(QCryptographicHash::hash(published, QCryptographicHash::Sha256).toHex())};
+        };
+        SettingsWindowController settings(services);
+        std::vector<TranscriptionModelID> used;
+        settings.onModelChange = [&](TranscriptionModelID chosen) { used.push_back(chosen); };
+        settings.refresh();
+        EXPECT_TRUE(waitUntil([&] { return settings.placedModelFileLabel()->text() == c.said; }))
+            << settings.placedModelFileLabel()->text().toStdString();
+        EXPECT_EQ(used, c.used ? std::vector{model} : std::vector<TranscriptionModelID>{});
+        EXPECT_EQ(VerificationStamp::read(path).has_value(), c.used);
+    }
+    QFile::remove(path);
+    QFile::remove(VerificationStamp::pathFor(path));
 }
 
 // Records what a real dictation sound player would play.
