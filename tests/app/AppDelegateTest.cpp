@@ -48,6 +48,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
@@ -257,6 +258,10 @@ TEST_F(AppDelegateTest, TheAccessibilityQuestionIsInFrontOfTheWorkbench) {
                 question = qobject_cast<QMessageBox*>(widget);
         return question && question->isVisible();
     }));
+    // A question left open would stand in front of every later test's windows.
+    const auto close = qScopeGuard([question = QPointer<QMessageBox>(question)] {
+        if (question) question->done(QMessageBox::Cancel);
+    });
     ASSERT_TRUE(delegate->hasWorkbench());
     QWidget* workbench = delegate->workbench().window();
     EXPECT_TRUE(workbench->isVisible());
