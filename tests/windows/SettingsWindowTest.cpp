@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 
 using namespace tavo;
@@ -227,7 +228,9 @@ TEST_F(SettingsWindow, AModelFilePlacedByHandIsCheckedThenUsedOrRefused) {
                                "with the published file."),
          false},
     };
+    const QLocale before;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
     ModelStore::ensureDirectory();
     const QString path = ModelStore::destinationPath(model);
     for (const Case& c : cases) {
