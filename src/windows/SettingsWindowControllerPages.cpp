@@ -21,6 +21,7 @@
 #include "windows/ModelSectionHeaderView.h"
 #include "windows/SettingsCard.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -215,7 +216,7 @@ void SettingsWindowController::configureControls() {
     placedModelFileLabel_->setObjectName(QStringLiteral("tavo.models.placed-file"));
     placedModelFileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     copyModelsFolderButton_ =
-        new TavoActionButton(QStringLiteral("Copy Folder Path"), TavoActionButton::Kind::secondary);
+        new TavoActionButton(QStringLiteral("Copy Folder Path"), TavoActionButton::Kind::hardware);
     copyModelsFolderButton_->setObjectName(QStringLiteral("tavo.models.copy-folder"));
     connect(copyModelsFolderButton_, &QAbstractButton::clicked, this, [this] {
         const PublishedModelFile file = publishedFile(Settings::transcriptionModel());
@@ -348,9 +349,17 @@ QWidget* SettingsWindowController::makeModelsPage() {
         members << card;
     }
     // Offline, the chosen model's file can be fetched elsewhere and put in place by hand.
-    members << new SettingsCard(QStringLiteral("Model Files"),
-                                QStringLiteral("Without a connection, put the model's file into the models folder."),
-                                {modelFilesLabel_, placedModelFileLabel_, copyModelsFolderButton_});
+    // Kept short and without a card of its own, so the page still shows all of it at once.
+    auto* files = new QWidget;
+    files->setObjectName(QStringLiteral("tavo.models.files-section"));
+    auto* column = new QVBoxLayout(files);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(modelFilesLabel_);
+    column->addWidget(placedModelFileLabel_);
+    column->addWidget(copyModelsFolderButton_, 0, Qt::AlignLeft);
+    placedModelFileLabel_->hide(); // until a file is found there
+    members << files;
     auto* scroll = static_cast<QWidget*>(SettingsLayout::page(members));
     scroll->setObjectName(QStringLiteral("tavo.models.scroll"));
     if (auto* area = qobject_cast<QAbstractScrollArea*>(scroll); area && area->viewport()) {
@@ -372,8 +381,8 @@ void SettingsWindowController::refreshModelFiles() {
     const PublishedModelFile file = publishedFile(model);
     const QFileInfo place(file.destination);
     modelFilesLabel_->setText(
-        QStringLiteral("For %1, place the file %2 (%3 bytes) in the folder %4. Tavo checks it "
-                       "as it checks a download, then uses it.")
+        QStringLiteral("Offline, place %2 (%3 bytes) for %1 in %4. Tavo checks it as it checks a download, then "
+                       "uses it.")
             .arg(displayName(model), place.fileName(), QLocale().toString(file.size), place.absolutePath()));
 }
 
@@ -382,6 +391,7 @@ void SettingsWindowController::checkPlacedModelFile() {
     const PublishedModelFile file = publishedFile(model);
     const QString name = QFileInfo(file.destination).fileName();
     const std::optional<FileIdentity> identity = FileIdentity::of(file.destination);
+    placedModelFileLabel_->setVisible(identity.has_value());
     if (!identity) {
         placedModelFileLabel_->clear();
         return;
