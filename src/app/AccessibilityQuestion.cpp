@@ -5,10 +5,11 @@
 
 namespace tavo::AccessibilityQuestion {
 
-void ask(std::function<void(bool)> answered) {
+void ask(QWidget* window, std::function<void(bool)> answered) {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Allow Tavo to Use Accessibility"),
                                 QStringLiteral("Tavo uses the desktop's accessibility service to paste into the "
-                                               "field you are working in."));
+                                               "field you are working in."),
+                                QMessageBox::NoButton, window);
     box->setObjectName(QLatin1String(dialogObjectName));
     box->setInformativeText(QStringLiteral(
         "With it, Tavo recognises password fields (a dictated password is never kept), can undo a dictation "

@@ -36,6 +36,7 @@
 #include "workbench/GuidedWorkbenchSupportView.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
 #include "workbench/TavoCheckupWindowController.h"
+#include "workbench/WorkbenchWindow.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -72,7 +73,9 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       arguments_(std::move(parts.arguments)), sessionProblem_(std::move(parts.sessionProblem)),
       askForAccessibility_(std::move(parts.askForAccessibility)),
       supportBundle_(std::make_unique<SupportBundleCommand>(std::move(parts.supportBundleDialogs))),
-      settingsServices_(std::move(parts.settings)) {}
+      settingsServices_(std::move(parts.settings)) {
+    settingsServices_.hasReleaseFeed = updates_->hasReleaseFeed();
+}
 
 AppDelegate::~AppDelegate() {
     // The callbacks hold this object weakly, but nothing may call into a half-destroyed one.
@@ -177,11 +180,21 @@ void AppDelegate::requestPermissions() {
                           QStringLiteral("Accessibility is off: dictated text will stay on the clipboard."));
                 return;
             }
-            self->askForAccessibility_([self](bool allowed) {
-                UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
-                if (self && allowed) self->turnOnAccessibility();
-            });
+            self->askForAccessibility();
         });
+}
+
+void AppDelegate::askForAccessibility() {
+    QWidget* window = workbench_ && workbench_->window()->isVisible() ? workbench_->window() : nullptr;
+    if (!window && launchWorkbenchPending_) {
+        accessibilityQuestionWaitsForWorkbench_ = true;
+        return;
+    }
+    accessibilityQuestionWaitsForWorkbench_ = false;
+    askForAccessibility_(window, [self = QPointer<AppDelegate>(this)](bool allowed) {
+        UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
+        if (self && allowed) self->turnOnAccessibility();
+    });
 }
 
 void AppDelegate::turnOnAccessibility() {
@@ -256,11 +269,13 @@ void AppDelegate::scheduleLaunchWindows() {
     // Without a tray to show Tavo's icon (stock GNOME), the window is how the user sees it started.
     if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost()) ||
         !QSystemTrayIcon::isSystemTrayAvailable()) {
+        launchWorkbenchPending_ = true;
         QTimer::singleShot(LaunchWindows::workbenchDelay, this, [self] {
             if (self) self->openWorkbench(WorkbenchDestination::home);
         });
     }
     for (const WorkbenchDestination destination : LaunchWindows::sectionsAskedFor(environment_)) {
+        launchWorkbenchPending_ = true;
         QTimer::singleShot(LaunchWindows::sectionDelay, this, [self, destination] {
             if (self) self->openWorkbench(destination);
         });

@@ -63,9 +63,9 @@ public:
         QString sessionProblem;
         // Builds the Voice Studio page on first need; empty: the page on this computer's services.
         std::function<std::unique_ptr<VoiceStudioWindowController>()> makeVoiceStudio;
-        // Asks the user whether the desktop's accessibility may be switched on; answers later,
-        // on the main thread.
-        std::function<void(std::function<void(bool)>)> askForAccessibility;
+        // Asks the user, in front of the given window (none: on its own), whether the desktop's
+        // accessibility may be switched on; answers later, on the main thread.
+        std::function<void(QWidget*, std::function<void(bool)>)> askForAccessibility;
         // Where the support bundle goes and how its outcome is shown; nothing is asked when empty.
         SupportBundleCommand::Dialogs supportBundleDialogs;
         // What the Settings pages use of the desktop.
@@ -155,6 +155,7 @@ public:
 private:
     void setupStatusItem();
     void requestPermissions();
+    void askForAccessibility();
     void turnOnAccessibility();
     void installControllerCallbacks();
     void scheduleLaunchWindows();
@@ -204,7 +205,11 @@ private:
     QProcessEnvironment environment_;
     QStringList arguments_;
     QString sessionProblem_;
-    std::function<void(std::function<void(bool)>)> askForAccessibility_;
+    std::function<void(QWidget*, std::function<void(bool)>)> askForAccessibility_;
+    // The accessibility question waits for the workbench the start opens, so it is not hidden
+    // behind it.
+    bool accessibilityQuestionWaitsForWorkbench_ = false;
+    bool launchWorkbenchPending_ = false;
     std::unique_ptr<GuidedWorkbenchWindowController> workbench_;
     // Declared after the window that borrows them, so they go first.
     std::unique_ptr<GuidedWorkbenchHomeView> homePage_;

@@ -10,9 +10,9 @@
 #include "dictation/DictationController.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/MeetingWindowController.h"
+#include "ui/TavoHooks.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QUrl>
 
 namespace tavo {
@@ -120,10 +120,10 @@ void AppDelegate::togglePrivateSession() {
 
 void AppDelegate::openModelsFolder() {
     const QString folder = AppPaths::modelsDirectory();
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return;
-    const QString message = QStringLiteral("Could not open the models folder ") + folder;
-    Log::error(QStringLiteral("Models"), message);
-    controller_->showNotice(message);
+    if (TavoHooks::openUrl(QUrl::fromLocalFile(folder))) return;
+    // Where no file manager answers, the path is what the user needs, in words they can copy.
+    Log::error(QStringLiteral("Models"), QStringLiteral("Could not open the models folder ") + folder);
+    TavoHooks::inform(QStringLiteral("No file manager could open the models folder. Its path is:"), folder);
 }
 
 } // namespace tavo

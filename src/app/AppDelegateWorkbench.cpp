@@ -78,6 +78,8 @@ void AppDelegate::openWorkbench(GuidedWorkbenchSection section, int subpage) {
     coordinator_.registerWindow(window.window());
     coordinator_.reconcileActivationPolicy();
     window.show(section, subpage);
+    launchWorkbenchPending_ = false;
+    if (accessibilityQuestionWaitsForWorkbench_) askForAccessibility();
 }
 
 std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbenchRoute& route) {
@@ -174,7 +176,7 @@ GuidedWorkbenchDictationView& AppDelegate::dictationPage() {
 
 GuidedWorkbenchSupportView& AppDelegate::supportPage() {
     if (!supportPage_) {
-        supportPage_ = std::make_unique<GuidedWorkbenchSupportView>();
+        supportPage_ = std::make_unique<GuidedWorkbenchSupportView>(updates_->hasReleaseFeed());
         const QPointer<AppDelegate> self(this);
         supportPage_->onCreateBundle = [self] {
             if (self) self->createSupportBundle();

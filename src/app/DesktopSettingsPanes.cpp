@@ -46,10 +46,11 @@ QString title(Pane pane) {
 
 QString explanation(Pane pane) {
     if (pane == Pane::accessibility)
-        return QStringLiteral("Tavo switches the desktop's accessibility service on by itself when it starts. If "
-                              "dictated text stays on the clipboard instead of being typed, make sure the "
-                              "accessibility bus (at-spi2-core) is installed and that you are logged in to an X11 "
-                              "session.");
+        return QStringLiteral("When the desktop's accessibility service is off, Tavo asks once whether it may "
+                              "switch it on, and remembers your answer. If you chose \"Not Now\", or dictated text "
+                              "stays on the clipboard instead of being typed, turn on assistive technologies in "
+                              "your desktop's accessibility settings, make sure the accessibility bus "
+                              "(at-spi2-core) is installed and that you are logged in to an X11 session.");
     return QStringLiteral("Tavo records from the microphone chosen in its settings, or from the default input of "
                           "your sound server. Choose, unmute and test your microphone in your desktop's sound "
                           "settings, or with a mixer such as PulseAudio Volume Control (pavucontrol).");

@@ -1,6 +1,7 @@
 #include "app/SettingsServicesForDesktop.h"
 
 #include "app/LaunchAtLoginController.h"
+#include "app/UpdateController.h"
 #include "core/Settings.h"
 #include "dictation/DictationSoundPlayer.h"
 #include "platform/pulse/PulseAudioInputDevices.h"
@@ -29,6 +30,7 @@ SettingsServices settingsServicesForThisDesktop() {
         [engine = std::shared_ptr<ParakeetEngine>(GgmlParakeetEngine::forCatalogue())](TranscriptionModelID model) {
             return ParakeetTranscriber::isInstalled(model, *engine);
         };
+    services.hasReleaseFeed = !UpdateController::buildFeed().isEmpty();
     return services;
 }
 

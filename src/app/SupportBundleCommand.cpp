@@ -4,11 +4,11 @@
 #include "core/TavoError.h"
 #include "desktop/DesktopServices.h"
 #include "diagnostics/SupportBundleBuilder.h"
+#include "ui/TavoHooks.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -44,9 +44,10 @@ SupportBundleCommand::Dialogs SupportBundleCommand::Dialogs::ofThisDesktop() {
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, path] {
             watcher->deleteLater();
             if (!watcher->isError()) return;
-            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())))
-                Log::error(QStringLiteral("Support"),
-                           QStringLiteral("Could not show the support bundle in its folder."));
+            if (TavoHooks::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()))) return;
+            // Without a file manager the user would not know the bundle was written, nor where.
+            Log::error(QStringLiteral("Support"), QStringLiteral("Could not show the support bundle in its folder."));
+            TavoHooks::inform(QStringLiteral("The support bundle was saved."), path);
         });
     };
     return dialogs;

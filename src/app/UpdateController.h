@@ -51,6 +51,8 @@ public:
     void setAutomaticallyDownloadsUpdates(bool on);
 
     bool hasUpdater() const { return updater_ != nullptr; }
+    // This build looks for new versions itself; without a feed they come with the package manager.
+    bool hasReleaseFeed() const { return !environment_.feed.isEmpty(); }
     const std::optional<ReleaseInfo>& announcedRelease() const { return announced_; }
 
     static constexpr std::chrono::hours checkInterval{24};

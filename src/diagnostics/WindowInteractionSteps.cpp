@@ -27,6 +27,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -310,9 +313,25 @@ void checkHitTesting(const std::vector<QWidget*>& windows) {
         layOut(window);
         const QString title =
             window->windowTitle().isEmpty() ? QStringLiteral("interactive window") : window->windowTitle();
+        // A control below the fold of a scrolling page is reached by scrolling, as the user would;
+        // the pages are put back where they were afterwards.
+        std::vector<std::pair<QPointer<QScrollBar>, int>> scrolled;
+        const auto restore = qScopeGuard([&scrolled] {
+            // Backwards: the first value saved for a bar is where it was before the check.
+            for (auto it = scrolled.rbegin(); it != scrolled.rend(); ++it)
+                if (it->first) it->first->setValue(it->second);
+        });
         for (QWidget* candidate : descendants(window)) {
             // A window of its own (a dialog or pop-up parented to the page) is not part of the content.
             if (candidate->window() != window || !isActionable(candidate)) continue;
+            for (QWidget* ancestor = candidate->parentWidget(); ancestor && ancestor != window;
+                 ancestor = ancestor->parentWidget()) {
+                auto* scroll = qobject_cast<QScrollArea*>(ancestor);
+                if (!scroll) continue;
+                for (QScrollBar* bar : {scroll->verticalScrollBar(), scroll->horizontalScrollBar()})
+                    scrolled.emplace_back(bar, bar->value());
+                scroll->ensureWidgetVisible(candidate, 0, 0);
+            }
             const QPointF centre = centreIn(candidate, window);
             QWidget* hit = window->childAt(QPoint(int(std::floor(centre.x())), int(std::floor(centre.y()))));
             if (hit && (hit == candidate || candidate->isAncestorOf(hit))) continue;

@@ -62,6 +62,8 @@ void informWithDialog(const QString& message, const QString& detail) {
     QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), message, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setInformativeText(detail);
+    // What Tavo tells is often a path the user goes on with.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

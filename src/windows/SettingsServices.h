@@ -2,6 +2,7 @@
 
 #include "core/TranscriptionModel.h"
 #include "platform/AudioInputDeviceDescriptor.h"
+#include "speech/PublishedModelFile.h"
 
 #include <functional>
 #include <vector>
@@ -23,6 +24,12 @@ struct SettingsServices {
     std::function<void()> playStartSound;
     // Whether the speech recogniser has a Parakeet model's files in its folder.
     std::function<bool(TranscriptionModelID)> parakeetModelPresent;
+    // Whether this build looks at a release feed for newer versions. Without one, its updates
+    // come with the package manager and there is nothing to check or download here.
+    bool hasReleaseFeed = false;
+    // The published file of a model: its place in the models folder, size and SHA-256. Empty:
+    // the catalogue's.
+    std::function<PublishedModelFile(TranscriptionModelID)> publishedFile;
 };
 
 } // namespace tavo

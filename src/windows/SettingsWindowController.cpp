@@ -250,6 +250,7 @@ void SettingsWindowController::updateModelPreparationStatus(const ModelPreparati
 }
 
 void SettingsWindowController::refreshModelCards() {
+    refreshModelFiles();
     for (ModelCardView* card : modelCards_)
         card->refresh();
     if (modelPreparationStatus_) {
@@ -269,6 +270,7 @@ void SettingsWindowController::refresh() {
     refreshMicrophones();
     refreshDictationControls();
     refreshModelCards();
+    checkPlacedModelFile();
 }
 
 } // namespace tavo

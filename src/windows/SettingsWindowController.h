@@ -24,6 +24,7 @@ namespace tavo {
 
 class ModelCardView;
 class SerialQueue;
+class TavoActionButton;
 class TavoFocusableSegmentedControl;
 class TavoLabel;
 class TavoNavButton;
@@ -98,6 +99,11 @@ public:
     QComboBox* listeningPositionPopup() const { return listeningPositionPopup_; }
     TavoFocusableSegmentedControl* listeningDisplayControl() const { return listeningDisplayControl_; }
     TavoLabel* messageLabel() const { return messageLabel_; }
+    // The Models page's line naming the file the chosen model needs and its folder, the button
+    // that copies the folder's path, and what the check of a file placed there found.
+    TavoLabel* modelFilesLabel() const { return modelFilesLabel_; }
+    TavoActionButton* copyModelsFolderButton() const { return copyModelsFolderButton_; }
+    TavoLabel* placedModelFileLabel() const { return placedModelFileLabel_; }
     TavoLabel* startupStatusLabel() const { return startupStatusLabel_; }
     TavoLabel* lookAndSoundStatusLabel() const { return lookAndSoundStatusLabel_; }
     TavoLabel* speechProfileDescriptionLabel() const { return speechProfileDescriptionLabel_; }
@@ -154,6 +160,11 @@ private:
     void fillMicrophones(const std::vector<AudioInputDeviceDescriptor>& devices);
     void refreshDictationControls();
     void refreshModelCards();
+    PublishedModelFile publishedFile(TranscriptionModelID model) const;
+    void refreshModelFiles();
+    // A file of the chosen model put into the folder by hand is checked like a download (size
+    // and SHA-256, away from the main thread) and, when it is the published one, used.
+    void checkPlacedModelFile();
     void save(const DictationShortcut& shortcut);
     // Ends an armed recorder that the user left (page hidden, focus or window lost) and shows
     // the stored shortcut again.
@@ -176,6 +187,13 @@ private:
     QComboBox* listeningPositionPopup_ = nullptr;
     TavoFocusableSegmentedControl* listeningDisplayControl_ = nullptr;
     TavoLabel* messageLabel_ = nullptr;
+    TavoLabel* modelFilesLabel_ = nullptr;
+    TavoActionButton* copyModelsFolderButton_ = nullptr;
+    TavoLabel* placedModelFileLabel_ = nullptr;
+    bool placedFileCheckRunning_ = false;
+    // The file (path and identity) last found not to be the published one, so an unchanged
+    // file is not hashed again on every reload.
+    QString refusedPlacedFile_;
     TavoLabel* startupStatusLabel_ = nullptr;
     TavoLabel* lookAndSoundStatusLabel_ = nullptr;
     TavoLabel* speechProfileDescriptionLabel_ = nullptr;

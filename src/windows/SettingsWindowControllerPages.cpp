@@ -7,7 +7,9 @@
 #include "core/Settings.h"
 #include "core/SpeechProfile.h"
 #include "platform/AudioInputDevice.h"
+#include "speech/ModelFileIntegrity.h"
 #include "speech/ModelStore.h"
+#include "speech/VerificationStamp.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoFocusableSegmentedControl.h"
 #include "ui/TavoFont.h"
@@ -19,9 +21,14 @@
 #include "windows/ModelSectionHeaderView.h"
 #include "windows/SettingsCard.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLayout>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -120,12 +127,16 @@ void SettingsWindowController::configureControls() {
     };
     launchAtLoginCheckbox_ =
         checkbox(QStringLiteral("Launch Tavo at login"), &SettingsWindowController::launchAtLoginChanged);
-    automaticUpdatesCheckbox_ = checkbox(QStringLiteral("Automatically check for signed updates"),
+    automaticUpdatesCheckbox_ = checkbox(QStringLiteral("Automatically check for new versions"),
                                          &SettingsWindowController::automaticUpdatesChanged);
     automaticUpdatesCheckbox_->setObjectName(QStringLiteral("tavo.settings.automatic-update-checks"));
-    automaticDownloadsCheckbox_ = checkbox(QStringLiteral("Download and install signed updates automatically"),
+    automaticDownloadsCheckbox_ = checkbox(QStringLiteral("Download and install updates automatically"),
                                            &SettingsWindowController::automaticDownloadsChanged);
     automaticDownloadsCheckbox_->setObjectName(QStringLiteral("tavo.settings.automatic-update-downloads"));
+    // Tavo never downloads or installs a package itself; with no release feed it does not even
+    // look, so neither box would do what it says.
+    automaticDownloadsCheckbox_->setVisible(false);
+    if (!services_.hasReleaseFeed) automaticUpdatesCheckbox_->setVisible(false);
     silenceAudioCheckbox_ = checkbox(QStringLiteral("Mute all system audio while recording"),
                                      &SettingsWindowController::silenceAudioChanged);
     zeroWaitCheckbox_ =
@@ -198,6 +209,19 @@ void SettingsWindowController::configureControls() {
     connect(shortcutButton_, &QPushButton::clicked, this, &SettingsWindowController::beginCapture);
 
     messageLabel_ = statusLine(0);
+    modelFilesLabel_ = statusLine(0);
+    modelFilesLabel_->setObjectName(QStringLiteral("tavo.models.files"));
+    modelFilesLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    placedModelFileLabel_ = statusLine(0);
+    placedModelFileLabel_->setObjectName(QStringLiteral("tavo.models.placed-file"));
+    placedModelFileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    copyModelsFolderButton_ =
+        new TavoActionButton(QStringLiteral("Copy Folder Path"), TavoActionButton::Kind::hardware);
+    copyModelsFolderButton_->setObjectName(QStringLiteral("tavo.models.copy-folder"));
+    connect(copyModelsFolderButton_, &QAbstractButton::clicked, this, [this] {
+        const PublishedModelFile file = publishedFile(Settings::transcriptionModel());
+        QGuiApplication::clipboard()->setText(QFileInfo(file.destination).absolutePath());
+    });
     startupStatusLabel_ = statusLine(2);
     lookAndSoundStatusLabel_ = statusLine(2);
     // Empty until the first sound change; it takes no room until then.
@@ -211,7 +235,9 @@ void SettingsWindowController::configureControls() {
 QWidget* SettingsWindowController::makeGeneralPage() {
     return SettingsLayout::page({
         new SettingsCard(
-            QStringLiteral("Startup & Updates"), QStringLiteral("Keep Tavo ready and securely up to date."),
+            QStringLiteral("Startup & Updates"),
+            services_.hasReleaseFeed ? QStringLiteral("Keep Tavo ready and learn when a new version is out.")
+                                     : QStringLiteral("Keep Tavo ready. Updates come with your package manager."),
             {launchAtLoginCheckbox_, automaticUpdatesCheckbox_, automaticDownloadsCheckbox_, startupStatusLabel_}),
         new SettingsCard(
             QStringLiteral("Input"),
@@ -322,6 +348,18 @@ QWidget* SettingsWindowController::makeModelsPage() {
         modelCards_.push_back(card);
         members << card;
     }
+    // Offline, the chosen model's file can be fetched elsewhere and put in place by hand.
+    // Kept short and without a card of its own, so the page still shows all of it at once.
+    auto* files = new QWidget;
+    files->setObjectName(QStringLiteral("tavo.models.files-section"));
+    auto* column = new QVBoxLayout(files);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(modelFilesLabel_);
+    column->addWidget(placedModelFileLabel_);
+    column->addWidget(copyModelsFolderButton_, 0, Qt::AlignLeft);
+    placedModelFileLabel_->hide(); // until a file is found there
+    members << files;
     auto* scroll = static_cast<QWidget*>(SettingsLayout::page(members));
     scroll->setObjectName(QStringLiteral("tavo.models.scroll"));
     if (auto* area = qobject_cast<QAbstractScrollArea*>(scroll); area && area->viewport()) {
@@ -332,6 +370,65 @@ QWidget* SettingsWindowController::makeModelsPage() {
         }
     }
     return scroll;
+}
+
+PublishedModelFile SettingsWindowController::publishedFile(TranscriptionModelID model) const {
+    return services_.publishedFile ? services_.publishedFile(model) : PublishedModelFile::of(model);
+}
+
+void SettingsWindowController::refreshModelFiles() {
+    const TranscriptionModelID model = Settings::transcriptionModel();
+    const PublishedModelFile file = publishedFile(model);
+    const QFileInfo place(file.destination);
+    modelFilesLabel_->setText(
+        QStringLiteral("Offline, place %2 (%3 bytes) for %1 in %4. Tavo checks it as it checks a download, then "
+                       "uses it.")
+            .arg(displayName(model), place.fileName(), QLocale().toString(file.size), place.absolutePath()));
+}
+
+void SettingsWindowController::checkPlacedModelFile() {
+    const TranscriptionModelID model = Settings::transcriptionModel();
+    const PublishedModelFile file = publishedFile(model);
+    const QString name = QFileInfo(file.destination).fileName();
+    const std::optional<FileIdentity> identity = FileIdentity::of(file.destination);
+    placedModelFileLabel_->setVisible(identity.has_value());
+    if (!identity) {
+        placedModelFileLabel_->clear();
+        return;
+    }
+    if (identity->size != file.size) {
+        placedModelFileLabel_->setText(
+            QStringLiteral("%1 in the models folder has %2 bytes; the published file has "
+                           "%3 bytes. Replace it with the published file.")
+                .arg(name, QLocale().toString(identity->size), QLocale().toString(file.size)));
+        return;
+    }
+    const QString key =
+        QStringLiteral("%1|%2|%3").arg(file.destination).arg(identity->modifiedAt).arg(identity->fileIdentifier);
+    if (placedFileCheckRunning_ || key == refusedPlacedFile_) return;
+    placedFileCheckRunning_ = true;
+    placedModelFileLabel_->setText(QStringLiteral("Checking %1…").arg(name));
+    // A stamped file answers at once; an unstamped one is hashed on the verifier's own thread.
+    ModelFileIntegrity::validateAsync(file.destination, file.size, file.sha256)
+        .then(this, [this, model, name, key, size = file.size](bool valid) {
+            placedFileCheckRunning_ = false;
+            if (!valid) {
+                refusedPlacedFile_ = key;
+                placedModelFileLabel_->setText(QStringLiteral("%1 in the models folder is not the published file "
+                                                              "(%2 bytes). Replace it with the published file.")
+                                                   .arg(name, QLocale().toString(size)));
+                return;
+            }
+            refusedPlacedFile_.clear();
+            placedModelFileLabel_->setText(QStringLiteral("%1 is the published file.").arg(name));
+            if (Settings::transcriptionModel() != model) return;
+            using K = ModelPreparationStatus::Kind;
+            const bool inUse =
+                modelPreparationStatus_ && modelPreparationStatus_->model() == model &&
+                (modelPreparationStatus_->kind() == K::ready || modelPreparationStatus_->kind() == K::loading ||
+                 modelPreparationStatus_->kind() == K::downloading);
+            if (!inUse && onModelChange) onModelChange(model);
+        });
 }
 
 // Reloads.
@@ -346,15 +443,16 @@ void SettingsWindowController::refreshStartupControls() {
 }
 
 void SettingsWindowController::updateAutomaticUpdatesStatus() {
-    if (!automaticUpdatesCheckbox_->isChecked())
+    if (!services_.hasReleaseFeed)
+        startupStatusLabel_->setText(QStringLiteral("This build of Tavo does not look for new versions itself. Your "
+                                                    "package manager brings them with the rest of your system."));
+    else if (!automaticUpdatesCheckbox_->isChecked())
         startupStatusLabel_->setText(
             QStringLiteral("Automatic checks are off. You can still check from About or the Tavo menu."));
-    else if (automaticDownloadsCheckbox_->isChecked())
-        startupStatusLabel_->setText(QStringLiteral("Tavo will check automatically, download signed updates, and "
-                                                    "install them when it can safely quit."));
     else
-        startupStatusLabel_->setText(
-            QStringLiteral("Tavo will check automatically and ask before downloading or installing an update."));
+        startupStatusLabel_->setText(QStringLiteral("Tavo will look once a day and tell you when a new version is "
+                                                    "out. Install it with your package manager or from the download "
+                                                    "page."));
 }
 
 void SettingsWindowController::refreshMicrophones() {

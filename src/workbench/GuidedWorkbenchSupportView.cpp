@@ -25,7 +25,7 @@ QWidget* header(const QString& eyebrow, const QString& title, const QString& det
 
 } // namespace
 
-GuidedWorkbenchSupportView::GuidedWorkbenchSupportView() {
+GuidedWorkbenchSupportView::GuidedWorkbenchSupportView(bool hasReleaseFeed) {
     setObjectName(QStringLiteral("tavo.workbench.support"));
     WorkbenchPageParts::addBackdrop(this);
 
@@ -44,9 +44,10 @@ GuidedWorkbenchSupportView::GuidedWorkbenchSupportView() {
         {"folder", QStringLiteral("Models Folder"),
          QStringLiteral("Reveal downloaded transcription and voice-engine files in the file manager."),
          QStringLiteral("Open Models Folder"), QStringLiteral("models"), &GuidedWorkbenchSupportView::openModels},
-        {"arrow.triangle.2.circlepath", QStringLiteral("Signed Updates"),
-         QStringLiteral("Check Tavo’s verified release feed."), QStringLiteral("Check for Updates"),
-         QStringLiteral("updates"), &GuidedWorkbenchSupportView::checkUpdates},
+        {"arrow.triangle.2.circlepath", QStringLiteral("Updates"),
+         hasReleaseFeed ? QStringLiteral("See whether a newer version of Tavo is out, and open its download page.")
+                        : QStringLiteral("Updates come with your package manager, with the rest of your system."),
+         QStringLiteral("Check for Updates"), QStringLiteral("updates"), &GuidedWorkbenchSupportView::checkUpdates},
     };
 
     auto* cards = new QHBoxLayout;

@@ -10,7 +10,9 @@ namespace tavo {
 class GuidedWorkbenchSupportView : public QWidget {
     Q_OBJECT
 public:
-    GuidedWorkbenchSupportView();
+    // `hasReleaseFeed`: this build looks for new versions itself; without a feed its updates come
+    // with the package manager.
+    explicit GuidedWorkbenchSupportView(bool hasReleaseFeed = false);
 
     std::function<void()> onCreateBundle;
     std::function<void()> onOpenModels;

@@ -3,8 +3,11 @@
 #include "app/AppDelegate.h"
 #include "ShellFakes.h"
 #include "ZipReading.h"
+#include "app/AccessibilityQuestion.h"
+#include "app/Appearance.h"
 #include "app/LaunchWindows.h"
 #include "app/StatusItem.h"
+#include "core/AppPaths.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
@@ -43,15 +46,18 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 namespace tavo {
 namespace {
@@ -118,10 +124,14 @@ protected:
             services.manifest = VoiceModelStore::files();
             return std::make_unique<VoiceStudioWindowController>(std::move(services));
         };
-        shell.askForAccessibility = [this](std::function<void(bool)> answered) {
-            log.note(QStringLiteral("asked for accessibility"));
-            answered(accessibilityAnswer);
-        };
+        if (realAccessibilityQuestion) {
+            shell.askForAccessibility = &AccessibilityQuestion::ask;
+        } else {
+            shell.askForAccessibility = [this](QWidget*, std::function<void(bool)> answered) {
+                log.note(QStringLiteral("asked for accessibility"));
+                answered(accessibilityAnswer);
+            };
+        }
         shell.supportBundleDialogs = bundleDialogs;
         delegate = std::make_unique<AppDelegate>(std::move(shell));
     }
@@ -181,6 +191,7 @@ protected:
     QUrl updateFeed; // none, as in a build without a release feed
     test::LaunchLog log;
     bool accessibilityAnswer = true;
+    bool realAccessibilityQuestion = false;
     DesktopServices* desktopServices = nullptr;
     test::FakeHotKeys* hotKeys = nullptr;
     test::FakeKeyMonitor* monitor = nullptr;
@@ -224,8 +235,10 @@ TEST_F(AppDelegateTest, AccessibilityIsAskedForOnceAndOnlyWhenOff) {
         build();
         accessibility->enabled = c.alreadyOn;
         delegate->applicationDidFinishLaunching();
-        // The microphone check and the accessibility check both report back from the desktop queue;
-        // an answer "yes" queues the switching on behind them.
+        // The question waits for the workbench the start opens. The microphone check and the
+        // accessibility check both report back from the desktop queue; an answer "yes" queues the
+        // switching on behind them.
+        ASSERT_TRUE(waitUntil([&] { return delegate->hasWorkbench() && delegate->workbench().window()->isVisible(); }));
         drainDesktopQueue();
         drainDesktopQueue();
         EXPECT_EQ(log.events().contains(QStringLiteral("asked for accessibility")), c.asked);
@@ -234,6 +247,40 @@ TEST_F(AppDelegateTest, AccessibilityIsAskedForOnceAndOnlyWhenOff) {
                   c.asked || c.answeredBefore);
         delegate.reset();
     }
+}
+
+// The question opens in front of the workbench the start opens a moment later, not behind it where
+// nobody would see it, and in the application's dark look.
+TEST_F(AppDelegateTest, TheAccessibilityQuestionIsInFrontOfTheWorkbench) {
+    realAccessibilityQuestion = true;
+    build();
+    delegate->applicationDidFinishLaunching();
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget->objectName() == QLatin1String(AccessibilityQuestion::dialogObjectName))
+                question = qobject_cast<QMessageBox*>(widget);
+        return question && question->isVisible();
+    }));
+    // A question left open would stand in front of every later test's windows.
+    const auto close = qScopeGuard([question = QPointer<QMessageBox>(question)] {
+        if (question) question->done(QMessageBox::Cancel);
+    });
+    ASSERT_TRUE(delegate->hasWorkbench());
+    QWidget* workbench = delegate->workbench().window();
+    EXPECT_TRUE(workbench->isVisible());
+    EXPECT_EQ(question->parentWidget(), workbench);
+    EXPECT_EQ(question->windowHandle()->transientParent(), workbench->windowHandle());
+    EXPECT_EQ(question->text(), QStringLiteral("Tavo uses the desktop's accessibility service to paste into the "
+                                               "field you are working in."));
+    EXPECT_EQ(question->palette().color(QPalette::Window), Appearance::darkPalette().color(QPalette::Window));
+    // "Not Now" is remembered; the desktop is left as it is.
+    for (QAbstractButton* button : question->buttons())
+        if (button->text() == QStringLiteral("Not Now")) button->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered); }));
+    EXPECT_FALSE(log.events().contains(QStringLiteral("accessibility on")));
+    workbench->hide();
 }
 
 TEST_F(AppDelegateTest, LaunchRunsInOrder) {
@@ -588,6 +635,48 @@ TEST_F(AppDelegateTest, SupportBundleFromTheMenu) {
     delegate->createSupportBundle();
     QCoreApplication::processEvents();
     EXPECT_EQ(errors.size(), 1);
+}
+
+// Where no file manager answers, the user is told the path, in a message they can copy from.
+TEST_F(AppDelegateTest, WithoutAFileManagerTheModelsFolderAndTheSupportBundleAreNamed) {
+    QStringList told;
+    TavoHooks::setUrlOpener([](const QUrl&) { return false; });
+    TavoHooks::setInformation([&](const QString& message, const QString& detail) { told << message << detail; });
+    const auto restore = qScopeGuard([] {
+        TavoHooks::setUrlOpener({});
+        TavoHooks::setInformation({});
+    });
+    launch();
+    item(StatusMenuCommand::openModelsFolder)->trigger();
+    EXPECT_EQ(told, (QStringList{QStringLiteral("No file manager could open the models folder. Its path is:"),
+                                 AppPaths::modelsDirectory()}));
+
+    // The session bus of the test has no file manager on it.
+    told.clear();
+    const QString bundle = QDir(test::makeScratchDir(QStringLiteral("bundle"))).filePath(QStringLiteral("b.zip"));
+    SupportBundleCommand::Dialogs::ofThisDesktop().reveal(bundle);
+    ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, (QStringList{QStringLiteral("The support bundle was saved."), bundle}));
+    delegate->workbench().window()->hide();
+}
+
+// This build names no release feed: every page says its updates come with the package manager,
+// and none promises signed updates downloaded and installed by Tavo.
+TEST_F(AppDelegateTest, UpdateTextsSayUpdatesComeWithThePackageManager) {
+    launch();
+    delegate->openWorkbench(GuidedWorkbenchSection::settings, 6);
+    QWidget* card =
+        delegate->workbench().window()->findChild<QWidget*>(QStringLiteral("tavo.workbench.support.updates"));
+    ASSERT_NE(card, nullptr);
+    QStringList texts;
+    for (const QLabel* label : card->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Updates come with your package manager, with the rest of your system.")))
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("release feed")));
+    EXPECT_TRUE(delegate->settingsWindow().startupStatusLabel()->text().contains(QStringLiteral("package manager")));
+    EXPECT_TRUE(delegate->settingsWindow().automaticUpdatesCheckbox()->isHidden());
+    delegate->workbench().window()->hide();
 }
 
 TEST_F(AppDelegateTest, PrivateSessionFromTheMenu) {

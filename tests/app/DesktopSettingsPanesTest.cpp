@@ -36,7 +36,9 @@ TEST(DesktopSettingsPanesTest, TheDesktopsOwnPageWhereThereIsOne) {
     for (const Case& c : cases) {
         EXPECT_EQ(command(c.pane, QString::fromLatin1(c.desktop), c.installed), c.expected) << c.desktop;
     }
-    EXPECT_FALSE(explanation(Pane::accessibility).isEmpty());
+    // The accessibility service is switched on only when the user agrees to the question.
+    EXPECT_TRUE(explanation(Pane::accessibility).contains(QStringLiteral("asks once")));
+    EXPECT_FALSE(explanation(Pane::accessibility).contains(QStringLiteral("by itself")));
     EXPECT_FALSE(explanation(Pane::microphone).isEmpty());
 }
 

@@ -211,6 +211,21 @@ TEST_F(VoiceModelDownloadTest, AnHttpErrorEndsTheRunAndKeepsEarlierFiles) {
     EXPECT_FALSE(QFileInfo::exists(stagingOf(3))); // the error page is never staged
 }
 
+// Offline, with no name service, or with the hub refusing connections: the user reads why in
+// plain words, as for the speech models.
+TEST_F(VoiceModelDownloadTest, AnUnreachableHubIsSaidInPlainWords) {
+    for (const char* hub : {"http://127.0.0.1:9", "http://tavo-model-hub.invalid"}) {
+        SCOPED_TRACE(hub);
+        Outcome run;
+        VoiceModelDownload download(QUrl(QString::fromLatin1(hub)), manifest_);
+        download.start([&run](const VoiceModelDownloadProgress& p) { run.reports.push_back(p); },
+                       [&run](std::optional<TavoError> error) { run.result = std::move(error); });
+        ASSERT_TRUE(test::waitUntil([&] { return run.completed(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(run.error(), QStringLiteral("The model hub could not be reached. Check the internet connection."));
+        EXPECT_FALSE(QFileInfo::exists(pathOf(0)));
+    }
+}
+
 TEST_F(VoiceModelDownloadTest, CancellingDuringALaterFileKeepsTheEarlierOnes) {
     Response hanging;
     hanging.body = bodies_[4];

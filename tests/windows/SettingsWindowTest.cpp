@@ -5,6 +5,8 @@
 #include "dictation/DictationSoundPlayer.h"
 #include "dictation/DictationSounds.h"
 #include "platform/SoundPlayer.h"
+#include "speech/ModelStore.h"
+#include "speech/VerificationStamp.h"
 #include "ui/BundleInformation.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoFocusableSegmentedControl.h"
@@ -14,10 +16,15 @@
 #include "windows/SettingsWindowController.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 
 using namespace tavo;
@@ -60,8 +67,8 @@ TEST_F(SettingsWindow, FreshDefaultsOnAnEmptySettingsFile) {
     EXPECT_EQ(settings.speechProfileDescriptionLabel()->text(),
               QStringLiteral("Keeps your wording intact and applies your approved spelling and vocabulary rules."));
     EXPECT_EQ(settings.startupStatusLabel()->text(),
-              QStringLiteral("Tavo will check automatically, download signed updates, and install them when it can "
-                             "safely quit."));
+              QStringLiteral("This build of Tavo does not look for new versions itself. Your package manager brings "
+                             "them with the rest of your system."));
     EXPECT_EQ(settings.messageLabel()->text(),
               QStringLiteral("Hold Right Alt to dictate; release to stop and insert."));
     ASSERT_TRUE(microphonesListed(settings));
@@ -124,15 +131,38 @@ TEST_F(SettingsWindow, HiddenDisablesThePositionMenu) {
     EXPECT_EQ(Settings::listeningDisplayPosition(), ListeningDisplayPosition::top);
 }
 
-TEST_F(SettingsWindow, UpdateStatusLinesFollowTheTwoSwitches) {
-    SettingsWindowController settings(desktop.services());
+// The page promises only what this build does: Tavo never downloads or installs a package, and
+// without a release feed it does not even look.
+TEST_F(SettingsWindow, UpdateTextsSayWhatThisBuildDoes) {
+    for (const bool feed : {false, true}) {
+        SCOPED_TRACE(feed ? "with a release feed" : "without a release feed");
+        SettingsServices services = desktop.services();
+        services.hasReleaseFeed = feed;
+        SettingsWindowController settings(services);
+        EXPECT_TRUE(settings.automaticDownloadsCheckbox()->isHidden());
+        EXPECT_EQ(settings.automaticUpdatesCheckbox()->isHidden(), !feed);
+        EXPECT_EQ(settings.startupStatusLabel()->text(),
+                  feed ? QStringLiteral("Tavo will look once a day and tell you when a new version is out. Install "
+                                        "it with your package manager or from the download page.")
+                       : QStringLiteral(
+                             "This build of Tavo does not look for new versions itself. Your package manager brings "
+                             "them with the rest of your system."));
+        EXPECT_EQ(settings.automaticUpdatesCheckbox()->text(), QStringLiteral("Automatically check for new versions"));
+    }
+}
+
+TEST_F(SettingsWindow, UpdateStatusLinesFollowTheSwitch) {
+    SettingsServices services = desktop.services();
+    services.hasReleaseFeed = true;
+    SettingsWindowController settings(services);
     std::vector<bool> checks, downloads;
     settings.onAutomaticUpdatesChange = [&](bool on) { checks.push_back(on); };
     settings.onAutomaticDownloadsChange = [&](bool on) { downloads.push_back(on); };
 
     settings.automaticDownloadsCheckbox()->click();
     EXPECT_EQ(settings.startupStatusLabel()->text(),
-              QStringLiteral("Tavo will check automatically and ask before downloading or installing an update."));
+              QStringLiteral("Tavo will look once a day and tell you when a new version is out. Install it with your "
+                             "package manager or from the download page."));
     settings.automaticUpdatesCheckbox()->click();
     EXPECT_FALSE(settings.automaticDownloadsCheckbox()->isEnabled());
     EXPECT_FALSE(settings.automaticDownloadsCheckbox()->isChecked()); // its own state is kept
@@ -149,6 +179,88 @@ TEST_F(SettingsWindow, UpdateStatusLinesFollowTheTwoSwitches) {
     settings.refresh();
     EXPECT_TRUE(settings.automaticDownloadsCheckbox()->isEnabled());
     EXPECT_TRUE(settings.automaticDownloadsCheckbox()->isChecked());
+}
+
+// Offline, the Models page says which file the chosen model needs and in which folder, and copies
+// the folder's path.
+TEST_F(SettingsWindow, TheModelsPageNamesTheChosenModelsFileAndFolder) {
+    for (const TranscriptionModelID model :
+         {TranscriptionModelID::parakeetEnglish, TranscriptionModelID::whisperBaseEnglish}) {
+        SCOPED_TRACE(rawValue(model).toStdString());
+        Settings::setTranscriptionModel(model);
+        SettingsWindowController settings(desktop.services());
+        settings.show(SettingsWindowController::models);
+        QWidget* page = settings.pages()[SettingsWindowController::models];
+        auto* files = page->findChild<TavoLabel*>(QStringLiteral("tavo.models.files"));
+        auto* copy = page->findChild<TavoActionButton*>(QStringLiteral("tavo.models.copy-folder"));
+        ASSERT_NE(files, nullptr);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(files->isVisible());
+        EXPECT_TRUE(files->text().contains(fileName(model))) << files->text().toStdString();
+        EXPECT_TRUE(files->text().contains(ModelStore::modelsDirectory())) << files->text().toStdString();
+        EXPECT_TRUE(files->text().contains(QLocale().toString(expectedSize(model))));
+        copy->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), ModelStore::modelsDirectory());
+        settings.window()->hide();
+    }
+}
+
+// A file put into the models folder by hand is checked as a download is, by size and SHA-256;
+// the published one is stamped and used, another is refused with the size the right one has.
+TEST_F(SettingsWindow, AModelFilePlacedByHandIsCheckedThenUsedOrRefused) {
+    const TranscriptionModelID model = TranscriptionModelID::whisperBaseEnglish;
+    const QByteArray published(4096, 'p');
+    struct Case {
+        const char* name;
+        QByteArray placed;
+        QString said;
+        bool used;
+    };
+    const QString name = fileName(model);
+    const Case cases[] = {
+        {"the published file", published, name + QStringLiteral(" is the published file."), true},
+        {"same size, other bytes", QByteArray(4096, 'x'),
+         name + QStringLiteral(" in the models folder is not the published file (4,096 bytes). Replace it with the "
+                               "published file."),
+         false},
+        {"cut short", QByteArray(100, 'p'),
+         name + QStringLiteral(" in the models folder has 100 bytes; the published file has 4,096 bytes. Replace it "
+                               "with the published file."),
+         false},
+    };
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    ModelStore::ensureDirectory();
+    const QString path = ModelStore::destinationPath(model);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QFile::remove(VerificationStamp::pathFor(path));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.placed);
+        file.close();
+        Settings::setTranscriptionModel(model);
+        SettingsServices services = desktop.services();
+        services.publishedFile = [&](TranscriptionModelID) {
+            return PublishedModelFile{
+                {},
+                path,
+                published.size(),
+                QString::fromLatin1(QCryptographicHash::hash(published, QCryptographicHash::Sha256).toHex())};
+        };
+        SettingsWindowController settings(services);
+        std::vector<TranscriptionModelID> used;
+        settings.onModelChange = [&](TranscriptionModelID chosen) { used.push_back(chosen); };
+        settings.refresh();
+        EXPECT_TRUE(waitUntil([&] { return settings.placedModelFileLabel()->text() == c.said; }))
+            << settings.placedModelFileLabel()->text().toStdString();
+        EXPECT_EQ(used, c.used ? std::vector{model} : std::vector<TranscriptionModelID>{});
+        EXPECT_EQ(VerificationStamp::read(path).has_value(), c.used);
+    }
+    QFile::remove(path);
+    QFile::remove(VerificationStamp::pathFor(path));
 }
 
 // Records what a real dictation sound player would play.
@@ -205,7 +317,7 @@ TEST_F(SettingsWindow, LaunchAtLoginReportsAndAFailurePutsTheSwitchBack) {
               QStringLiteral("Could not change login setting: The autostart folder is read-only."));
     // The next reload shows the update summary again.
     settings.refresh();
-    EXPECT_TRUE(settings.startupStatusLabel()->text().startsWith(QStringLiteral("Tavo will check automatically")));
+    EXPECT_TRUE(settings.startupStatusLabel()->text().startsWith(QStringLiteral("This build of Tavo")));
 }
 
 TEST_F(SettingsWindow, MicrophoneChoiceIsStoredAndReported) {
