@@ -29,7 +29,8 @@ public:
     // `observer` (may be null) learns from the user's edits of what was pasted.
     TextInserter(DesktopServices& services, CorrectionLearningObserver* observer, QObject* parent = nullptr);
 
-    // Insertions run one after another, in the order asked for.
+    // Insertions run one after another, in the order asked for; the next begins once the
+    // target has fetched the text of the one before (or could no longer be waited for).
     void insert(const QString& text, const std::optional<AppContextSnapshot>& context,
                 std::function<void(Result)> done);
     // Whether a dictation is being recorded. A paste waiting for the user to let go of a
