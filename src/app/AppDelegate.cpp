@@ -24,6 +24,7 @@
 #include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
 #include "ui/TavoHooks.h"
+#include "voice/VoiceProfileStore.h"
 #include "voice/studio/VoiceStudioWindowController.h"
 #include "windows/CustomDictionaryWindowController.h"
 #include "windows/FootprintsWindowController.h"
@@ -313,6 +314,7 @@ void AppDelegate::applicationWillTerminate() {
     // dictation (the practice's too) all stop here.
     if (checkup_) checkup_->stopInputMonitor();
     if (voiceStudio_) voiceStudio_->stopRunningRecording();
+    VoiceProfileStore::removePreview();
     controller_->prepareForTermination();
 }
 

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <charconv>
@@ -75,7 +76,8 @@ int runCreateLocalVoiceProfile(const QStringList& arguments, const ToolOutput& o
             throw TavoError(QStringLiteral("Only the owner of a voice may clone it. If this recording is your own "
                                            "voice, run the command again with --confirm-own-voice."));
         }
-        if (!replace && VoiceProfileStore::load()) {
+        // The recording is the voice: a description that no longer reads does not make it free.
+        if (!replace && (VoiceProfileStore::load() || QFileInfo::exists(VoiceProfileStore::referencePath()))) {
             throw TavoError(QStringLiteral("A voice profile is already saved. Add --replace to replace it."));
         }
         const std::vector<float> samples = AudioFileLoader::load16kMono(arguments.at(2));

@@ -37,6 +37,8 @@ public:
     // taken back after `secureLifetime`.
     void place(const QString& text, bool secure);
 
+    // A pasted offer the target has not fetched yet (and may still, within `readLimit`).
+    bool awaitingRead() { return stillAwaitingRead(); }
     // An offer is out: the clipboard holds our text and the user's is kept here.
     bool isLent() const { return lent_; }
 

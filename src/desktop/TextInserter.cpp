@@ -5,6 +5,8 @@
 #include "desktop/ExactInsertionUndoPlanner.h"
 #include "desktop/TerminalPaste.h"
 
+#include <QTimer>
+
 namespace tavo {
 namespace {
 
@@ -86,10 +88,32 @@ void TextInserter::paste(Insertion insertion, Preparation preparation) {
     ClipboardRestorer* primary = TerminalPaste::pastesPrimary(keystroke) && primary_ ? &*primary_ : nullptr;
     clipboard_.offer(insertion.text, secure, std::move(preparation.clipboard));
     if (primary) primary->offer(insertion.text, secure, std::move(preparation.primary));
+    sendKeystroke(std::move(insertion), std::move(preparation.anchor), keystroke, primary);
+}
+
+void TextInserter::setDictationRecording(bool recording) {
+    dictationRecording_ = recording;
+    if (recording) recordedDuringAttempt_ = true;
+}
+
+void TextInserter::sendKeystroke(Insertion insertion, std::optional<CorrectionLearningObserver::Anchor> anchor,
+                                 PasteKeystroke keystroke, ClipboardRestorer* primary) {
+    recordedDuringAttempt_ = dictationRecording_;
     services_.perform(
         this,
-        [keystrokes = services_.keystrokes.get(), keystroke] { return keystrokes && keystrokes->paste(keystroke); },
-        [this, insertion = std::move(insertion), anchor = std::move(preparation.anchor), primary](bool pasted) {
+        [keystrokes = services_.keystrokes.get(), keystroke] {
+            return keystrokes ? keystrokes->paste(keystroke) : PasteOutcome::notPossible;
+        },
+        [this, insertion = std::move(insertion), anchor = std::move(anchor), keystroke,
+         primary](PasteOutcome outcome) mutable {
+            // The key held may be the one the user holds for the next dictation, which can be
+            // recorded for as long as it likes: this paste waits for it and still goes first.
+            // Each attempt frees the queue in between, so the next dictation's target is taken.
+            if (outcome == PasteOutcome::keysStayedDown && recordedDuringAttempt_) {
+                sendKeystroke(std::move(insertion), std::move(anchor), keystroke, primary);
+                return;
+            }
+            const bool pasted = outcome == PasteOutcome::sent;
             // The PRIMARY selection is the user's current selection, not a place to paste from
             // later: it goes back either way.
             if (primary) primary->giveBackAfter(pasted ? restoreDelay : std::chrono::milliseconds(0), pasted);
@@ -106,10 +130,20 @@ void TextInserter::paste(Insertion insertion, Preparation preparation) {
 }
 
 void TextInserter::finish(const Insertion& insertion, Result result) {
-    busy_ = false;
     const auto done = insertion.done; // may ask for the next insertion itself
-    startNext();
+    startNextOnceFetched();
     if (done) done(result);
+}
+
+// The next offer replaces the text on the clipboard: not before the target has fetched this
+// one's, or it would paste the next dictation in place of this one.
+void TextInserter::startNextOnceFetched() {
+    if (clipboard_.awaitingRead() || (primary_ && primary_->awaitingRead())) {
+        QTimer::singleShot(std::chrono::milliseconds(20), this, &TextInserter::startNextOnceFetched);
+        return;
+    }
+    busy_ = false;
+    startNext();
 }
 
 void TextInserter::undoExact(const QString& text, std::int32_t processIdentifier, std::uint64_t windowID,

@@ -29,9 +29,14 @@ public:
     // `observer` (may be null) learns from the user's edits of what was pasted.
     TextInserter(DesktopServices& services, CorrectionLearningObserver* observer, QObject* parent = nullptr);
 
-    // Insertions run one after another, in the order asked for.
+    // Insertions run one after another, in the order asked for; the next begins once the
+    // target has fetched the text of the one before (or could no longer be waited for).
     void insert(const QString& text, const std::optional<AppContextSnapshot>& context,
                 std::function<void(Result)> done);
+    // Whether a dictation is being recorded. A paste waiting for the user to let go of a
+    // modifier key gives up after a while, unless a dictation was recorded meanwhile: then
+    // the key is likely the one held for it, and the paste waits until it is released.
+    void setDictationRecording(bool recording);
     // Leaves `text` on the clipboard for the user to paste by hand, when the target has gone
     // (a password only briefly). Ends any pending give-back of the user's clipboard.
     void leaveOnClipboard(const QString& text, bool secure) { clipboard_.place(text, secure); }
@@ -66,7 +71,10 @@ private:
     };
     void startNext();
     void paste(Insertion insertion, Preparation preparation);
+    void sendKeystroke(Insertion insertion, std::optional<CorrectionLearningObserver::Anchor> anchor,
+                       PasteKeystroke keystroke, ClipboardRestorer* primary);
     void finish(const Insertion& insertion, Result result);
+    void startNextOnceFetched();
 
     DesktopServices& services_;
     CorrectionLearningObserver* observer_;
@@ -74,6 +82,8 @@ private:
     std::optional<ClipboardRestorer> primary_; // when the desktop has a PRIMARY selection
     std::deque<Insertion> waiting_;
     bool busy_ = false;
+    bool dictationRecording_ = false;
+    bool recordedDuringAttempt_ = false; // a dictation was recorded while the paste waited
 };
 
 } // namespace tavo

@@ -19,6 +19,7 @@ public:
     void captureContext(std::function<void(AppContextSnapshot)> done) override;
     void insert(const QString& text, const AppContextSnapshot& context,
                 std::function<void(InsertionResult)> done) override;
+    void setDictationRecording(bool recording) override { inserter_.setDictationRecording(recording); }
     void leaveOnClipboard(const QString& text, bool secure) override;
     void undoExact(const QString& text, std::int32_t processIdentifier, std::uint64_t windowID,
                    std::function<void(bool)> done) override;

@@ -39,6 +39,7 @@ DictationController::~DictationController() {
 
 void DictationController::setState(DictationState state) {
     state_ = state;
+    parts_.desktop->setDictationRecording(state == DictationState::recording);
     // Going to idle, or to no model (whose reason was just said), keeps a message on screen until
     // its own fall-back hides it.
     if (state != DictationState::idle && state != DictationState::noModel) transientMessageID_ = QUuid::createUuid();

@@ -32,6 +32,9 @@ public:
     // Pastes `text` into the focused field. Insertions happen in the order asked for.
     virtual void insert(const QString& text, const AppContextSnapshot& context,
                         std::function<void(InsertionResult)> done) = 0;
+    // Whether a dictation is being recorded now: a paste that waits for the user to let go of
+    // a modifier key keeps waiting while the key may be the one held for that dictation.
+    virtual void setDictationRecording(bool) {}
     // Leaves `text` on the clipboard for the user to paste by hand (a password only briefly).
     virtual void leaveOnClipboard(const QString& text, bool secure) = 0;
     // Removes `text` if it is exactly what stands before the caret of the same window's focused

@@ -6,6 +6,13 @@ namespace tavo {
 // run; xterm-style ones paste only the PRIMARY selection, with Shift+Insert.
 enum class PasteKeystroke { controlV, controlShiftV, shiftInsert };
 
+// How a paste keystroke went.
+enum class PasteOutcome {
+    sent,
+    keysStayedDown, // the user held other modifier keys throughout the wait: nothing was sent
+    notPossible,    // the keystrokes cannot be made here: nothing was sent
+};
+
 // Keystrokes Tavo sends to the focused window as if the user typed them. Each call may wait
 // for the X server: call it from a worker queue, never from the GUI thread.
 class KeystrokeSynthesizer {
@@ -16,9 +23,9 @@ public:
     virtual bool isAvailable() = 0;
     // The paste keystroke to the focused window, once the user has let go of every other
     // modifier key (a synthesised release cannot lift a key held on the real keyboard, and
-    // Alt+Ctrl+V means something else). False when the keystrokes cannot be made or the keys
-    // stay down too long; then nothing was sent.
-    virtual bool paste(PasteKeystroke keystroke) = 0;
+    // Alt+Ctrl+V means something else). Nothing is sent when the keystrokes cannot be made or
+    // the keys stay down too long.
+    virtual PasteOutcome paste(PasteKeystroke keystroke) = 0;
     // One Backspace, for deleting a selection.
     virtual bool deleteBackward() = 0;
 };

@@ -31,6 +31,8 @@ void ModelDownload::start(ProgressHandler progress, Completion completion) {
     progress_ = std::move(progress);
     completion_ = std::move(completion);
     QDir().mkpath(QFileInfo(file_.destination).absolutePath()); // a failure shows when the file is written
+    if (!file_.destination.isEmpty())
+        TranscriptionModelFileDownloader::removeAbandonedStagingFiles(QFileInfo(file_.destination).absolutePath());
     if (std::optional<TavoError> blocked = obstruction(file_.destination)) {
         finish(std::move(blocked));
         return;

@@ -7,7 +7,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tavo {
 namespace {
@@ -61,6 +66,8 @@ void TranscriptionModelFileDownloader::download(const QUrl& from, const QString&
         complete(fileSystemError(reason));
         return;
     }
+    // The lock marks the file as in use for as long as this transfer (or its process) lives.
+    ::flock(staging_.handle(), LOCK_EX | LOCK_NB);
 
     QNetworkRequest request(from);
     request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(requestTimeout).count()));
@@ -86,6 +93,21 @@ void TranscriptionModelFileDownloader::cancel() {
 void TranscriptionModelFileDownloader::removeStagingDownload() {
     if (staging_.isOpen()) staging_.close();
     if (!stagingDestination_.isEmpty()) QFile::remove(stagingDestination_);
+}
+
+void TranscriptionModelFileDownloader::removeAbandonedStagingFiles(const QString& folder) {
+    static const QRegularExpression stagingName(
+        QStringLiteral(R"(^\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\.download$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!stagingName.match(name).hasMatch()) continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 void TranscriptionModelFileDownloader::receive() {

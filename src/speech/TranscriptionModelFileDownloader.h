@@ -43,6 +43,9 @@ public:
     // Ends a running transfer; its completion reports the cancellation.
     void cancel();
     void removeStagingDownload();
+    // Removes the staging files in `folder` that no running transfer holds: a process killed
+    // mid-transfer cannot clean up after itself. A running transfer keeps its file locked.
+    static void removeAbandonedStagingFiles(const QString& folder);
     const QString& stagingDestination() const { return stagingDestination_; }
     bool isRunning() const { return reply_ != nullptr; }
 

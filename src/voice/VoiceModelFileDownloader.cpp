@@ -2,6 +2,7 @@
 
 #include "core/MainThread.h"
 
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -16,6 +17,10 @@ TavoError httpFailure(int status) {
 
 TavoError incomplete() {
     return TavoError(QStringLiteral("The local voice model download was incomplete. Please try again."));
+}
+
+TavoError notTheFile() {
+    return TavoError(QStringLiteral("The server did not send the voice-model file. Please try again later."));
 }
 
 TavoError fileSystemError(const QString& reason) {
@@ -104,6 +109,14 @@ bool VoiceModelFileDownloader::acceptAnswer() {
     const QVariant statusValue = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusValue.isValid()) return false;
     const int status = statusValue.toInt();
+    if (status >= 200 && status <= 299) {
+        // A login or error page sent as a success: staging it would spoil the part kept so
+        // far and every retry that continues it.
+        if (std::optional<TavoError> refused = refusal(status)) {
+            fail(std::move(*refused), false);
+            return false;
+        }
+    }
     if (status == 206) {
         const std::optional<std::int64_t> start = rangeStart(reply_->rawHeader("Content-Range"));
         if (!start || *start != offset_) {
@@ -122,13 +135,26 @@ bool VoiceModelFileDownloader::acceptAnswer() {
         return false;
     }
     answerAccepted_ = true;
+    answerStart_ = offset_;
     return true;
+}
+
+std::optional<TavoError> VoiceModelFileDownloader::refusal(int status) const {
+    const QByteArray type = reply_->header(QNetworkRequest::ContentTypeHeader).toByteArray().trimmed().toLower();
+    if (type.startsWith("text/html") || type.startsWith("application/xhtml")) return notTheFile();
+    // A compressed answer announces the length of what travels, not of the file.
+    const QByteArray encoding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid() || !(encoding.isEmpty() || encoding == "identity")) return std::nullopt;
+    const std::int64_t needed = status == 206 ? expectedSize_ - offset_ : expectedSize_;
+    if (length.toLongLong() != needed) return incomplete();
+    return std::nullopt;
 }
 
 void VoiceModelFileDownloader::receive() {
     if (!reply_) return;
     if (!acceptAnswer()) {
-        reply_->readAll();
+        if (reply_) reply_->readAll(); // a refused answer may have ended the transfer already
         return;
     }
     const QByteArray chunk = reply_->readAll();
@@ -159,8 +185,15 @@ void VoiceModelFileDownloader::finish() {
     const std::int64_t staged = staging_.size();
     staging_.close();
     if (!error && !flushed) error = fileSystemError(reason);
-    if (!error && staged != expectedSize_) error = incomplete(); // the staged part is kept for resuming
-    if (staged == 0) QFile::remove(staging_.fileName());
+    if (!error && staged != expectedSize_) {
+        error = incomplete();
+        // The server ended its answer as complete (a cut-off transfer is an error above and
+        // keeps its part for resuming), yet it does not fill the file: it is no part of it.
+        if (answerAccepted_ && !QFile(staging_.fileName()).resize(answerStart_)) {
+            QFile::remove(staging_.fileName());
+        }
+    }
+    if (QFileInfo(staging_.fileName()).size() == 0) QFile::remove(staging_.fileName());
     complete(std::move(error));
 }
 

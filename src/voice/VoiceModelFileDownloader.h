@@ -50,6 +50,9 @@ public:
 private:
     void receive();
     bool acceptAnswer();
+    // Why a success answer cannot be the file still missing, judged by its announced type
+    // and length; nothing when it can.
+    std::optional<TavoError> refusal(int status) const;
     void finish();
     std::optional<TavoError> outcome();
     void fail(TavoError error, bool discardStaging, bool stopTransfer = true);
@@ -60,7 +63,8 @@ private:
     QNetworkReply* reply_ = nullptr;
     QFile staging_;
     std::int64_t expectedSize_ = 0;
-    std::int64_t offset_ = 0; // bytes kept from an earlier transfer
+    std::int64_t offset_ = 0;      // bytes kept from an earlier transfer
+    std::int64_t answerStart_ = 0; // where the accepted answer's body begins in the staging file
     ProgressHandler progress_;
     Completion completion_;
     std::optional<TavoError> error_;

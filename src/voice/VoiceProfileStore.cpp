@@ -84,8 +84,12 @@ TavoVoiceProfile VoiceProfileStore::save(std::span<const float> samples, const Q
     profile.consentVersion = 1;
     profile.enrollmentMode = mode;
     profile.consentSource = std::move(consentSource);
-    if (!StoreFile::writeAtomically(profilePath(), profile.toJson()))
-        throw TavoError(QStringLiteral("Tavo could not write %1.").arg(profilePath()));
+    // A description that cannot be read is kept aside, not written over: it may be the only
+    // record of the voice the recording belonged to.
+    StoreFile file(profilePath());
+    if (const std::optional<QByteArray> old = file.read(); old && !TavoVoiceProfile::fromJson(*old))
+        file.markUndecodable();
+    if (!file.write(profile.toJson())) throw TavoError(QStringLiteral("Tavo could not write %1.").arg(profilePath()));
     return profile;
 }
 
@@ -108,6 +112,8 @@ QString VoiceProfileStore::writePreview(std::span<const float> samples) {
     writeMonoWAV(samples, sampleRate, path);
     return path;
 }
+
+void VoiceProfileStore::removePreview() { QFile::remove(previewPath()); }
 
 QString VoiceProfileStore::newGeneratedURL() {
     ensureDirectories();

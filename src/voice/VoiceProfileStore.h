@@ -44,6 +44,8 @@ public:
     static void remove();
     // Writes the take for listening before it is saved; returns where.
     static QString writePreview(std::span<const float> samples);
+    // The take for listening is no record: it goes when Tavo quits. Errors are ignored.
+    static void removePreview();
     // A fresh, unused location for generated speech: "Tavo Voice — <local time>.wav", with
     // " (2)", " (3)", … when that name is already taken within the same second.
     static QString newGeneratedURL();

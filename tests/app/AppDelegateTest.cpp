@@ -18,6 +18,7 @@
 #include "ui/TavoActionButton.h"
 #include "ui/TavoHooks.h"
 #include "ui/TavoLabel.h"
+#include "voice/VoiceProfileStore.h"
 #include "voice/studio/VoiceStudioWindowController.h"
 #include "windows/CustomDictionaryWindowController.h"
 #include "windows/FootprintsWindowController.h"
@@ -44,6 +45,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -721,9 +723,12 @@ TEST_F(AppDelegateTest, TerminationPutsTheSystemBack) {
     ASSERT_TRUE(silencer->silenced);
     ASSERT_TRUE(test::waitUntil([&] { return recorder->isRecording(); }));
     ASSERT_TRUE(capture.running);
+    const QString preview = VoiceProfileStore::writePreview(std::vector<float>(1600, 0.1f));
+    ASSERT_TRUE(QFileInfo::exists(preview));
     delegate->applicationWillTerminate();
     EXPECT_FALSE(silencer->silenced);
     EXPECT_FALSE(capture.running);
+    EXPECT_FALSE(QFileInfo::exists(preview)) << "a take kept for listening is gone with Tavo";
     EXPECT_FALSE(delegate->activationPolicyCoordinator().isObserving());
 }
 

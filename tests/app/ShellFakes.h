@@ -81,7 +81,7 @@ private:
 class FakeKeystrokes final : public KeystrokeSynthesizer {
 public:
     bool isAvailable() override { return true; }
-    bool paste(tavo::PasteKeystroke) override { return true; }
+    PasteOutcome paste(tavo::PasteKeystroke) override { return PasteOutcome::sent; }
     bool deleteBackward() override { return true; }
 };
 

@@ -123,6 +123,44 @@ TEST_F(VoiceToolsTest, CreatingAProfileNeedsConsentAndNeverReplacesSilently) {
     EXPECT_EQ(VoiceProfileStore::load()->name, QStringLiteral("Ann"));
 }
 
+// A description that no longer reads leaves the recording the user's voice: it is refused
+// without --replace, and replacing it keeps the unreadable description aside.
+TEST_F(VoiceToolsTest, ADamagedProfileStillGuardsItsRecording) {
+    const QString take = tone(9);
+    auto run = tavo({QStringLiteral("--create-local-voice-profile"), take, QStringLiteral("--confirm-own-voice")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QString reference = VoiceProfileStore::referencePath();
+    QFile recording(reference);
+    ASSERT_TRUE(recording.open(QIODevice::ReadOnly));
+    const QByteArray recorded = recording.readAll();
+    recording.close();
+    const QByteArray damaged = "{\"name\": \"Ann\", \"dur";
+    QFile json(VoiceProfileStore::profilePath());
+    ASSERT_TRUE(json.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    json.write(damaged);
+    json.close();
+    ASSERT_FALSE(VoiceProfileStore::load());
+
+    run = tavo({QStringLiteral("--create-local-voice-profile"), tone(12), QStringLiteral("--confirm-own-voice")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(run.err),
+              errorLine(QStringLiteral("A voice profile is already saved. Add --replace to replace it.")));
+    ASSERT_TRUE(recording.open(QIODevice::ReadOnly));
+    EXPECT_EQ(recording.readAll(), recorded);
+    recording.close();
+
+    run = tavo({QStringLiteral("--create-local-voice-profile"), tone(12), QStringLiteral("--confirm-own-voice"),
+                QStringLiteral("--replace")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_TRUE(VoiceProfileStore::load());
+    const QStringList aside =
+        QDir(profileRoot_).entryList({QStringLiteral("my-voice.json.corrupt-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
+    QFile kept(profileRoot_ + QLatin1Char('/') + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+}
+
 TEST_F(VoiceToolsTest, DownloadPercentagesArePrintedEveryFivePercent) {
     VoiceDownloadPercentPrinter printer;
     QStringList printed;

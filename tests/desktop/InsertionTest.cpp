@@ -3,6 +3,7 @@
 #include "desktop/DesktopFixture.h"
 #include "desktop/TextInserter.h"
 #include "desktop/UserKeyboard.h"
+#include "platform/x11/X11KeystrokeSynthesizer.h"
 
 #include <X11/keysym.h>
 
@@ -136,6 +137,30 @@ TEST_F(InsertionTest, AModifierHeldTooLongLeavesTheTextOnTheClipboard) {
     spin(300ms);
     EXPECT_TRUE(app.value(QStringLiteral("text")).isEmpty());
     waitFor([&] { return app.clipboardText() == QLatin1String("kept for later"); }, "the text on the clipboard");
+}
+
+// Two dictations in quick succession: the first's text is ready while the user already holds
+// the key for the second, as long as they like. The first waits for that key without giving up,
+// then both land in order and the clipboard is the user's again.
+TEST_F(InsertionTest, AKeyHeldForTheNextDictationDelaysThePasteWithoutLosingIt) {
+    app.setClipboard(QStringLiteral("mine"), false);
+    const auto context = contextOf(QStringLiteral("text"));
+    UserKeyboard user;
+    user.press(XK_Alt_R);
+    inserter.setDictationRecording(true);
+    std::vector<TextInserter::Result> results;
+    inserter.insert(QStringLiteral("first "), context, [&](TextInserter::Result r) { results.push_back(r); });
+    spin(X11KeystrokeSynthesizer::modifierReleaseWait + 1s);
+    EXPECT_TRUE(results.empty()) << "gave up while the next dictation's key was held";
+    EXPECT_TRUE(app.value(QStringLiteral("text")).isEmpty());
+
+    inserter.insert(QStringLiteral("second"), context, [&](TextInserter::Result r) { results.push_back(r); });
+    user.release(XK_Alt_R);
+    inserter.setDictationRecording(false);
+    waitFor([&] { return results.size() == 2; }, "both insertion results");
+    EXPECT_EQ(results, (std::vector{TextInserter::Result::inserted, TextInserter::Result::inserted}));
+    waitForValue(QStringLiteral("text"), QStringLiteral("first second"));
+    waitFor([&] { return app.clipboardText() == QLatin1String("mine"); }, "the user's clipboard");
 }
 
 TEST_F(InsertionTest, UndoRemovesExactlyTheInsertion) {

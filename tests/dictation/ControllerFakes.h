@@ -284,6 +284,8 @@ public:
         postToMain([done, r = result] { done(r); });
     }
     std::function<void()> whenInserting;
+    void setDictationRecording(bool on) override { recording = on; }
+    bool recording = false;
     void leaveOnClipboard(const QString& text, bool secure) override {
         clipboard = text;
         clipboardSecure = secure;

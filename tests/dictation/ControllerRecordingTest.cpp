@@ -170,9 +170,11 @@ TEST_F(ControllerTest, ChainedRecordingsAreTranscribedAndInsertedInOrder) {
     engine->release();
     ASSERT_TRUE(waitUntil([&] { return desktop->inserted.size() == 1; }));
     EXPECT_EQ(controller->state(), DictationState::recording);
+    EXPECT_TRUE(desktop->recording) << "a paste may wait for the key held for this recording";
     EXPECT_EQ(sounds->played, (std::vector<QString>{startSound, startSound, startSound}));
 
     controller->finishRecording();
+    EXPECT_FALSE(desktop->recording);
     engine->release(2);
     ASSERT_TRUE(waitForIdle());
     ASSERT_EQ(desktop->inserted.size(), 3u);

@@ -208,6 +208,40 @@ TEST_F(ModelDownloadTest, CancellingMidTransferRemovesTheStagingFile) {
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
+// A transfer whose process was killed leaves its staging file behind; the next download in the
+// folder removes it, but never the file of a transfer still running, nor a file of another kind.
+TEST_F(ModelDownloadTest, StagingFilesOfADeadTransferGoAtTheNextStart) {
+    server_.serve(file_.url.path(), Response{200, body_, true, 64 * 1024, true});
+    Outcome running;
+    auto live = start(running, file_);
+    ASSERT_TRUE(test::waitUntil([&] { return staged(64 * 1024); }));
+    const QString liveStaging = leftovers().value(0);
+
+    const QString abandoned = QStringLiteral(".3F2504E0-4F89-41D3-9A0C-0305E82C3301.download");
+    const QString foreign = QStringLiteral(".notes.download");
+    for (const QString& name : {abandoned, foreign}) {
+        QFile file(folder_ + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("partial");
+    }
+
+    const QByteArray otherBody = randomBytes(1000, 13);
+    server_.serve(QStringLiteral("/files/ggml-other.bin"), Response{200, otherBody, true, {}, false});
+    const PublishedModelFile other{
+        server_.url(QStringLiteral("/files/ggml-other.bin")), folder_ + QStringLiteral("/ggml-other.bin"),
+        otherBody.size(), QString::fromLatin1(QCryptographicHash::hash(otherBody, QCryptographicHash::Sha256).toHex())};
+    ASSERT_EQ(download(other).error(), QString());
+
+    const QStringList names = QDir(folder_).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_FALSE(names.contains(abandoned));
+    EXPECT_TRUE(names.contains(foreign));
+    EXPECT_TRUE(names.contains(liveStaging)) << "the running transfer keeps its file";
+    EXPECT_FALSE(running.completed());
+    live->cancel();
+    ASSERT_TRUE(test::waitUntil([&] { return running.completed(); }));
+    EXPECT_FALSE(QDir(folder_).entryList(QDir::Files | QDir::Hidden).contains(liveStaging));
+}
+
 TEST_F(ModelDownloadTest, WhisperModelsComeFromTheHubParakeetIsRefused) {
     const ModelDownloadService service(server_.base());
     Outcome refused;

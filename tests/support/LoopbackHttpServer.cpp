@@ -92,7 +92,7 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const QByteArray& request) {
         }
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
-    head += "Content-Type: application/octet-stream\r\n";
+    head += "Content-Type: " + response.contentType + "\r\n";
     if (!contentRange.isEmpty()) head += "Content-Range: " + contentRange + "\r\n";
     if (response.announceLength) head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";

@@ -176,6 +176,52 @@ TEST_F(VoiceModelDownloadTest, AServerThatIgnoresTheRangeStartsTheFileOver) {
     EXPECT_EQ(onDisk(2), bodies_[2]);
 }
 
+// A page sent as a success (a login portal, a mirror's error page) is never staged: the part
+// kept so far survives it, or at worst is dropped, and the next run still ends with the file.
+TEST_F(VoiceModelDownloadTest, OnlyABodyThatCanBeTheFileIsStaged) {
+    const QByteArray page = "<!DOCTYPE html><html><body>Sign in to continue</body></html>";
+    struct Case {
+        const char* what;
+        QByteArray contentType;
+        bool announceLength;
+    };
+    const Case cases[] = {
+        {"an HTML page of announced length", "text/html; charset=utf-8", true},
+        {"an HTML page without a length", "text/html", false},
+        {"a body of the wrong announced length", "application/octet-stream", true},
+        {"a short body ended by the connection", "application/octet-stream", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(pathOf(2));
+        QFile::remove(VerificationStamp::pathFor(pathOf(2)));
+        Response cut;
+        cut.body = bodies_[2];
+        cut.cutAfter = 100000;
+        serve(2, cut);
+        EXPECT_FALSE(download().error().isEmpty());
+        ASSERT_EQ(QFileInfo(stagingOf(2)).size(), 100000);
+
+        Response wrong;
+        wrong.body = page;
+        wrong.contentType = c.contentType;
+        wrong.announceLength = c.announceLength;
+        serve(2, wrong);
+        EXPECT_FALSE(download().error().isEmpty());
+        QFile staged(stagingOf(2));
+        if (staged.open(QIODevice::ReadOnly)) {
+            const QByteArray kept = staged.readAll();
+            EXPECT_TRUE(bodies_[2].startsWith(kept)) << "the staged part is still the file's beginning";
+        }
+
+        serveWhole(2);
+        const Outcome resumed = download();
+        ASSERT_EQ(resumed.error(), QString());
+        EXPECT_EQ(onDisk(2), bodies_[2]);
+        EXPECT_FALSE(QFileInfo::exists(stagingOf(2)));
+    }
+}
+
 TEST_F(VoiceModelDownloadTest, AFileWithTheWrongDigestIsDeletedAndReported) {
     Response wrong;
     wrong.body = randomBytes(bodies_[1].size(), 99);

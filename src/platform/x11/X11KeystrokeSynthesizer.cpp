@@ -60,15 +60,14 @@ bool X11KeystrokeSynthesizer::isAvailable() {
     return connect();
 }
 
-bool X11KeystrokeSynthesizer::paste(PasteKeystroke keystroke) {
+PasteOutcome X11KeystrokeSynthesizer::paste(PasteKeystroke keystroke) {
     std::lock_guard lock(mutex_);
-    if (!connect()) return false;
-    switch (keystroke) {
-    case PasteKeystroke::controlV: return waitForModifierRelease(true, false) && tap(XK_v, true);
-    case PasteKeystroke::controlShiftV: return waitForModifierRelease(true, true) && tap(XK_v, true, true);
-    case PasteKeystroke::shiftInsert: return waitForModifierRelease(false, true) && tap(XK_Insert, false, true);
-    }
-    return false;
+    if (!connect()) return PasteOutcome::notPossible;
+    const bool control = keystroke != PasteKeystroke::shiftInsert;
+    const bool shift = keystroke != PasteKeystroke::controlV;
+    if (!waitForModifierRelease(control, shift)) return PasteOutcome::keysStayedDown;
+    const bool tapped = keystroke == PasteKeystroke::shiftInsert ? tap(XK_Insert, false, true) : tap(XK_v, true, shift);
+    return tapped ? PasteOutcome::sent : PasteOutcome::notPossible;
 }
 
 bool X11KeystrokeSynthesizer::deleteBackward() {

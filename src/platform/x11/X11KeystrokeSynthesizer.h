@@ -17,10 +17,10 @@ public:
     explicit X11KeystrokeSynthesizer(std::shared_ptr<SyntheticKeyLedger> ledger);
 
     bool isAvailable() override;
-    bool paste(PasteKeystroke keystroke) override;
+    PasteOutcome paste(PasteKeystroke keystroke) override;
     bool deleteBackward() override;
 
-    // How long a paste waits for the user to let go of modifier keys; then it gives up.
+    // How long one paste waits for the user to let go of modifier keys; then it gives up.
     static constexpr std::chrono::milliseconds modifierReleaseWait{2000};
 
 private:
