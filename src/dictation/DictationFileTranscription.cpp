@@ -5,6 +5,7 @@
 #include "core/MainThread.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
+#include "meetings/MeetingAudioCapture.h"
 #include "platform/AudioFileLoader.h"
 #include "processing/TranscriptPostProcessor.h"
 
@@ -98,7 +99,7 @@ void DictationController::fileDecoded(std::shared_ptr<FileRun> run, std::vector<
     // Parakeet cuts long audio into chunks of its own.
     if (engine_->isParakeet() || windows.empty()) windows = {{0, samples.size()}};
     run->windows = std::move(windows);
-    run->samples = std::make_shared<const std::vector<float>>(std::move(samples));
+    run->samples = MeetingAudioCapture::track(std::move(samples));
     transcribeNextFileWindow(std::move(run));
 }
 

@@ -6,6 +6,7 @@
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "dictation/MeetingTrackChunks.h"
+#include "meetings/MeetingAudioCapture.h"
 #include "meetings/MeetingBrief.h"
 #include "platform/AudioFileLoader.h"
 #include "processing/TranscriptPostProcessor.h"
@@ -215,7 +216,7 @@ void DictationController::startMeetingRun(std::shared_ptr<const CapturedMeeting>
     if (!meetingPreparation_)
         meetingPreparation_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.meeting-preparation"));
     meetingPreparation_->async([this, run, prepare = parts_.prepareForFinalTranscription] {
-        auto microphone = std::make_shared<const std::vector<float>>(prepare(*run->meeting->microphoneSamples));
+        auto microphone = MeetingAudioCapture::track(prepare(*run->meeting->microphoneSamples));
         postToMain(this, [this, run, microphone = std::move(microphone)]() mutable {
             transcribeMeetingTracks(run, std::move(microphone));
         });

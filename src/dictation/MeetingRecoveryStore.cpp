@@ -5,6 +5,7 @@
 #include "core/JsonDate.h"
 #include "core/PrivateFiles.h"
 #include "core/StoreFile.h"
+#include "meetings/MeetingAudioCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,7 +156,7 @@ std::variant<std::shared_ptr<const CapturedMeeting>, TavoError> MeetingRecoveryS
         auto read = readFloatWav(folder + QLatin1Char('/') + name);
         if (auto* error = std::get_if<QString>(&read))
             return TavoError(QStringLiteral("The kept meeting recording cannot be read (%1: %2).").arg(name, *error));
-        *samples = std::make_shared<const std::vector<float>>(std::get<std::vector<float>>(std::move(read)));
+        *samples = MeetingAudioCapture::track(std::get<std::vector<float>>(std::move(read)));
     }
     return std::make_shared<const CapturedMeeting>(std::move(*meeting));
 }

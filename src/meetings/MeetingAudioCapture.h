@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace tavo {
@@ -32,10 +33,20 @@ struct MeetingAudioCapture {
         return static_cast<double>(systemSamples->size()) / 16000;
     }
 
-    // Takes over `samples` without copying them.
+    // Takes over `samples` without copying them. Whoever lets go of a long track last, the
+    // memory goes back on a thread of its own: returning hundreds of megabytes takes the system
+    // a tenth of a second, too long for the GUI thread.
     static Track track(std::vector<float> samples = {}) {
-        return std::make_shared<const std::vector<float>>(std::move(samples));
+        return Track(new std::vector<float>(std::move(samples)), [](const std::vector<float>* gone) {
+            if (gone->size() < longTrack) {
+                delete gone;
+                return;
+            }
+            std::thread([gone] { delete gone; }).detach();
+        });
     }
+    // A minute of audio.
+    static constexpr std::size_t longTrack = 16000 * 60;
 };
 
 } // namespace tavo
