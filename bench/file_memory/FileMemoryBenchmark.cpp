@@ -103,16 +103,7 @@ private:
 };
 
 std::unique_ptr<DictationController> makeController(test::CaptureState& capture, test::FakeLoader*& loader) {
-    DictationControllerParts parts;
-    parts.recorder = std::make_unique<AudioRecorder>(std::make_unique<test::FakeCapture>(capture));
-    parts.silencer = std::make_unique<test::FakeSilencer>();
-    parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<test::FakeSoundPlayer>());
-    parts.overlay = std::make_unique<test::FakeOverlay>();
-    parts.engines = std::make_unique<test::FakeLoader>();
-    parts.desktop = std::make_unique<test::FakeDesktop>();
-    parts.records = std::make_unique<test::FakeRecords>();
-    parts.clock = std::make_unique<test::FakeClock>();
-    parts.microphoneAuthorized = [] { return true; };
+    DictationControllerParts parts = test::standInControllerParts(capture);
     parts.prepareForFinalTranscription = [](std::vector<float> samples) {
         return AudioSignalProcessor::prepareForFinalTranscription(std::move(samples));
     };

@@ -102,17 +102,7 @@ struct StandInController {
 
     explicit StandInController(std::function<std::vector<float>(const QString&)> loadAudioFile = {},
                                const QString& recoveryFolder = {}) {
-        DictationControllerParts parts;
-        parts.recorder = std::make_unique<AudioRecorder>(std::make_unique<test::FakeCapture>(capture));
-        parts.silencer = std::make_unique<test::FakeSilencer>();
-        parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<test::FakeSoundPlayer>());
-        parts.overlay = std::make_unique<test::FakeOverlay>();
-        parts.engines = std::make_unique<test::FakeLoader>();
-        parts.desktop = std::make_unique<test::FakeDesktop>();
-        parts.records = std::make_unique<test::FakeRecords>();
-        parts.clock = std::make_unique<test::FakeClock>();
-        parts.microphoneAuthorized = [] { return true; };
-        parts.prepareForFinalTranscription = [](std::vector<float> samples) { return samples; };
+        DictationControllerParts parts = test::standInControllerParts(capture);
         parts.loadAudioFile = std::move(loadAudioFile);
         if (!recoveryFolder.isEmpty()) parts.meetingRecovery = std::make_unique<MeetingRecoveryStore>(recoveryFolder);
         loader = static_cast<test::FakeLoader*>(parts.engines.get());
@@ -120,17 +110,10 @@ struct StandInController {
     }
     // The sound server's own recorder, silencer and microphone question, as Tavo has them.
     void useSoundServer() {
-        DictationControllerParts parts;
+        DictationControllerParts parts = test::standInControllerParts(capture);
         parts.recorder = std::make_unique<AudioRecorder>();
         parts.silencer = std::make_unique<QueuedOutputSilencer>(SoundServer::makeOutputSilencer());
-        parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<test::FakeSoundPlayer>());
-        parts.overlay = std::make_unique<test::FakeOverlay>();
-        parts.engines = std::make_unique<test::FakeLoader>();
-        parts.desktop = std::make_unique<test::FakeDesktop>();
-        parts.records = std::make_unique<test::FakeRecords>();
-        parts.clock = std::make_unique<test::FakeClock>();
         parts.microphoneAuthorized = MicrophoneAvailability(&SoundServer::microphoneAuthorized);
-        parts.prepareForFinalTranscription = [](std::vector<float> samples) { return samples; };
         loader = static_cast<test::FakeLoader*>(parts.engines.get());
         controller = std::make_unique<DictationController>(std::move(parts));
     }

@@ -15,6 +15,22 @@
 #include <unistd.h>
 
 namespace tavo {
+
+TavoError transferFailure(const QNetworkReply& reply) {
+    // Qt's wording ("Connection refused", "Host huggingface.co not found") names the socket, not
+    // what the user can do about it.
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::UnknownNetworkError:
+        return TavoError(QStringLiteral("The model hub could not be reached. Check the internet connection."));
+    default: return TavoError(reply.errorString());
+    }
+}
 namespace {
 
 TavoError fileSystemError(const QString& reason) {
@@ -157,21 +173,7 @@ std::optional<TavoError> TranscriptionModelFileDownloader::outcome() {
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         return TavoError(QStringLiteral("Model download failed with HTTP %1.").arg(status.toInt()));
     }
-    if (error != QNetworkReply::NoError) {
-        // Qt's wording ("Connection refused", "Host huggingface.co not found") names the socket,
-        // not what the user can do about it.
-        switch (error) {
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::UnknownNetworkError:
-            return TavoError(QStringLiteral("The model hub could not be reached. Check the internet connection."));
-        default: return TavoError(reply_->errorString());
-        }
-    }
+    if (error != QNetworkReply::NoError) return transferFailure(*reply_);
     if (!status.isValid()) return TavoError(QStringLiteral("Model download failed."));
     return std::nullopt;
 }

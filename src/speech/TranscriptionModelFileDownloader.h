@@ -16,7 +16,12 @@
 
 class QNetworkReply;
 
+class QNetworkReply;
+
 namespace tavo {
+
+// Why a transfer from the model hub failed, in words the user can act on.
+TavoError transferFailure(const QNetworkReply& reply);
 
 // One HTTP transfer of a model file: the body streams into a hidden staging file beside the
 // destination (".<UUID>.download") and is moved into place only when the server answered

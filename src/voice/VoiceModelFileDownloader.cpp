@@ -1,6 +1,7 @@
 #include "voice/VoiceModelFileDownloader.h"
 
 #include "core/MainThread.h"
+#include "speech/TranscriptionModelFileDownloader.h"
 
 #include <QFileInfo>
 #include <QNetworkReply>
@@ -206,20 +207,7 @@ std::optional<TavoError> VoiceModelFileDownloader::outcome() {
         return TavoError(QStringLiteral("The request timed out."));
     const bool answered = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (answered && !acceptAnswer() && error_) return error_;
-    if (error != QNetworkReply::NoError) {
-        // Qt's wording ("Host huggingface.co not found") names the socket, not what the user can do.
-        switch (error) {
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::UnknownNetworkError:
-            return TavoError(QStringLiteral("The model hub could not be reached. Check the internet connection."));
-        default: return TavoError(reply_->errorString());
-        }
-    }
+    if (error != QNetworkReply::NoError) return transferFailure(*reply_);
     if (!answered || !answerAccepted_) return TavoError(QStringLiteral("Voice-model download failed."));
     return std::nullopt;
 }

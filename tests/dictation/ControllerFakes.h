@@ -379,4 +379,21 @@ public:
     std::vector<Timer> timers;
 };
 
+// A controller's parts made of the stand-ins above, the microphone fed from `capture`; a caller
+// swaps in the real parts it means to measure or test.
+inline DictationControllerParts standInControllerParts(CaptureState& capture) {
+    DictationControllerParts parts;
+    parts.recorder = std::make_unique<AudioRecorder>(std::make_unique<FakeCapture>(capture));
+    parts.silencer = std::make_unique<FakeSilencer>();
+    parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<FakeSoundPlayer>());
+    parts.overlay = std::make_unique<FakeOverlay>();
+    parts.engines = std::make_unique<FakeLoader>();
+    parts.desktop = std::make_unique<FakeDesktop>();
+    parts.records = std::make_unique<FakeRecords>();
+    parts.clock = std::make_unique<FakeClock>();
+    parts.microphoneAuthorized = [] { return true; };
+    parts.prepareForFinalTranscription = [](std::vector<float> samples) { return samples; };
+    return parts;
+}
+
 } // namespace tavo::test
