@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a folder above its own in the layer order, so the
+# dependency graph keeps pointing one way (docs/ARCHITECTURE.md explains the order).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root/src"
+
+# What each library may include besides itself. The pure meeting library (files directly
+# in meetings/) stays below the interface kit; its capture, documents and pages sit above.
+declare -A allowed=(
+  [core]=""
+  [platform]="core"
+  [ui]="core"
+  [speech]="core platform"
+  [processing]="core platform"
+  [desktop]="core platform processing"
+  [meetings]="core"
+  [meetings/capture]="core platform meetings"
+  [meetings/documents]="core meetings"
+  [meetings/pages]="core platform speech processing ui meetings meetings/capture meetings/documents"
+  [dictation]="core platform speech processing desktop ui meetings meetings/capture meetings/documents"
+  [workbench]="core platform speech processing ui"
+  [windows]="core platform speech processing ui"
+  [voice]="core platform speech processing ui"
+  [diagnostics]="core platform speech processing desktop ui meetings meetings/capture meetings/documents meetings/pages dictation workbench windows voice"
+  [app]="core platform speech processing desktop ui meetings meetings/capture meetings/documents meetings/pages dictation workbench windows voice diagnostics"
+)
+
+# The library a file or an included path belongs to.
+library_of() {
+  case "$1" in
+    meetings/capture/* | meetings/documents/* | meetings/pages/*) echo "${1%/*}" ;;
+    *) echo "${1%%/*}" ;;
+  esac
+}
+
+status=0
+while IFS= read -r file; do
+  own=$(library_of "$file")
+  [[ -v "allowed[$own]" ]] || continue
+  while IFS= read -r included; do
+    target=$(library_of "$included")
+    [[ "$target" == "$own" || ! -v "allowed[$target]" ]] && continue
+    if [[ " ${allowed[$own]} " != *" $target "* ]]; then
+      echo "src/$file includes \"$included\": $own may not depend on $target" >&2
+      status=1
+    fi
+  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"([^"]+)".*/\1/p' "$file")
+done < <(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort)
+
+if ((status == 0)); then
+  echo "The includes follow the layer order."
+fi
+exit $status
