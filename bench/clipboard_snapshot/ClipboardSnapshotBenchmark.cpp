@@ -1,8 +1,3 @@
-// How long the GUI thread is blocked while a paste keeps the user's clipboard and gives it back,
-// with a 4K image copied in another application (which offers it in a dozen formats). Goal:
-// never more than 50 ms at a time. Needs an X display; run it like the tests:
-//   dbus-run-session -- scripts/with-test-services.sh build/bench/clipboard_snapshot/bench_clipboard_snapshot
-// It starts itself a second time as the application that copied the image.
 #include "core/SerialQueue.h"
 #include "desktop/ClipboardRestorer.h"
 #include "platform/x11/X11Pasteboard.h"
@@ -18,10 +13,24 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include "BenchTool.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <optional>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage =
+    R"(How long the GUI thread is blocked while a paste keeps the user's clipboard and gives it back,
+with a 4K image copied in another application (which offers it in a dozen formats). Goal:
+never more than 50 ms at a time. Needs an X display; run it like the tests:
+  dbus-run-session -- scripts/with-test-services.sh build/bench/clipboard_snapshot/bench_clipboard_snapshot
+It starts itself a second time as the application that copied the image.
+)";
+
+} // namespace
 
 using namespace tavo;
 
@@ -94,6 +103,8 @@ QByteArray png(const PasteboardContents& contents) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
+    if (!tavo::bench::hasDisplay("bench_clipboard_snapshot")) return 1;
     QApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "--own-image") return ownImage(app);
 

@@ -1,5 +1,3 @@
-// Decoding 10 minutes of compressed audio to 16 kHz mono float, reported per hour of audio.
-// Usage: bench_decode [file...]  (without files, 10-minute AAC, MP3 and Opus files are made with ffmpeg)
 #include "platform/AudioFileLoader.h"
 
 #include <QCoreApplication>
@@ -7,10 +5,21 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BenchTool.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage =
+    R"(Decoding 10 minutes of compressed audio to 16 kHz mono float, reported per hour of audio.
+Usage: bench_decode [file...]  (without files, 10-minute AAC, MP3 and Opus files are made with ffmpeg)
+)";
+
+} // namespace
 
 namespace {
 
@@ -34,6 +43,7 @@ bool encode(const QString& path, const QStringList& codec) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     QStringList files;

@@ -1,10 +1,3 @@
-// Tavo's own overhead on the road of a dictation: from the release of the shortcut to the
-// synthesised paste, with an engine that answers at once and a realistic history (1,000
-// records of 300 to 3,000 characters) (goal: under 30 ms, median of 20).
-// Needs an X display, the accessibility bus and a sound server; run it like the tests:
-//   dbus-run-session -- scripts/with-test-services.sh build/bench/dictation_road/bench_dictation_road [runs]
-// It records the default microphone, pastes into a text field of its own window, and keeps
-// its settings and history in a scratch folder.
 #include "core/Settings.h"
 #include "desktop/DesktopServices.h"
 #include "dictation/CountingOverlay.h"
@@ -16,10 +9,25 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include "BenchTool.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage = R"(Tavo's own overhead on the road of a dictation: from the release of the shortcut to the
+synthesised paste, with an engine that answers at once and a realistic history (1,000
+records of 300 to 3,000 characters) (goal: under 30 ms, median of 20).
+Needs an X display, the accessibility bus and a sound server; run it like the tests:
+  dbus-run-session -- scripts/with-test-services.sh build/bench/dictation_road/bench_dictation_road [runs]
+It records the default microphone, pastes into a text field of its own window, and keeps
+its settings and history in a scratch folder.
+)";
+
+} // namespace
 
 using namespace tavo;
 using Clock = std::chrono::steady_clock;
@@ -154,6 +162,8 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
+    if (!tavo::bench::hasDisplay("bench_dictation_road")) return 1;
     QTemporaryDir scratch;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, (scratch.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());

@@ -1,11 +1,3 @@
-// The longest time the GUI thread goes without turning its event loop while Tavo does something
-// slow elsewhere (goal: 50 ms or less for each):
-//   - a dictation starts while the sound server is stalled (a private server, stopped with SIGSTOP);
-//   - a one-hour meeting is stopped, its audio archived and handed to the transcription;
-//   - the transcript of an hour is exported as PDF;
-//   - Tavo quits while a ten-minute file is transcribed with Whisper.
-// A timer ticking every millisecond on the GUI thread measures the largest gap between its ticks.
-//   bench_gui_blocks [whisper-model.bin]   (default: the tests' tiny model)
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "dictation/SoundServerOffMainThread.h"
@@ -31,10 +23,27 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "BenchTool.h"
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <random>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage =
+    R"(The longest time the GUI thread goes without turning its event loop while Tavo does something
+slow elsewhere (goal: 50 ms or less for each):
+  - a dictation starts while the sound server is stalled (a private server, stopped with SIGSTOP);
+  - a one-hour meeting is stopped, its audio archived and handed to the transcription;
+  - the transcript of an hour is exported as PDF;
+  - Tavo quits while a ten-minute file is transcribed with Whisper.
+A timer ticking every millisecond on the GUI thread measures the largest gap between its ticks.
+  bench_gui_blocks [whisper-model.bin]   (default: the tests' tiny model)
+)";
+
+} // namespace
 
 namespace {
 
@@ -282,6 +291,7 @@ double quitDuringTenMinuteFile(const QString& model, int afterStartMs) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,5 +1,3 @@
-// Inputs a user never means to give but a file or a recogniser can: how long each takes to
-// read or clean. Prints one line per input with the time of one call.
 #include "processing/DisfluencyProcessor.h"
 #include "processing/ICalendarReader.h"
 #include "processing/VCardReader.h"
@@ -7,9 +5,21 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "BenchTool.h"
 #include <cstdio>
 #include <functional>
 #include <tuple>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage =
+    R"(Inputs a user never means to give but a file or a recogniser can: how long each takes to
+read or clean. Prints one line per input with the time of one call.
+Usage: bench_hostile_inputs
+)";
+
+} // namespace
 
 using namespace tavo;
 
@@ -44,6 +54,7 @@ QByteArray cardWithDamagedPhoto(int megabytes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
     QCoreApplication app(argc, argv);
     for (const qsizetype length : {10000, 100000}) {
         const QString chain = hyphenChain(length);

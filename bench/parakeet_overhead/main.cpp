@@ -1,13 +1,3 @@
-// Tavo's overhead around the Parakeet engine, on a tiny generated model (whose own speed
-// means nothing). Two figures, each the ratio of bare engine calls to Tavo's path over the
-// same samples (1.0: no overhead; goal >= 0.97):
-// - final transcription: ParakeetTranscriber-style call (recogniser wrapper + cleaning);
-// - live preview: a whole live session fed in 0.1 s chunks (feeding, gathering, the passes
-//   at their thresholds, cleaning, updates handed to the main thread) against bare calls
-//   at the same buffer sizes, on a thread started for them as the session starts its own.
-// And the fixed cost of one pass: the session hands every update to the main thread and waits
-// until it has been shown, two wake-ups of a sleeping thread, whose time depends on how busy the
-// machine is, not on the engine.
 #include "core/MainThread.h"
 #include "speech/AudioSampleFeed.h"
 #include "speech/GgmlParakeetModels.h"
@@ -22,6 +12,7 @@
 
 #include <parakeet.h>
 
+#include "BenchTool.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,6 +21,24 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage = R"(Tavo's overhead around the Parakeet engine, on a tiny generated model (whose own speed
+means nothing). Two figures, each the ratio of bare engine calls to Tavo's path over the
+same samples (1.0: no overhead; goal >= 0.97):
+- final transcription: ParakeetTranscriber-style call (recogniser wrapper + cleaning);
+- live preview: a whole live session fed in 0.1 s chunks (feeding, gathering, the passes
+  at their thresholds, cleaning, updates handed to the main thread) against bare calls
+  at the same buffer sizes, on a thread started for them as the session starts its own.
+And the fixed cost of one pass: the session hands every update to the main thread and waits
+until it has been shown, two wake-ups of a sleeping thread, whose time depends on how busy the
+machine is, not on the engine.
+Usage: bench_parakeet_overhead
+)";
+
+} // namespace
 
 namespace {
 
@@ -116,6 +125,7 @@ double handshake() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     const QString path = folder.path() + QStringLiteral("/tiny-parakeet.bin");

@@ -1,7 +1,3 @@
-// The whole post-processing pipeline on a 200-word dictation with 5,000 vocabulary terms,
-// 200 dictionary entries and 100 approved correction rules, on scratch stores. Prints the
-// mean time per call once the stores are warm, the first call after a vocabulary change,
-// and the vocabulary step with its candidates rebuilt.
 #include "core/Settings.h"
 #include "processing/ApproximateTermReplacer.h"
 #include "processing/ContextVocabularyStore.h"
@@ -15,8 +11,21 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "BenchTool.h"
 #include <cstdio>
 #include <random>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage = R"(The whole post-processing pipeline on a 200-word dictation with 5,000 vocabulary terms,
+200 dictionary entries and 100 approved correction rules, on scratch stores. Prints the
+mean time per call once the stores are warm, the first call after a vocabulary change,
+and the vocabulary step with its candidates rebuilt.
+Usage: bench_pipeline
+)";
+
+} // namespace
 
 using namespace tavo;
 
@@ -54,6 +63,7 @@ QString misheard(QString word, std::mt19937& random) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     UserDefaults::useFile(dir.filePath(QStringLiteral("Tavo.conf")));

@@ -1,20 +1,3 @@
-// What a user waits for: recognition on files with the real shapes of the catalogue's models
-// (random weights: compute time depends on the shapes, not the values), on espeak-ng speech of
-// 5, 30 and 120 s. For each model: load time, resident memory, and per clip Tavo's transcriber
-// against bare engine calls with the same thread count (timed in pairs, alternating which goes
-// first; medians), the encoder's share, the real-time factor and the memory a transcription
-// adds; then bare calls at several thread counts, and for Parakeet a final pass running while
-// a live preview re-transcribes.
-//
-// Usage: bench_recognition_speed [options] [model...]
-//   models: base-en small-en large-v3-turbo parakeet-v2 parakeet-v3 (default: all, each in a
-//   process of its own so its memory figures are its own)
-//   --clips 5,30,120   clip lengths in seconds
-//   --rounds N         timed pairs per clip (default 5)
-//   --threads 4,6,8    thread counts of the bare-call sweep (default: 4, cores - 2, cores)
-//   --no-sweep         no sweep;  --no-concurrent  no live-preview experiment
-//   --scratch DIR      folder for the generated model files (default: the temporary folder);
-//                      each file is deleted once its model is measured
 #include "core/ProcessorLoad.h"
 #include "platform/AudioFileLoader.h"
 #include "speech/EngineThreads.h"
@@ -38,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchTool.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -53,6 +37,31 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage =
+    R"(What a user waits for: recognition on files with the real shapes of the catalogue's models
+(random weights: compute time depends on the shapes, not the values), on espeak-ng speech of
+5, 30 and 120 s. For each model: load time, resident memory, and per clip Tavo's transcriber
+against bare engine calls with the same thread count (timed in pairs, alternating which goes
+first; medians), the encoder's share, the real-time factor and the memory a transcription
+adds; then bare calls at several thread counts, and for Parakeet a final pass running while
+a live preview re-transcribes.
+
+Usage: bench_recognition_speed [options] [model...]
+  models: base-en small-en large-v3-turbo parakeet-v2 parakeet-v3 (default: all, each in a
+  process of its own so its memory figures are its own)
+  --clips 5,30,120   clip lengths in seconds
+  --rounds N         timed pairs per clip (default 5)
+  --threads 4,6,8    thread counts of the bare-call sweep (default: 4, cores - 2, cores)
+  --no-sweep         no sweep;  --no-concurrent  no live-preview experiment
+  --scratch DIR      folder for the generated model files (default: the temporary folder);
+                     each file is deleted once its model is measured
+)";
+
+} // namespace
 
 namespace {
 
@@ -554,6 +563,7 @@ const std::map<QString, std::function<int(const Options&, const std::vector<floa
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it comes, also into a file
     Options options;

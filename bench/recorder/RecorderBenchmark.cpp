@@ -1,7 +1,3 @@
-// CPU time Tavo spends recording the microphone, per minute of recording (goal: under 1 % of
-// one core). Records the default input of the running sound server for the given number of
-// seconds (default 30) with a live handler installed, as the dictation controller does.
-//   bench_recorder [seconds]
 #include "platform/AudioRecorder.h"
 
 #include <QCoreApplication>
@@ -11,10 +7,23 @@
 
 #include <sys/resource.h>
 
+#include "BenchTool.h"
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage =
+    R"(CPU time Tavo spends recording the microphone, per minute of recording (goal: under 1 % of
+one core). Records the default input of the running sound server for the given number of
+seconds (default 30) with a live handler installed, as the dictation controller does.
+  bench_recorder [seconds]
+)";
+
+} // namespace
 
 namespace {
 
@@ -28,6 +37,7 @@ double processCpuSeconds() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
 

@@ -1,6 +1,3 @@
-// SHA-256 of a large model-sized file: Tavo's streamed hash against `openssl dgst -sha256`,
-// which uses the processor's SHA instructions where there are any (sha256sum does not).
-// Usage: bench_sha256 [file]  (without a file, a 1 GiB file of random bytes is made and removed)
 #include "speech/ModelFileIntegrity.h"
 
 #include <QCoreApplication>
@@ -9,10 +6,22 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "BenchTool.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage =
+    R"(SHA-256 of a large model-sized file: Tavo's streamed hash against `openssl dgst -sha256`,
+which uses the processor's SHA instructions where there are any (sha256sum does not).
+Usage: bench_sha256 [file]  (without a file, a 1 GiB file of random bytes is made and removed)
+)";
+
+} // namespace
 
 namespace {
 
@@ -45,6 +54,7 @@ QString systemDigest(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.filePath(QStringLiteral("model.bin"));

@@ -1,10 +1,3 @@
-// The approximate term replacer in three situations, each as the mean time per call:
-//  1. 2,002 vocabulary terms (2,000 one-word terms of one prefix and a running number, and two
-//     ordinary names) on a ten-word sentence of 69 characters, two of whose words are one letter
-//     off a name: with everything rebuilt on every call, and through the vocabulary store.
-//  2. 5,000 accented terms that all fold to the first letter of every one of 200 words of text.
-//  3. 50,000 terms in the store, half of them for one of three applications, while the user
-//     switches between the applications: the first call for each, then the switches back.
 #include "core/Settings.h"
 #include "processing/ApproximateTermReplacer.h"
 #include "processing/ContextVocabularyStore.h"
@@ -16,10 +9,26 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "BenchTool.h"
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
 #include <vector>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage = R"(The approximate term replacer in three situations, each as the mean time per call:
+ 1. 2,002 vocabulary terms (2,000 one-word terms of one prefix and a running number, and two
+    ordinary names) on a ten-word sentence of 69 characters, two of whose words are one letter
+    off a name: with everything rebuilt on every call, and through the vocabulary store.
+ 2. 5,000 accented terms that all fold to the first letter of every one of 200 words of text.
+ 3. 50,000 terms in the store, half of them for one of three applications, while the user
+    switches between the applications: the first call for each, then the switches back.
+Usage: bench_term_replacer
+)";
+
+} // namespace
 
 using namespace tavo;
 
@@ -161,6 +170,7 @@ int manyTermsAndApplications(const QString& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     UserDefaults::useFile(dir.filePath(QStringLiteral("Tavo.conf")));

@@ -1,6 +1,3 @@
-// Tavo's transcription call against a bare whisper_full on the same samples and model: the
-// difference is what Tavo adds (parameters, padding, text gathering, the output filter).
-// Usage: bench_transcribe [model.bin [seconds]]  (default: the tests' tiny model, 40 s of audio)
 #include "speech/ModelFileIntegrity.h"
 #include "speech/WhisperTranscriber.h"
 #include "support/TinyWhisperModel.h"
@@ -12,12 +9,24 @@
 
 #include <whisper.h>
 
+#include "BenchTool.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage =
+    R"(Tavo's transcription call against a bare whisper_full on the same samples and model: the
+difference is what Tavo adds (parameters, padding, text gathering, the output filter).
+Usage: bench_transcribe [model.bin [seconds]]  (default: the tests' tiny model, 40 s of audio)
+)";
+
+} // namespace
 
 namespace {
 
@@ -44,6 +53,7 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     QString model =

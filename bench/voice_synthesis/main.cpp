@@ -1,6 +1,3 @@
-// What the synthesis engine adds to the runtime's own generation (gates, conditioning, sections,
-// joining, the WAV file and the progress hand-offs), measured on the synthetic runtime, and what
-// the section joiner costs per minute of audio.
 #include "support/SyntheticVoiceRuntime.h"
 #include "voice/LocalVoiceSynthesisEngine.h"
 #include "voice/StreamingVoiceWAVWriter.h"
@@ -15,8 +12,21 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "BenchTool.h"
 #include <cmath>
 #include <cstdio>
+
+namespace {
+
+// What the benchmark measures and how to call it; printed by --help.
+constexpr const char* usage =
+    R"(What the synthesis engine adds to the runtime's own generation (gates, conditioning, sections,
+joining, the WAV file and the progress hand-offs), measured on the synthetic runtime, and what
+the section joiner costs per minute of audio.
+Usage: bench_voice_synthesis
+)";
+
+} // namespace
 
 using namespace tavo;
 
@@ -36,6 +46,7 @@ std::vector<float> speech(std::size_t n, float level, float pitch) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tavo::bench::printedHelp(argc, argv, usage)) return 0;
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     qputenv("TAVO_VOICE_PROFILE_ROOT", (scratch.path() + QStringLiteral("/profile")).toUtf8());
