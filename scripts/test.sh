@@ -6,5 +6,6 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/build.sh"
 "$root/scripts/check-layers.sh"
+"$root/scripts/check-format.sh"
 exec dbus-run-session -- "$root/scripts/with-test-services.sh" \
   ctest --test-dir "$root/build" --output-on-failure --parallel "${TAVO_TEST_JOBS:-$(nproc)}" --timeout 600 "$@"

@@ -14,10 +14,10 @@ const QStringList& args();
 void storeArguments(const QStringList& arguments);
 
 enum class CommandKind {
-    preview,  // a window with sample data; runs until the user quits
-    selfTest, // checks, then exits 0 or 1
-    tool,     // prints a measurement, then exits
-    task,     // starts an asynchronous operation that ends the process
+    preview,    // a window with sample data; runs until the user quits
+    selfTest,   // checks, then exits 0 or 1
+    tool,       // prints a measurement, then exits
+    task,       // starts an asynchronous operation that ends the process
     inlineTool, // done by the entry point itself
 };
 

@@ -49,7 +49,8 @@ std::optional<QString> findShaderFolder(const QString& resourcesFolder, const QS
 void configure() {
     if (std::getenv(environmentVariable) != nullptr) return;
     const QString exeFolder = executableFolder();
-    const QString resources = exeFolder.isEmpty() ? QString() : QDir(exeFolder).filePath(QStringLiteral("../share/tavo"));
+    const QString resources =
+        exeFolder.isEmpty() ? QString() : QDir(exeFolder).filePath(QStringLiteral("../share/tavo"));
     if (auto folder = findShaderFolder(QDir::cleanPath(resources), exeFolder))
         ::setenv(environmentVariable, QFile::encodeName(*folder).constData(), 1);
 }

@@ -16,6 +16,8 @@ struct KeyNameEntry {
     const char* name;
 };
 
+// Laid out as a table of key codes.
+// clang-format off
 constexpr KeyNameEntry keyNames[] = {
     {0, "A"},   {1, "S"},   {2, "D"},   {3, "F"},      {4, "H"},     {5, "G"},      {6, "Z"},
     {7, "X"},   {8, "C"},   {9, "V"},   {11, "B"},     {12, "Q"},    {13, "W"},     {14, "E"},
@@ -27,6 +29,7 @@ constexpr KeyNameEntry keyNames[] = {
     {60, "Right Shift"}, {61, "Right Alt"}, {62, "Right Ctrl"}, {63, "Fn"},
     {123, "←"}, {124, "→"}, {125, "↓"}, {126, "↑"},
 };
+// clang-format on
 
 std::optional<std::uint64_t> exactUnsigned(const QJsonValue& value, std::uint64_t max) {
     if (!value.isDouble()) return std::nullopt;
@@ -39,7 +42,15 @@ std::optional<std::uint64_t> exactUnsigned(const QJsonValue& value, std::uint64_
 
 bool DictationShortcut::isModifierOnly() const {
     switch (keyCode) {
-    case 54: case 55: case 56: case 58: case 59: case 60: case 61: case 62: case 63: return true;
+    case 54:
+    case 55:
+    case 56:
+    case 58:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+    case 63: return true;
     default: return false;
     }
 }
@@ -53,10 +64,14 @@ QString DictationShortcut::keyName(std::uint16_t keyCode) {
 
 std::optional<ModifierFlag> DictationShortcut::modifierFlag(std::uint16_t keyCode) {
     switch (keyCode) {
-    case 54: case 55: return ModifierFlag::command;
-    case 56: case 60: return ModifierFlag::shift;
-    case 58: case 61: return ModifierFlag::option;
-    case 59: case 62: return ModifierFlag::control;
+    case 54:
+    case 55: return ModifierFlag::command;
+    case 56:
+    case 60: return ModifierFlag::shift;
+    case 58:
+    case 61: return ModifierFlag::option;
+    case 59:
+    case 62: return ModifierFlag::control;
     case 63: return ModifierFlag::function;
     default: return std::nullopt;
     }
@@ -65,9 +80,10 @@ std::optional<ModifierFlag> DictationShortcut::modifierFlag(std::uint16_t keyCod
 QString DictationShortcut::displayString() const {
     if (isModifierOnly()) return keyName(keyCode);
     QStringList parts;
-    static constexpr std::pair<ModifierFlag, const char*> order[] = {
-        {ModifierFlag::control, "Ctrl"}, {ModifierFlag::option, "Alt"},
-        {ModifierFlag::shift, "Shift"},  {ModifierFlag::command, "Super"}};
+    static constexpr std::pair<ModifierFlag, const char*> order[] = {{ModifierFlag::control, "Ctrl"},
+                                                                     {ModifierFlag::option, "Alt"},
+                                                                     {ModifierFlag::shift, "Shift"},
+                                                                     {ModifierFlag::command, "Super"}};
     for (const auto& [flag, name] : order) {
         if (has(flag)) parts << QString::fromLatin1(name);
     }

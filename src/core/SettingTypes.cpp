@@ -5,8 +5,7 @@
 namespace tavo {
 namespace {
 
-template <typename E, std::size_t N>
-std::optional<E> parse(const QString& raw, const std::array<E, N>& cases) {
+template <typename E, std::size_t N> std::optional<E> parse(const QString& raw, const std::array<E, N>& cases) {
     for (E value : cases) {
         if (rawValue(value) == raw) return value;
     }

@@ -30,11 +30,13 @@ template <> std::optional<DictationSoundStyle> fromRawValue<DictationSoundStyle>
 template <> std::optional<AppAppearanceMode> fromRawValue<AppAppearanceMode>(const QString&);
 
 inline constexpr std::array allActivationModes{ActivationMode::hold, ActivationMode::toggle};
-inline constexpr std::array allListeningDisplayModes{ListeningDisplayMode::fullTranscript, ListeningDisplayMode::waveform,
-                                                     ListeningDisplayMode::signalMeter, ListeningDisplayMode::hidden};
+inline constexpr std::array allListeningDisplayModes{ListeningDisplayMode::fullTranscript,
+                                                     ListeningDisplayMode::waveform, ListeningDisplayMode::signalMeter,
+                                                     ListeningDisplayMode::hidden};
 inline constexpr std::array allListeningDisplayPositions{
-    ListeningDisplayPosition::bottom,     ListeningDisplayPosition::top,         ListeningDisplayPosition::topLeft,
-    ListeningDisplayPosition::topRight,   ListeningDisplayPosition::bottomLeft,  ListeningDisplayPosition::bottomRight,
+    ListeningDisplayPosition::bottom,          ListeningDisplayPosition::top,
+    ListeningDisplayPosition::topLeft,         ListeningDisplayPosition::topRight,
+    ListeningDisplayPosition::bottomLeft,      ListeningDisplayPosition::bottomRight,
     ListeningDisplayPosition::nearTargetWindow};
 inline constexpr std::array allDictationSoundStyles{DictationSoundStyle::off, DictationSoundStyle::subtle,
                                                     DictationSoundStyle::classic};

@@ -72,7 +72,8 @@ QString revision(TranscriptionModelID id) { return QString::fromLatin1(entry(id)
 QUrl downloadURL(TranscriptionModelID id, const QUrl& hub) {
     QUrl url = hub;
     QString base = hub.path();
-    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
     url.setPath(base + QLatin1Char('/') + repository(id) + QStringLiteral("/resolve/") + revision(id) +
                 QLatin1Char('/') + fileName(id));
     return url;

@@ -10,7 +10,13 @@
 namespace tavo {
 
 // The closed list of recognition models, in the order the Models page lists them.
-enum class TranscriptionModelID { parakeetEnglish, parakeetMultilingual, whisperLargeTurbo, whisperSmallEnglish, whisperBaseEnglish };
+enum class TranscriptionModelID {
+    parakeetEnglish,
+    parakeetMultilingual,
+    whisperLargeTurbo,
+    whisperSmallEnglish,
+    whisperBaseEnglish
+};
 
 inline constexpr std::array allTranscriptionModels{
     TranscriptionModelID::parakeetEnglish, TranscriptionModelID::parakeetMultilingual,

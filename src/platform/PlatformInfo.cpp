@@ -18,7 +18,8 @@ QString sessionDescription(SessionKind kind) {
     switch (kind) {
     case SessionKind::x11: return QStringLiteral("X11 session");
     case SessionKind::wayland:
-        return QStringLiteral("Wayland session: global shortcuts and pasting work only for applications running under XWayland.");
+        return QStringLiteral(
+            "Wayland session: global shortcuts and pasting work only for applications running under XWayland.");
     case SessionKind::none: return QStringLiteral("No graphical session");
     }
     return {};

@@ -55,9 +55,10 @@ TEST(DictationShortcutTest, JsonRoundTripAndRejects) {
     const DictationShortcut custom{2, control | option};
     EXPECT_EQ(DictationShortcut::fromJson(custom.toJson()), custom);
     EXPECT_EQ(DictationShortcut::fromJson(R"({"modifiersRawValue":0,"keyCode":65535})"), (DictationShortcut{65535, 0}));
-    for (const char* bad : {R"({"keyCode":2})", R"({"modifiersRawValue":0})", R"({"keyCode":65536,"modifiersRawValue":0})",
-                            R"({"keyCode":-1,"modifiersRawValue":0})", R"({"keyCode":2.5,"modifiersRawValue":0})",
-                            R"({"keyCode":"2","modifiersRawValue":0})", R"([2,0])", "", "{"}) {
+    for (const char* bad :
+         {R"({"keyCode":2})", R"({"modifiersRawValue":0})", R"({"keyCode":65536,"modifiersRawValue":0})",
+          R"({"keyCode":-1,"modifiersRawValue":0})", R"({"keyCode":2.5,"modifiersRawValue":0})",
+          R"({"keyCode":"2","modifiersRawValue":0})", R"([2,0])", "", "{"}) {
         EXPECT_FALSE(DictationShortcut::fromJson(bad).has_value()) << bad;
     }
 }
@@ -74,7 +75,8 @@ TEST(SpeechProfileTest, CasesTitlesAndParsing) {
     }
     EXPECT_FALSE(speechProfileFromRaw(QStringLiteral("Standard")).has_value());
     EXPECT_EQ(detail(SpeechProfile::disfluencyAssist),
-              QStringLiteral("Removes filler sounds like “um,” repeated words, and anything you replace with “scratch that.”"));
+              QStringLiteral(
+                  "Removes filler sounds like “um,” repeated words, and anything you replace with “scratch that.”"));
 }
 
 } // namespace

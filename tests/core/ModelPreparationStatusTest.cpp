@@ -19,7 +19,8 @@ TEST(ModelPreparationStatusTest, Wordings) {
     };
     const Row rows[] = {
         {S::unavailable(base), "Whisper Base — English is unavailable", "Unavailable", "Unavailable on this computer"},
-        {S::downloading(base, 0.42), "Downloading Whisper Base — English · 42%", "Downloading · 42%", "Downloading · 42%"},
+        {S::downloading(base, 0.42), "Downloading Whisper Base — English · 42%", "Downloading · 42%",
+         "Downloading · 42%"},
         {S::loading(base), "Loading Whisper Base — English…", "Loading into memory", "Loading into memory…"},
         {S::ready(base), "Whisper Base — English is ready", "Ready and local", "Ready and local"},
         {S::failed(small, QStringLiteral("Disk full.")), "Could not prepare Whisper Small — English", "Setup failed",
@@ -33,10 +34,11 @@ TEST(ModelPreparationStatusTest, Wordings) {
 }
 
 TEST(ModelPreparationStatusTest, PercentagesAreFlooredThenClamped) {
-    const std::pair<double, const char*> rows[] = {
-        {0.0, "0%"}, {0.999, "99%"}, {1.0, "100%"}, {1.3, "100%"}, {1.5, "100%"}, {-0.2, "0%"}, {0.0099, "0%"}};
+    const std::pair<double, const char*> rows[] = {{0.0, "0%"},   {0.999, "99%"}, {1.0, "100%"}, {1.3, "100%"},
+                                                   {1.5, "100%"}, {-0.2, "0%"},   {0.0099, "0%"}};
     for (const auto& [fraction, shown] : rows)
-        EXPECT_EQ(S::downloading(base, fraction).checkupDetail(), QStringLiteral("Downloading · ") + QString::fromUtf8(shown))
+        EXPECT_EQ(S::downloading(base, fraction).checkupDetail(),
+                  QStringLiteral("Downloading · ") + QString::fromUtf8(shown))
             << fraction;
 }
 

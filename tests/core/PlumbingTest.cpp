@@ -31,7 +31,8 @@ TEST(SerialQueueTest, RunsTasksOneAtATimeInOrderOffTheMainThread) {
     }
     queue.sync();
     ASSERT_EQ(order.size(), 50u);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
     EXPECT_FALSE(overlapped);
     EXPECT_FALSE(onMain);
 }

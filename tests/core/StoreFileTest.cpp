@@ -1,5 +1,5 @@
-#include "core/AppPaths.h"
 #include "core/StoreFile.h"
+#include "core/AppPaths.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ TEST(StoreFileTest, WritesWholePrivateFilesAndReadsThemBack) {
     EXPECT_FALSE(file.read().has_value());
     ASSERT_TRUE(file.write("[1,2,3]"));
     EXPECT_EQ(file.read().value_or(QByteArray()), QByteArray("[1,2,3]"));
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(path).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     // No temporary files are left beside it.
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("history.json")});

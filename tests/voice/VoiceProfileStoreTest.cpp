@@ -143,7 +143,8 @@ TEST_F(VoiceProfileStoreTest, PreviewGoesToTheUsersOwnTemporaryFolder) {
     EXPECT_EQ(path, AppPaths::runtimeDirectory() + QStringLiteral("/Tavo Voice Recording Preview.wav"));
     EXPECT_FALSE(path.startsWith(QDir::tempPath() + QLatin1Char('/'))) << path.toStdString();
     EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
-              QFileDevice::Permissions()) << "the folder is the user's alone";
+              QFileDevice::Permissions())
+        << "the folder is the user's alone";
     EXPECT_EQ(AudioFileLoader::load16kMono(path).size(), take.size());
     EXPECT_EQ(AudioFileLoader::load16kMono(VoiceProfileStore::writePreview(tone(100))).size(), 100u);
 }
