@@ -2,11 +2,16 @@
 
 #include "core/MainThread.h"
 #include "speech/ModelFileIntegrity.h"
+#include "speech/VerificationStamp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace tavo {
 namespace {
@@ -32,7 +37,7 @@ void ModelDownload::start(ProgressHandler progress, Completion completion) {
     completion_ = std::move(completion);
     QDir().mkpath(QFileInfo(file_.destination).absolutePath()); // a failure shows when the file is written
     if (!file_.destination.isEmpty())
-        TranscriptionModelFileDownloader::removeAbandonedStagingFiles(QFileInfo(file_.destination).absolutePath());
+        ModelFileDownloader::removeAbandonedStagingFiles(QFileInfo(file_.destination).absolutePath());
     if (std::optional<TavoError> blocked = obstruction(file_.destination)) {
         finish(std::move(blocked));
         return;
@@ -51,7 +56,7 @@ void ModelDownload::cancel() {
     switch (phase_) {
     case Phase::transferring: downloader_.cancel(); break;
     case Phase::checkingExisting:
-    case Phase::verifying: finish(TavoError(QStringLiteral("Operation canceled"))); break;
+    case Phase::verifying: finish(TavoError(QStringLiteral("Operation canceled"), TavoError::Kind::cancelled)); break;
     case Phase::idle:
     case Phase::finished: break;
     }
@@ -75,17 +80,40 @@ void ModelDownload::existingChecked(bool valid) {
     report({0, file_.size});
     phase_ = Phase::transferring;
     downloader_.download(
-        file_.url, file_.destination,
+        file_.url, file_.destination, file_.size,
         [this](std::int64_t written, std::int64_t expected) {
             report({written, expected});
         },
-        [this](std::optional<TavoError> error) { transferred(std::move(error)); }, file_.size);
+        [this](ModelFileDownloader::Result result) { transferred(std::move(result)); });
 }
 
-void ModelDownload::transferred(std::optional<TavoError> error) {
+void ModelDownload::transferred(ModelFileDownloader::Result result) {
     if (phase_ != Phase::transferring) return;
-    if (error) {
-        finish(std::move(error));
+    const QString part = ModelFileDownloader::stagingPathFor(file_.destination);
+    if (result.error) {
+        // A cancelled part goes, as the user asked; a cut one stays to be continued.
+        if (result.error->isCancellation()) QFile::remove(part);
+        finish(std::move(result.error));
+        return;
+    }
+    if (!ModelFileIntegrity::recordDigest(part, file_.size, file_.sha256, result.sha256)) {
+        QFile::remove(part);
+        finish(TavoError(TranscriptionModelFileDownloader::integrityFailure(), TavoError::Kind::input));
+        return;
+    }
+    // A file that appeared in place meanwhile is kept; whatever ends up there is verified.
+    if (QFileInfo::exists(file_.destination)) {
+        ModelFileIntegrity::removeMetadata(part);
+        QFile::remove(part);
+    } else if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file_.destination).constData()) ==
+               0) {
+        // The stamp moves with the file; rename keeps the identity it records.
+        std::rename(QFile::encodeName(VerificationStamp::pathFor(part)).constData(),
+                    QFile::encodeName(VerificationStamp::pathFor(file_.destination)).constData());
+    } else {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        ModelFileIntegrity::removeMetadata(part);
+        finish(TavoError(QStringLiteral("Could not save the downloaded model: %1.").arg(reason), TavoError::Kind::io));
         return;
     }
     phase_ = Phase::verifying;
@@ -105,8 +133,7 @@ void ModelDownload::verified(bool valid) {
         finish(std::move(blocked));
         return;
     }
-    finish(TavoError(
-        QStringLiteral("The downloaded model failed its integrity check. Tavo removed it so you can try again.")));
+    finish(TavoError(TranscriptionModelFileDownloader::integrityFailure(), TavoError::Kind::input));
 }
 
 void ModelDownload::report(ModelDownloadProgress progress) {

@@ -12,9 +12,11 @@
 namespace tavo {
 
 // Makes sure one published model file lies verified at its destination: a file that already
-// verifies is kept; otherwise it is fetched, moved into place and checked by size and SHA-256,
-// and a file that fails is deleted. Progress and the completion arrive on the main thread,
-// always later through the event loop; destroying the download stops it without a completion.
+// verifies is kept; otherwise it is fetched into "<file>.part" (continuing a part that an earlier
+// transfer left), checked by size and by the SHA-256 computed as it arrived, and moved into
+// place; a file that fails is deleted. Cancelling deletes the part; a cut transfer, or a
+// download dropped when Tavo quits, keeps it for the next attempt. Progress and the completion arrive on the main
+// thread, always later through the event loop; destroying the download stops it without a completion.
 class ModelDownload : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +28,7 @@ public:
     void start(ProgressHandler progress, Completion completion);
     // Completes at once with `error`, touching nothing on disk.
     void refuse(TavoError error, Completion completion);
-    // Stops the transfer (its staging file goes); the completion reports the cancellation.
+    // Stops the transfer (its part goes); the completion reports the cancellation.
     void cancel();
     bool isFinished() const { return phase_ == Phase::finished; }
     const PublishedModelFile& file() const { return file_; }
@@ -35,7 +37,7 @@ private:
     enum class Phase { idle, checkingExisting, transferring, verifying, finished };
 
     void existingChecked(bool valid);
-    void transferred(std::optional<TavoError> error);
+    void transferred(ModelFileDownloader::Result result);
     void verified(bool valid);
     void validate(void (ModelDownload::*next)(bool));
     void report(ModelDownloadProgress progress);

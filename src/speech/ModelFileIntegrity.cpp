@@ -96,6 +96,15 @@ bool ModelFileIntegrity::isValid(const QString& path, std::int64_t expectedSize,
     return true;
 }
 
+bool ModelFileIntegrity::recordDigest(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256,
+                                      const QString& computedSHA256) {
+    const std::lock_guard guard(verificationLock());
+    const QString expected = expectedSHA256.toLower();
+    const std::optional<FileIdentity> identity = FileIdentity::of(path);
+    if (!identity || identity->size != expectedSize || computedSHA256.toLower() != expected) return reject(path);
+    return VerificationStamp{expectedSize, identity->modifiedAt, identity->fileIdentifier, expected}.write(path);
+}
+
 std::optional<VerifiedModelFile> ModelFileIntegrity::verified(const QString& path, std::int64_t expectedSize,
                                                               const QString& expectedSHA256) {
     if (!isValid(path, expectedSize, expectedSHA256)) return std::nullopt;

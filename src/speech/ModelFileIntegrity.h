@@ -34,6 +34,10 @@ public:
     // isValid on a background thread at utility priority.
     static QFuture<bool> validateAsync(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256);
 
+    // Records a digest computed while the file was written: when it and the size match the
+    // published ones, the file gets its stamp, so the next check passes without hashing it again.
+    static bool recordDigest(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256,
+                             const QString& computedSHA256);
     // The file's size alone; cheap, takes no lock and reads no stamp.
     static bool matchesExpectedSize(const QString& path, std::int64_t expectedSize);
     // Deletes the file's stamp; a missing stamp or a failed deletion is ignored.

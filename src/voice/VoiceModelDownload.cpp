@@ -24,6 +24,10 @@ TavoError incomplete() {
     return TavoError(QStringLiteral("The local voice model download was incomplete. Please try again."));
 }
 
+TavoError cancellation() {
+    return TavoError(VoiceModelFileDownloader::cancellationMessage(), TavoError::Kind::cancelled);
+}
+
 void discard(const QString& path) {
     ModelFileIntegrity::removeMetadata(path);
     QFile::remove(path);
@@ -42,9 +46,7 @@ VoiceModelDownload::~VoiceModelDownload() {
     handOver();
 }
 
-bool VoiceModelDownload::isCancellation(const TavoError& error) {
-    return error.message() == VoiceModelFileDownloader::cancellationMessage();
-}
+bool VoiceModelDownload::isCancellation(const TavoError& error) { return error.isCancellation(); }
 
 void VoiceModelDownload::start(ProgressHandler progress, Completion completion) {
     if (phase_ != Phase::idle) return;
@@ -75,7 +77,7 @@ void VoiceModelDownload::cancel() {
 void VoiceModelDownload::begin() {
     if (phase_ != Phase::waiting) return;
     if (cancelled_) {
-        finish(TavoError(VoiceModelFileDownloader::cancellationMessage()));
+        finish(cancellation());
         return;
     }
     if (!QDir().mkpath(folder_) || !QFileInfo(folder_).isDir()) {
@@ -93,7 +95,7 @@ QString VoiceModelDownload::destination() const { return folder_ + QLatin1Char('
 
 void VoiceModelDownload::nextEntry() {
     if (cancelled_) {
-        finish(TavoError(VoiceModelFileDownloader::cancellationMessage()));
+        finish(cancellation());
         return;
     }
     if (index_ >= manifest_.size()) {
@@ -119,7 +121,7 @@ void VoiceModelDownload::existingChecked(bool valid) {
         return;
     }
     if (cancelled_) {
-        finish(TavoError(VoiceModelFileDownloader::cancellationMessage()));
+        finish(cancellation());
         return;
     }
     const QString path = destination();
@@ -147,14 +149,18 @@ void VoiceModelDownload::existingChecked(bool valid) {
                 if (progress_ && !superseded_) progress_(progress);
             });
         },
-        [this](std::optional<TavoError> error) { transferred(std::move(error)); });
+        [this](ModelFileDownloader::Result result) { transferred(std::move(result)); });
 }
 
-void VoiceModelDownload::transferred(std::optional<TavoError> error) {
-    if (error) {
-        finish(std::move(error));
+void VoiceModelDownload::transferred(ModelFileDownloader::Result result) {
+    if (result.error) {
+        finish(std::move(result.error));
         return;
     }
+    // The digest was computed as the bytes arrived: a matching part gets its stamp here, so the
+    // check below confirms it without reading a gigabyte again.
+    ModelFileIntegrity::recordDigest(VoiceModelFileDownloader::stagingPathFor(destination()), entry().size,
+                                     entry().sha256, result.sha256);
     phase_ = Phase::verifyingStaged;
     validate(VoiceModelFileDownloader::stagingPathFor(destination()), &VoiceModelDownload::stagedChecked);
 }

@@ -52,7 +52,7 @@ private:
     void begin();
     void nextEntry();
     void existingChecked(bool valid);
-    void transferred(std::optional<TavoError> error);
+    void transferred(ModelFileDownloader::Result result);
     void stagedChecked(bool valid);
     void placedChecked(bool valid);
     void completenessPass();

@@ -135,7 +135,6 @@ TEST_F(ModelDownloadTest, FailuresLeaveNothingBehind) {
         {"server error", Response{500, "", true, {}, false}, QStringLiteral("Model download failed with HTTP 500.")},
         {"wrong digest", Response{200, randomBytes(body_.size(), 13), true, {}, false}, integrityMessage},
         {"too short, no length", Response{200, body_.left(1000), false, {}, false}, integrityMessage},
-        {"cut short after its length", Response{200, body_, true, 5000, false}, QString()},
         // A mirror that sends more than the published file is cut off as soon as it does, not
         // when its stream ends (this one never ends) or the disk is full.
         {"longer than published, no length", Response{200, body_ + extra, false, body_.size() + 1, true},
@@ -185,27 +184,66 @@ TEST_F(ModelDownloadTest, AFolderWhereTheModelBelongsIsNamedAndNothingIsFetched)
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
-TEST_F(ModelDownloadTest, CancellingMidTransferRemovesTheStagingFile) {
+TEST_F(ModelDownloadTest, CancellingMidTransferRemovesThePart) {
     server_.serve(file_.url.path(), Response{200, body_, true, 64 * 1024, true});
     Outcome run;
     auto job = start(run, file_);
-    ASSERT_TRUE(test::waitUntil([&] { return staged(64 * 1024); })); // the hidden staging file
-    EXPECT_TRUE(leftovers().value(0).startsWith(QLatin1Char('.')));
-    EXPECT_TRUE(leftovers().value(0).endsWith(QLatin1String(".download")));
+    ASSERT_TRUE(test::waitUntil([&] { return staged(64 * 1024); }));
+    EXPECT_EQ(leftovers().value(0), QStringLiteral("ggml-test.bin.part"));
     job->cancel();
     ASSERT_TRUE(test::waitUntil([&] { return run.completed(); }));
-    EXPECT_FALSE(run.error().isEmpty());
+    EXPECT_EQ(run.error(), QStringLiteral("Operation canceled"));
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_FALSE(QFile::exists(file_.destination));
+}
 
-    // Dropping a download does the same, without a completion.
+// A transfer cut by the network, or dropped when Tavo quits, keeps what arrived; the next
+// download continues from there, and the digest still covers the whole file, so a part that
+// was spoilt meanwhile is caught.
+TEST_F(ModelDownloadTest, ACutOrDroppedTransferIsContinuedFromItsPart) {
+    Response cut{200, body_, true, 100 * 1024, false};
+    cut.acceptsRanges = true;
+    server_.serve(file_.url.path(), cut);
+    const Outcome first = download(file_);
+    EXPECT_FALSE(first.error().isEmpty());
+    EXPECT_EQ(leftovers(), QStringList{QStringLiteral("ggml-test.bin.part")});
+    EXPECT_EQ(QFileInfo(folder_ + QStringLiteral("/ggml-test.bin.part")).size(), 100 * 1024);
+
+    Response whole{200, body_, true, {}, false};
+    whole.acceptsRanges = true;
+    server_.serve(file_.url.path(), whole);
+    const Outcome resumed = download(file_);
+    ASSERT_EQ(resumed.error(), QString());
+    EXPECT_EQ(onDisk(), body_);
+    EXPECT_EQ(server_.requestedRanges().last(), QByteArray("bytes=102400-"));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    // The digest computed while the bytes arrived stamped the file: it is not hashed again.
+    EXPECT_TRUE(VerificationStamp::read(file_.destination).has_value());
+
+    // Dropped mid-transfer: no completion, the part stays and is continued.
+    ASSERT_TRUE(QFile::remove(file_.destination));
+    Response hanging{200, body_, true, 64 * 1024, true};
+    hanging.acceptsRanges = true;
+    server_.serve(file_.url.path(), hanging);
     Outcome dropped;
-    auto other = start(dropped, file_);
+    auto job = start(dropped, file_);
     ASSERT_TRUE(test::waitUntil([&] { return staged(64 * 1024); }));
-    other.reset();
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    job.reset();
     EXPECT_FALSE(dropped.completed());
-    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_EQ(leftovers(), QStringList{QStringLiteral("ggml-test.bin.part")});
+
+    // A part spoilt while it waited: the whole file's digest fails, nothing stays.
+    {
+        QFile part(folder_ + QStringLiteral("/ggml-test.bin.part"));
+        ASSERT_TRUE(part.open(QIODevice::ReadWrite));
+        part.write(QByteArray(16, 'x'));
+    }
+    server_.serve(file_.url.path(), whole);
+    const Outcome spoilt = download(file_);
+    EXPECT_EQ(spoilt.error(), integrityMessage);
+    EXPECT_NE(server_.requestedRanges().last(), QByteArray());
+    EXPECT_FALSE(QFile::exists(file_.destination));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
 // A transfer whose process was killed leaves its staging file behind; the next download in the

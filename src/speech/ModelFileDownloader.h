@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/TavoError.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkReply;
+
+namespace tavo {
+
+// Why a transfer from the model hub failed, in words the user can act on.
+TavoError transferFailure(const QNetworkReply& reply);
+
+// The sentences a transfer ends with; speech and voice models word them apart.
+struct ModelTransferWording {
+    QString cancelled;         // the user stopped the transfer
+    QString httpFailure;       // "%1": the HTTP status
+    QString fileSystemFailure; // "%1": the reason the staging file could not be written
+    QString incomplete;        // the answer cannot be (or does not complete) the file
+    QString notTheFile;        // a success answer that is a web page, not the file
+    QString failed;            // the server gave no answer at all
+    QString busy;              // another transfer is filling the same file
+    QString oversized;         // "%1": the published size the server went past
+};
+
+// One HTTP transfer of a published model file into its staging file "<destination>.part".
+// A part left by an interrupted transfer is continued with a Range request (a server that
+// answers with the whole body starts it over); the transfer never writes more than the file's
+// published size and never writes an error page; the part stays after a cut or a cancel so
+// the next transfer continues it. The SHA-256 of the staged file is computed while the bytes
+// arrive (a continued part's first bytes are hashed on a worker thread first), so the caller
+// checks the finished part without reading it again, then moves it into place.
+// While a transfer runs its part is locked, also against other processes. Lives on the main
+// thread; the completion always arrives later through the event loop.
+class ModelFileDownloader : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QUrl from;
+        QString destination;
+        std::int64_t expectedSize = 0; // the published size: the most the part may hold
+        // No data for this long ends the transfer.
+        std::chrono::seconds idleTimeout{120};
+        // The longest a whole transfer may take; none: as long as the connection needs.
+        std::optional<std::chrono::seconds> resourceTimeout;
+    };
+    struct Result {
+        std::optional<TavoError> error;
+        QString sha256; // of the complete part, 64 lowercase hexadecimal characters
+    };
+    using ProgressHandler = std::function<void(std::int64_t written, std::int64_t expected)>;
+    using Completion = std::function<void(Result result)>;
+
+    explicit ModelFileDownloader(ModelTransferWording wording, QObject* parent = nullptr);
+    // A running transfer is dropped without its completion; its part stays for resuming.
+    ~ModelFileDownloader() override;
+
+    static QString stagingPathFor(const QString& destination);
+    // Removes the hidden ".<UUID>.download" files of earlier versions in `folder` that no
+    // running process holds: they were never continued, only left behind by a killed process.
+    static void removeAbandonedStagingFiles(const QString& folder);
+
+    // `written` counts the staged bytes, including those kept from earlier; `expected` is what
+    // the part will hold when the server's answer is complete, or -1 when unknown.
+    void download(Request request, ProgressHandler progress, Completion completion);
+    // Ends a running transfer; its completion reports the cancellation. The part stays.
+    void cancel();
+    bool isRunning() const { return running_; }
+
+private:
+    struct Digest;
+
+    void prefixHashed(std::unique_ptr<Digest> digest);
+    void sendRequest();
+    void receive();
+    bool acceptAnswer();
+    std::optional<TavoError> refusal(int status) const;
+    void finish();
+    std::optional<TavoError> outcome();
+    void fail(TavoError error, bool discardStaging, bool stopTransfer = true);
+    void restartPart();
+    void complete(Result result);
+    void dropReply();
+    void releasePart();
+
+    ModelTransferWording wording_;
+    QNetworkAccessManager network_;
+    QNetworkReply* reply_ = nullptr;
+    QFile staging_;
+    QTimer resourceTimer_;
+    Request request_;
+    std::unique_ptr<Digest> digest_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::int64_t offset_ = 0;      // bytes kept from an earlier transfer
+    std::int64_t answerStart_ = 0; // where the accepted answer's body begins in the part
+    ProgressHandler progress_;
+    Completion completion_;
+    std::optional<TavoError> error_;
+    bool running_ = false;
+    bool answerAccepted_ = false;
+    bool cancelled_ = false;
+    bool timedOut_ = false;
+};
+
+} // namespace tavo
