@@ -2,6 +2,7 @@
 
 #include "core/MainThread.h"
 #include "core/TavoError.h"
+#include "processing/AddressBookDatabase.h"
 #include "processing/FolderWalk.h"
 #include "processing/ICalendarReader.h"
 #include "processing/UnicodeText.h"
@@ -46,14 +47,25 @@ QString withoutExtension(const QString& name) {
 
 } // namespace
 
+bool foundNothing(const QString& message) {
+    return message == noAddressBookMessage || message == noContactsMessage || message == noCalendarMessage ||
+           message == noEventsMessage;
+}
+
 QStringList defaultContactLocations() {
-    return existing({dataFolder(QStringLiteral("contacts")), dataFolder(QStringLiteral("evolution/addressbook")),
+    // KDE: "contacts" is its personal address book (one vCard per contact), "kaddressbook" the
+    // home of its single-file address books (contact.vcf). GNOME: one contacts.db per source.
+    return existing({dataFolder(QStringLiteral("contacts")), dataFolder(QStringLiteral("kaddressbook")),
+                     dataFolder(QStringLiteral("evolution/addressbook")),
                      QDir::homePath() + QStringLiteral("/.contacts")});
 }
 
 QStringList defaultCalendarLocations() {
+    // KDE's personal calendar is apps/korganizer/std.ics, a newly added one korganizer/calendar.ics;
+    // GNOME keeps <source>/calendar.ics under evolution/calendar.
     return existing({dataFolder(QStringLiteral("evolution/calendar")), dataFolder(QStringLiteral("korganizer")),
-                     dataFolder(QStringLiteral("calendars")), QDir::homePath() + QStringLiteral("/.calendars")});
+                     dataFolder(QStringLiteral("apps/korganizer")), dataFolder(QStringLiteral("calendars")),
+                     QDir::homePath() + QStringLiteral("/.calendars")});
 }
 
 QStringList contactValues(const VCardContact& contact) {
@@ -70,17 +82,32 @@ QStringList contactValues(const VCardContact& contact) {
 namespace {
 
 // The values of the cards at `locations`; any thread. Throws TavoError.
+// The cards of one source: a vCard file, or a database whose rows are read one by one, so that a
+// damaged row costs that contact alone.
+std::vector<VCardContact> contactsOf(const VocabularySourceFiles::File& file) {
+    if (!file.database) return VCardReader::read(file.contents);
+    std::vector<VCardContact> contacts;
+    for (const QByteArray& card : AddressBookDatabase::vCards(file.path, contactsAccessMessage))
+        for (VCardContact& contact : VCardReader::read(card))
+            contacts.push_back(std::move(contact));
+    return contacts;
+}
+
 QStringList contactFileValues(const QStringList& locations) {
     const VocabularySourceFiles sources({QStringLiteral("vcf"), QStringLiteral("vcard")}, contactsAccessMessage,
-                                        maximumSourceEntries);
+                                        maximumSourceEntries, {QString::fromLatin1(AddressBookDatabase::fileName)});
+    const std::vector<VocabularySourceFiles::File> files = sources.read(locations);
     QStringList values;
-    for (const VocabularySourceFiles::File& file : sources.read(locations)) {
-        const std::vector<VCardContact> contacts = VCardReader::read(file.contents);
-        if (contacts.empty() && file.chosen)
+    bool chosen = false;
+    for (const VocabularySourceFiles::File& file : files) {
+        const std::vector<VCardContact> contacts = contactsOf(file);
+        chosen = chosen || file.chosen;
+        if (contacts.empty() && file.chosen && !file.database)
             throw TavoError(QStringLiteral("“%1” is not a vCard file.").arg(QFileInfo(file.path).fileName()));
         for (const VCardContact& contact : contacts)
             values.append(contactValues(contact));
     }
+    if (!chosen && values.isEmpty()) throw TavoError(files.empty() ? noAddressBookMessage : noContactsMessage);
     return values;
 }
 
@@ -90,13 +117,19 @@ QStringList calendarFileValues(int days, const QStringList& locations, const QDa
                                         maximumSourceEntries);
     QDateTime end = now.addDays(days);
     if (!end.isValid()) end = now;
+    const std::vector<VocabularySourceFiles::File> files = sources.read(locations);
     QStringList values;
-    for (const VocabularySourceFiles::File& file : sources.read(locations)) {
+    bool chosen = false;
+    bool anyEvent = false;
+    for (const VocabularySourceFiles::File& file : files) {
         const std::optional<QStringList> events = ICalendarReader::eventValues(file.contents, now, end);
         if (!events && file.chosen)
             throw TavoError(QStringLiteral("“%1” is not an iCalendar file.").arg(QFileInfo(file.path).fileName()));
+        chosen = chosen || file.chosen;
+        anyEvent = anyEvent || (events && file.contents.toUpper().contains("BEGIN:VEVENT"));
         if (events) values.append(*events);
     }
+    if (!chosen && !anyEvent) throw TavoError(files.empty() ? noCalendarMessage : noEventsMessage);
     return values;
 }
 
