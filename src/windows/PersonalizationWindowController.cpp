@@ -336,6 +336,8 @@ void PersonalizationWindowController::buildWindow() {
     connect(removeTerm, &TavoActionButton::clicked, this, &PersonalizationWindowController::removeVocabularyTerm);
     chooseFile_ = makeButton(QStringLiteral("Choose a File\u2026"), int(K::secondary),
                              QStringLiteral("tavo.personalization.choose-import-file"));
+    // As tall as the status line allows, so that offering it does not push the page up.
+    chooseFile_->setFixedHeight(28);
     chooseFile_->setVisible(false);
     connect(chooseFile_, &TavoActionButton::clicked, this, &PersonalizationWindowController::chooseImportFile);
     auto* termRow = new QWidget;
@@ -524,8 +526,10 @@ QWidget* PersonalizationWindowController::tablePage(int index, const QString& ti
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
-        row->addWidget(status, 1);
+        // The offer follows the sentence it answers.
+        row->addWidget(status);
         row->addWidget(besideStatus, 0, Qt::AlignVCenter);
+        row->addStretch(1);
         column->addLayout(row);
     } else {
         column->addWidget(status);

@@ -3,6 +3,7 @@
 // window is saved as a PNG under TAVO_SCREENSHOT_DIR to be looked at.
 #include "core/PrivateZoneStore.h"
 #include "core/Settings.h"
+#include "core/StoreFile.h"
 #include "processing/ConfidenceReviewStore.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
@@ -15,11 +16,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <X11/Xlib.h>
@@ -79,7 +87,14 @@ protected:
             Studio::Stores{corrections, vocabulary, snippets, privateApps, ConfidenceReviewStore::shared()},
             Studio::desktopImporters(vocabulary));
         studio->show(std::nullopt, Studio::vocabulary);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(studio->window()));
+        QWidget* window = studio->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        // The test screen is less tall than the window: its bottom, where the import buttons and
+        // the status line are, is brought onto the screen for the pointer to reach.
+        const QRect screen = window->screen()->geometry();
+        const QPoint place(screen.left(), screen.bottom() + 1 - window->height());
+        window->move(place);
+        ASSERT_TRUE(test::waitUntil([&] { return window->pos() == place; }));
     }
     QString status() const { return studio->statusLabel(Studio::vocabulary)->text(); }
 
@@ -124,14 +139,63 @@ TEST_F(PersonalizationImportOnX11, ImportContactsReadsAGnomeAddressBook) {
     EXPECT_TRUE(shot.save(screenshotDir() + QStringLiteral("/vocabulary-gnome-contacts.png")));
 }
 
-TEST_F(PersonalizationImportOnX11, WithNoAddressBookAFileCanBeChosen) {
+// With no address book, "Choose a File…" opens the file chooser in the user's documents, where a
+// card exported from a phone is picked as a user would.
+TEST_F(PersonalizationImportOnX11, WithNoAddressBookAFileFromDocumentsIsImported) {
+    const QString documents = folder + QStringLiteral("/Documents");
+    ASSERT_TRUE(QDir().mkpath(documents));
+    ASSERT_TRUE(QFile::copy(test::sourcePath(QStringLiteral("tests/processing/fixtures/phone-export-v21.vcf")),
+                            documents + QStringLiteral("/Phone Contacts.vcf")));
+    const QString userDirs = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs");
+    ASSERT_TRUE(StoreFile::writeAtomically(userDirs, "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n"));
     open();
     clickWithPointer(buttonTitled(studio->window(), QStringLiteral("Import Contacts")));
-    ASSERT_TRUE(test::waitUntil([&] { return studio->chooseFileButton()->isVisible(); }));
+    TavoActionButton* chooseFile = studio->chooseFileButton();
+    ASSERT_TRUE(test::waitUntil([&] { return chooseFile->isVisible(); }));
     EXPECT_EQ(status(), QStringLiteral("No address book was found on this computer."));
     QCoreApplication::processEvents();
-    const QImage shot = studio->window()->grab().toImage();
-    EXPECT_TRUE(shot.save(screenshotDir() + QStringLiteral("/vocabulary-no-address-book.png")));
+    EXPECT_TRUE(
+        studio->window()->grab().toImage().save(screenshotDir() + QStringLiteral("/vocabulary-no-address-book.png")));
+
+    // The chooser is modal: it is answered from the event loop it runs.
+    QString startedIn;
+    bool answered = false;
+    int ticksSinceAnswer = 0;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        if (answered) {
+            // An answer the chooser did not take fails the test instead of leaving it open.
+            if (++ticksSinceAnswer > 100) dialog->reject();
+            return;
+        }
+        answered = true;
+        startedIn = dialog->directory().absolutePath();
+        // As a user does: type the name, then press Open.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QPushButton* openButton = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!name || !openButton) {
+            ADD_FAILURE() << "not the file chooser expected";
+            dialog->reject();
+            return;
+        }
+        name->setText(QStringLiteral("Phone Contacts.vcf"));
+        openButton->click();
+    });
+    answer.start();
+    clickWithPointer(chooseFile);
+    ASSERT_TRUE(test::waitUntil([&] { return status().startsWith(QStringLiteral("Imported")); }))
+        << status().toStdString();
+    answer.stop();
+    EXPECT_EQ(startedIn, documents);
+    EXPECT_TRUE(chooseFile->isHidden());
+    const QStringList shown = shownTerms(studio->table(QStringLiteral("tavo.personalization.vocabulary")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Björn Åström"))) << shown.join(", ").toStdString();
+    EXPECT_EQ(status(), QStringLiteral("Imported %1 new contact terms.").arg(shown.size()));
+    QFile::remove(userDirs);
 }
 
 } // namespace
