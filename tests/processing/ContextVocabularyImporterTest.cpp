@@ -332,11 +332,15 @@ TEST_F(ContextVocabularyImporterTest, AGnomeAddressBookIsReadRowByRowAndLeftUnto
                QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Brokenrow;Halfcard;;;\r\nFN:Halfcard Brokenrow"),
                test::evolutionCard(QStringLiteral("priya"), QStringLiteral("Priya"), QStringLiteral("Raman"),
                                    QStringLiteral("Northwind Traders")),
-               QVariant(), QByteArray("\x00\xff\xfe garbage \x80\x81", 16), orgOnly,
-               test::evolutionCard(QStringLiteral("siobhan"), QStringLiteral("Siobhán"),
-                                   QStringLiteral("O'Shaughnessy-Whitfield"))});
+               QVariant(), QByteArray("\x00\xff\xfe garbage \x80\x81", 16), orgOnly});
+    // The newest contact is still in the service's log: it counts, and the log stays the service's.
+    test::addPendingEvolutionCards(book, {test::evolutionCard(QStringLiteral("siobhan"), QStringLiteral("Siobhán"),
+                                                              QStringLiteral("O'Shaughnessy-Whitfield"))});
+    const QString log = book + QStringLiteral("-wal");
     const QByteArray before = digest(book);
+    const QByteArray logBefore = digest(log);
     ASSERT_FALSE(before.isEmpty());
+    ASSERT_FALSE(logBefore.isEmpty());
     const QDateTime modified = QFileInfo(book).lastModified();
     EXPECT_TRUE(Importer::defaultContactLocations().contains(desktop.path(QStringLiteral("evolution/addressbook"))));
 
@@ -358,7 +362,7 @@ TEST_F(ContextVocabularyImporterTest, AGnomeAddressBookIsReadRowByRowAndLeftUnto
     EXPECT_EQ(std::get<int>(*result), expected.size());
     EXPECT_EQ(digest(book), before);
     EXPECT_EQ(QFileInfo(book).lastModified(), modified);
-    EXPECT_FALSE(QFileInfo::exists(book + QStringLiteral("-journal")));
+    EXPECT_EQ(digest(log), logBefore);
 }
 
 // KDE's personal address book (one vCard per contact), a single-file address book and its

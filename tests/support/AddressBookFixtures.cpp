@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -52,7 +53,41 @@ void write(const QString& connection, const QString& path, const QVariantList& v
     db.close();
 }
 
+void addPending(const QString& connection, const QString& path, const QVariantList& vcards) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(path);
+    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    QSqlQuery query(db);
+    run(query, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    int row = 1000;
+    for (const QVariant& vcard : vcards) {
+        ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO 'folder_id' (uid, is_list, vcard) VALUES (?, 0, ?)")));
+        query.addBindValue(QStringLiteral("pas-id-%1").arg(++row));
+        query.addBindValue(vcard);
+        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    }
+    query.finish();
+    // Closing the last connection would copy the log into the file: keep both as they are now.
+    const QString log = path + QStringLiteral("-wal");
+    QFile::remove(path + QStringLiteral(".kept"));
+    QFile::remove(log + QStringLiteral(".kept"));
+    ASSERT_TRUE(QFile::copy(path, path + QStringLiteral(".kept")));
+    ASSERT_TRUE(QFile::copy(log, log + QStringLiteral(".kept")));
+    db.close();
+    QFile::remove(path);
+    QFile::remove(log);
+    QFile::remove(path + QStringLiteral("-shm"));
+    ASSERT_TRUE(QFile::rename(path + QStringLiteral(".kept"), path));
+    ASSERT_TRUE(QFile::rename(log + QStringLiteral(".kept"), log));
+}
+
 } // namespace
+
+void addPendingEvolutionCards(const QString& path, const QVariantList& vcards) {
+    const QString connection = QStringLiteral("fixture.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    addPending(connection, path, vcards);
+    QSqlDatabase::removeDatabase(connection);
+}
 
 void writeEvolutionAddressBook(const QString& path, const QVariantList& vcards, bool writeAheadLog) {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -14,6 +14,10 @@ namespace tavo::test {
 // any error.
 void writeEvolutionAddressBook(const QString& path, const QVariantList& vcards, bool writeAheadLog = true);
 
+// Adds rows as the service does while it runs: into the write-ahead log, not yet copied into the
+// database file, and leaves them there as a service that stopped abruptly would.
+void addPendingEvolutionCards(const QString& path, const QVariantList& vcards);
+
 // A vCard 3.0 text with the given name parts and organisation, as the service stores it.
 QString evolutionCard(const QString& uid, const QString& given, const QString& family,
                       const QString& organization = {});
