@@ -45,6 +45,67 @@ QString withoutExtension(const QString& name) {
     return dot > 0 ? name.left(dot) : name;
 }
 
+// KConfig's "$NAME" and "${NAME}" in a value marked for expansion ("Path[$e]="): its own names for
+// the data and configuration homes, else the environment.
+QString expandedKdeValue(const QString& value) {
+    static const QRegularExpression variable(QStringLiteral("\\$(?:\\{(\\w+)\\}|(\\w+))"));
+    QString result;
+    qsizetype last = 0;
+    for (const QRegularExpressionMatch& match : variable.globalMatch(value)) {
+        const QString name = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+        QString replacement;
+        if (name == u"QT_DATA_HOME")
+            replacement = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        else if (name == u"QT_CONFIG_HOME")
+            replacement = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        else
+            replacement = qEnvironmentVariable(name.toUtf8().constData());
+        result += value.mid(last, match.capturedStart() - last) + replacement;
+        last = match.capturedEnd();
+    }
+    return result + value.mid(last);
+}
+
+// The Path of a KDE contact or calendar resource's settings file (group General), if it has one.
+std::optional<QString> kdeResourcePath(const QString& settingsFile) {
+    QFile file(settingsFile);
+    if (file.size() > 64 * 1024 || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+    static const QRegularExpression pathKey(QStringLiteral("^Path(\\[[^\\]]*\\])?\\s*=\\s*(.*)$"));
+    bool general = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            general = line == u"[General]";
+            continue;
+        }
+        const QRegularExpressionMatch match = pathKey.match(line);
+        if (!general || !match.hasMatch()) continue;
+        const QString value = match.captured(2).trimmed();
+        if (value.isEmpty()) return std::nullopt;
+        return match.captured(1).contains(QLatin1Char('e')) ? expandedKdeValue(value) : value;
+    }
+    return std::nullopt;
+}
+
+// Where KDE's resources of the given kinds were set up to keep their files: each one's settings
+// file is "akonadi_<kind>_resource_<n>rc" in the configuration folder. A folder is searched like
+// the default ones; a single file is taken when it has something in it (a new, empty address book
+// is no file to complain about).
+QStringList kdeResourceLocations(std::initializer_list<const char*> kinds) {
+    const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    QStringList locations;
+    for (const char* kind : kinds) {
+        const QString pattern = QStringLiteral("akonadi_%1_resource_*rc").arg(QLatin1String(kind));
+        for (const QString& name : config.entryList({pattern}, QDir::Files, QDir::Name)) {
+            const std::optional<QString> path = kdeResourcePath(config.filePath(name));
+            if (!path) continue;
+            const QFileInfo info(*path);
+            if (info.isDir() || (info.isFile() && info.size() > 0)) locations.append(info.absoluteFilePath());
+        }
+    }
+    return locations;
+}
+
 } // namespace
 
 bool foundNothing(const QString& message) {
@@ -57,7 +118,8 @@ QStringList defaultContactLocations() {
     // home of its single-file address books (contact.vcf). GNOME: one contacts.db per source.
     return existing({dataFolder(QStringLiteral("contacts")), dataFolder(QStringLiteral("kaddressbook")),
                      dataFolder(QStringLiteral("evolution/addressbook")),
-                     QDir::homePath() + QStringLiteral("/.contacts")});
+                     QDir::homePath() + QStringLiteral("/.contacts")}) +
+           kdeResourceLocations({"contacts", "vcarddir", "vcard"});
 }
 
 QStringList defaultCalendarLocations() {
@@ -65,7 +127,8 @@ QStringList defaultCalendarLocations() {
     // GNOME keeps <source>/calendar.ics under evolution/calendar.
     return existing({dataFolder(QStringLiteral("evolution/calendar")), dataFolder(QStringLiteral("korganizer")),
                      dataFolder(QStringLiteral("apps/korganizer")), dataFolder(QStringLiteral("calendars")),
-                     QDir::homePath() + QStringLiteral("/.calendars")});
+                     QDir::homePath() + QStringLiteral("/.calendars")}) +
+           kdeResourceLocations({"ical", "icaldir"});
 }
 
 QStringList contactValues(const VCardContact& contact) {
@@ -178,6 +241,17 @@ void importUpcomingCalendarInBackground(QObject* context, ImportCompletion compl
                                         const QStringList& locations, ContextVocabularyStore& store,
                                         const QDateTime& now) {
     importInBackground([days, locations, now] { return calendarFileValues(days, locations, now); },
+                       ContextTermSource::calendar, context, std::move(completion), store);
+}
+
+void importDesktopContactsInBackground(QObject* context, ImportCompletion completion, ContextVocabularyStore& store) {
+    importInBackground([] { return contactFileValues(defaultContactLocations()); }, ContextTermSource::contacts,
+                       context, std::move(completion), store);
+}
+
+void importDesktopCalendarInBackground(QObject* context, ImportCompletion completion, int days,
+                                       ContextVocabularyStore& store, const QDateTime& now) {
+    importInBackground([days, now] { return calendarFileValues(days, defaultCalendarLocations(), now); },
                        ContextTermSource::calendar, context, std::move(completion), store);
 }
 

@@ -76,6 +76,14 @@ void importUpcomingCalendarInBackground(QObject* context, ImportCompletion compl
                                         ContextVocabularyStore& store = ContextVocabularyStore::shared(),
                                         const QDateTime& now = QDateTime::currentDateTime());
 
+// The same over the desktop's own address books and calendars, which are also looked for on the
+// worker thread.
+void importDesktopContactsInBackground(QObject* context, ImportCompletion completion,
+                                       ContextVocabularyStore& store = ContextVocabularyStore::shared());
+void importDesktopCalendarInBackground(QObject* context, ImportCompletion completion, int days = upcomingCalendarDays,
+                                       ContextVocabularyStore& store = ContextVocabularyStore::shared(),
+                                       const QDateTime& now = QDateTime::currentDateTime());
+
 // Scans the folder in the background, then adds on the main thread and calls `completion` with
 // the gain there (unless `context` is gone by then; the terms are added all the same). The
 // store must outlive the scan.

@@ -53,15 +53,17 @@ PersonalizationWindowController::Importers
 PersonalizationWindowController::desktopImporters(ContextVocabularyStore& store) {
     namespace I = ContextVocabularyImporter;
     Importers importers;
+    // Even finding the desktop's address books and calendars reads the disk: all of it happens
+    // off the window's thread.
     importers.contacts = [&store](const QString& file, QObject* context, Importers::Done done) {
-        const QStringList locations = file.isEmpty() ? I::defaultContactLocations() : QStringList{file};
-        if (locations.isEmpty()) return done(0, I::noAddressBookMessage);
-        I::importContactsInBackground(context, completion(std::move(done)), locations, store);
+        if (file.isEmpty()) return I::importDesktopContactsInBackground(context, completion(std::move(done)), store);
+        I::importContactsInBackground(context, completion(std::move(done)), {file}, store);
     };
     importers.calendar = [&store](const QString& file, QObject* context, Importers::Done done) {
-        const QStringList locations = file.isEmpty() ? I::defaultCalendarLocations() : QStringList{file};
-        if (locations.isEmpty()) return done(0, I::noCalendarMessage);
-        I::importUpcomingCalendarInBackground(context, completion(std::move(done)), I::upcomingCalendarDays, locations,
+        if (file.isEmpty())
+            return I::importDesktopCalendarInBackground(context, completion(std::move(done)), I::upcomingCalendarDays,
+                                                        store);
+        I::importUpcomingCalendarInBackground(context, completion(std::move(done)), I::upcomingCalendarDays, {file},
                                               store);
     };
     importers.project = [&store](const QString& folder, QObject* context, Importers::Done done) {

@@ -48,8 +48,11 @@ public:
 
 private:
     void clear() const {
-        for (const char* name : {"contacts", "kaddressbook", "evolution", "korganizer", "apps", "calendars"})
+        for (const char* name : {"contacts", "kaddressbook", "evolution", "korganizer", "apps", "calendars", "synced"})
             QDir(path(QLatin1String(name))).removeRecursively();
+        QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        for (const QString& name : config.entryList({QStringLiteral("akonadi_*rc")}, QDir::Files))
+            config.remove(name);
     }
     QString root_ = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 };
@@ -383,6 +386,38 @@ TEST_F(ContextVocabularyImporterTest, KdesAddressBooksAndCalendarsAreRead) {
     // Five values, one of them ("Priya Raman") already known from the contacts.
     EXPECT_EQ(Importer::importUpcomingCalendar(30, Importer::defaultCalendarLocations(), store(), now), 4);
     EXPECT_TRUE(values().contains(QStringLiteral("Zephyrine standup")));
+}
+
+// Address books and calendars that KDE's resources were set up to keep elsewhere are found through
+// the resources' settings files; a new, empty single-file address book is passed over quietly.
+TEST_F(ContextVocabularyImporterTest, KdeResourcesKeptElsewhereAreFoundThroughTheirSettings) {
+    const DesktopData desktop;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const auto settings = [&](const char* name, const QByteArray& text) {
+        ASSERT_TRUE(StoreFile::writeAtomically(config + QLatin1Char('/') + QLatin1String(name), text));
+    };
+    const QString synced = path(QStringLiteral("Synced Contacts"));
+    QDir().mkpath(synced + QStringLiteral("/2"));
+    ASSERT_TRUE(QFile::copy(fixture("phone-export-v21.vcf"), synced + QStringLiteral("/2/a.vcf")));
+    settings("akonadi_vcarddir_resource_0rc", "[General]\nReadOnly=false\nPath=" + QFile::encodeName(synced) + "\n");
+    const QString empty = path(QStringLiteral("new-book.vcf"));
+    ASSERT_TRUE(StoreFile::writeAtomically(empty, QByteArray()));
+    settings("akonadi_vcard_resource_1rc", "[General]\nDisplayName=New\nPath=" + QFile::encodeName(empty) + "\n");
+    // A Path outside the General group is not the resource's.
+    QDir().mkpath(path(QStringLiteral("elsewhere")));
+    settings("akonadi_contacts_resource_2rc",
+             "[Other]\nPath=" + QFile::encodeName(path(QStringLiteral("elsewhere"))) + "\n");
+
+    QDir().mkpath(desktop.path(QStringLiteral("synced")));
+    ASSERT_TRUE(QFile::copy(fixture("calendar.ics"), desktop.path(QStringLiteral("synced/work.ics"))));
+    settings("akonadi_ical_resource_0rc", "[General]\nPath[$e]=$QT_DATA_HOME/synced/work.ics\n");
+
+    EXPECT_EQ(Importer::defaultContactLocations(), QStringList{synced});
+    EXPECT_EQ(Importer::defaultCalendarLocations(), QStringList{desktop.path(QStringLiteral("synced/work.ics"))});
+    EXPECT_GT(Importer::importContacts(Importer::defaultContactLocations(), store()), 0);
+    EXPECT_TRUE(values().contains(QStringLiteral("Björn Åström")));
+    const QDateTime now(QDate(2024, 8, 1), QTime(0, 0), Qt::UTC);
+    EXPECT_EQ(Importer::importUpcomingCalendar(30, Importer::defaultCalendarLocations(), store(), now), 5);
 }
 
 // With nothing to read, the import says so in words the page recognises, so that it can offer a

@@ -365,9 +365,13 @@ TEST_F(StudioTest, WithoutAddressBooksOrCalendarsTheRealImportersSaySo) {
     studio = std::make_unique<Studio>(Studio::Stores{corrections, vocabulary, snippets, privateApps, reviews},
                                       Studio::desktopImporters(vocabulary));
     studio->importContacts();
-    EXPECT_EQ(status(Studio::vocabulary), QStringLiteral("No address book was found on this computer."));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return status(Studio::vocabulary) == QStringLiteral("No address book was found on this computer.");
+    })) << status(Studio::vocabulary).toStdString();
     studio->importCalendar();
-    EXPECT_EQ(status(Studio::vocabulary), QStringLiteral("No calendar was found on this computer."));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return status(Studio::vocabulary) == QStringLiteral("No calendar was found on this computer.");
+    })) << status(Studio::vocabulary).toStdString();
     EXPECT_TRUE(vocabulary.terms().empty());
 }
 
