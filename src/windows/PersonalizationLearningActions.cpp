@@ -254,26 +254,26 @@ void PersonalizationWindowController::chooseImportFile() {
 
 void PersonalizationWindowController::runFileImport(Importers::FileKind kind, const QString& file) {
     const bool contacts = kind == Importers::FileKind::contacts;
-    const auto& import = contacts ? importers_.contacts : importers_.calendar;
+    const auto& start = contacts ? importers_.contacts : importers_.calendar;
     // A new import answers for itself: the offer comes back only if this one finds nothing.
     fileOffer_.reset();
     if (chooseFile_) chooseFile_->setVisible(false);
-    if (!import) return;
+    if (!start) return;
     QPointer<TavoLabel> status = statusLabel(vocabulary);
     QPointer<PersonalizationWindowController> self(this);
-    import(file, this, [status, self, kind, contacts, chosen = !file.isEmpty()](int added, const QString& error) {
+    start(file, this, [status, self, kind, contacts, chosen = !file.isEmpty()](int added, const QString& error) {
         if (!status) return;
-    status->setText(error.isEmpty() ? QStringLiteral("Imported %1 new %2 terms.")
-                                          .arg(added)
-                                          .arg(contacts ? QStringLiteral("contact") : QStringLiteral("calendar"))
-                                    : error);
-    // Nothing on this computer, or a chosen file that could not be used: another file may do.
-    if (self && !error.isEmpty() && (chosen || ContextVocabularyImporter::foundNothing(error))) {
-        self->fileOffer_ = kind;
-        if (self->chooseFile_) self->chooseFile_->setVisible(true);
-    }
-});
-} // namespace tavo
+        status->setText(error.isEmpty() ? QStringLiteral("Imported %1 new %2 terms.")
+                                              .arg(added)
+                                              .arg(contacts ? QStringLiteral("contact") : QStringLiteral("calendar"))
+                                        : error);
+        // Nothing on this computer, or a chosen file that could not be used: another file may do.
+        if (self && !error.isEmpty() && (chosen || ContextVocabularyImporter::foundNothing(error))) {
+            self->fileOffer_ = kind;
+            if (self->chooseFile_) self->chooseFile_->setVisible(true);
+        }
+    });
+}
 
 void PersonalizationWindowController::importProject() {
     const std::optional<QString> folder = importers_.chooseFolder ? importers_.chooseFolder() : std::nullopt;

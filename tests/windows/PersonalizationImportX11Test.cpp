@@ -118,9 +118,9 @@ TEST_F(PersonalizationImportOnX11, ImportContactsReadsAGnomeAddressBook) {
          test::evolutionCard(QStringLiteral("a3"), QStringLiteral("Siobhán"),
                              QStringLiteral("O'Shaughnessy-Whitfield"))});
     open();
-    TavoActionButton* import = buttonTitled(studio->window(), QStringLiteral("Import Contacts"));
-    ASSERT_NE(import, nullptr);
-    clickWithPointer(import);
+    TavoActionButton* importButton = buttonTitled(studio->window(), QStringLiteral("Import Contacts"));
+    ASSERT_NE(importButton, nullptr);
+    clickWithPointer(importButton);
     ASSERT_TRUE(test::waitUntil([&] { return status().startsWith(QStringLiteral("Imported")); }))
         << status().toStdString();
     EXPECT_EQ(status(), QStringLiteral("Imported 9 new contact terms."));
