@@ -2,6 +2,7 @@
 
 #include "core/MainThread.h"
 #include "core/TavoError.h"
+#include "processing/AddressBookDatabase.h"
 #include "processing/FolderWalk.h"
 #include "processing/ICalendarReader.h"
 #include "processing/UnicodeText.h"
@@ -44,16 +45,90 @@ QString withoutExtension(const QString& name) {
     return dot > 0 ? name.left(dot) : name;
 }
 
+// KConfig's "$NAME" and "${NAME}" in a value marked for expansion ("Path[$e]="): its own names for
+// the data and configuration homes, else the environment.
+QString expandedKdeValue(const QString& value) {
+    static const QRegularExpression variable(QStringLiteral("\\$(?:\\{(\\w+)\\}|(\\w+))"));
+    QString result;
+    qsizetype last = 0;
+    for (const QRegularExpressionMatch& match : variable.globalMatch(value)) {
+        const QString name = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+        QString replacement;
+        if (name == u"QT_DATA_HOME")
+            replacement = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        else if (name == u"QT_CONFIG_HOME")
+            replacement = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        else
+            replacement = qEnvironmentVariable(name.toUtf8().constData());
+        result += value.mid(last, match.capturedStart() - last) + replacement;
+        last = match.capturedEnd();
+    }
+    return result + value.mid(last);
+}
+
+// The Path of a KDE contact or calendar resource's settings file (group General), if it has one.
+std::optional<QString> kdeResourcePath(const QString& settingsFile) {
+    QFile file(settingsFile);
+    if (file.size() > 64 * 1024 || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+    static const QRegularExpression pathKey(QStringLiteral("^Path(\\[[^\\]]*\\])?\\s*=\\s*(.*)$"));
+    bool general = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            general = line == u"[General]";
+            continue;
+        }
+        const QRegularExpressionMatch match = pathKey.match(line);
+        if (!general || !match.hasMatch()) continue;
+        const QString value = match.captured(2).trimmed();
+        if (value.isEmpty()) return std::nullopt;
+        return match.captured(1).contains(QLatin1Char('e')) ? expandedKdeValue(value) : value;
+    }
+    return std::nullopt;
+}
+
+// Where KDE's resources of the given kinds were set up to keep their files: each one's settings
+// file is "akonadi_<kind>_resource_<n>rc" in the configuration folder. A folder is searched like
+// the default ones; a single file is taken when it has something in it (a new, empty address book
+// is no file to complain about).
+QStringList kdeResourceLocations(std::initializer_list<const char*> kinds) {
+    const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    QStringList locations;
+    for (const char* kind : kinds) {
+        const QString pattern = QStringLiteral("akonadi_%1_resource_*rc").arg(QLatin1String(kind));
+        for (const QString& name : config.entryList({pattern}, QDir::Files, QDir::Name)) {
+            const std::optional<QString> path = kdeResourcePath(config.filePath(name));
+            if (!path) continue;
+            const QFileInfo info(*path);
+            if (info.isDir() || (info.isFile() && info.size() > 0)) locations.append(info.absoluteFilePath());
+        }
+    }
+    return locations;
+}
+
 } // namespace
 
+bool foundNothing(const QString& message) {
+    return message == noAddressBookMessage || message == noContactsMessage || message == noCalendarMessage ||
+           message == noEventsMessage;
+}
+
 QStringList defaultContactLocations() {
-    return existing({dataFolder(QStringLiteral("contacts")), dataFolder(QStringLiteral("evolution/addressbook")),
-                     QDir::homePath() + QStringLiteral("/.contacts")});
+    // KDE: "contacts" is its personal address book (one vCard per contact), "kaddressbook" the
+    // home of its single-file address books (contact.vcf). GNOME: one contacts.db per source.
+    return existing({dataFolder(QStringLiteral("contacts")), dataFolder(QStringLiteral("kaddressbook")),
+                     dataFolder(QStringLiteral("evolution/addressbook")),
+                     QDir::homePath() + QStringLiteral("/.contacts")}) +
+           kdeResourceLocations({"contacts", "vcarddir", "vcard"});
 }
 
 QStringList defaultCalendarLocations() {
+    // KDE's personal calendar is apps/korganizer/std.ics, a newly added one korganizer/calendar.ics;
+    // GNOME keeps <source>/calendar.ics under evolution/calendar.
     return existing({dataFolder(QStringLiteral("evolution/calendar")), dataFolder(QStringLiteral("korganizer")),
-                     dataFolder(QStringLiteral("calendars")), QDir::homePath() + QStringLiteral("/.calendars")});
+                     dataFolder(QStringLiteral("apps/korganizer")), dataFolder(QStringLiteral("calendars")),
+                     QDir::homePath() + QStringLiteral("/.calendars")}) +
+           kdeResourceLocations({"ical", "icaldir"});
 }
 
 QStringList contactValues(const VCardContact& contact) {
@@ -70,17 +145,32 @@ QStringList contactValues(const VCardContact& contact) {
 namespace {
 
 // The values of the cards at `locations`; any thread. Throws TavoError.
+// The cards of one source: a vCard file, or a database whose rows are read one by one, so that a
+// damaged row costs that contact alone.
+std::vector<VCardContact> contactsOf(const VocabularySourceFiles::File& file) {
+    if (!file.database) return VCardReader::read(file.contents);
+    std::vector<VCardContact> contacts;
+    for (const QByteArray& card : AddressBookDatabase::vCards(file.path, contactsAccessMessage))
+        for (VCardContact& contact : VCardReader::read(card))
+            contacts.push_back(std::move(contact));
+    return contacts;
+}
+
 QStringList contactFileValues(const QStringList& locations) {
     const VocabularySourceFiles sources({QStringLiteral("vcf"), QStringLiteral("vcard")}, contactsAccessMessage,
-                                        maximumSourceEntries);
+                                        maximumSourceEntries, {QString::fromLatin1(AddressBookDatabase::fileName)});
+    const std::vector<VocabularySourceFiles::File> files = sources.read(locations);
     QStringList values;
-    for (const VocabularySourceFiles::File& file : sources.read(locations)) {
-        const std::vector<VCardContact> contacts = VCardReader::read(file.contents);
-        if (contacts.empty() && file.chosen)
+    bool chosen = false;
+    for (const VocabularySourceFiles::File& file : files) {
+        const std::vector<VCardContact> contacts = contactsOf(file);
+        chosen = chosen || file.chosen;
+        if (contacts.empty() && file.chosen && !file.database)
             throw TavoError(QStringLiteral("“%1” is not a vCard file.").arg(QFileInfo(file.path).fileName()));
         for (const VCardContact& contact : contacts)
             values.append(contactValues(contact));
     }
+    if (!chosen && values.isEmpty()) throw TavoError(files.empty() ? noAddressBookMessage : noContactsMessage);
     return values;
 }
 
@@ -90,13 +180,19 @@ QStringList calendarFileValues(int days, const QStringList& locations, const QDa
                                         maximumSourceEntries);
     QDateTime end = now.addDays(days);
     if (!end.isValid()) end = now;
+    const std::vector<VocabularySourceFiles::File> files = sources.read(locations);
     QStringList values;
-    for (const VocabularySourceFiles::File& file : sources.read(locations)) {
+    bool chosen = false;
+    bool anyEvent = false;
+    for (const VocabularySourceFiles::File& file : files) {
         const std::optional<QStringList> events = ICalendarReader::eventValues(file.contents, now, end);
         if (!events && file.chosen)
             throw TavoError(QStringLiteral("“%1” is not an iCalendar file.").arg(QFileInfo(file.path).fileName()));
+        chosen = chosen || file.chosen;
+        anyEvent = anyEvent || (events && file.contents.toUpper().contains("BEGIN:VEVENT"));
         if (events) values.append(*events);
     }
+    if (!chosen && !anyEvent) throw TavoError(files.empty() ? noCalendarMessage : noEventsMessage);
     return values;
 }
 
@@ -145,6 +241,17 @@ void importUpcomingCalendarInBackground(QObject* context, ImportCompletion compl
                                         const QStringList& locations, ContextVocabularyStore& store,
                                         const QDateTime& now) {
     importInBackground([days, locations, now] { return calendarFileValues(days, locations, now); },
+                       ContextTermSource::calendar, context, std::move(completion), store);
+}
+
+void importDesktopContactsInBackground(QObject* context, ImportCompletion completion, ContextVocabularyStore& store) {
+    importInBackground([] { return contactFileValues(defaultContactLocations()); }, ContextTermSource::contacts,
+                       context, std::move(completion), store);
+}
+
+void importDesktopCalendarInBackground(QObject* context, ImportCompletion completion, int days,
+                                       ContextVocabularyStore& store, const QDateTime& now) {
+    importInBackground([days, now] { return calendarFileValues(days, defaultCalendarLocations(), now); },
                        ContextTermSource::calendar, context, std::move(completion), store);
 }
 

@@ -17,8 +17,9 @@ namespace tavo {
 
 // Fills the context vocabulary from the user's own material: the names in their address books,
 // the titles and attendees of upcoming calendar events, and the file and folder names of a
-// project folder. Address books and calendars are vCard (.vcf) and iCalendar (.ics) files: the
-// ones the user chooses, or those the desktop's local stores keep. Each import ends with exactly
+// project folder. Address books and calendars are vCard (.vcf) and iCalendar (.ics) files, the
+// ones the user chooses or those the desktop's local stores keep, and the SQLite address books of
+// GNOME's contacts (read-only, each row's vCard read as a card). Each import ends with exactly
 // one add to the store and answers how many terms the store gained (a value that replaces a term
 // it already had does not count). Nothing is imported automatically.
 namespace ContextVocabularyImporter {
@@ -30,22 +31,34 @@ inline constexpr int upcomingCalendarDays = 30;
 
 inline const QString contactsAccessMessage = QStringLiteral("Contacts access was not granted.");
 inline const QString calendarAccessMessage = QStringLiteral("Calendar access was not granted.");
+// What an import of the desktop's own stores says when it finds nothing to read: no store at
+// all, or stores without a single contact or event. The user can then choose a file instead.
+inline const QString noAddressBookMessage = QStringLiteral("No address book was found on this computer.");
+inline const QString noContactsMessage = QStringLiteral("The address books on this computer hold no contacts.");
+inline const QString noCalendarMessage = QStringLiteral("No calendar was found on this computer.");
+inline const QString noEventsMessage = QStringLiteral("The calendars on this computer hold no events.");
+bool foundNothing(const QString& message);
 
-// The address-book and calendar folders of the common local stores that exist here: the
-// desktop's personal contacts, the local stores and exports of the Evolution data folder,
-// KOrganizer's calendar and the usual vdir folders of calendar synchronisers.
+// The address-book and calendar folders of the common local stores that exist here: KDE's
+// personal contacts and calendars (the folders its contact and calendar resources use by
+// default), GNOME's address books and calendars in the Evolution data folder, and the usual vdir
+// folders of contact and calendar synchronisers.
 QStringList defaultContactLocations();
 QStringList defaultCalendarLocations();
 
-// Each location is a vCard file (any name) or a folder searched for ".vcf" and ".vcard" files.
-// Per contact: the given name, the family name, the full name and the organisation. Throws
-// TavoError with `contactsAccessMessage` when a location or file exists but may not be read,
-// or "“name” is not a vCard file." for a chosen file that holds no card; nothing is added then.
+// Each location is a vCard file (any name) or a folder searched for ".vcf" and ".vcard" files and
+// for GNOME address books ("contacts.db"). Per contact: the given name, the family name, the
+// full name and the organisation. Throws TavoError with `contactsAccessMessage` when a location
+// or file exists but may not be read, a sentence naming an address book that is damaged or held
+// by another program, "“name” is not a vCard file." for a chosen file that holds no card, or
+// `noAddressBookMessage` / `noContactsMessage` when no location chosen as a file gives nothing to
+// read; nothing is added then.
 int importContacts(const QStringList& locations = defaultContactLocations(),
                    ContextVocabularyStore& store = ContextVocabularyStore::shared());
 
 // The same for iCalendar files (".ics", ".ical"): the events from `now` to `days` days later.
-// Throws TavoError with `calendarAccessMessage`, or "“name” is not an iCalendar file.".
+// Throws TavoError with `calendarAccessMessage`, "“name” is not an iCalendar file.", or
+// `noCalendarMessage` / `noEventsMessage` when the folders hold no event at all.
 int importUpcomingCalendar(int days = upcomingCalendarDays, const QStringList& locations = defaultCalendarLocations(),
                            ContextVocabularyStore& store = ContextVocabularyStore::shared(),
                            const QDateTime& now = QDateTime::currentDateTime());
@@ -62,6 +75,14 @@ void importUpcomingCalendarInBackground(QObject* context, ImportCompletion compl
                                         const QStringList& locations = defaultCalendarLocations(),
                                         ContextVocabularyStore& store = ContextVocabularyStore::shared(),
                                         const QDateTime& now = QDateTime::currentDateTime());
+
+// The same over the desktop's own address books and calendars, which are also looked for on the
+// worker thread.
+void importDesktopContactsInBackground(QObject* context, ImportCompletion completion,
+                                       ContextVocabularyStore& store = ContextVocabularyStore::shared());
+void importDesktopCalendarInBackground(QObject* context, ImportCompletion completion, int days = upcomingCalendarDays,
+                                       ContextVocabularyStore& store = ContextVocabularyStore::shared(),
+                                       const QDateTime& now = QDateTime::currentDateTime());
 
 // Scans the folder in the background, then adds on the main thread and calls `completion` with
 // the gain there (unless `context` is gone by then; the terms are added all the same). The

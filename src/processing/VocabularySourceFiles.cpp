@@ -13,7 +13,7 @@ VocabularySourceFiles::File VocabularySourceFiles::readFile(const QString& path,
     if (!file.open(QIODevice::ReadOnly)) throw TavoError(accessMessage_);
     QByteArray contents = file.readAll();
     if (file.error() != QFileDevice::NoError) throw TavoError(accessMessage_);
-    return {path, chosen, std::move(contents)};
+    return {path, chosen, false, std::move(contents)};
 }
 
 std::vector<VocabularySourceFiles::File> VocabularySourceFiles::read(const QStringList& locations) const {
@@ -22,14 +22,20 @@ std::vector<VocabularySourceFiles::File> VocabularySourceFiles::read(const QStri
         const QFileInfo info(location);
         if (!info.exists()) continue;
         if (!info.isDir()) {
-            files.push_back(readFile(info.absoluteFilePath(), true));
+            if (databaseNames_.contains(info.fileName()))
+                files.push_back({info.absoluteFilePath(), true, true, {}});
+            else
+                files.push_back(readFile(info.absoluteFilePath(), true));
             continue;
         }
         const FolderWalk walk(info.absoluteFilePath(), maximumEntries_);
         if (!walk.canList()) throw TavoError(accessMessage_);
         QStringList found;
         walk.forEach([&](const QFileInfo& entry) {
-            if (entry.isFile() && suffixes_.contains(entry.suffix(), Qt::CaseInsensitive))
+            if (!entry.isFile()) return;
+            if (databaseNames_.contains(entry.fileName()))
+                files.push_back({entry.absoluteFilePath(), false, true, {}});
+            else if (suffixes_.contains(entry.suffix(), Qt::CaseInsensitive))
                 found.append(entry.absoluteFilePath());
         });
         for (const QString& path : found)

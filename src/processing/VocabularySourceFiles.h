@@ -16,12 +16,15 @@ class VocabularySourceFiles {
 public:
     struct File {
         QString path;
-        bool chosen = false; // named as a location rather than found in a folder
+        bool chosen = false;   // named as a location rather than found in a folder
+        bool database = false; // a database file, left for its own reader: no contents
         QByteArray contents;
     };
 
-    VocabularySourceFiles(QStringList suffixes, QString accessMessage, qsizetype maximumEntries)
-        : suffixes_(std::move(suffixes)), accessMessage_(std::move(accessMessage)), maximumEntries_(maximumEntries) {}
+    VocabularySourceFiles(QStringList suffixes, QString accessMessage, qsizetype maximumEntries,
+                          QStringList databaseNames = {})
+        : suffixes_(std::move(suffixes)), databaseNames_(std::move(databaseNames)),
+          accessMessage_(std::move(accessMessage)), maximumEntries_(maximumEntries) {}
 
     std::vector<File> read(const QStringList& locations) const;
 
@@ -29,6 +32,7 @@ private:
     File readFile(const QString& path, bool chosen) const;
 
     QStringList suffixes_;
+    QStringList databaseNames_;
     QString accessMessage_;
     qsizetype maximumEntries_;
 };

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QTableView>
 
 #include <algorithm>
@@ -52,15 +53,17 @@ PersonalizationWindowController::Importers
 PersonalizationWindowController::desktopImporters(ContextVocabularyStore& store) {
     namespace I = ContextVocabularyImporter;
     Importers importers;
-    importers.contacts = [&store](QObject* context, Importers::Done done) {
-        const QStringList locations = I::defaultContactLocations();
-        if (locations.isEmpty()) return done(0, QStringLiteral("No address book was found on this computer."));
-        I::importContactsInBackground(context, completion(std::move(done)), locations, store);
+    // Even finding the desktop's address books and calendars reads the disk: all of it happens
+    // off the window's thread.
+    importers.contacts = [&store](const QString& file, QObject* context, Importers::Done done) {
+        if (file.isEmpty()) return I::importDesktopContactsInBackground(context, completion(std::move(done)), store);
+        I::importContactsInBackground(context, completion(std::move(done)), {file}, store);
     };
-    importers.calendar = [&store](QObject* context, Importers::Done done) {
-        const QStringList locations = I::defaultCalendarLocations();
-        if (locations.isEmpty()) return done(0, QStringLiteral("No calendar was found on this computer."));
-        I::importUpcomingCalendarInBackground(context, completion(std::move(done)), I::upcomingCalendarDays, locations,
+    importers.calendar = [&store](const QString& file, QObject* context, Importers::Done done) {
+        if (file.isEmpty())
+            return I::importDesktopCalendarInBackground(context, completion(std::move(done)), I::upcomingCalendarDays,
+                                                        store);
+        I::importUpcomingCalendarInBackground(context, completion(std::move(done)), I::upcomingCalendarDays, {file},
                                               store);
     };
     importers.project = [&store](const QString& folder, QObject* context, Importers::Done done) {
@@ -72,7 +75,26 @@ PersonalizationWindowController::desktopImporters(ContextVocabularyStore& store)
         if (folder.isEmpty()) return std::nullopt;
         return folder;
     };
+    importers.chooseFile = [](Importers::FileKind kind) -> std::optional<QString> {
+        const bool contacts = kind == Importers::FileKind::contacts;
+        const QString file = QFileDialog::getOpenFileName(
+            nullptr,
+            contacts ? QStringLiteral("Choose an Address Book File") : QStringLiteral("Choose a Calendar File"),
+            importFileFolder(),
+            (contacts ? QStringLiteral("vCard files (*.vcf *.vcard)")
+                      : QStringLiteral("iCalendar files (*.ics *.ical)")) +
+                QStringLiteral(";;All files (*)"));
+        if (file.isEmpty()) return std::nullopt;
+        return file;
+    };
     return importers;
+}
+
+QString PersonalizationWindowController::importFileFolder() {
+    // Exported address books and calendars are usually saved among the user's documents.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
 }
 
 void PersonalizationWindowController::clearSuggestionEditor() {
@@ -213,19 +235,43 @@ void PersonalizationWindowController::removeVocabularyTerm() {
 
 void PersonalizationWindowController::importContacts() {
     setStatus(vocabulary, QStringLiteral("Reading your address books\u2026"));
-    QPointer<TavoLabel> status = statusLabel(vocabulary);
-    importers_.contacts(this, [status](int added, const QString& error) {
-        if (!status) return;
-        status->setText(error.isEmpty() ? QStringLiteral("Imported %1 new contact terms.").arg(added) : error);
-    });
+    runFileImport(Importers::FileKind::contacts, QString());
 }
 
 void PersonalizationWindowController::importCalendar() {
     setStatus(vocabulary, QStringLiteral("Reading your calendars\u2026"));
+    runFileImport(Importers::FileKind::calendar, QString());
+}
+
+void PersonalizationWindowController::chooseImportFile() {
+    if (!fileOffer_ || !importers_.chooseFile) return;
+    const Importers::FileKind kind = *fileOffer_;
+    const std::optional<QString> file = importers_.chooseFile(kind);
+    if (!file || file->isEmpty()) return;
+    setStatus(vocabulary, QStringLiteral("Reading ") + QFileInfo(*file).fileName() + QStringLiteral("\u2026"));
+    runFileImport(kind, *file);
+}
+
+void PersonalizationWindowController::runFileImport(Importers::FileKind kind, const QString& file) {
+    const bool contacts = kind == Importers::FileKind::contacts;
+    const auto& start = contacts ? importers_.contacts : importers_.calendar;
+    // A new import answers for itself: the offer comes back only if this one finds nothing.
+    fileOffer_.reset();
+    if (chooseFile_) chooseFile_->setVisible(false);
+    if (!start) return;
     QPointer<TavoLabel> status = statusLabel(vocabulary);
-    importers_.calendar(this, [status](int added, const QString& error) {
+    QPointer<PersonalizationWindowController> self(this);
+    start(file, this, [status, self, kind, contacts, chosen = !file.isEmpty()](int added, const QString& error) {
         if (!status) return;
-        status->setText(error.isEmpty() ? QStringLiteral("Imported %1 new calendar terms.").arg(added) : error);
+        status->setText(error.isEmpty() ? QStringLiteral("Imported %1 new %2 terms.")
+                                              .arg(added)
+                                              .arg(contacts ? QStringLiteral("contact") : QStringLiteral("calendar"))
+                                        : error);
+        // Nothing on this computer, or a chosen file that could not be used: another file may do.
+        if (self && !error.isEmpty() && (chosen || ContextVocabularyImporter::foundNothing(error))) {
+            self->fileOffer_ = kind;
+            if (self->chooseFile_) self->chooseFile_->setVisible(true);
+        }
     });
 }
 

@@ -334,6 +334,12 @@ void PersonalizationWindowController::buildWindow() {
     connect(importCalendarButton, &TavoActionButton::clicked, this, &PersonalizationWindowController::importCalendar);
     connect(importProjectButton, &TavoActionButton::clicked, this, &PersonalizationWindowController::importProject);
     connect(removeTerm, &TavoActionButton::clicked, this, &PersonalizationWindowController::removeVocabularyTerm);
+    chooseFile_ = makeButton(QStringLiteral("Choose a File\u2026"), int(K::secondary),
+                             QStringLiteral("tavo.personalization.choose-import-file"));
+    // As tall as the status line allows, so that offering it does not push the page up.
+    chooseFile_->setFixedHeight(28);
+    chooseFile_->setVisible(false);
+    connect(chooseFile_, &TavoActionButton::clicked, this, &PersonalizationWindowController::chooseImportFile);
     auto* termRow = new QWidget;
     auto* termRowLayout = new QHBoxLayout(termRow);
     termRowLayout->setContentsMargins(0, 0, 0, 0);
@@ -347,7 +353,7 @@ void PersonalizationWindowController::buildWindow() {
         vocabularyView,
         {tavoFieldGroup(QStringLiteral("Name, company, acronym, or project term"),
                         QStringLiteral("Use the exact spelling you want Tavo to insert."), termRow)},
-        {importContactsButton, importCalendarButton, importProjectButton, removeTerm});
+        {importContactsButton, importCalendarButton, importProjectButton, removeTerm}, chooseFile_);
 
     snippetTrigger_ = new QLineEdit;
     snippetTrigger_->setPlaceholderText(QStringLiteral("Spoken trigger, e.g. insert my scheduling link"));
@@ -475,7 +481,8 @@ QWidget* PersonalizationWindowController::makeSidebar() {
 
 QWidget* PersonalizationWindowController::tablePage(int index, const QString& title, const QString& detail,
                                                     QTableView* table, const std::vector<QWidget*>& above,
-                                                    const std::vector<TavoActionButton*>& buttons) {
+                                                    const std::vector<TavoActionButton*>& buttons,
+                                                    QWidget* besideStatus) {
     auto* card = new TavoCardView;
     auto* content = new QVBoxLayout(card);
     content->setContentsMargins(18, 17, 18, 17);
@@ -515,7 +522,18 @@ QWidget* PersonalizationWindowController::tablePage(int index, const QString& ti
     column->addWidget(card, 1);
     auto* status = makePageLabel(QString(), 12, QFont::Normal, P::secondaryText());
     status->setObjectName(QStringLiteral("tavo.personalization.status"));
-    column->addWidget(status);
+    if (besideStatus) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        // The offer follows the sentence it answers.
+        row->addWidget(status);
+        row->addWidget(besideStatus, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        column->addLayout(row);
+    } else {
+        column->addWidget(status);
+    }
     pages_[index].status = status;
     return view;
 }

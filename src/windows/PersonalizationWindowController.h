@@ -58,14 +58,21 @@ public:
     // number of new terms or an error text, unless `context` is gone by then.
     struct Importers {
         using Done = std::function<void(int added, const QString& error)>;
-        std::function<void(QObject* context, Done done)> contacts;
-        std::function<void(QObject* context, Done done)> calendar;
+        enum class FileKind { contacts, calendar };
+        // With an empty `file`, the desktop's own address books (calendars); else that file.
+        std::function<void(const QString& file, QObject* context, Done done)> contacts;
+        std::function<void(const QString& file, QObject* context, Done done)> calendar;
         std::function<void(const QString& folder, QObject* context, Done done)> project;
         // The folder the user chose; nothing when they cancelled.
         std::function<std::optional<QString>()> chooseFolder;
+        // The vCard or iCalendar file the user chose; nothing when they cancelled.
+        std::function<std::optional<QString>(FileKind kind)> chooseFile;
     };
-    // The address books, calendars and folder chooser of this desktop, into `store`.
+    // The address books, calendars and choosers of this desktop, into `store`.
     static Importers desktopImporters(ContextVocabularyStore& store);
+    // Where the file chooser for an address book or calendar opens: the user's documents
+    // folder, else the home folder.
+    static QString importFileFolder();
 
     PersonalizationWindowController(Stores stores, Importers importers, QObject* parent = nullptr);
     ~PersonalizationWindowController() override;
@@ -94,6 +101,8 @@ public:
     void importContacts();
     void importCalendar();
     void importProject();
+    // Offered when an import of the desktop's own address books or calendars found nothing.
+    void chooseImportFile();
     // Snippets, private apps and confidence reviews.
     void saveSnippet();
     void removeSnippet();
@@ -125,6 +134,8 @@ public:
     TavoLabel* suggestionCountLabel() const { return suggestionCount_; }
     std::optional<QUuid> editingSuggestionId() const { return editingSuggestion_; }
     TavoActionButton* button(const QString& identifier) const;
+    // "Choose a File…" beside the Vocabulary page's status line; hidden until offered.
+    TavoActionButton* chooseFileButton() const { return chooseFile_; }
     std::optional<QUuid> editingSnippetId() const { return editingSnippet_; }
     const std::optional<AppContextSnapshot>& openingContext() const { return openingContext_; }
 
@@ -141,7 +152,9 @@ private:
     QTableView* makeTable(const TableSpec& spec);
     TavoDataSurfaceView* surfaceFor(QTableView* table) const;
     QWidget* tablePage(int index, const QString& title, const QString& detail, QTableView* table,
-                       const std::vector<QWidget*>& above, const std::vector<TavoActionButton*>& buttons);
+                       const std::vector<QWidget*>& above, const std::vector<TavoActionButton*>& buttons,
+                       QWidget* besideStatus = nullptr);
+    void runFileImport(Importers::FileKind kind, const QString& file);
     QWidget* learningPage();
     QWidget* suggestionEditor();
     void beginEditingSelectedSuggestion();
@@ -154,6 +167,9 @@ private:
 
     Stores stores_;
     Importers importers_;
+    TavoActionButton* chooseFile_ = nullptr;
+    // What "Choose a File…" imports while it is offered.
+    std::optional<Importers::FileKind> fileOffer_;
     std::unique_ptr<QWidget> window_;
     TavoLabel* pageTitle_;
     TavoLabel* pageSubtitle_;

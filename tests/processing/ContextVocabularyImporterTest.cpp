@@ -4,8 +4,13 @@
 #include "core/TavoError.h"
 #include "processing/ContextVocabularyImporter.h"
 #include "processing/FolderWalk.h"
+#include "support/AddressBookFixtures.h"
 
+#include <QCryptographicHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <unistd.h>
 
@@ -31,6 +36,31 @@ QString unreadableFile(const QString& folder) {
     touch(path);
     QFile::setPermissions(path, QFile::Permissions());
     return path;
+}
+
+// The user's data folder, where the desktops keep their address books and calendars; emptied of
+// them before and after each use, since the tests of this program share it.
+class DesktopData {
+public:
+    DesktopData() { clear(); }
+    ~DesktopData() { clear(); }
+    QString path(const QString& relative) const { return root_ + QLatin1Char('/') + relative; }
+
+private:
+    void clear() const {
+        for (const char* name : {"contacts", "kaddressbook", "evolution", "korganizer", "apps", "calendars", "synced"})
+            QDir(path(QLatin1String(name))).removeRecursively();
+        QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        for (const QString& name : config.entryList({QStringLiteral("akonadi_*rc")}, QDir::Files))
+            config.remove(name);
+    }
+    QString root_ = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+};
+
+QByteArray digest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 class ContextVocabularyImporterTest : public test::StoreTest {
@@ -283,12 +313,239 @@ TEST_F(ContextVocabularyImporterTest, ImportsReadTheirFilesOffTheMainThread) {
 }
 
 TEST_F(ContextVocabularyImporterTest, TheDesktopsLocalStoresAreFound) {
+    const DesktopData desktop;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/contacts")));
     ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/evolution/calendar/system")));
     EXPECT_TRUE(Importer::defaultContactLocations().contains(data + QStringLiteral("/contacts")));
     EXPECT_FALSE(Importer::defaultContactLocations().contains(data + QStringLiteral("/evolution/addressbook")));
     EXPECT_TRUE(Importer::defaultCalendarLocations().contains(data + QStringLiteral("/evolution/calendar")));
+}
+
+// GNOME keeps each address book as an SQLite file with one vCard per row. It is read on a
+// worker thread, row by row (a damaged row costs that row alone), and left exactly as it was.
+TEST_F(ContextVocabularyImporterTest, AGnomeAddressBookIsReadRowByRowAndLeftUntouched) {
+    const DesktopData desktop;
+    const QString book = desktop.path(QStringLiteral("evolution/addressbook/system/contacts.db"));
+    const QString orgOnly = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:org\r\nFN:Fjordline Freight\r\n"
+                                           "N:;;;;\r\nORG:Fjordline Freight;Logistics\r\nEND:VCARD");
+    test::writeEvolutionAddressBook(
+        book, {test::evolutionCard(QStringLiteral("ana"), QStringLiteral("Ana"), QStringLiteral("Lindqvist")),
+               // Cut off before its end: read alone, it must not swallow the card after it.
+               QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Brokenrow;Halfcard;;;\r\nFN:Halfcard Brokenrow"),
+               test::evolutionCard(QStringLiteral("priya"), QStringLiteral("Priya"), QStringLiteral("Raman"),
+                                   QStringLiteral("Northwind Traders")),
+               QVariant(), QByteArray("\x00\xff\xfe garbage \x80\x81", 16), orgOnly});
+    // The newest contact is still in the service's log: it counts, and the log stays the service's.
+    test::addPendingEvolutionCards(book, {test::evolutionCard(QStringLiteral("siobhan"), QStringLiteral("Siobhán"),
+                                                              QStringLiteral("O'Shaughnessy-Whitfield"))});
+    const QString log = book + QStringLiteral("-wal");
+    const QByteArray before = digest(book);
+    const QByteArray logBefore = digest(log);
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_FALSE(logBefore.isEmpty());
+    const QDateTime modified = QFileInfo(book).lastModified();
+    EXPECT_TRUE(Importer::defaultContactLocations().contains(desktop.path(QStringLiteral("evolution/addressbook"))));
+
+    QObject page;
+    std::optional<std::variant<int, TavoError>> result;
+    Importer::importContactsInBackground(
+        &page,
+        [&](std::variant<int, TavoError> r) {
+            EXPECT_TRUE(isMainThread());
+            result = std::move(r);
+        },
+        Importer::defaultContactLocations(), store());
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<int>(*result)) << std::get<TavoError>(*result).what();
+    const QStringList expected{
+        "Ana Lindqvist", "Fjordline Freight", "Lindqvist", "Northwind Traders", "O'Shaughnessy-Whitfield",
+        "Priya",         "Priya Raman",       "Raman",     "Siobhán",           "Siobhán O'Shaughnessy-Whitfield"};
+    EXPECT_EQ(values(), expected);
+    EXPECT_EQ(std::get<int>(*result), expected.size());
+    EXPECT_EQ(digest(book), before);
+    EXPECT_EQ(QFileInfo(book).lastModified(), modified);
+    EXPECT_EQ(digest(log), logBefore);
+}
+
+// KDE's personal address book (one vCard per contact), a single-file address book and its
+// personal calendar, where KDE's contact and calendar resources keep them by default.
+TEST_F(ContextVocabularyImporterTest, KdesAddressBooksAndCalendarsAreRead) {
+    const DesktopData desktop;
+    QDir().mkpath(desktop.path(QStringLiteral("contacts/3")));
+    ASSERT_TRUE(QFile::copy(fixture("vdir-item-v4.vcf"), desktop.path(QStringLiteral("contacts/3/1712.vcf"))));
+    QDir().mkpath(desktop.path(QStringLiteral("kaddressbook")));
+    ASSERT_TRUE(QFile::copy(fixture("address-book-v3.vcf"), desktop.path(QStringLiteral("kaddressbook/contact.vcf"))));
+    EXPECT_EQ(Importer::importContacts(Importer::defaultContactLocations(), store()), 12);
+    EXPECT_TRUE(values().contains(QStringLiteral("Siobhán O'Shaughnessy-Whitfield"))); // from the folder
+    EXPECT_TRUE(values().contains(QStringLiteral("Ana Lindqvist")));                   // from the file
+
+    QDir().mkpath(desktop.path(QStringLiteral("apps/korganizer")));
+    ASSERT_TRUE(QFile::copy(fixture("calendar.ics"), desktop.path(QStringLiteral("apps/korganizer/std.ics"))));
+    const QDateTime now(QDate(2024, 8, 1), QTime(0, 0), Qt::UTC);
+    // Five values, one of them ("Priya Raman") already known from the contacts.
+    EXPECT_EQ(Importer::importUpcomingCalendar(30, Importer::defaultCalendarLocations(), store(), now), 4);
+    EXPECT_TRUE(values().contains(QStringLiteral("Zephyrine standup")));
+}
+
+// Address books and calendars that KDE's resources were set up to keep elsewhere are found through
+// the resources' settings files; a new, empty single-file address book is passed over quietly.
+TEST_F(ContextVocabularyImporterTest, KdeResourcesKeptElsewhereAreFoundThroughTheirSettings) {
+    const DesktopData desktop;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const auto settings = [&](const char* name, const QByteArray& text) {
+        ASSERT_TRUE(StoreFile::writeAtomically(config + QLatin1Char('/') + QLatin1String(name), text));
+    };
+    const QString synced = path(QStringLiteral("Synced Contacts"));
+    QDir().mkpath(synced + QStringLiteral("/2"));
+    ASSERT_TRUE(QFile::copy(fixture("phone-export-v21.vcf"), synced + QStringLiteral("/2/a.vcf")));
+    settings("akonadi_vcarddir_resource_0rc", "[General]\nReadOnly=false\nPath=" + QFile::encodeName(synced) + "\n");
+    const QString empty = path(QStringLiteral("new-book.vcf"));
+    ASSERT_TRUE(StoreFile::writeAtomically(empty, QByteArray()));
+    settings("akonadi_vcard_resource_1rc", "[General]\nDisplayName=New\nPath=" + QFile::encodeName(empty) + "\n");
+    // A Path outside the General group is not the resource's.
+    QDir().mkpath(path(QStringLiteral("elsewhere")));
+    settings("akonadi_contacts_resource_2rc",
+             "[Other]\nPath=" + QFile::encodeName(path(QStringLiteral("elsewhere"))) + "\n");
+
+    QDir().mkpath(desktop.path(QStringLiteral("synced")));
+    ASSERT_TRUE(QFile::copy(fixture("calendar.ics"), desktop.path(QStringLiteral("synced/work.ics"))));
+    settings("akonadi_ical_resource_0rc", "[General]\nPath[$e]=$QT_DATA_HOME/synced/work.ics\n");
+
+    EXPECT_EQ(Importer::defaultContactLocations(), QStringList{synced});
+    EXPECT_EQ(Importer::defaultCalendarLocations(), QStringList{desktop.path(QStringLiteral("synced/work.ics"))});
+    EXPECT_GT(Importer::importContacts(Importer::defaultContactLocations(), store()), 0);
+    EXPECT_TRUE(values().contains(QStringLiteral("Björn Åström")));
+    const QDateTime now(QDate(2024, 8, 1), QTime(0, 0), Qt::UTC);
+    EXPECT_EQ(Importer::importUpcomingCalendar(30, Importer::defaultCalendarLocations(), store(), now), 5);
+}
+
+// With nothing to read, the import says so in words the page recognises, so that it can offer a
+// file instead; a chosen file is read all the same.
+TEST_F(ContextVocabularyImporterTest, WithNothingToReadTheImportSaysSo) {
+    const DesktopData desktop;
+    const QDateTime now(QDate(2024, 8, 1), QTime(0, 0), Qt::UTC);
+    const auto contactsError = [&] {
+        try {
+            Importer::importContacts(Importer::defaultContactLocations(), store());
+        } catch (const TavoError& error) {
+            return error.message();
+        }
+        return QStringLiteral("no error");
+    };
+    const auto calendarError = [&] {
+        try {
+            Importer::importUpcomingCalendar(30, Importer::defaultCalendarLocations(), store(), now);
+        } catch (const TavoError& error) {
+            return error.message();
+        }
+        return QStringLiteral("no error");
+    };
+    EXPECT_EQ(contactsError(), Importer::noAddressBookMessage);
+    EXPECT_EQ(calendarError(), Importer::noCalendarMessage);
+
+    // The address book and calendar every GNOME user has, never used.
+    test::writeEvolutionAddressBook(desktop.path(QStringLiteral("evolution/addressbook/system/contacts.db")), {});
+    ASSERT_TRUE(
+        StoreFile::writeAtomically(desktop.path(QStringLiteral("evolution/calendar/system/calendar.ics")),
+                                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nEND:VCALENDAR\r\n"));
+    EXPECT_EQ(contactsError(), Importer::noContactsMessage);
+    EXPECT_EQ(calendarError(), Importer::noEventsMessage);
+    for (const QString& message : {Importer::noAddressBookMessage, Importer::noContactsMessage,
+                                   Importer::noCalendarMessage, Importer::noEventsMessage})
+        EXPECT_TRUE(Importer::foundNothing(message));
+    EXPECT_FALSE(Importer::foundNothing(Importer::contactsAccessMessage));
+    EXPECT_TRUE(store().terms().empty());
+
+    // A calendar whose events all lie outside the window was found: it simply brings nothing.
+    QDir().mkpath(desktop.path(QStringLiteral("evolution/calendar/work")));
+    ASSERT_TRUE(
+        QFile::copy(fixture("calendar.ics"), desktop.path(QStringLiteral("evolution/calendar/work/calendar.ics"))));
+    EXPECT_EQ(Importer::importUpcomingCalendar(30, Importer::defaultCalendarLocations(), store(),
+                                               QDateTime(QDate(1990, 1, 1), QTime(0, 0), Qt::UTC)),
+              0);
+
+    const QString exported = path(QStringLiteral("Documents/friends.vcf"));
+    QDir().mkpath(QFileInfo(exported).absolutePath());
+    ASSERT_TRUE(QFile::copy(fixture("phone-export-v21.vcf"), exported));
+    EXPECT_GT(Importer::importContacts({exported}, store()), 0);
+}
+
+// A damaged address book, one in a layout of its own, or one that another program holds locked
+// is named in a sentence of its own; nothing is added from any address book then.
+TEST_F(ContextVocabularyImporterTest, AnAddressBookThatCannotBeReadSaysWhyAndAddsNothing) {
+    store().add({QStringLiteral("Existing Term")}, ContextTermSource::manual, std::nullopt);
+    test::NotificationCounter posts(Notification::contextVocabularyDidChange);
+    const DesktopData desktop;
+    QDir().mkpath(desktop.path(QStringLiteral("contacts")));
+    ASSERT_TRUE(QFile::copy(fixture("address-book-v3.vcf"), desktop.path(QStringLiteral("contacts/all.vcf"))));
+    const QString book = desktop.path(QStringLiteral("evolution/addressbook/1712-work/contacts.db"));
+    const QString card = test::evolutionCard(QStringLiteral("ana"), QStringLiteral("Ana"), QStringLiteral("Lindqvist"));
+
+    const auto expectError = [&](const QString& message, const char* what) {
+        try {
+            Importer::importContacts(Importer::defaultContactLocations(), store());
+            ADD_FAILURE() << "no error for " << what;
+        } catch (const TavoError& error) {
+            EXPECT_EQ(error.message(), message) << what;
+        }
+        EXPECT_EQ(values(), QStringList{"Existing Term"}) << what;
+    };
+    const QString damaged = QStringLiteral("The address book %1 is damaged and could not be read.").arg(book);
+
+    QDir().mkpath(QFileInfo(book).absolutePath());
+    ASSERT_TRUE(StoreFile::writeAtomically(book, QByteArray(8192, 'x')));
+    expectError(damaged, "not a database");
+
+    // A real database cut short: its tables point at pages that are not there.
+    QFile::remove(book);
+    QVariantList many;
+    for (int i = 0; i < 400; ++i)
+        many.append(test::evolutionCard(QStringLiteral("c%1").arg(i), QStringLiteral("Given%1").arg(i),
+                                        QStringLiteral("Family%1").arg(i), QString(300, QLatin1Char('o'))));
+    test::writeEvolutionAddressBook(book, many, false);
+    QByteArray whole = test::fileContents(book);
+    ASSERT_GT(whole.size(), 3 * 4096);
+    whole.truncate(3 * 4096);
+    ASSERT_TRUE(StoreFile::writeAtomically(book, whole));
+    expectError(damaged, "cut short");
+
+    QFile::remove(book);
+    {
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(book);
+            ASSERT_TRUE(db.open());
+            QSqlQuery(db).exec(QStringLiteral("CREATE TABLE people (uid TEXT, card TEXT)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    expectError(QStringLiteral("The address book %1 is in a form Tavo cannot read.").arg(book), "no vcard column");
+
+    // Another program is writing to it and holds it.
+    QFile::remove(book);
+    test::writeEvolutionAddressBook(book, {card}, false);
+    const QString writer = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), writer);
+        db.setDatabaseName(book);
+        ASSERT_TRUE(db.open());
+        QSqlQuery hold(db);
+        ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        expectError(
+            QStringLiteral("The address book %1 is in use by another program. Try again in a moment.").arg(book),
+            "locked");
+        hold.exec(QStringLiteral("ROLLBACK"));
+        hold.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(writer);
+    // Once the other program is done, the same book is read.
+    EXPECT_GT(Importer::importContacts(Importer::defaultContactLocations(), store()), 0);
+    EXPECT_TRUE(values().contains(QStringLiteral("Ana Lindqvist")));
+    EXPECT_EQ(posts.count(), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/PrivateZoneStore.h"
 #include "core/Settings.h"
+#include "core/StoreFile.h"
 #include "processing/ConfidenceReviewStore.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
@@ -18,6 +19,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -39,17 +41,21 @@ struct StandInImports {
     };
     std::vector<Pending> pending;
     std::optional<QString> chosenFolder;
+    std::optional<QString> chosenFile;
+    std::vector<Studio::Importers::FileKind> fileKinds;
 
     Studio::Importers importers() {
         Studio::Importers result;
-        result.contacts = [this](QObject* context, Studio::Importers::Done done) {
-            pending.push_back({context, std::move(done), {}});
+        result.contacts = [this](const QString& file, QObject* context, Studio::Importers::Done done) {
+            pending.push_back({context, std::move(done), file});
         };
         result.calendar = result.contacts;
-        result.project = [this](const QString& folder, QObject* context, Studio::Importers::Done done) {
-            pending.push_back({context, std::move(done), folder});
-        };
+        result.project = result.contacts;
         result.chooseFolder = [this] { return chosenFolder; };
+        result.chooseFile = [this](Studio::Importers::FileKind kind) {
+            fileKinds.push_back(kind);
+            return chosenFile;
+        };
         return result;
     }
     // Finishes import `index` the way the real importers do: nothing when the page is gone.
@@ -359,10 +365,67 @@ TEST_F(StudioTest, WithoutAddressBooksOrCalendarsTheRealImportersSaySo) {
     studio = std::make_unique<Studio>(Studio::Stores{corrections, vocabulary, snippets, privateApps, reviews},
                                       Studio::desktopImporters(vocabulary));
     studio->importContacts();
-    EXPECT_EQ(status(Studio::vocabulary), QStringLiteral("No address book was found on this computer."));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return status(Studio::vocabulary) == QStringLiteral("No address book was found on this computer.");
+    })) << status(Studio::vocabulary).toStdString();
     studio->importCalendar();
-    EXPECT_EQ(status(Studio::vocabulary), QStringLiteral("No calendar was found on this computer."));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return status(Studio::vocabulary) == QStringLiteral("No calendar was found on this computer.");
+    })) << status(Studio::vocabulary).toStdString();
     EXPECT_TRUE(vocabulary.terms().empty());
+}
+
+TEST_F(StudioTest, AnImportThatFindsNothingOffersAFileOfTheSameKind) {
+    using Kind = Studio::Importers::FileKind;
+    TavoActionButton* chooseFile = studio->chooseFileButton();
+    ASSERT_NE(chooseFile, nullptr);
+    EXPECT_EQ(chooseFile->text(), QStringLiteral("Choose a File\u2026"));
+    EXPECT_TRUE(chooseFile->isHidden());
+
+    // Another failure is no reason to offer a file.
+    studio->importContacts();
+    EXPECT_EQ(imports.pending.back().folder, QString()); // the desktop's own address books
+    imports.finish(0, 0, QStringLiteral("An address book on this computer could not be read."));
+    EXPECT_TRUE(chooseFile->isHidden());
+
+    studio->importCalendar();
+    imports.finish(1, 0, QStringLiteral("The calendars on this computer hold no events."));
+    EXPECT_FALSE(chooseFile->isHidden());
+    imports.chosenFile.reset(); // the chooser is cancelled: nothing changes
+    chooseFile->click();
+    EXPECT_EQ(imports.fileKinds, std::vector<Kind>{Kind::calendar});
+    EXPECT_EQ(imports.pending.size(), 2u);
+    EXPECT_EQ(status(Studio::vocabulary), QStringLiteral("The calendars on this computer hold no events."));
+    EXPECT_FALSE(chooseFile->isHidden());
+
+    // A new import takes the offer back until it ends.
+    studio->importContacts();
+    EXPECT_TRUE(chooseFile->isHidden());
+    imports.finish(2, 0, QStringLiteral("No address book was found on this computer."));
+    EXPECT_FALSE(chooseFile->isHidden());
+    imports.chosenFile = QStringLiteral("/home/ada/Documents/Phone Contacts.vcf");
+    chooseFile->click();
+    EXPECT_EQ(imports.fileKinds.back(), Kind::contacts);
+    EXPECT_EQ(status(Studio::vocabulary), QStringLiteral("Reading Phone Contacts.vcf\u2026"));
+    EXPECT_EQ(imports.pending.back().folder, QStringLiteral("/home/ada/Documents/Phone Contacts.vcf"));
+    EXPECT_TRUE(chooseFile->isHidden());
+    imports.finish(3, 0, QStringLiteral("\u201CPhone Contacts.vcf\u201D is not a vCard file."));
+    EXPECT_FALSE(chooseFile->isHidden()); // another file may do
+    chooseFile->click();
+    imports.finish(4, 7);
+    EXPECT_EQ(status(Studio::vocabulary), QStringLiteral("Imported 7 new contact terms."));
+    EXPECT_TRUE(chooseFile->isHidden());
+}
+
+TEST_F(StudioTest, TheFileChooserOpensInDocumentsElseHome) {
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString documents = folder + QStringLiteral("/Documents");
+    ASSERT_TRUE(StoreFile::writeAtomically(config + QStringLiteral("/user-dirs.dirs"),
+                                           "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n"));
+    EXPECT_EQ(Studio::importFileFolder(), QDir::homePath()); // named, but not there
+    ASSERT_TRUE(QDir().mkpath(documents));
+    EXPECT_EQ(Studio::importFileFolder(), documents);
+    QFile::remove(config + QStringLiteral("/user-dirs.dirs"));
 }
 
 TEST_F(StudioTest, SnippetsAreSavedUpdatedAndRemovedByTheirId) {
