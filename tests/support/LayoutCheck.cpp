@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -110,7 +111,10 @@ void collectContainment(const QWidget* widget, const QWidget& window, std::vecto
             }
             if (ancestor == &window) break;
         }
-        if (cutBy) {
+        // A bare container or a scrolled document shows nothing of its own: what is cut is what
+        // it holds, and each of those is looked at in turn.
+        const bool bare = child->metaObject() == &QWidget::staticMetaObject || scrollAreaOfViewport(widget);
+        if (cutBy && !bare) {
             const bool card = qobject_cast<const TavoCardView*>(cutBy) != nullptr;
             out.push_back(violation(LayoutRule::containment, child, window,
                                     QStringLiteral("reaches outside its %1 %2 (%3)")
@@ -124,29 +128,50 @@ void collectContainment(const QWidget* widget, const QWidget& window, std::vecto
     }
 }
 
-void widgetsOf(const QLayout* layout, std::vector<QWidget*>& out) {
+struct Placed {
+    QWidget* widget;
+    const QLayout* layout;
+    QRect cells; // columns and rows in a grid; empty elsewhere
+};
+
+void widgetsOf(const QLayout* layout, std::vector<Placed>& out) {
     if (qobject_cast<const QStackedLayout*>(layout)) return; // its pages lie on one another by design
+    const auto* grid = qobject_cast<const QGridLayout*>(layout);
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem* item = layout->itemAt(i);
+        QRect cells;
+        if (grid) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            cells = QRect(column, row, std::max(1, columns), std::max(1, rows));
+        }
         if (QWidget* w = item->widget())
-            out.push_back(w);
+            out.push_back({w, layout, cells});
         else if (QLayout* inner = item->layout())
             widgetsOf(inner, out);
     }
 }
 
+// Two widgets a grid puts in the same cell are layered there on purpose (an empty state over the
+// text it stands in for); anything else a layout places apart must stay apart.
+bool layeredOnPurpose(const Placed& a, const Placed& b) {
+    return a.layout == b.layout && !a.cells.isEmpty() && a.cells.intersects(b.cells);
+}
+
 void collectOverlap(const QWidget* widget, const QWidget& window, std::vector<LayoutViolation>& out) {
     if (const QLayout* layout = widget->layout()) {
-        std::vector<QWidget*> placed;
+        std::vector<Placed> placed;
         widgetsOf(layout, placed);
-        std::erase_if(placed, [&](const QWidget* w) { return !shown(w, window); });
+        std::erase_if(placed, [&](const Placed& p) { return !shown(p.widget, window); });
         for (size_t i = 0; i < placed.size(); ++i)
             for (size_t j = i + 1; j < placed.size(); ++j) {
-                const QRect common = placed[i]->geometry().intersected(placed[j]->geometry());
-                if (common.isEmpty()) continue;
-                out.push_back(violation(LayoutRule::overlap, placed[i], window,
+                const QWidget* a = placed[i].widget;
+                const QWidget* b = placed[j].widget;
+                const QRect common = a->geometry().intersected(b->geometry());
+                if (common.isEmpty() || layeredOnPurpose(placed[i], placed[j])) continue;
+                out.push_back(violation(LayoutRule::overlap, a, window,
                                         QStringLiteral("overlaps its sibling %1 (%2) by %3")
-                                            .arg(nameOf(placed[j]), text(inWindow(placed[j], window)), text(common))));
+                                            .arg(nameOf(b), text(inWindow(b, window)), text(common))));
             }
     }
     for (QWidget* child : childWidgets(widget))
@@ -407,24 +432,25 @@ CheckedSizes checkedSizesOf(const QWidget& window) {
 }
 
 void expectSoundLayoutAtSizes(QWidget& window, const QString& state, const CheckedSizes& sizes,
-                              const std::function<std::vector<WidenedPage>()>& widened,
-                              const std::function<void(QWidget&)>& settle) {
-    const std::pair<QString, QSize> steps[] = {{QStringLiteral("minimum"), sizes.minimum},
+                              const LayoutCheckSteps& steps) {
+    const std::pair<QString, QSize> order[] = {{QStringLiteral("minimum"), sizes.minimum},
                                                {QStringLiteral("large"), sizes.large},
                                                {QStringLiteral("default"), sizes.standard}};
-    for (const auto& [name, size] : steps) {
+    for (const auto& [name, size] : order) {
         window.resize(size);
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::processEvents();
-        if (settle) {
-            settle(window);
-            QCoreApplication::processEvents();
+        if (steps.settle) {
+            steps.settle(window);
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::processEvents();
         }
         const std::vector<LayoutViolation> found =
-            checkLayout(window, widened ? widened() : std::vector<WidenedPage>{});
+            checkLayout(window, steps.widened ? steps.widened() : std::vector<WidenedPage>{});
         EXPECT_TRUE(found.empty()) << state.toStdString() << " at the " << name.toStdString() << " size "
-                                   << window.width() << "×" << window.height() << ":\n"
+                                   << window.width() << "x" << window.height() << ":\n"
                                    << describe(found).toStdString();
+        if (steps.afterCheck) steps.afterCheck(name);
     }
 }
 

@@ -63,11 +63,18 @@ struct CheckedSizes {
 };
 CheckedSizes checkedSizesOf(const QWidget& window);
 
-// Resizes the shown `window` to each of `sizes`, lets its layouts settle, calls `settle` (pages that
-// grow with their text adjust there), and adds a test failure naming `state` and the size for
-// every violation; the window ends at the standard size. `widened` is asked again at each size.
+struct LayoutCheckSteps {
+    // The widened pages at the current size, asked at each size.
+    std::function<std::vector<WidenedPage>()> widened;
+    // Run after each resize, before the check: pages that grow with their text adjust here.
+    std::function<void(QWidget&)> settle;
+    // Run after each check with "minimum", "large" or "default" (for example to write a PNG).
+    std::function<void(const QString& size)> afterCheck;
+};
+
+// Resizes the shown `window` to the minimum, the large and last the standard size, lets its
+// layouts settle and adds a test failure naming `state` and the size for every violation.
 void expectSoundLayoutAtSizes(QWidget& window, const QString& state, const CheckedSizes& sizes,
-                              const std::function<std::vector<WidenedPage>()>& widened = {},
-                              const std::function<void(QWidget&)>& settle = {});
+                              const LayoutCheckSteps& steps = {});
 
 } // namespace tavo::test

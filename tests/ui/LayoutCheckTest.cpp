@@ -103,9 +103,11 @@ TEST_F(LayoutCheckTest, ContainmentFindsAControlCutByItsCardOrWindowOrAViewportT
              area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
              auto* document = named(new QWidget, "document");
              document->resize(600, 400);
+             named(new QPushButton(QStringLiteral("Near"), document), "near")->setGeometry(10, 10, 80, 30);
+             named(new QPushButton(QStringLiteral("Far"), document), "far")->setGeometry(250, 10, 80, 30);
              area->setWidget(document);
          },
-         {QStringLiteral("containment:document")}},
+         {QStringLiteral("containment:far")}},
     };
     for (const auto& c : cases) {
         const auto window = page({320, 240}, c.build);
@@ -127,22 +129,39 @@ TEST_F(LayoutCheckTest, OverlapFindsTwoControlsALayoutPutsOnOneAnother) {
              column->addWidget(named(new QPushButton(QStringLiteral("Two")), "two"));
          },
          {}},
-        {"two buttons in one cell of a grid",
+        {"a column squeezed below the minimum height of its buttons",
          [](QWidget& w) {
-             auto* grid = new QGridLayout(&w);
-             grid->addWidget(named(new QPushButton(QStringLiteral("One")), "one"), 0, 0);
-             grid->addWidget(named(new QPushButton(QStringLiteral("Two")), "two"), 0, 0);
+             auto* box = named(new QWidget(&w), "box");
+             box->setGeometry(0, 0, 200, 80);
+             auto* column = new QVBoxLayout(box);
+             for (const char* name : {"one", "two"}) {
+                 auto* button = named(new QPushButton(QString::fromLatin1(name)), name);
+                 button->setMinimumHeight(60);
+                 column->addWidget(button);
+             }
          },
          {QStringLiteral("overlap:one")}},
-        {"two buttons in one cell of a grid nested in a column",
+        {"a grid squeezed below the minimum width of its columns, in a column",
          [](QWidget& w) {
-             auto* column = new QVBoxLayout(&w);
+             auto* box = named(new QWidget(&w), "box");
+             box->setGeometry(0, 0, 100, 100);
+             auto* column = new QVBoxLayout(box);
              auto* grid = new QGridLayout;
              column->addLayout(grid);
-             grid->addWidget(named(new QPushButton(QStringLiteral("One")), "one"), 0, 0);
-             grid->addWidget(named(new QPushButton(QStringLiteral("Two")), "two"), 0, 0);
+             for (int c = 0; c < 2; ++c) {
+                 auto* button = named(new QPushButton(QStringLiteral("Cell")), c == 0 ? "left" : "right");
+                 button->setMinimumWidth(90);
+                 grid->addWidget(button, 0, c);
+             }
          },
-         {QStringLiteral("overlap:one")}},
+         {QStringLiteral("overlap:left")}},
+        {"an empty state layered over its text in one cell of a grid",
+         [](QWidget& w) {
+             auto* grid = new QGridLayout(&w);
+             grid->addWidget(named(new QLabel(QStringLiteral("Text")), "text"), 0, 0);
+             grid->addWidget(named(new QLabel(QStringLiteral("Nothing yet")), "empty"), 0, 0);
+         },
+         {}},
         {"an overlay outside the layout and the pages of a stack",
          [](QWidget& w) {
              auto* column = new QVBoxLayout(&w);
