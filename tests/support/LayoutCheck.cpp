@@ -427,12 +427,15 @@ CheckedSizes checkedSizesOf(const QWidget& window) {
     const QSize hint = window.minimumSizeHint();
     if (hint.isValid()) minimum = minimum.expandedTo(hint);
     const QSize standard = window.size().expandedTo(minimum);
+    // A window that may shrink to nothing shows nothing there; its least size is then its own.
+    if (minimum.isEmpty()) minimum = standard;
     return {minimum, standard,
             QSize(std::max(1600, standard.width() * 3 / 2), std::max(1000, standard.height() * 5 / 4))};
 }
 
-void expectSoundLayoutAtSizes(QWidget& window, const QString& state, const CheckedSizes& sizes,
-                              const LayoutCheckSteps& steps) {
+QStringList layoutFaultsAtSizes(QWidget& window, const QString& state, const CheckedSizes& sizes,
+                                const LayoutCheckSteps& steps) {
+    QStringList faults;
     const std::pair<QString, QSize> order[] = {{QStringLiteral("minimum"), sizes.minimum},
                                                {QStringLiteral("large"), sizes.large},
                                                {QStringLiteral("default"), sizes.standard}};
@@ -441,17 +444,27 @@ void expectSoundLayoutAtSizes(QWidget& window, const QString& state, const Check
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::processEvents();
         if (steps.settle) {
-            steps.settle(window);
+            steps.settle(window, size);
             for (int pass = 0; pass < 3; ++pass)
                 QCoreApplication::processEvents();
         }
         const std::vector<LayoutViolation> found =
             checkLayout(window, steps.widened ? steps.widened() : std::vector<WidenedPage>{});
-        EXPECT_TRUE(found.empty()) << state.toStdString() << " at the " << name.toStdString() << " size "
-                                   << window.width() << "x" << window.height() << ":\n"
-                                   << describe(found).toStdString();
+        if (!found.empty())
+            faults << QStringLiteral("%1 at the %2 size %3x%4:\n%5")
+                          .arg(state, name)
+                          .arg(window.width())
+                          .arg(window.height())
+                          .arg(describe(found));
         if (steps.afterCheck) steps.afterCheck(name);
     }
+    return faults;
+}
+
+void expectSoundLayoutAtSizes(QWidget& window, const QString& state, const CheckedSizes& sizes,
+                              const LayoutCheckSteps& steps) {
+    for (const QString& fault : layoutFaultsAtSizes(window, state, sizes, steps))
+        ADD_FAILURE() << fault.toStdString();
 }
 
 } // namespace tavo::test

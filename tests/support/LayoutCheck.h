@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -66,14 +67,18 @@ CheckedSizes checkedSizesOf(const QWidget& window);
 struct LayoutCheckSteps {
     // The widened pages at the current size, asked at each size.
     std::function<std::vector<WidenedPage>()> widened;
-    // Run after each resize, before the check: pages that grow with their text adjust here.
-    std::function<void(QWidget&)> settle;
+    // Run after each resize to the size asked for, before the check: pages that grow with their
+    // text adjust here, a window on an X server waits for the server to confirm the size.
+    std::function<void(QWidget&, QSize)> settle;
     // Run after each check with "minimum", "large" or "default" (for example to write a PNG).
     std::function<void(const QString& size)> afterCheck;
 };
 
 // Resizes the shown `window` to the minimum, the large and last the standard size, lets its
-// layouts settle and adds a test failure naming `state` and the size for every violation.
+// layouts settle and checks it: one message, naming `state` and the size, per size with violations.
+QStringList layoutFaultsAtSizes(QWidget& window, const QString& state, const CheckedSizes& sizes,
+                                const LayoutCheckSteps& steps = {});
+// The same, adding a test failure for each message.
 void expectSoundLayoutAtSizes(QWidget& window, const QString& state, const CheckedSizes& sizes,
                               const LayoutCheckSteps& steps = {});
 
