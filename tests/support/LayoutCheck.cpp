@@ -242,7 +242,13 @@ QString cutTextOf(const QWidget* widget) {
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
         if (button->text().trimmed().isEmpty()) return {};
-        if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)) {
+        if ((qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)) &&
+            button->hasHeightForWidth()) {
+            // A box whose title wraps needs the height of its lines at its width.
+            const int needed = button->heightForWidth(button->width());
+            if (button->height() + 1 < needed)
+                return QStringLiteral("wraps to %1 px of height, has %2").arg(needed).arg(button->height());
+        } else if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)) {
             // Their size hint is the box, the gap and the text, nothing more.
             if (button->width() + 1 < button->sizeHint().width())
                 return QStringLiteral("needs %1 px of width, has %2")
@@ -323,6 +329,41 @@ double outlineContrast(const QImage& image, const QRect& box, QColor background)
     return weakest;
 }
 
+// The box as drawn: the first run of rows in the style's indicator columns where anything
+// stands out from the background, and the first run of columns across those rows. A box drawn
+// by its own class sits where that class puts it; one too faint to find is where the style says.
+QRect locateBox(const QImage& image, const QRect& indicator, QColor background) {
+    const auto drawn = [&](int x, int y) { return contrast(image.pixelColor(x, y), background) >= 1.3; };
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        bool any = false;
+        for (int x = std::max(0, indicator.left()); x <= std::min(image.width() - 1, indicator.right()) && !any; ++x)
+            any = drawn(x, y);
+        if (any) {
+            if (top < 0) top = y;
+            bottom = y;
+        } else if (top >= 0) {
+            break;
+        }
+    }
+    if (top < 0) return indicator;
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x <= std::min(image.width() - 1, indicator.right() + 6); ++x) {
+        bool any = false;
+        for (int y = top; y <= bottom && !any; ++y)
+            any = drawn(x, y);
+        if (any) {
+            if (left < 0) left = x;
+            right = x;
+        } else if (left >= 0) {
+            break;
+        }
+    }
+    return left < 0 ? indicator : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 void collectCheckboxes(const QWidget& window, std::vector<LayoutViolation>& out) {
     const QImage shot = const_cast<QWidget&>(window).grab().toImage();
     const qreal ratio = shot.devicePixelRatio();
@@ -335,10 +376,12 @@ void collectCheckboxes(const QWidget& window, std::vector<LayoutViolation>& out)
         const QImage image = shot.copy(QRect((area.topLeft() * ratio), area.size() * ratio))
                                  .scaled(area.size())
                                  .convertToFormat(QImage::Format_RGB32);
-        const QRect inside = indicator.intersected(image.rect());
-        if (inside.isEmpty()) continue;
+        const QRect styled = indicator.intersected(image.rect());
+        // Only a box in sight can be looked at: one scrolled out of its viewport is not drawn.
+        if (styled.isEmpty() || !box->visibleRegion().boundingRect().contains(styled)) continue;
+        const QColor background = backgroundAround(image, styled);
+        const QRect inside = locateBox(image, styled, background);
         if (box->checkState() == Qt::Unchecked) {
-            const QColor background = backgroundAround(image, inside);
             const double outline = outlineContrast(image, inside, background);
             if (outline < 3.0)
                 out.push_back(violation(LayoutRule::checkbox, box, window,
@@ -346,12 +389,14 @@ void collectCheckboxes(const QWidget& window, std::vector<LayoutViolation>& out)
                                             .arg(outline, 0, 'f', 2)
                                             .arg(background.name())));
         } else {
+            // A faint box is not found by its drawing; its tick or fill is still in the style's place.
+            const QRect area = inside.united(styled);
             int accentPixels = 0;
-            for (int y = inside.top(); y <= inside.bottom(); ++y)
-                for (int x = inside.left(); x <= inside.right(); ++x) {
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
                     if (ofAccent(image.pixelColor(x, y))) ++accentPixels;
                 }
-            const int all = inside.width() * inside.height();
+            const int all = area.width() * area.height();
             // A thin tick covers about a tenth of the box; a filled box much more.
             if (accentPixels * 20 < all)
                 out.push_back(violation(LayoutRule::checkbox, box, window,

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -51,6 +52,34 @@ template <typename T> T* named(T* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
+
+// A check box that draws its own box at its top-left corner and wraps its title beside it.
+class OwnBox : public QCheckBox {
+public:
+    OwnBox(const QString& title, QColor outline) : QCheckBox(title), outline_(outline) {}
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return std::max(16, textArea(width).height()); }
+    QSize sizeHint() const override {
+        const int width = 24 + fontMetrics().horizontalAdvance(text());
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(outline_);
+        painter.setBrush(isChecked() ? TavoPalette::accentText() : Qt::transparent);
+        painter.drawRect(0, 1, 15, 15);
+        painter.setPen(TavoPalette::primaryText());
+        painter.drawText(textArea(width()), Qt::TextWordWrap, text());
+    }
+
+private:
+    QRect textArea(int width) const {
+        return fontMetrics().boundingRect(QRect(24, 0, std::max(1, width - 24), 10000), Qt::TextWordWrap, text());
+    }
+    QColor outline_;
+};
 
 std::vector<QString> rulesOf(const std::vector<LayoutViolation>& found) {
     std::vector<QString> rules;
@@ -235,6 +264,14 @@ TEST_F(LayoutCheckTest, CutTextFindsTextThatNeitherFitsNorWrapsNorEndsInAnEllips
          [&] { return new QCheckBox(QStringLiteral("Keep local WAV files")); },
          {80, 24},
          true},
+        {"a check box whose title wraps, with room for its lines",
+         [&] { return new OwnBox(longText, TavoPalette::secondaryText()); },
+         {200, 80},
+         false},
+        {"a check box whose title wraps, with room for one of its lines",
+         [&] { return new OwnBox(longText, TavoPalette::secondaryText()); },
+         {200, 18},
+         true},
         {"a push button too narrow",
          [&] { return new QPushButton(QStringLiteral("Export Transcript")); },
          {50, 30},
@@ -308,6 +345,29 @@ TEST_F(LayoutCheckTest, CheckboxFindsAFaintOutlineAndACheckedBoxWithoutTheAccent
             auto* box = named(new QCheckBox(QStringLiteral("Keep local WAV files"), card), "box");
             box->setGeometry(16, 30, 220, 24);
             c.look(*box);
+            box->setChecked(c.checked);
+        });
+        const std::vector<LayoutViolation> found = checkCheckboxes(*window);
+        EXPECT_EQ(found.size(), c.fails ? 1U : 0U) << c.name << "\n" << describe(found).toStdString();
+    }
+    // A box its own class draws, at the top of a taller control, is found where it is drawn.
+    const struct {
+        const char* name;
+        QColor outline;
+        bool checked;
+        bool fails;
+    } own[] = {
+        {"own box, unchecked, faint", QColor(0x24, 0x25, 0x29), false, true},
+        {"own box, unchecked, clear", TavoPalette::secondaryText(), false, false},
+        {"own box, checked", TavoPalette::secondaryText(), true, false},
+    };
+    for (const auto& c : own) {
+        const auto window = page({320, 120}, [&](QWidget& w) {
+            auto* card = named(new TavoCardView(&w), "card");
+            card->setGeometry(10, 10, 300, 100);
+            auto* box = named(new OwnBox(QStringLiteral("I'm using my own voice"), c.outline), "box");
+            box->setParent(card);
+            box->setGeometry(16, 20, 260, 40);
             box->setChecked(c.checked);
         });
         const std::vector<LayoutViolation> found = checkCheckboxes(*window);
