@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -492,6 +493,10 @@ QStringList layoutFaultsAtSizes(QWidget& window, const QString& state, const Che
             for (int pass = 0; pass < 3; ++pass)
                 QCoreApplication::processEvents();
         }
+        // A layout asked for by something that changed a moment ago is done before measuring, so
+        // the check never sees a page halfway between two layouts.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const std::vector<LayoutViolation> found =
             checkLayout(window, steps.widened ? steps.widened() : std::vector<WidenedPage>{});
         if (!found.empty())
