@@ -557,7 +557,7 @@ QWidget* PersonalizationWindowController::learningPage() {
     QWidget* suggestionsSection = section(QStringLiteral("Suggestions from recent edits"),
                                           QStringLiteral("Select one to correct it, approve it, or remove it."),
                                           suggestionCount_, table(Id::suggestions), suggestionEditor(), nullptr);
-    suggestionsSection->setMinimumHeight(std::max(390, suggestionsSection->minimumSizeHint().height()));
+    suggestionsSection->setMinimumHeight(390);
     suggestionsSection->setObjectName(QStringLiteral("tavo.personalization.suggestions-section"));
     stack->addWidget(suggestionsSection, 1);
     stack->addWidget(
