@@ -12,6 +12,8 @@ EmbeddablePageWindow::EmbeddablePageWindow(const QString& title, QSize contentSi
     // Closing hides the window; the page stays alive for the next showing.
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     window_->resize(contentSize);
+    // The page is laid out for this size; a smaller window would squeeze its views over one another.
+    window_->setMinimumSize(contentSize);
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

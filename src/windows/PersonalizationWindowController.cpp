@@ -223,7 +223,7 @@ QTableView* PersonalizationWindowController::makeTable(const TableSpec& spec) {
 void PersonalizationWindowController::buildWindow() {
     window_->setWindowTitle(QStringLiteral("Tavo Personalization Studio"));
     window_->resize(1180, 900);
-    window_->setMinimumSize(1080, 820);
+    window_->setMinimumSize(windowMinimum);
     auto* backdrop = new TavoBackdropView;
     auto* fill = new QVBoxLayout(window_.get());
     fill->setContentsMargins(0, 0, 0, 0);
@@ -662,6 +662,15 @@ void PersonalizationWindowController::showPage(int index) {
     if (QWidget* view = pages_[index].view) {
         host_->addWidget(view);
         view->show();
+    }
+    // The window's least size holds the page it shows whole: its wrapping texts give it the height
+    // it needs at the least width, and a shorter window would squeeze its cards over one another.
+    if (QLayout* layout = window_->layout()) {
+        layout->invalidate();
+        QSize minimum = windowMinimum.expandedTo(layout->totalMinimumSize());
+        if (layout->hasHeightForWidth())
+            minimum.setHeight(std::max(minimum.height(), layout->totalHeightForWidth(minimum.width())));
+        window_->setMinimumSize(minimum);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QUuid>
 
@@ -43,6 +44,8 @@ class PersonalizationWindowController : public QObject {
     Q_OBJECT
 public:
     enum Page { learning, vocabulary, snippets, privateApps, confidence, pageCount };
+    // The window is designed for this size at least; a page that needs more raises it.
+    static constexpr QSize windowMinimum{1080, 820};
 
     struct Stores {
         CorrectionMemoryStore& corrections;

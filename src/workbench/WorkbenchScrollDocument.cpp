@@ -1,5 +1,6 @@
 #include "workbench/WorkbenchScrollDocument.h"
 
+#include <QEvent>
 #include <QLayout>
 
 #include <cmath>
@@ -38,6 +39,15 @@ void WorkbenchScrollDocument::updateViewport(QSizeF size) {
             QRect(int(std::round(page.x())), 0, int(std::floor(page.width())), int(std::ceil(page.height()))));
     if (std::abs(width() - W) > 0.5 || std::abs(height() - page.height()) > 0.5)
         resize(int(std::round(W)), int(std::ceil(page.height())));
+}
+
+bool WorkbenchScrollDocument::event(QEvent* event) {
+    // The page asks for a new layout when what it needs changes (a line of guidance appears, a
+    // text wraps onto one more line): it is fitted to the viewport again, not left squeezed
+    // until the window's next resize.
+    if (event->type() == QEvent::LayoutRequest && page_ && parentWidget())
+        updateViewport(QSizeF(parentWidget()->size()));
+    return QWidget::event(event);
 }
 
 } // namespace tavo

@@ -20,6 +20,9 @@ public:
     // document to match.
     void updateViewport(QSizeF size);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     QRectF pageRect(qreal viewportWidth, qreal minimumHeight) const;
 

@@ -7,6 +7,7 @@
 #include "StandInSources.h"
 #include "core/Settings.h"
 #include "diagnostics/PagePreviewSamples.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/DarkAppearance.h"
 #include "ui/TavoActionButton.h"
@@ -23,15 +24,22 @@
 namespace tavo {
 namespace {
 
+// Checks the window's layout at its minimum, a large and its default size, and writes each to a
+// PNG file (the default one without a suffix).
 void save(QWidget& window, const QString& name) {
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
     QApplication::processEvents();
     const QString folder = qEnvironmentVariable("TAVO_GALLERY_DIR", test::makeScratchDir(QStringLiteral("gallery")));
     QDir().mkpath(folder);
-    const QImage image = window.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    ASSERT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+    test::LayoutCheckSteps steps;
+    steps.afterCheck = [&](const QString& size) {
+        const QString file = size == QLatin1String("default") ? name : name + QLatin1Char('-') + size;
+        const QImage image = window.grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        ASSERT_TRUE(image.save(folder + QLatin1Char('/') + file + QStringLiteral(".png"))) << file.toStdString();
+    };
+    test::expectSoundLayoutAtSizes(window, name, test::checkedSizesOf(window), steps);
 }
 
 class MeetingPagesGallery : public ::testing::Test {

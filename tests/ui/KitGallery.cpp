@@ -1,5 +1,6 @@
 // Renders every view of the interface kit in each of its states to PNG files (one per group)
 // under TAVO_GALLERY_DIR, so a person can look at spacing, clipping and contrast.
+#include "support/LayoutCheck.h"
 #include "ui/BundleResources.h"
 #include "ui/CorvantleTechnologiesProductFooterView.h"
 #include "ui/TavoActionButton.h"
@@ -58,15 +59,25 @@ QString galleryDir() {
     return dir;
 }
 
-// Shows `stage` off screen at `size`, lets layouts settle and writes it to `name`.png.
+// Checks the shown stage's layout at its least size, a large one and its own size.
+void check(QWidget& stage, const QString& name, const test::LayoutCheckSteps& steps = {}) {
+    test::expectSoundLayoutAtSizes(stage, name, test::checkedSizesOf(stage), steps);
+}
+
+// Shows `stage` off screen at `size`, checks its layout at each size and writes each to
+// `name`.png (the least and the large one with a suffix).
 void save(QWidget& stage, const QString& name, QSize size = {}) {
     if (size.isValid()) stage.resize(size);
     stage.setAttribute(Qt::WA_DontShowOnScreen);
     stage.show();
     QCoreApplication::processEvents();
-    const QPixmap shot = stage.grab();
-    const QString path = QDir(galleryDir()).filePath(name + QStringLiteral(".png"));
-    ASSERT_TRUE(shot.save(path)) << path.toStdString();
+    test::LayoutCheckSteps steps;
+    steps.afterCheck = [&](const QString& at) {
+        const QString file = at == QLatin1String("default") ? name : name + QLatin1Char('-') + at;
+        const QString path = QDir(galleryDir()).filePath(file + QStringLiteral(".png"));
+        ASSERT_TRUE(stage.grab().save(path)) << path.toStdString();
+    };
+    check(stage, name, steps);
 }
 
 TavoLabel* caption(const QString& text) {
@@ -133,6 +144,7 @@ TEST(KitGallery, Buttons) {
     stage.resize(900, 480);
     stage.setAttribute(Qt::WA_DontShowOnScreen);
     stage.show();
+    check(stage, QStringLiteral("buttons"));
     QApplication::setActiveWindow(&stage);
     // Each "keyboard focus" button is shot while it holds the focus it got from Tab.
     QCoreApplication::processEvents();
@@ -186,6 +198,7 @@ TEST(KitGallery, Navigation) {
     stage.resize(240, 260);
     stage.setAttribute(Qt::WA_DontShowOnScreen);
     stage.show();
+    check(stage, QStringLiteral("navigation"));
     QApplication::setActiveWindow(&stage);
     rows[3]->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 #include "processing/FootprintsStore.h"
 #include "processing/TranscriptionHistoryStore.h"
 #include "processing/VoiceSnippetStore.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/DarkAppearance.h"
 #include "windows/CustomDictionaryWindowController.h"
@@ -24,6 +25,8 @@
 #include <QLocale>
 #include <QTableView>
 
+#include <optional>
+
 namespace tavo {
 namespace {
 
@@ -33,13 +36,20 @@ QString galleryDir() {
     return dir;
 }
 
-void save(QWidget* window, const QString& name) {
+// Checks the window's layout at its minimum, a large and its default size, and writes each to a
+// PNG file (the default one without a suffix).
+void save(QWidget* window, const QString& name, std::optional<test::CheckedSizes> sizes = std::nullopt) {
     window->setAttribute(Qt::WA_DontShowOnScreen);
     window->show();
     QApplication::processEvents();
-    const QImage image = window->grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    EXPECT_TRUE(image.save(galleryDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+    test::LayoutCheckSteps steps;
+    steps.afterCheck = [&](const QString& size) {
+        const QString file = size == QLatin1String("default") ? name : name + QLatin1Char('-') + size;
+        const QImage image = window->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(galleryDir() + QLatin1Char('/') + file + QStringLiteral(".png"))) << file.toStdString();
+    };
+    test::expectSoundLayoutAtSizes(*window, name, sizes ? *sizes : test::checkedSizesOf(*window), steps);
 }
 
 class LibraryGallery : public ::testing::Test {
@@ -180,7 +190,10 @@ TEST_F(LibraryGallery, PersonalizationStudio) {
     // A page as the workbench shows it: alone, with its own status line.
     QWidget* embedded = studio.workbenchPage(std::nullopt, 4);
     embedded->resize(960, 720);
-    save(embedded, QStringLiteral("studio-confidence-embedded"));
+    // The workbench scrolls it at least 720 high and as wide as its content area (642 at the
+    // window's least size), up to 1.35 times 960.
+    save(embedded, QStringLiteral("studio-confidence-embedded"),
+         test::CheckedSizes{{642, 720}, {960, 720}, {1296, 900}});
     reviews.clear();
 }
 

@@ -1,6 +1,8 @@
 // Renders the Settings window on every page, in its main states, to PNG files to be looked at.
 #include "SettingsTestSupport.h"
 
+#include "support/LayoutCheck.h"
+
 #include "ui/DarkAppearance.h"
 #include "windows/SettingsWindowController.h"
 
@@ -10,7 +12,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <optional>
 
 using namespace tavo;
 using namespace tavo::test;
@@ -32,12 +37,19 @@ protected:
         QDir().mkpath(dir);
         return dir;
     }
-    static void save(QWidget& widget, const QString& name) {
+    // Checks the layout at the minimum, a large and the default size (or `sizes`), and writes each
+    // to a PNG file (the default one without a suffix).
+    static void save(QWidget& widget, const QString& name, std::optional<CheckedSizes> sizes = std::nullopt) {
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::processEvents();
-        const QImage image = widget.grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        ASSERT_TRUE(image.save(QDir(folder()).filePath(name + QStringLiteral(".png"))));
+        LayoutCheckSteps steps;
+        steps.afterCheck = [&](const QString& size) {
+            const QString file = size == QLatin1String("default") ? name : name + QLatin1Char('-') + size;
+            const QImage image = widget.grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            ASSERT_TRUE(image.save(QDir(folder()).filePath(file + QStringLiteral(".png"))));
+        };
+        expectSoundLayoutAtSizes(widget, name, sizes ? *sizes : checkedSizesOf(widget), steps);
     }
     void render(SettingsWindowController& settings, int page, const QString& name) {
         settings.prepareForDiagnostics(page);
@@ -89,15 +101,19 @@ TEST_F(SettingsGallery, PagesEmbeddedWide) {
         host->setAttribute(Qt::WA_DontShowOnScreen);
         host->resize(960, 720);
         QWidget* view = settings.workbenchPage(page);
-        view->setParent(host.get());
-        view->setGeometry(host->rect());
+        // The page fills its host as it fills the workbench's content area.
+        auto* fill = new QVBoxLayout(host.get());
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(view);
         QPalette p = host->palette();
         p.setColor(QPalette::Window, QColor(0x16, 0x17, 0x19));
         host->setPalette(p);
         host->setAutoFillBackground(true);
         host->show();
         view->show();
-        save(*host, QStringLiteral("embedded-%1").arg(page));
+        // The workbench's content area at the window's minimum size (900 × 650 less the sidebar,
+        // the context bar and the tab rail), at its default size and a large one.
+        save(*host, QStringLiteral("embedded-%1").arg(page), CheckedSizes{{642, 532}, {960, 720}, {1340, 880}});
         settings.prepareForDiagnostics(page); // takes the page back before the host goes
     }
 }

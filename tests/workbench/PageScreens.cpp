@@ -3,6 +3,7 @@
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "platform/AudioRecorder.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/DarkAppearance.h"
 #include "ui/TavoApplication.h"
@@ -22,18 +23,41 @@ using namespace tavo;
 namespace {
 
 QString folder;
+QStringList faults;
 
-void save(QWidget& page, QSize size, const QString& name) {
+// Where the workbench puts a page: in its content area (900 × 650 less the sidebar, the context
+// bar and the tab rail at the window's least size), or scrolled and widened up to 1.35 times its
+// preferred width; a large window gives it all the room it may take.
+struct Hosting {
+    bool fills = false;
+    int preferredWidth = 900;
+};
+constexpr Hosting fill{true};
+test::CheckedSizes sizesFor(Hosting hosting, QSize size) {
+    if (hosting.fills) return {{642, 532}, size, {1342, 882}};
+    return {{642, size.height()}, size, {std::max(size.width(), hosting.preferredWidth * 135 / 100), size.height()}};
+}
+
+// Checks the page's layout at its least, a large and its own size and writes each to a PNG file
+// (the default one without a suffix).
+void save(QWidget& page, QSize size, const QString& name, Hosting hosting = {}) {
     page.setAttribute(Qt::WA_DontShowOnScreen);
     page.resize(size);
     page.show();
     QCoreApplication::processEvents();
-    // Let pages that grow with their text settle.
-    page.resize(size.width(), std::max(size.height(), page.sizeHint().height()));
-    QCoreApplication::processEvents();
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    page.grab().save(path);
-    std::printf("%s\n", qPrintable(path));
+    test::LayoutCheckSteps steps;
+    // Pages that grow with their text get the height they need, as the workbench gives it.
+    steps.settle = [](QWidget& p, QSize) {
+        const int needed = p.hasHeightForWidth() ? p.heightForWidth(p.width()) : p.sizeHint().height();
+        p.resize(p.width(), std::max({p.height(), needed, p.minimumSizeHint().height()}));
+    };
+    steps.afterCheck = [&](const QString& at) {
+        const QString file = at == QLatin1String("default") ? name : name + QLatin1Char('-') + at;
+        const QString path = folder + QLatin1Char('/') + file + QStringLiteral(".png");
+        page.grab().save(path);
+        std::printf("%s\n", qPrintable(path));
+    };
+    faults << test::layoutFaultsAtSizes(page, name, sizesFor(hosting, size), steps);
 }
 
 TavoCheckupSnapshot ready() {
@@ -62,19 +86,19 @@ int main(int argc, char** argv) {
     }
     {
         GuidedWorkbenchDictationView dictation;
-        save(dictation, {980, 620}, QStringLiteral("dictation-idle-wide"));
+        save(dictation, {980, 620}, QStringLiteral("dictation-idle-wide"), fill);
         PrivateSessionController::shared().setActive(true);
         dictation.update(DictationState::recording, false, false);
-        save(dictation, {980, 620}, QStringLiteral("dictation-recording-private"));
+        save(dictation, {980, 620}, QStringLiteral("dictation-recording-private"), fill);
         PrivateSessionController::shared().setActive(false);
         dictation.update(DictationState::idle, true, true);
-        save(dictation, {760, 620}, QStringLiteral("dictation-idle-compact-undo"));
+        save(dictation, {760, 620}, QStringLiteral("dictation-idle-compact-undo"), fill);
         dictation.update(DictationState::noModel, false, false);
-        save(dictation, {980, 620}, QStringLiteral("dictation-no-model"));
+        save(dictation, {980, 620}, QStringLiteral("dictation-no-model"), fill);
     }
     {
         GuidedWorkbenchSupportView support;
-        save(support, {980, 620}, QStringLiteral("support"));
+        save(support, {980, 620}, QStringLiteral("support"), fill);
         GuidedWorkbenchAboutView about;
         save(about, {980, 830}, QStringLiteral("about"));
     }
@@ -82,7 +106,7 @@ int main(int argc, char** argv) {
         TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(),
                                             [](std::span<const float>) { return 0.0; });
         checkup.setMicrophones({{QStringLiteral("Built-in Microphone"), QStringLiteral("mic")}}, QStringLiteral("mic"));
-        save(*checkup.window(), {760, 650}, QStringLiteral("checkup-new"));
+        save(*checkup.window(), {760, 650}, QStringLiteral("checkup-new"), {false, 760});
         TavoCheckupSnapshot preparing = ready();
         preparing.modelStatus = ModelPreparationStatus::downloading(TranscriptionModelID::whisperBaseEnglish, 0.42);
         preparing.inputResponding = false;
@@ -91,15 +115,17 @@ int main(int argc, char** argv) {
         checkup.preparePractice();
         checkup.updateDictationState(DictationState::recording);
         checkup.inputMeter()->setLevel(0.46);
-        save(*checkup.window(), {1000, 650}, QStringLiteral("checkup-downloading-armed-practice"));
+        save(*checkup.window(), {1000, 650}, QStringLiteral("checkup-downloading-armed-practice"), {false, 760});
         checkup.update(ready());
         checkup.setMicrophones({}, std::nullopt);
         checkup.updateDictationState(DictationState::idle);
-        save(*checkup.window(), {1000, 650}, QStringLiteral("checkup-ready-no-microphone"));
+        save(*checkup.window(), {1000, 650}, QStringLiteral("checkup-ready-no-microphone"), {false, 760});
     }
     {
         WhatsNewWindowController whatsNew;
         save(*whatsNew.window(), {1040, 620}, QStringLiteral("whats-new"));
     }
-    return 0;
+    for (const QString& fault : faults)
+        std::fprintf(stderr, "%s\n", qPrintable(fault));
+    return faults.isEmpty() ? 0 : 1;
 }

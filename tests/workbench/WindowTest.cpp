@@ -283,6 +283,24 @@ TEST(WorkbenchWindowTest, ScrolledPagesCentreAndGrowToAThirdMore) {
     EXPECT_EQ(lone->height(), 900);
 }
 
+TEST(WorkbenchWindowTest, AScrolledPageThatComesToNeedMoreRoomGetsItWithoutAResize) {
+    QWidget viewport;
+    viewport.resize(800, 400);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* content = new QWidget;
+    column->addWidget(content);
+    auto* document = new WorkbenchScrollDocument(page, QSizeF(600, 500), &viewport);
+    viewport.setAttribute(Qt::WA_DontShowOnScreen);
+    viewport.show();
+    document->updateViewport(QSizeF(viewport.size()));
+    EXPECT_EQ(page->height(), 500);
+    // A line of guidance appears: the page needs more height than it has.
+    content->setMinimumHeight(900);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->height() >= 900; }, 1000)) << page->height();
+    EXPECT_GE(document->height(), page->height());
+}
+
 TEST(WorkbenchWindowTest, InitialSizeFromTheScreen) {
     EXPECT_EQ(GuidedWorkbenchWindowController::initialContentSize(std::nullopt), QSize(1238, 810));
     EXPECT_EQ(GuidedWorkbenchWindowController::initialContentSize(QRect(0, 0, 1440, 900)), QSize(1238, 810));

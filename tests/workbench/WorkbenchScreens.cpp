@@ -1,6 +1,7 @@
 // Screens of the workbench window as the X server shows it: 1238 × 810 on a 1920 × 1080 screen,
 // with stand-in pages, one PNG per state, to be looked at.
 #include "WorkbenchFixture.h"
+#include "WorkbenchLayout.h"
 
 #include "support/PrivateXServer.h"
 #include "support/TestSupport.h"
@@ -55,6 +56,39 @@ TEST(WorkbenchScreens, RoutesAsTheUserSeesThem) {
     shoot(f, QStringLiteral("workbench-sidebar-focus"));
     QTest::keyClick(f.controller.navButton(S::settings), Qt::Key_Tab);
     shoot(f, QStringLiteral("workbench-page-focus"));
+}
+
+// Every route at the window's least size for that route, a large size and its default size, with
+// the stand-in pages, each checked for its layout and written to a PNG file.
+TEST(WorkbenchScreens, EveryRouteAtThreeSizes) {
+    test::WorkbenchFixture f;
+    QWidget* window = f.controller.window();
+    const QSize standard = GuidedWorkbenchWindowController::initialContentSize(window->screen()->availableGeometry());
+    window->resize(standard);
+    f.showActive(S::home);
+    for (const GuidedWorkbenchSection section : GuidedWorkbench::allSections()) {
+        const GuidedWorkbenchSectionInfo& info = GuidedWorkbench::info(section);
+        for (int subpage = 0; subpage < int(info.subpages.size()); ++subpage) {
+            f.controller.show(section, subpage);
+            QCoreApplication::processEvents();
+            const QString name = QStringLiteral("route-%1-%2").arg(info.rawValue).arg(subpage);
+            test::LayoutCheckSteps steps;
+            steps.settle = [&](QWidget& w, QSize asked) {
+                // The X server confirms the new size a moment later.
+                const QSize size = asked.expandedTo(w.minimumSize());
+                EXPECT_TRUE(QTest::qWaitFor([&] { return w.size() == size; }, 5000)) << name.toStdString();
+                QCoreApplication::processEvents();
+            };
+            steps.widened = [&] { return test::widenedPages(f.controller); };
+            steps.afterCheck = [&](const QString& size) {
+                if (size == QLatin1String("default")) return; // the routes above are shot at this size
+                const QPixmap screen = window->screen()->grabWindow(window->winId());
+                ASSERT_TRUE(
+                    screen.save(QDir(galleryDir()).filePath(name + QLatin1Char('-') + size + QStringLiteral(".png"))));
+            };
+            test::expectSoundLayoutAtSizes(*window, name, {window->minimumSize(), standard, {1600, 1000}}, steps);
+        }
+    }
 }
 
 } // namespace
