@@ -839,6 +839,46 @@ TEST_F(AppDelegateTest, TheMeetingAndFilePagesAreHostedOnTheirRoutes) {
     delegate->workbench().window()->hide();
 }
 
+// The meeting and audio-file pages hang in the workbench as wide as the viewport lets them (up to
+// 1.35 times their preferred width) and centred, whole, on the first visit and after the workbench
+// was closed and opened again from the tray, without a resize in between.
+TEST_F(AppDelegateTest, TheMeetingAndFilePagesFillTheirViewportCentred) {
+    launch();
+    QWidget* window = delegate->workbench().window();
+    window->resize(1240, 840);
+    struct Case {
+        StatusMenuCommand command;
+        QWidget* page;
+        int widest;
+    };
+    const Case cases[] = {
+        {StatusMenuCommand::openMeetingMode, delegate->meetingPage().contentView(), 1215},
+        {StatusMenuCommand::openFileTranscription, delegate->fileTranscriptionPage().contentView(), 1026}};
+    for (const char* visit : {"first visit", "after closing the workbench"}) {
+        for (const Case& c : cases) {
+            item(c.command)->trigger();
+            ASSERT_TRUE(waitUntil([&] { return c.page->isVisible(); })) << visit;
+            QTest::qWait(50);
+            ASSERT_TRUE(c.page->parentWidget() && c.page->parentWidget()->parentWidget());
+            const QWidget* viewport = c.page->parentWidget()->parentWidget();
+            const int available = viewport->width();
+            ASSERT_GT(available, 900) << visit;
+            const QString where = QStringLiteral("%1, %2: page at %3 + %4 in %5")
+                                      .arg(QString::fromLatin1(visit), c.page->objectName())
+                                      .arg(c.page->x())
+                                      .arg(c.page->width())
+                                      .arg(available);
+            EXPECT_EQ(c.page->width(), std::min(c.widest, available)) << where.toStdString();
+            EXPECT_NEAR(c.page->x(), (available - c.page->width()) / 2.0, 1) << where.toStdString();
+            for (const TavoLabel* label : c.page->findChildren<TavoLabel*>())
+                if (label->isVisible())
+                    EXPECT_FALSE(label->isTruncated()) << where.toStdString() << ": " << label->text().toStdString();
+        }
+        window->close();
+        ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+    }
+}
+
 // Every one of the workbench's routes has a real page of its own, hosted where the route says.
 TEST_F(AppDelegateTest, EveryWorkbenchRouteHostsItsOwnPage) {
     launch();
