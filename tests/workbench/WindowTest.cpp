@@ -54,6 +54,36 @@ TEST(WorkbenchWindowTest, WalkingEveryRouteKeepsItAndHostsItsPage) {
     EXPECT_EQ(hosted, QStringList{QStringLiteral("page.settings.7")});
 }
 
+// At the smallest window every section item stands whole in the sidebar, above its footer.
+TEST(WorkbenchWindowTest, EverySidebarItemShowsAtTheSmallestWindow) {
+    WorkbenchFixture f;
+    f.showActive(S::home);
+    f.controller.window()->resize(900, 650);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.controller.window()->size(), QSize(900, 650));
+    QWidget* sidebar = f.controller.window()->findChild<QWidget*>(QStringLiteral("tavo.workbench.sidebar"));
+    auto* footer = sidebar->findChild<CorvantleTechnologiesProductFooterView*>();
+    ASSERT_TRUE(sidebar && footer);
+    const QRect footerFrame(footer->mapTo(sidebar, QPoint(0, 0)), footer->size());
+    for (const S section : GuidedWorkbench::allSections()) {
+        QWidget* item = f.controller.navButton(section);
+        const QRect frame(item->mapTo(sidebar, QPoint(0, 0)), item->size());
+        // Inside the list's viewport, which clips it, and clear of the footer.
+        QWidget* viewport = item->parentWidget()->parentWidget();
+        const QRect shown(viewport->mapTo(sidebar, QPoint(0, 0)), viewport->size());
+        EXPECT_TRUE(shown.contains(frame)) << GuidedWorkbench::info(section).title.toStdString() << " at " << frame.y()
+                                           << "…" << frame.bottom() << " in " << shown.y() << "…" << shown.bottom();
+        if (footer->isVisible())
+            EXPECT_FALSE(frame.intersects(footerFrame)) << GuidedWorkbench::info(section).title.toStdString();
+    }
+    // With room for both, the maker's footer stands below the items.
+    f.controller.window()->resize(900, 900);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(footer->isVisible());
+    QWidget* last = f.controller.navButton(S::settings);
+    EXPECT_LT(last->mapTo(sidebar, QPoint(0, last->height())).y(), footer->mapTo(sidebar, QPoint(0, 0)).y());
+}
+
 TEST(WorkbenchWindowTest, MinimumSizesFollowTheSection) {
     WorkbenchFixture f;
     f.showActive(S::home);
