@@ -235,15 +235,14 @@ const TranscriptionRecord* HistoryWindowController::shownRecord() const {
 
 void HistoryWindowController::showDetail(const TranscriptionRecord* record) {
     shownId_ = record ? record->id : QUuid();
-    // An empty pane takes no caret: nothing blinks behind its placeholder.
+    // An empty pane draws no caret, so nothing blinks behind its placeholder; it stays in the
+    // keyboard loop, which gathers its stops once per page.
     textView_->setTextInteractionFlags(record ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                               : Qt::NoTextInteraction);
-    textView_->setFocusPolicy(record ? Qt::StrongFocus : Qt::NoFocus);
     if (record) {
         textView_->setPlainText(detailText(*record));
         detailEmptyState_->hide();
     } else {
-        if (textView_->hasFocus()) textView_->clearFocus();
         textView_->clear();
         detailEmptyState_->show();
         detailEmptyState_->raise();
