@@ -103,9 +103,9 @@ std::unique_ptr<FileTranscriptionWindowController> makeFileTranscriptionPage(Dic
 
 QWidget* meetingSurface(MeetingWindowController& page) {
     page.prepareForEmbeddedDisplay();
-    return page.contentView();
+    return page.takeContentForEmbedding();
 }
 
-QWidget* fileTranscriptionSurface(FileTranscriptionWindowController& page) { return page.contentView(); }
+QWidget* fileTranscriptionSurface(FileTranscriptionWindowController& page) { return page.takeContentForEmbedding(); }
 
 } // namespace tavo::MeetingPagesWiring

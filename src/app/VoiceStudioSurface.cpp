@@ -9,7 +9,7 @@ namespace tavo {
 VoiceStudioSurface makeVoiceStudioSurface(VoiceStudioWindowController& studio, std::optional<QString>& pendingPrefill) {
     const std::optional<QString> prefill = std::exchange(pendingPrefill, std::nullopt);
     studio.prepareForEmbeddedDisplay(prefill);
-    return {studio.contentView(),
+    return {studio.takeContentForEmbedding(),
             QSize(VoiceStudioWindowController::pageWidth, VoiceStudioWindowController::pageHeight)};
 }
 

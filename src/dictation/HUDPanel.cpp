@@ -171,7 +171,8 @@ void HUDPanel::showText(const QString& status, const QColor& statusColor, const 
             ? HUDLayout::transcriptDisplayText(transcript, Settings::dictationShortcut().displayString())
             : QString());
     transcriptLabel_->setTextColor(hasTranscript ? labelColor() : secondaryLabelColor());
-    transcriptLabel_->show();
+    // An empty second line would still take its height and push the status to the pill's top.
+    transcriptLabel_->setVisible(!transcriptLabel_->text().isEmpty());
     modelProgress_->hide();
 }
 

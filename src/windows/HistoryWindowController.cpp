@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -41,7 +42,12 @@ const QString previewColumn = QStringLiteral("preview");
 } // namespace
 
 QString HistoryWindowController::dateText(const QDateTime& createdAt) {
-    return QLocale().toString(createdAt.toLocalTime(), QLocale::ShortFormat);
+    const QLocale locale;
+    // Some locales (the plain C one among them) keep seconds in their short form; a list of
+    // transcripts has no use for them, and its date column has no room.
+    QString format = locale.dateTimeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]ss?(?![a-zA-Z])")));
+    return locale.toString(createdAt.toLocalTime(), format);
 }
 
 QString HistoryWindowController::sourceText(const TranscriptionRecord& record) {
@@ -114,9 +120,9 @@ void HistoryWindowController::buildContent() {
     // Wide enough for a short date and time such as "12/17/26 12:05 PM" in the interface face.
     columns->resizeSection(0, 150);
     columns->resizeSection(1, 128);
-    columns->resizeSection(2, 320);
-    // Only the transcript column follows the width of the list, down to its minimum.
-    columns->setSectionResizeMode(2, QHeaderView::Stretch);
+    // Only the transcript column follows the width of the list, down to its minimum. It is given
+    // no width of its own: a stretched last section never shrinks below one, and would run past
+    // the card.
     columns->setStretchLastSection(true);
     tableSurface_ = new TavoDataSurfaceView(
         tableView_, QStringLiteral("clock.arrow.circlepath"), QStringLiteral("No local history yet"),
@@ -229,6 +235,10 @@ const TranscriptionRecord* HistoryWindowController::shownRecord() const {
 
 void HistoryWindowController::showDetail(const TranscriptionRecord* record) {
     shownId_ = record ? record->id : QUuid();
+    // An empty pane draws no caret, so nothing blinks behind its placeholder; it stays in the
+    // keyboard loop, which gathers its stops once per page.
+    textView_->setTextInteractionFlags(record ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                              : Qt::NoTextInteraction);
     if (record) {
         textView_->setPlainText(detailText(*record));
         detailEmptyState_->hide();

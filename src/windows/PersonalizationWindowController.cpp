@@ -660,6 +660,7 @@ void PersonalizationWindowController::showPage(int index) {
     for (int i = 0; i < pageCount; ++i)
         navButtons_[i]->setSelectedPage(i == index);
     if (QWidget* view = pages_[index].view) {
+        view->layout()->setContentsMargins(0, 0, 0, 0);
         host_->addWidget(view);
         view->show();
     }
@@ -707,6 +708,9 @@ QWidget* PersonalizationWindowController::workbenchPage(const std::optional<AppC
     QWidget* view = pages_[index].view;
     host_->removeWidget(view);
     view->setParent(nullptr);
+    // In the window the column around the host keeps the page off the edges; in the workbench
+    // the page keeps its own distance from the sidebar, the tab rail and the window's edges.
+    view->layout()->setContentsMargins(24, 24, 24, 24);
     return view;
 }
 

@@ -55,7 +55,8 @@ public:
     GuidedWorkbenchCapabilityCard(TavoCapabilityVisualKind kind, const QString& title, const QString& detail,
                                   const QString& actionTitle, TavoActionButton::Kind buttonKind, const QString& id) {
         setObjectName(QStringLiteral("tavo.workbench.home.capability.%1").arg(id));
-        statusLabel = label({}, 10.5, QFont::DemiBold, P::secondaryText(), TavoLabel::Mode::singleLine);
+        // Wraps in a narrow card rather than lose its end.
+        statusLabel = label({}, 10.5, QFont::DemiBold, P::secondaryText());
         statusLabel->setObjectName(objectName() + QStringLiteral(".status"));
         statusDot = new Dot(6);
         statusDot->setObjectName(objectName() + QStringLiteral(".status-dot"));
@@ -78,9 +79,8 @@ public:
         auto* status = new QHBoxLayout;
         status->setSpacing(7);
         status->addWidget(statusDot, 0, Qt::AlignVCenter);
-        status->addWidget(statusLabel, 0, Qt::AlignVCenter);
-        footer->addLayout(status);
-        footer->addStretch(1);
+        status->addWidget(statusLabel, 1, Qt::AlignVCenter);
+        footer->addLayout(status, 1);
         footer->addWidget(actionButton, 0, Qt::AlignVCenter);
         auto* body = new QVBoxLayout(this);
         body->setContentsMargins(16, 15, 16, 14);
@@ -232,6 +232,7 @@ QWidget* GuidedWorkbenchHomeView::makeHero() {
     card->setObjectName(QStringLiteral("tavo.workbench.home.hero-card"));
     card->setFixedHeight(176);
     auto* row = new QHBoxLayout(card);
+    heroRow_ = row;
     row->setContentsMargins(24, 0, 0, 0);
     row->setSpacing(18);
     auto* copyHolder = WorkbenchPageParts::wrap(copy);
@@ -346,6 +347,8 @@ void GuidedWorkbenchHomeView::updateHeroLayout(bool compact) {
     if (usesCompactHero_ == compact) return;
     usesCompactHero_ = compact;
     heroArtworkView_->setVisible(!compact);
+    // Without the artwork the copy keeps 24 from the card's trailing edge.
+    heroRow_->setContentsMargins(24, 0, compact ? 24 : 0, 0);
 }
 
 void GuidedWorkbenchHomeView::resizeEvent(QResizeEvent* event) {

@@ -67,6 +67,7 @@ private:
     std::array<GuidedWorkbenchCapabilityCard*, 4> capabilities_{};
     std::optional<bool> usesCompactHero_;
     QBoxLayout* pageLayout_ = nullptr;
+    QBoxLayout* heroRow_ = nullptr;
 };
 
 } // namespace tavo

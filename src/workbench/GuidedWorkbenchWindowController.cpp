@@ -222,7 +222,8 @@ void GuidedWorkbenchWindowController::reloadSurface() {
         auto* scroll = new TavoScrollView;
         scroll->setFillsBackground(false);
         scroll->setWidgetResizable(false);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Sideways only when the window is narrower than the page can be.
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         auto* document = new WorkbenchScrollDocument(page, surface->sizing.size);
         scroll->setWidget(document);
@@ -249,6 +250,9 @@ void GuidedWorkbenchWindowController::windowDidResize() {
 
 void GuidedWorkbenchWindowController::applyWindowPolicy(GuidedWorkbenchSection section) {
     QSize minimum = GuidedWorkbench::info(section).minimumWindowSize.toSize();
+    // A window on screen keeps its size when the user moves to another section: growing it would
+    // move what lies under the pointer. The hosted page scrolls to whatever it lacks instead.
+    if (window_->isVisible()) minimum = minimum.boundedTo(window_->size());
     // A page pinned to the content area brings its own minimum height: a shorter window would
     // squeeze its views over one another instead of showing them whole.
     if (QLayout* layout = window_->layout())

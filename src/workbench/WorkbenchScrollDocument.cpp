@@ -19,7 +19,9 @@ WorkbenchScrollDocument::WorkbenchScrollDocument(QWidget* page, QSizeF preferred
 
 QRectF WorkbenchScrollDocument::pageRect(qreal viewportWidth, qreal minimumHeight) const {
     const qreal W = std::max(viewportWidth, 1.0);
-    const qreal w = std::min(preferredSize_.width() * 1.35, W);
+    // Never narrower than the page's content can be: a narrower viewport scrolls sideways.
+    const qreal narrowest = page_ ? qreal(std::max(page_->minimumSizeHint().width(), page_->minimumWidth())) : 0.0;
+    const qreal w = std::max(std::min(preferredSize_.width() * 1.35, W), narrowest);
     const qreal x = std::max((W - w) / 2, 0.0);
     qreal h = std::max(minimumHeight, preferredSize_.height());
     if (page_) {
@@ -37,8 +39,9 @@ void WorkbenchScrollDocument::updateViewport(QSizeF size) {
     if (page_)
         page_->setGeometry(
             QRect(int(std::round(page.x())), 0, int(std::floor(page.width())), int(std::ceil(page.height()))));
-    if (std::abs(width() - W) > 0.5 || std::abs(height() - page.height()) > 0.5)
-        resize(int(std::round(W)), int(std::ceil(page.height())));
+    const qreal documentWidth = std::max(W, page.right());
+    if (std::abs(width() - documentWidth) > 0.5 || std::abs(height() - page.height()) > 0.5)
+        resize(int(std::round(documentWidth)), int(std::ceil(page.height())));
 }
 
 bool WorkbenchScrollDocument::event(QEvent* event) {

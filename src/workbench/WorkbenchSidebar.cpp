@@ -10,6 +10,7 @@
 #include "ui/TavoSurfaces.h"
 #include "workbench/WorkbenchNavigationButton.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -24,6 +25,35 @@ TavoLabel* label(const QString& text, qreal size, QFont::Weight weight, const QC
     l->setTextColor(color);
     return l;
 }
+
+// In a short window the maker's footer gives its room to the section items, so none of them
+// hides under it; it comes back once the window is tall enough for both.
+class FooterMaker : public QObject {
+public:
+    FooterMaker(QWidget* sidebar, QWidget* list, QWidget* document, QWidget* footer, int gap)
+        : QObject(sidebar), sidebar_(sidebar), list_(list), document_(document), footer_(footer), gap_(gap) {
+        sidebar->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        const QMargins margins = sidebar_->layout()->contentsMargins();
+        const int needed = list_->mapTo(sidebar_, QPoint(0, 0)).y() + document_->sizeHint().height() + gap_ +
+                           footer_->sizeHint().height() + margins.bottom();
+        const bool fits = sidebar_->height() >= needed;
+        if (footer_->isVisibleTo(sidebar_) != fits) footer_->setVisible(fits);
+    }
+
+    QWidget* sidebar_;
+    QWidget* list_;
+    QWidget* document_;
+    QWidget* footer_;
+    int gap_;
+};
 
 } // namespace
 
@@ -97,9 +127,11 @@ WorkbenchSidebar WorkbenchSidebar::make() {
 
     auto* footerRow = new QHBoxLayout;
     footerRow->setContentsMargins(14, 0, 14, 0);
-    footerRow->addWidget(
-        new CorvantleTechnologiesProductFooterView(CorvantleTechnologiesProductFooterView::Placement::sidebar));
+    auto* footer =
+        new CorvantleTechnologiesProductFooterView(CorvantleTechnologiesProductFooterView::Placement::sidebar);
+    footerRow->addWidget(footer);
     column->addLayout(footerRow);
+    new FooterMaker(sidebar.view, list, document, footer, 12);
     return sidebar;
 }
 

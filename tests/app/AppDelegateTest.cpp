@@ -55,6 +55,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextEdit>
@@ -837,6 +838,88 @@ TEST_F(AppDelegateTest, TheMeetingAndFilePagesAreHostedOnTheirRoutes) {
     }
     EXPECT_TRUE(delegate->canCloseWorkbench()) << "nothing records";
     delegate->workbench().window()->hide();
+}
+
+// The meeting and audio-file pages hang in the workbench as wide as the viewport lets them (up to
+// 1.35 times their preferred width) and centred, whole, on the first visit and after the workbench
+// was closed and opened again from the tray, without a resize in between.
+TEST_F(AppDelegateTest, TheMeetingAndFilePagesFillTheirViewportCentred) {
+    launch();
+    QWidget* window = delegate->workbench().window();
+    window->resize(1240, 840);
+    struct Case {
+        StatusMenuCommand command;
+        QWidget* page;
+        int widest;
+    };
+    const Case cases[] = {
+        {StatusMenuCommand::openMeetingMode, delegate->meetingPage().contentView(), 1215},
+        {StatusMenuCommand::openFileTranscription, delegate->fileTranscriptionPage().contentView(), 1026}};
+    for (const char* visit : {"first visit", "after closing the workbench"}) {
+        for (const Case& c : cases) {
+            item(c.command)->trigger();
+            ASSERT_TRUE(waitUntil([&] { return c.page->isVisible(); })) << visit;
+            QTest::qWait(50);
+            ASSERT_TRUE(c.page->parentWidget() && c.page->parentWidget()->parentWidget());
+            const QWidget* viewport = c.page->parentWidget()->parentWidget();
+            const int available = viewport->width();
+            ASSERT_GT(available, 900) << visit;
+            const QString where = QStringLiteral("%1, %2: page at %3 + %4 in %5")
+                                      .arg(QString::fromLatin1(visit), c.page->objectName())
+                                      .arg(c.page->x())
+                                      .arg(c.page->width())
+                                      .arg(available);
+            EXPECT_EQ(c.page->width(), std::min(c.widest, available)) << where.toStdString();
+            EXPECT_NEAR(c.page->x(), (available - c.page->width()) / 2.0, 1) << where.toStdString();
+            EXPECT_GE(c.page->height(), c.page->minimumSizeHint().height()) << where.toStdString();
+            if (QWidget* transcript = c.page->findChild<QWidget*>(QStringLiteral("tavo.meeting.transcript"))) {
+                const QWidget* exportButton = c.page->findChild<QWidget*>(QStringLiteral("tavo.meeting.export"));
+                ASSERT_NE(exportButton, nullptr);
+                EXPECT_LE(transcript->mapTo(c.page, QPoint(0, transcript->height())).y(),
+                          exportButton->mapTo(c.page, QPoint(0, 0)).y())
+                    << "the transcript card runs over the export row";
+            }
+            for (const TavoLabel* label : c.page->findChildren<TavoLabel*>())
+                if (label->isVisible())
+                    EXPECT_FALSE(label->isTruncated()) << where.toStdString() << ": " << label->text().toStdString();
+        }
+        window->close();
+        ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+    }
+}
+
+// A workbench on screen at its smallest keeps its size while the tray opens the meeting, Voice
+// Studio, history and audio-file pages, and each page is hosted whole (scrolling where the
+// window is narrower than the page can be).
+TEST_F(AppDelegateTest, ASmallWorkbenchKeepsItsSizeAndHostsEachPageWhole) {
+    launch();
+    delegate->workbench().autosavesFrame = false;
+    QWidget* window = delegate->workbench().window();
+    window->resize(900, 650);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->size(), QSize(900, 650));
+    const struct {
+        StatusMenuCommand command;
+        const char* name;
+    } visits[] = {{StatusMenuCommand::openMeetingMode, "meetings"},
+                  {StatusMenuCommand::openVoiceStudio, "voice"},
+                  {StatusMenuCommand::openHistory, "history"},
+                  {StatusMenuCommand::openFileTranscription, "file"}};
+    const QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
+    for (const auto& visit : visits) {
+        SCOPED_TRACE(visit.name);
+        item(visit.command)->trigger();
+        QTest::qWait(50);
+        EXPECT_EQ(window->size(), QSize(900, 650));
+        QWidget* content = window->findChild<QWidget*>(QStringLiteral("tavo.workbench.content"));
+        ASSERT_NE(content, nullptr);
+        auto* scroll = content->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        QWidget* page = scroll->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
+        ASSERT_NE(page, nullptr);
+        EXPECT_GE(page->width(), page->minimumSizeHint().width()) << page->objectName().toStdString();
+        if (!folder.isEmpty()) window->grab().save(folder + QStringLiteral("/small-%1.png").arg(visit.name));
+    }
 }
 
 // Every one of the workbench's routes has a real page of its own, hosted where the route says.

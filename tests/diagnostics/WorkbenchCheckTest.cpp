@@ -217,7 +217,7 @@ TEST_F(WorkbenchCheckTest, ABrokenEmbeddedPageFailsWithItsLine) {
         {"suggestion editor stretched across the card",
          [&](Pages& p) { in(p.learning, "tavo.personalization.suggestion-editor")->setMaximumWidth(QWIDGETSIZE_MAX); },
          QStringLiteral("Personalization suggestion editor must remain visible at narrow widths "
-                        "frame=(14.0, 246.0, 932.0, 171.0) page=(0.0, 0.0, 960.0, 900.0)")},
+                        "frame=(38.0, 246.0, 884.0, 171.0) page=(0.0, 0.0, 960.0, 900.0)")},
         {"listening position menu pushed away from its label",
          [&](Pages& p) {
              qobject_cast<QBoxLayout*>(in(p.dictation, "tavo.settings.listening-position-row")->layout())

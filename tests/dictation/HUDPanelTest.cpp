@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -206,6 +207,31 @@ TEST_F(HUDPanelTest, ListeningHintAndTheNewestWords) {
     EXPECT_TRUE(line->text().isEmpty()) << line->text().toStdString();
     panel.showListening(std::nullopt);
     EXPECT_TRUE(line->text().contains(QStringLiteral("to stop and insert")));
+}
+
+// A lone status line sits in the middle of the pill; with a second line the pair does.
+TEST_F(HUDPanelTest, TheTextSitsInTheMiddleOfThePill) {
+    HUDPanel panel;
+    QWidget* window = panel.window();
+    auto* status = child<QLabel>(panel, "tavo.overlay.status");
+    auto* line = child<HeadTruncatingLabel>(panel, "tavo.overlay.transcript");
+    const int margin = HUDWindow::shadowMargin;
+    for (const std::optional<QString>& transcript :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("Hello"))}) {
+        panel.showTranscribing(transcript);
+        window->layout()->activate();
+        const QRect pill = window->rect().adjusted(margin, margin, -margin, -margin);
+        const QRect top = QRect(status->mapTo(window, QPoint(0, 0)), status->size());
+        // What is drawn: an empty second line shows nothing, whatever room it takes.
+        const bool twoLines = line->isVisible() && !line->text().isEmpty();
+        EXPECT_EQ(twoLines, transcript.has_value());
+        const QRect bottom = twoLines ? QRect(line->mapTo(window, QPoint(0, 0)), line->size()) : top;
+        const double middle = (top.top() + bottom.bottom() + 1) / 2.0;
+        EXPECT_NEAR(middle, pill.center().y() + 0.5, 1.5)
+            << (transcript ? "with" : "without") << " a transcript: text " << top.top() << "…" << bottom.bottom()
+            << " in the pill " << pill.top() << "…" << pill.bottom();
+        EXPECT_TRUE(pill.contains(top) && pill.contains(bottom));
+    }
 }
 
 TEST_F(HUDPanelTest, RepeatedFeedsLeaveThePanelWhereItIs) {

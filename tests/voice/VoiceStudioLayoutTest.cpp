@@ -102,6 +102,64 @@ TEST_F(VoiceStudioLayoutTest, HeroRailAndClickableControls) {
     EXPECT_GE(checked, 6);
 }
 
+// Hosted in the workbench the page is as wide as the viewport: at the default window (about
+// 980) and at the section's smallest (about 842) every card keeps its controls inside, no text
+// is cut, and the page says each instruction once.
+TEST_F(VoiceStudioLayoutTest, ThePageFitsTheWorkbenchsViewports) {
+    build();
+    QWidget* content = page->takeContentForEmbedding();
+    const auto frame = [&](const QWidget* widget) {
+        return QRect(widget->mapTo(content, QPoint(0, 0)), widget->size());
+    };
+    for (const int width : {842, 980, VoiceStudioWindowController::pageWidth}) {
+        SCOPED_TRACE(width);
+        EXPECT_LE(content->minimumSizeHint().width(), width);
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        content->setParent(&host);
+        content->setGeometry(0, 0, width, VoiceStudioWindowController::pageHeight);
+        host.resize(width, VoiceStudioWindowController::pageHeight);
+        host.show();
+        content->show();
+        QApplication::processEvents();
+        content->layout()->activate();
+        QApplication::processEvents();
+        ASSERT_EQ(content->width(), width);
+        if (const QString folder = qEnvironmentVariable("TAVO_GALLERY_DIR"); !folder.isEmpty()) {
+            QDir().mkpath(folder);
+            content->grab().save(folder + QStringLiteral("/hosted-%1.png").arg(width));
+        }
+        QStringList shown;
+        for (QWidget* widget : content->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(content) || widget->isWindow()) continue;
+            const QWidget* parent = widget->parentWidget();
+            // Every view lies inside its parent (the cards inside the page).
+            EXPECT_TRUE(QRect(QPoint(0, 0), parent->size()).contains(widget->geometry()))
+                << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " at "
+                << widget->x() << "," << widget->y() << " " << widget->width() << "×" << widget->height() << " in "
+                << parent->objectName().toStdString() << " " << parent->width() << "×" << parent->height();
+            if (auto* label = qobject_cast<TavoLabel*>(widget)) {
+                EXPECT_FALSE(label->isTruncated()) << label->text().toStdString();
+                if (!label->text().isEmpty()) shown << label->text();
+            }
+        }
+        EXPECT_FALSE(frame(view<QWidget>("tavo.voice.studio-hero-copy"))
+                         .intersects(frame(view<QWidget>("tavo.voice.studio-hero-artwork"))));
+        // Cards of the same row do not overlap.
+        EXPECT_FALSE(
+            frame(view<QWidget>("tavo.voice.voice-card")).intersects(frame(view<QWidget>("tavo.voice.engine-card"))));
+        for (const QString& line : shown)
+            EXPECT_EQ(shown.count(line), 1) << "said twice: " << line.toStdString();
+        EXPECT_EQ(shown.filter(QStringLiteral("Read all three sentences")).size(), 1) << shown.join(u'|').toStdString();
+        // One introduction in the voice card.
+        int introductions = 0;
+        for (const TavoLabel* label : view<QWidget>("tavo.voice.voice-card")->findChildren<TavoLabel*>())
+            introductions += label->isVisibleTo(content) && label->text().contains(QStringLiteral("private"));
+        EXPECT_EQ(introductions, 1);
+        content->setParent(nullptr);
+    }
+}
+
 TEST_F(VoiceStudioLayoutTest, MainStatesAsPictures) {
     build();
     shoot(QStringLiteral("01-no-voice"));

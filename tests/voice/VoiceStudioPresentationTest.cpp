@@ -192,8 +192,8 @@ TEST(VoiceStudioPresentation, FeedbackLinesAndWhatARunningTaskKeeps) {
     noVoice.takePending = true;
     EXPECT_FALSE(presentVoiceStudio(noVoice).quality.has_value());
     noVoice.takePending = false;
-    EXPECT_EQ(presentVoiceStudio(noVoice).quality,
-              QStringLiteral("Read all three sentences exactly as written. It takes about 10–15 seconds."));
+    // The passage's own instruction is not repeated under the meter.
+    EXPECT_EQ(presentVoiceStudio(noVoice).quality, QString());
     noVoice.selectedMode = VoiceEnrollmentMode::full;
     EXPECT_EQ(presentVoiceStudio(noVoice).quality, QStringLiteral("Legacy extended recording"));
 }

@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
 
 namespace tavo {
 namespace {
@@ -112,6 +113,52 @@ TEST_F(HistoryPageTest, CellsShowTheSourceTheOneLineTextAndTheLocalDate) {
         EXPECT_EQ(shown, l.date);
     }
     QLocale::setDefault(QLocale::c());
+}
+
+// Hosted in the workbench at its narrower and wider widths, under the plain C locale: the
+// columns stay inside the list's card (a long transcript is cut with "…"), the date shows hours
+// and minutes only and fits its column, and the empty detail pane has no caret to blink.
+TEST_F(HistoryPageTest, TheListFitsItsCardAndTheDateItsColumn) {
+    QLocale::setDefault(QLocale::c());
+    TranscriptionRecord long_ = record(QStringLiteral(
+        "Please move the design review to Thursday afternoon, invite the platform team and the release managers, "
+        "and send everyone the checklist before the meeting starts."));
+    long_.createdAt = QDateTime(QDate(2026, 12, 17), QTime(12, 5, 33), Qt::UTC);
+    store.add(long_);
+    const QString date = HistoryWindowController::dateText(long_.createdAt);
+    EXPECT_FALSE(date.contains(QStringLiteral(":33"))) << date.toStdString();
+    EXPECT_TRUE(date.contains(QStringLiteral("12:05"))) << date.toStdString();
+
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    QWidget* view = page.embeddedView();
+    view->setParent(&host);
+    host.show();
+    view->show();
+    QTableView* table = page.tableView();
+    for (const int width : {902, 982, 1215}) {
+        SCOPED_TRACE(width);
+        host.resize(width, 620);
+        view->setGeometry(0, 0, width, 620);
+        QTest::qWait(20);
+        if (const QString folder = qEnvironmentVariable("TAVO_GALLERY_DIR"); !folder.isEmpty())
+            view->grab().save(folder + QStringLiteral("/history-hosted-%1.png").arg(width));
+        QHeaderView* columns = table->horizontalHeader();
+        EXPECT_LE(columns->length(), table->viewport()->width());
+        EXPECT_NE(table->textElideMode(), Qt::ElideNone);
+        const QFontMetrics metrics(table->model()->index(0, 0).data(Qt::FontRole).value<QFont>());
+        EXPECT_LE(metrics.horizontalAdvance(date) + 16, columns->sectionSize(0)) << date.toStdString();
+    }
+
+    // Nothing chosen: no caret in the detail pane, whatever held the focus.
+    table->clearSelection();
+    QCoreApplication::processEvents();
+    QPlainTextEdit* text = page.textView();
+    EXPECT_FALSE(text->isVisibleTo(view) && (text->textInteractionFlags() & Qt::TextSelectableByKeyboard))
+        << "the empty pane can take a caret";
+    select(store.records().front().id);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
 }
 
 TEST_F(HistoryPageTest, ChoosingARecordShowsItsWholeTextModelAndDuration) {

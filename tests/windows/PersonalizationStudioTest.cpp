@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -135,6 +136,44 @@ TEST_F(StudioTest, EachEmbeddedPageShowsItsOwnStatusLine) {
     auto* line = page->findChild<TavoLabel*>(QStringLiteral("tavo.personalization.status"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), QStringLiteral("Enter both a spoken trigger and the text Tavo should insert."));
+}
+
+// Hosted in the workbench, each page keeps clear of the sidebar, the tab rail and the window's
+// edges, and its status line stands whole above the bottom edge; in its own window the page
+// fills the window's column as before.
+TEST_F(StudioTest, EmbeddedPagesKeepTheirMargins) {
+    for (int index = 0; index < Studio::pageCount; ++index) {
+        SCOPED_TRACE(index);
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        QWidget* page = studio->workbenchPage(std::nullopt, index);
+        page->setParent(&host);
+        host.resize(960, 720);
+        page->setGeometry(0, 0, 960, 720);
+        host.show();
+        page->show();
+        QCoreApplication::processEvents();
+        auto* line = page->findChild<TavoLabel*>(QStringLiteral("tavo.personalization.status"));
+        ASSERT_NE(line, nullptr);
+        line->setText(QStringLiteral("Saved the snippet “typing”."));
+        page->layout()->activate();
+        const QRect inner = page->rect().adjusted(20, 20, -20, -20);
+        for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisibleTo(page)) continue;
+            EXPECT_TRUE(inner.contains(child->geometry()))
+                << child->metaObject()->className() << " " << child->objectName().toStdString() << " at " << child->x()
+                << "," << child->y() << " " << child->width() << "×" << child->height();
+        }
+        EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+        if (const QString folder = qEnvironmentVariable("TAVO_GALLERY_DIR"); !folder.isEmpty())
+            page->grab().save(folder + QStringLiteral("/personalization-hosted-%1.png").arg(index));
+        page->setParent(nullptr);
+    }
+    studio->show(std::nullopt, 2);
+    QWidget* shown = studio->workbenchPage(std::nullopt, 2);
+    studio->show(std::nullopt, 2);
+    EXPECT_EQ(shown->layout()->contentsMargins(), QMargins());
+    studio->window()->hide();
 }
 
 TEST_F(StudioTest, TablesFollowTheirStoresWithEmptyStatesAndMatchPercentages) {

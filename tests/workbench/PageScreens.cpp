@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     {
         GuidedWorkbenchHomeView home;
         save(home, {900, 600}, QStringLiteral("home-fresh-compact"));
+        save(home, {642, 600}, QStringLiteral("home-fresh-narrowest"));
         home.update(ready());
         save(home, {1000, 600}, QStringLiteral("home-ready-wide"));
         TavoCheckupSnapshot silent = ready();

@@ -81,6 +81,30 @@ TEST_F(PagesTest, HomeBeforeAnyPushShowsEveryOpenCheck) {
     EXPECT_EQ(text(&home, "tavo.workbench.home.title"), "Your voice, ready to work.");
 }
 
+// At the workbench's smallest window the page has 642 points: the cards' status lines wrap
+// instead of being cut, and the hero's copy keeps 24 points from the card's edge.
+TEST_F(PagesTest, HomeAtItsNarrowestWrapsAndKeepsItsMargins) {
+    for (const int width : {642, 1000}) {
+        SCOPED_TRACE(width);
+        GuidedWorkbenchHomeView home;
+        layOut(home, {width, 600});
+        for (const char* id : {"dictation", "meeting", "audio", "voice"}) {
+            auto* status = child<TavoLabel>(&home, QStringLiteral("tavo.workbench.home.capability.%1.status").arg(id));
+            auto* card = child<QWidget>(&home, QStringLiteral("tavo.workbench.home.capability.%1").arg(id));
+            EXPECT_FALSE(status->isTruncated())
+                << id << ": " << status->text().toStdString() << " in " << status->width();
+            EXPECT_TRUE(card->rect().contains(QRect(status->mapTo(card, QPoint(0, 0)), status->size()))) << id;
+        }
+        auto* heroCard = child<QWidget>(&home, "tavo.workbench.home.hero-card");
+        for (auto* label : heroCard->findChildren<TavoLabel*>()) {
+            const int right = label->mapTo(heroCard, QPoint(label->width(), 0)).x();
+            if (!label->isVisible()) continue;
+            EXPECT_LE(right, heroCard->width() - 24) << label->text().toStdString();
+            EXPECT_FALSE(label->isTruncated()) << label->text().toStdString();
+        }
+    }
+}
+
 TEST_F(PagesTest, HomeWithEveryCheckPassedIsALaunchpadWithOneTryDictation) {
     GuidedWorkbenchHomeView home;
     layOut(home, {1000, 760});

@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 using namespace tavo;
 using tavo::test::WorkbenchFixture;
@@ -54,6 +57,37 @@ TEST(WorkbenchWindowTest, WalkingEveryRouteKeepsItAndHostsItsPage) {
     EXPECT_EQ(hosted, QStringList{QStringLiteral("page.settings.7")});
 }
 
+// At the smallest window every section item stands whole in the sidebar, above its footer.
+TEST(WorkbenchWindowTest, EverySidebarItemShowsAtTheSmallestWindow) {
+    WorkbenchFixture f;
+    f.controller.autosavesFrame = false; // the small frame is this test's own
+    f.showActive(S::home);
+    f.controller.window()->resize(900, 650);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.controller.window()->size(), QSize(900, 650));
+    QWidget* sidebar = f.controller.window()->findChild<QWidget*>(QStringLiteral("tavo.workbench.sidebar"));
+    auto* footer = sidebar->findChild<CorvantleTechnologiesProductFooterView*>();
+    ASSERT_TRUE(sidebar && footer);
+    const QRect footerFrame(footer->mapTo(sidebar, QPoint(0, 0)), footer->size());
+    for (const S section : GuidedWorkbench::allSections()) {
+        QWidget* item = f.controller.navButton(section);
+        const QRect frame(item->mapTo(sidebar, QPoint(0, 0)), item->size());
+        // Inside the list's viewport, which clips it, and clear of the footer.
+        QWidget* viewport = item->parentWidget()->parentWidget();
+        const QRect shown(viewport->mapTo(sidebar, QPoint(0, 0)), viewport->size());
+        EXPECT_TRUE(shown.contains(frame)) << GuidedWorkbench::info(section).title.toStdString() << " at " << frame.y()
+                                           << "…" << frame.bottom() << " in " << shown.y() << "…" << shown.bottom();
+        if (footer->isVisible())
+            EXPECT_FALSE(frame.intersects(footerFrame)) << GuidedWorkbench::info(section).title.toStdString();
+    }
+    // With room for both, the maker's footer stands below the items.
+    f.controller.window()->resize(900, 900);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(footer->isVisible());
+    QWidget* last = f.controller.navButton(S::settings);
+    EXPECT_LT(last->mapTo(sidebar, QPoint(0, last->height())).y(), footer->mapTo(sidebar, QPoint(0, 0)).y());
+}
+
 TEST(WorkbenchWindowTest, MinimumSizesFollowTheSection) {
     WorkbenchFixture f;
     f.showActive(S::home);
@@ -71,6 +105,37 @@ TEST(WorkbenchWindowTest, MinimumSizesFollowTheSection) {
         EXPECT_GE(f.controller.window()->width(), row.minimum.width());
         EXPECT_GE(f.controller.window()->height(), row.minimum.height());
     }
+}
+
+// A window on screen keeps its size whichever section the user opens from the sidebar, so the
+// next click lands where the user aims; a page wider than the viewport scrolls sideways, whole.
+TEST(WorkbenchWindowTest, OpeningASectionNeverResizesAWindowOnScreen) {
+    WorkbenchFixture f;
+    f.controller.autosavesFrame = false; // the small frame is this test's own
+    f.showActive(S::home);
+    QWidget* window = f.controller.window();
+    window->resize(900, 650);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->size(), QSize(900, 650));
+    // A library page that cannot be narrower than 800.
+    f.page(GuidedWorkbenchRoute(S::library, 0))->setMinimumWidth(800);
+    for (const S section : {S::meetings, S::voice, S::library, S::personalization, S::home}) {
+        SCOPED_TRACE(GuidedWorkbench::info(section).title.toStdString());
+        QTest::mouseClick(f.controller.navButton(section), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.controller.isShowing(section));
+        EXPECT_EQ(window->size(), QSize(900, 650));
+        EXPECT_LE(window->minimumWidth(), 900);
+        EXPECT_LE(window->minimumHeight(), 650);
+    }
+    QTest::mouseClick(f.controller.navButton(S::library), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QWidget* page = f.page(GuidedWorkbenchRoute(S::library, 0));
+    EXPECT_GE(page->width(), 800);
+    auto* scroll = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LT(scroll->viewport()->width(), 800);
+    EXPECT_GE(scroll->horizontalScrollBar()->maximum(), page->width() - scroll->viewport()->width());
 }
 
 TEST(WorkbenchWindowTest, APinnedPageTallerThanTheSectionMinimumIsShownWhole) {

@@ -52,14 +52,23 @@ FileTranscriptionWindowController::FileTranscriptionWindowController(QObject* pa
     buildContent();
 }
 
-FileTranscriptionWindowController::~FileTranscriptionWindowController() = default;
+FileTranscriptionWindowController::~FileTranscriptionWindowController() {
+    // A page taken out for hosting is no longer the window's to delete.
+    if (content_ && !window_->isAncestorOf(content_)) delete content_.data();
+}
+
+QWidget* FileTranscriptionWindowController::takeContentForEmbedding() {
+    if (windowScroll_ && windowScroll_->widget() == content_) windowScroll_->takeWidget();
+    return content_;
+}
 
 void FileTranscriptionWindowController::buildContent() {
     auto* outer = new QVBoxLayout(window_.get());
     outer->setContentsMargins(0, 0, 0, 0);
     content_ = new TavoBackdropView;
     content_->setObjectName(QStringLiteral("tavo.file-transcript.page"));
-    outer->addWidget(PageWidgets::scrolling(content_));
+    windowScroll_ = PageWidgets::scrolling(content_);
+    outer->addWidget(windowScroll_);
 
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(24, 24, 24, 22);
@@ -160,6 +169,7 @@ void FileTranscriptionWindowController::showPreview(const QString& transcription
     chooseButton_->setTitle(anotherTitle);
     outputEmptyState_->hide();
     setOutputActions(true);
+    if (windowScroll_->widget() != content_) windowScroll_->setWidget(content_);
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -5,6 +5,8 @@
 #include "meetings/pages/PageDialogs.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QScrollArea>
 #include <QString>
 
 #include <functional>
@@ -55,6 +57,10 @@ public:
 
     QWidget* window() const { return window_.get(); }
     QWidget* contentView() const { return content_; }
+    // Takes the page out of its window's scroll area for hosting elsewhere: left inside, the
+    // scroll area would go on sizing the page to its own viewport. The page comes back when
+    // the window is shown.
+    QWidget* takeContentForEmbedding();
 
     // Shows a finished transcript without transcribing (the preview).
     void showPreview(const QString& transcription, const QString& sourcePath);
@@ -88,7 +94,8 @@ private:
     void exportWritten(const QString& path, const std::optional<QString>& error);
 
     std::unique_ptr<QWidget> window_;
-    QWidget* content_ = nullptr;
+    QPointer<QWidget> content_;
+    QPointer<QScrollArea> windowScroll_;
     FileDropView* dropView_ = nullptr;
     TavoLabel* statusLabel_ = nullptr;
     TavoLabel* damageNote_ = nullptr;

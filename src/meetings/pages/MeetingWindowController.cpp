@@ -126,6 +126,13 @@ MeetingWindowController::~MeetingWindowController() {
     stopLiveTranscription();
     // Waits for the live drafts being ended before their models go.
     liveStops_.reset();
+    // A page taken out for hosting is no longer the window's to delete.
+    if (content_ && !window_->isAncestorOf(content_)) delete content_.data();
+}
+
+QWidget* MeetingWindowController::takeContentForEmbedding() {
+    if (windowScroll_ && windowScroll_->widget() == content_) windowScroll_->takeWidget();
+    return content_;
 }
 
 void MeetingWindowController::buildContent() {
@@ -133,7 +140,8 @@ void MeetingWindowController::buildContent() {
     outer->setContentsMargins(0, 0, 0, 0);
     content_ = new TavoBackdropView;
     content_->setObjectName(QStringLiteral("tavo.meeting.page"));
-    outer->addWidget(PageWidgets::scrolling(content_));
+    windowScroll_ = PageWidgets::scrolling(content_);
+    outer->addWidget(windowScroll_);
 
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(28, 28, 28, 20);
@@ -619,6 +627,7 @@ void MeetingWindowController::showPreview(const MeetingTranscript& transcript) {
     copyButton_->setEnabled(true);
     setStatus(QStringLiteral("Preview complete — identify speakers before exporting."));
     prepareForEmbeddedDisplay();
+    if (windowScroll_->widget() != content_) windowScroll_->setWidget(content_);
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QScrollArea>
 #include <QUuid>
 
 #include <cstdint>
@@ -84,6 +85,10 @@ public:
     QWidget* window() const { return window_.get(); }
     // The page itself, which the workbench embeds.
     QWidget* contentView() const { return content_; }
+    // Takes the page out of its window's scroll area for hosting elsewhere: left inside, the
+    // scroll area would go on sizing the page to its own viewport. The page comes back when
+    // the window is shown.
+    QWidget* takeContentForEmbedding();
     bool isRecording() const { return isRecording_; }
     const std::optional<MeetingTranscript>& transcript() const { return transcript_; }
 
@@ -146,7 +151,8 @@ private:
 
     std::unique_ptr<MeetingCaptureSession> captureSession_;
     std::unique_ptr<QWidget> window_;
-    QWidget* content_ = nullptr;
+    QPointer<QWidget> content_;
+    QPointer<QScrollArea> windowScroll_;
     QLineEdit* titleField_ = nullptr;
     TavoActionButton* recordButton_ = nullptr;
     TavoLabel* timerLabel_ = nullptr;

@@ -42,7 +42,7 @@ QComboBox* popup(const QStringList& items, const QString& accessibleName) {
     return menu;
 }
 
-QWidget* scrolling(QWidget* page) {
+QScrollArea* scrolling(QWidget* page) {
     auto* scroller = new TavoScrollView;
     scroller->setFillsBackground(false);
     scroller->setFrameShape(QFrame::NoFrame);

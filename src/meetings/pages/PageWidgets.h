@@ -7,6 +7,7 @@
 #include <QString>
 
 class QComboBox;
+class QScrollArea;
 class QPlainTextEdit;
 class QWidget;
 
@@ -22,7 +23,7 @@ QPlainTextEdit* textView(const QFont& font, double canvasAlpha, int inset);
 QComboBox* popup(const QStringList& items, const QString& accessibleName);
 // `page` in a borderless vertical scroller that gives it the full width and at least its
 // minimum height, so a short window scrolls instead of squeezing the page's rows together.
-QWidget* scrolling(QWidget* page);
+QScrollArea* scrolling(QWidget* page);
 // The top-level window a page lives in: titled, dark, with the content filling it.
 void prepareWindow(QWidget& window, const QString& title, QSize size, QSize minimum);
 

@@ -70,7 +70,8 @@ void presentVoiceCard(const VoiceStudioFacts& f, bool usable, VoiceStudioPresent
         else if (f.selectedMode == VoiceEnrollmentMode::full)
             p.quality = QStringLiteral("Legacy extended recording");
         else
-            p.quality = QStringLiteral("Read all three sentences exactly as written. It takes about 10–15 seconds.");
+            // The instruction stands above the passage; the line under the meter waits for a verdict.
+            p.quality = QString();
     }
     p.qualityTone = f.voiceFeedback ? VoiceStudioTone::accent : VoiceStudioTone::secondary;
     p.consentForcedOn = saved;

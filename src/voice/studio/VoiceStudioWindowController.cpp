@@ -159,6 +159,11 @@ void VoiceStudioWindowController::show(const std::optional<QString>& prefilledTe
     window_->activateWindow();
 }
 
+QWidget* VoiceStudioWindowController::takeContentForEmbedding() {
+    if (windowScroll_->widget() == content_) windowScroll_->takeWidget();
+    return content_;
+}
+
 void VoiceStudioWindowController::prepareForEmbeddedDisplay(const std::optional<QString>& prefilledText) {
     profile_ = VoiceProfileStore::load();
     selectedEnrollmentMode_ = VoiceEnrollmentMode::quick;
@@ -294,7 +299,9 @@ void VoiceStudioWindowController::buildContent() {
     // workbench's scroll document does.
     auto* backdrop = new TavoBackdropView;
     backdrop->setObjectName(QStringLiteral("tavo.voice.page"));
-    backdrop->setMinimumSize(1020, pageHeight);
+    // As narrow as its cards allow: the workbench hosts it in viewports narrower than the
+    // standalone window.
+    backdrop->setMinimumHeight(pageHeight);
     auto* page = stackIn(backdrop, 24, 32, 24, 24, 12);
     workflowRail_ = new VoiceStudioWorkflowRail;
     workflowRail_->setFixedHeight(72);
@@ -366,10 +373,12 @@ QWidget* VoiceStudioWindowController::makeHero() {
         }
         void place() {
             const QSize size = hero_->size();
-            artwork_->setGeometry(size.width() - 24 - 610, 0, 610, std::max(225, size.height()));
             const QSize copySize = copy_->sizeHint();
-            copy_->setGeometry(24, (size.height() - copySize.height()) / 2, std::max(copySize.width(), 320),
-                               copySize.height());
+            const int copyWidth = std::max(copySize.width(), 320);
+            copy_->setGeometry(24, (size.height() - copySize.height()) / 2, copyWidth, copySize.height());
+            // In a narrower page the artwork gives way to the copy rather than run under it.
+            const int artworkWidth = std::clamp(size.width() - 24 - (24 + copyWidth + 16), 0, 610);
+            artwork_->setGeometry(size.width() - 24 - artworkWidth, 0, artworkWidth, std::max(225, size.height()));
         }
 
     private:
@@ -387,9 +396,6 @@ QWidget* VoiceStudioWindowController::makeVoiceCard() {
     card->setObjectName(QStringLiteral("tavo.voice.voice-card"));
     auto* stack = stackIn(card, 20, 20, 20, 18, 8);
     stack->addWidget(label(QStringLiteral("1. Record your voice"), 18, QFont::Bold, P::primaryText()));
-    stack->addWidget(label(QStringLiteral("Read the short passage once. Tavo keeps this reference recording private on "
-                                          "this computer."),
-                           12, QFont::Normal, P::secondaryText(), 2));
     profileStatusLabel_ = label({}, 12.5, QFont::Normal, P::secondaryText(), 3);
     profileStatusLabel_->setObjectName(QStringLiteral("tavo.voice.profile-status"));
     stack->addWidget(profileStatusLabel_);

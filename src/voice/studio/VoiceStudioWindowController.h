@@ -85,6 +85,9 @@ public:
     QWidget* window() const { return window_.get(); }
     // The page itself: what the workbench hosts, 1080 × 1080 preferred.
     QWidget* contentView() const { return content_; }
+    // Takes the page out of its window's scroll area for hosting elsewhere: left inside, the
+    // scroll area would go on sizing the page to its own viewport. `show` brings it back.
+    QWidget* takeContentForEmbedding();
 
     // True when a voice recording starts, false when it stops or fails to start.
     std::function<void(bool)> onCaptureStateChange;
