@@ -20,7 +20,8 @@ namespace tavo {
 // project folder. Address books and calendars are vCard (.vcf) and iCalendar (.ics) files: the
 // ones the user chooses, or those the desktop's local stores keep. Each import ends with exactly
 // one add to the store and answers how many terms the store gained (a value that replaces a term
-// it already had does not count). Nothing is imported automatically.
+// it already had does not count), or why the terms could not be saved (`savingFailedMessage`, the
+// store then keeping what it had). Nothing is imported automatically.
 namespace ContextVocabularyImporter {
 
 inline constexpr qsizetype maximumProjectEntries = 10000;
@@ -30,6 +31,8 @@ inline constexpr int upcomingCalendarDays = 30;
 
 inline const QString contactsAccessMessage = QStringLiteral("Contacts access was not granted.");
 inline const QString calendarAccessMessage = QStringLiteral("Calendar access was not granted.");
+// With the reason the store gave.
+inline const QString savingFailedMessage = QStringLiteral("Tavo could not save the imported terms (%1).");
 
 // The address-book and calendar folders of the common local stores that exist here: the
 // desktop's personal contacts, the local stores and exports of the Evolution data folder,
@@ -41,6 +44,7 @@ QStringList defaultCalendarLocations();
 // Per contact: the given name, the family name, the full name and the organisation. Throws
 // TavoError with `contactsAccessMessage` when a location or file exists but may not be read,
 // or "“name” is not a vCard file." for a chosen file that holds no card; nothing is added then.
+// Throws TavoError with `savingFailedMessage` when the terms could not be saved.
 int importContacts(const QStringList& locations = defaultContactLocations(),
                    ContextVocabularyStore& store = ContextVocabularyStore::shared());
 
@@ -64,11 +68,10 @@ void importUpcomingCalendarInBackground(QObject* context, ImportCompletion compl
                                         const QDateTime& now = QDateTime::currentDateTime());
 
 // Scans the folder in the background, then adds on the main thread and calls `completion` with
-// the gain there (unless `context` is gone by then; the terms are added all the same). The
-// store must outlive the scan.
+// the gain, or the error of a save that failed, there (unless `context` is gone by then; the
+// terms are added all the same). The store must outlive the scan.
 void importProject(const QString& folder, const std::optional<QString>& bundleIdentifier, QObject* context,
-                   std::function<void(int)> completion,
-                   ContextVocabularyStore& store = ContextVocabularyStore::shared());
+                   ImportCompletion completion, ContextVocabularyStore& store = ContextVocabularyStore::shared());
 
 // The name forms of a folder's entries (at most the first 10,000; hidden entries skipped,
 // symbolic links not followed): each name without its extension, of 4 to 80 characters, once
