@@ -195,10 +195,12 @@ private:
     struct MeetingRun;
     struct MeetingTrackRun;
     struct FileRun;
-    void fileDecoded(std::shared_ptr<FileRun> run, std::vector<float> samples,
-                     std::vector<FileTranscriptionWindows::Window> windows);
-    // Hands the run's next window to the engine, or ends the run after the last one.
-    void transcribeNextFileWindow(std::shared_ptr<FileRun> run);
+    struct FileWindow;
+    // Reads the run's next window off the main thread, then hands it to fileWindowRead.
+    void readNextFileWindow(const std::shared_ptr<FileRun>& run);
+    // Hands a window that was read to the engine; the next is read once its text is back, and the
+    // run ends after the last one.
+    void fileWindowRead(const std::shared_ptr<FileRun>& run, FileWindow window);
     void endFileTranscription(const std::shared_ptr<FileRun>& run, FileTranscriptionResult result);
     std::shared_ptr<const CapturedMeeting>* pendingMeeting(const QUuid& id);
     void pendingMeetingsChanged();
