@@ -34,7 +34,8 @@ struct DictationController::FileRun {
         std::function<std::unique_ptr<AudioFileLoader::TrackReader>(const QString&, std::stop_token)> open;
         std::unique_ptr<AudioFileLoader::TrackReader> reader;
         std::optional<FileTranscriptionWindows::Reader> windows;
-        std::stop_source stop; // requested by the caller's cancel or by the termination
+        std::optional<std::size_t> length; // in samples
+        std::stop_source stop;             // requested by the caller's cancel or by the termination
     };
     std::shared_ptr<Source> source = std::make_shared<Source>();
     std::size_t windowsRead = 0;
@@ -82,6 +83,16 @@ void DictationController::readNextFileWindow(const std::shared_ptr<FileRun>& run
         FileWindow window;
         try {
             if (!source->reader) {
+                // Read once to the end first, keeping nothing: a file cut short or damaged
+                // throughout fails before any of it is transcribed, and its length is known.
+                {
+                    const auto check = source->open(run->path, source->stop.get_token());
+                    std::vector<float> piece;
+                    while (check->read(piece, FileTranscriptionWindows::windowLength) ==
+                           FileTranscriptionWindows::windowLength)
+                        piece.clear();
+                    source->length = check->expectedSamples();
+                }
                 source->reader = source->open(run->path, source->stop.get_token());
                 source->windows.emplace([reader = source->reader.get()](std::vector<float>& into, std::size_t count) {
                     return reader->read(into, count);
@@ -91,7 +102,7 @@ void DictationController::readNextFileWindow(const std::shared_ptr<FileRun>& run
             window.last = next.last;
             // Here rather than on the main thread: a window is minutes of audio.
             window.samples = std::make_shared<const std::vector<float>>(prepare(std::move(next.samples)));
-            window.expectedSamples = source->reader->expectedSamples();
+            window.expectedSamples = source->length;
             window.damagedFrames = source->reader->damagedFrames();
         } catch (const AudioFileLoader::Stopped&) {
             window.failure = TavoError(cancelledMessage);

@@ -361,7 +361,9 @@ TEST_F(FileTranscriptionTest, ALongFileIsReadAWindowAtATimeAndItsTextsFollowInOr
             std::shared_ptr<std::atomic<std::size_t>> total;
             Counting(std::vector<float> samples, std::shared_ptr<std::atomic<std::size_t>> largest,
                      std::shared_ptr<std::atomic<std::size_t>> sum)
-                : inner(std::move(samples), std::move(largest)), total(std::move(sum)) {}
+                : inner(std::move(samples), std::move(largest)), total(std::move(sum)) {
+                *total = 0; // the reading that checks the file first is not counted
+            }
             std::size_t read(std::vector<float>& into, std::size_t count) override {
                 const std::size_t taken = inner.read(into, count);
                 *total += taken;
@@ -408,6 +410,29 @@ TEST_F(FileTranscriptionTest, ALongFileIsReadAWindowAtATimeAndItsTextsFollowInOr
     EXPECT_NEAR(shares[0], 170.05 / 600, 0.001);
     ASSERT_EQ(records->transcriptions.size(), 1u);
     EXPECT_DOUBLE_EQ(records->transcriptions[0].second.duration, 600.0);
+}
+
+// A file that turns out to be cut short fails before any of it reaches the engine, though it is
+// read a window at a time.
+TEST_F(FileTranscriptionTest, ALongFileCutShortFailsBeforeAnyOfItIsTranscribed) {
+    const QString folder = makeScratchDir(QStringLiteral("cut"));
+    const QString mp3 = folder + QStringLiteral("/talk.mp3");
+    ASSERT_TRUE(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("sine=frequency=440:sample_rate=16000:duration=480"), mp3}));
+    QFile whole(mp3);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = folder + QStringLiteral("/cut.mp3");
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() * 9 / 10));
+    out.close();
+    makeReady();
+    EXPECT_EQ(
+        errorOf(transcribe(cut)),
+        QStringLiteral("Could not read cut.mp3: the file ends before the end of its audio; it may be incomplete."));
+    EXPECT_EQ(engine->started(), 0);
+    EXPECT_EQ(controller->state(), DictationState::idle);
 }
 
 // A long file goes to the engine in windows of a few minutes, each cut in a pause, and the texts
