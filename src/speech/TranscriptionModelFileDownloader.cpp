@@ -1,6 +1,7 @@
 #include "speech/TranscriptionModelFileDownloader.h"
 
 #include "core/MainThread.h"
+#include "core/WriteFailure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,7 +135,7 @@ void TranscriptionModelFileDownloader::receive() {
         stop(oversizedError(*maximumBytes_));
         return;
     }
-    if (staging_.write(chunk) != chunk.size()) stop(fileSystemError(staging_.errorString()));
+    if (staging_.write(chunk) != chunk.size()) stop(fileSystemError(writeFailureReason(staging_)));
 }
 
 void TranscriptionModelFileDownloader::checkAnnouncedLength() {
@@ -184,7 +185,7 @@ std::optional<TavoError> TranscriptionModelFileDownloader::moveIntoPlace() {
     }
     const bool flushed = staging_.flush();
     staging_.close();
-    if (!flushed || staging_.error() != QFileDevice::NoError) return fileSystemError(staging_.errorString());
+    if (!flushed || staging_.error() != QFileDevice::NoError) return fileSystemError(writeFailureReason(staging_));
     if (!QFileInfo::exists(stagingDestination_))
         return TavoError(QStringLiteral("The model download lost its destination."));
     // A file that appeared meanwhile is kept; the caller verifies whatever ends up in place.
