@@ -1,6 +1,7 @@
 #include "voice/VoiceModelFileDownloader.h"
 
 #include "core/MainThread.h"
+#include "core/WriteFailure.h"
 #include "speech/TranscriptionModelFileDownloader.h"
 
 #include <QFileInfo>
@@ -163,7 +164,7 @@ void VoiceModelFileDownloader::receive() {
         fail(incomplete(), true); // more than the file can hold: this is not the published file
         return;
     }
-    if (staging_.write(chunk) != chunk.size()) fail(fileSystemError(staging_.errorString()), false);
+    if (staging_.write(chunk) != chunk.size()) fail(fileSystemError(writeFailureReason(staging_)), false);
 }
 
 void VoiceModelFileDownloader::fail(TavoError error, bool discardStaging, bool stopTransfer) {
@@ -182,7 +183,7 @@ void VoiceModelFileDownloader::finish() {
     std::optional<TavoError> error = outcome();
     dropReply();
     const bool flushed = staging_.flush();
-    const QString reason = staging_.errorString();
+    const QString reason = flushed ? QString() : writeFailureReason(staging_);
     const std::int64_t staged = staging_.size();
     staging_.close();
     if (!error && !flushed) error = fileSystemError(reason);
