@@ -85,8 +85,10 @@ public:
     // gets the text (possibly empty) or the error, on the main thread; a refusal because the
     // controller is busy comes before this returns and changes nothing. `damagedFramesSkipped`,
     // when given, hears before `done` how many damaged frames the decoder had to leave out.
-    // A long file is transcribed a few minutes at a time; `progressed`, when given, hears after
-    // each part but the last which share of the file (0 to 1) is done.
+    // The file is read once to its end (so a damaged or cut file fails before any of it is
+    // transcribed), then read and transcribed a few minutes at a time, so no file of any length
+    // sits in memory whole; `progressed`, when given, hears after each part but the last which
+    // share of the file (0 to 1) is done.
     void transcribeFile(const QString& path, FileTranscriptionHandler done,
                         std::function<void(int)> damagedFramesSkipped = {},
                         std::function<void(double)> progressed = {});

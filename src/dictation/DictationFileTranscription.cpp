@@ -112,7 +112,10 @@ void DictationController::readNextFileWindow(const std::shared_ptr<FileRun>& run
             window.failure = TavoError(QString::fromUtf8(error.what()));
         }
         // The file is closed as soon as it is read, or failed.
-        if (window.last || window.failure) source->reader.reset();
+        if (window.last || window.failure) {
+            source->windows.reset();
+            source->reader.reset();
+        }
         postToMain(this, [this, run, window = std::move(window)]() mutable { fileWindowRead(run, std::move(window)); });
     });
 }

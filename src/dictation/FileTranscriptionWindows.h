@@ -7,9 +7,9 @@
 
 namespace tavo::FileTranscriptionWindows {
 
-// A long file goes to Whisper a few minutes at a time: the engine prepares all the audio it is
-// given in one step it cannot break off, with working memory in proportion to it, so a whole
-// hour at once neither stops when asked nor fits beside the file's own samples.
+// A long file goes to the engine a few minutes at a time: Whisper prepares all the audio it is
+// given in one step it cannot break off, with working memory in proportion to it, and a file of
+// many hours, read whole, would not fit in memory at all.
 inline constexpr std::size_t windowLength = 3 * 60 * 16000;
 // Each cut lies in the last stretch of this length before a window would end, at its quietest
 // tenth of a second, so no word is cut in two.
