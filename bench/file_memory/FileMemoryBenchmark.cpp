@@ -1,10 +1,12 @@
 // Peak memory of a long file's transcription, and how soon Cancel or quitting ends it, for
-// 1-hour and 3-hour files: the file is decoded, its first windows are transcribed with Whisper,
-// then it is cancelled while the next window runs (the peak is reached by then: every window is
-// alike); then the same with a quit instead, and a quit while the file is still decoded.
+// 1-hour and 3-hour files and a WAV file of 4 GB (37 hours, written sparse): the file is read a
+// window at a time, its first windows are transcribed with Whisper, then it is cancelled while
+// the next window runs (the peak is reached by then: every window is alike); then the same with
+// a quit instead, and a quit 0.3 s after the start.
 //   bench_file_memory [whisper-model.bin] [windows]   (default: the tests' tiny model, 2 windows)
-// Goal: the peak stays close to the decoded samples (4 bytes a sample, 230 MB an hour) plus the
-// model, rather than a multiple of them; Cancel answers, and quitting ends, within a second.
+// Goal: the peak is a few windows' worth (a window of 3 minutes is 11 MB of samples) plus the
+// engine's working memory, the same for every length, rather than the whole file's samples (230 MB
+// an hour); Cancel answers, and quitting ends, within a second.
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
 #include "speech/AudioSignalProcessor.h"
@@ -80,6 +82,28 @@ bool writeWav(const QString& path, double hours) {
     return true;
 }
 
+// A 16 kHz mono 16-bit WAV file whose header announces `dataBytes` of samples, all of them
+// silence left unwritten: the file takes no room on the disk.
+bool writeSparseWav(const QString& path, quint32 dataBytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QByteArray header(44, '\0');
+    char* h = header.data();
+    std::memcpy(h, "RIFF", 4);
+    qToLittleEndian<quint32>(36 + dataBytes, h + 4);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, h + 16);
+    qToLittleEndian<quint16>(1, h + 20);
+    qToLittleEndian<quint16>(1, h + 22);
+    qToLittleEndian<quint32>(rate, h + 24);
+    qToLittleEndian<quint32>(rate * 2, h + 28);
+    qToLittleEndian<quint16>(2, h + 32);
+    qToLittleEndian<quint16>(16, h + 34);
+    std::memcpy(h + 36, "data", 4);
+    qToLittleEndian<quint32>(dataBytes, h + 40);
+    return file.write(header) == header.size() && file.resize(44 + qint64(dataBytes));
+}
+
 class CountingWhisper final : public RecognitionEngine {
 public:
     explicit CountingWhisper(std::unique_ptr<WhisperTranscriber> transcriber) : transcriber_(std::move(transcriber)) {}
@@ -133,7 +157,7 @@ void run(const VerifiedModelFile& model, const QString& wav, double hours, int w
         quitting.start();
         controller->prepareForTermination();
         controller.reset();
-        std::printf("%.0f h file: quit 0.3 s into decoding took %lld ms\n", hours, quitting.elapsed());
+        std::printf("%.0f h file: quit 0.3 s after the start took %lld ms\n", hours, quitting.elapsed());
         std::fflush(stdout);
         return;
     }
@@ -162,8 +186,8 @@ void run(const VerifiedModelFile& model, const QString& wav, double hours, int w
     const double peakMb = (statusKb("VmHWM") - before) / 1024;
     const double samplesMb = hours * 3600 * rate * 4 / (1024.0 * 1024.0);
     const auto* error = std::get_if<TavoError>(&*result);
-    std::printf("%.0f h file: decoded in %.1f s, %d windows begun; peak %.0f MB above the %.0f MB before "
-                "(samples %.0f MB: %.2fx); cancel answered in %lld ms (%s)\n",
+    std::printf("%.0f h file: first window read in %.1f s, %d windows begun; peak %.0f MB above the %.0f MB "
+                "before (the whole file's samples: %.0f MB, %.3fx); cancel answered in %lld ms (%s)\n",
                 hours, decoded, int(engine->started), peakMb, before / 1024, samplesMb, peakMb / samplesMb, cancelMs,
                 error ? qPrintable(error->message()) : "finished first");
     std::fflush(stdout);
@@ -198,5 +222,14 @@ int main(int argc, char** argv) {
             run(*verified, wav, hours, windows, how);
         QFile::remove(wav);
     }
+    // The largest a WAV file can announce: it is transcribed like any other, never held whole.
+    const QString huge = scratch.filePath(QStringLiteral("huge.wav"));
+    constexpr quint32 hugeBytes = 0xFFFFFF00u;
+    if (!writeSparseWav(huge, hugeBytes)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(huge));
+        return 1;
+    }
+    run(*verified, huge, hugeBytes / 2.0 / rate / 3600, windows, Stop::cancelInWindow);
+    QFile::remove(huge);
     return 0;
 }

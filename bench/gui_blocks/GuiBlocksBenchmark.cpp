@@ -112,7 +112,11 @@ struct StandInController {
     explicit StandInController(std::function<std::vector<float>(const QString&)> loadAudioFile = {},
                                const QString& recoveryFolder = {}) {
         DictationControllerParts parts = test::standInControllerParts(capture);
-        parts.loadAudioFile = std::move(loadAudioFile);
+        if (loadAudioFile) {
+            parts.openAudioFile = [load = std::move(loadAudioFile)](const QString& path, std::stop_token) {
+                return std::make_unique<test::SamplesTrackReader>(load(path));
+            };
+        }
         if (!recoveryFolder.isEmpty()) parts.meetingRecovery = std::make_unique<MeetingRecoveryStore>(recoveryFolder);
         loader = static_cast<test::FakeLoader*>(parts.engines.get());
         controller = std::make_unique<DictationController>(std::move(parts));

@@ -1,5 +1,7 @@
 #include "core/PrivateFiles.h"
 
+#include "core/WriteFailure.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -106,7 +108,7 @@ bool PrivateSaveFile::open() {
 bool PrivateSaveFile::write(QByteArrayView bytes) {
     if (failed_ || !staging_.isOpen()) return false;
     if (staging_.write(bytes.data(), bytes.size()) != bytes.size()) {
-        error_ = staging_.errorString();
+        error_ = writeFailureReason(staging_);
         failed_ = true;
     }
     return !failed_;
@@ -118,8 +120,13 @@ bool PrivateSaveFile::commit() {
         discard();
         return false;
     }
-    if (!staging_.flush() || ::fsync(staging_.handle()) != 0) {
-        error_ = staging_.error() != QFileDevice::NoError ? staging_.errorString() : systemError();
+    if (!staging_.flush()) {
+        error_ = writeFailureReason(staging_);
+        discard();
+        return false;
+    }
+    if (::fsync(staging_.handle()) != 0) {
+        error_ = systemError();
         discard();
         return false;
     }

@@ -85,8 +85,10 @@ public:
     // gets the text (possibly empty) or the error, on the main thread; a refusal because the
     // controller is busy comes before this returns and changes nothing. `damagedFramesSkipped`,
     // when given, hears before `done` how many damaged frames the decoder had to leave out.
-    // A long file is transcribed a few minutes at a time; `progressed`, when given, hears after
-    // each part but the last which share of the file (0 to 1) is done.
+    // The file is read once to its end (so a damaged or cut file fails before any of it is
+    // transcribed), then read and transcribed a few minutes at a time, so no file of any length
+    // sits in memory whole; `progressed`, when given, hears after each part but the last which
+    // share of the file (0 to 1) is done.
     void transcribeFile(const QString& path, FileTranscriptionHandler done,
                         std::function<void(int)> damagedFramesSkipped = {},
                         std::function<void(double)> progressed = {});
@@ -195,10 +197,12 @@ private:
     struct MeetingRun;
     struct MeetingTrackRun;
     struct FileRun;
-    void fileDecoded(std::shared_ptr<FileRun> run, std::vector<float> samples,
-                     std::vector<FileTranscriptionWindows::Window> windows);
-    // Hands the run's next window to the engine, or ends the run after the last one.
-    void transcribeNextFileWindow(std::shared_ptr<FileRun> run);
+    struct FileWindow;
+    // Reads the run's next window off the main thread, then hands it to fileWindowRead.
+    void readNextFileWindow(const std::shared_ptr<FileRun>& run);
+    // Hands a window that was read to the engine; the next is read once its text is back, and the
+    // run ends after the last one.
+    void fileWindowRead(const std::shared_ptr<FileRun>& run, FileWindow window);
     void endFileTranscription(const std::shared_ptr<FileRun>& run, FileTranscriptionResult result);
     std::shared_ptr<const CapturedMeeting>* pendingMeeting(const QUuid& id);
     void pendingMeetingsChanged();

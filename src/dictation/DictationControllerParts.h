@@ -7,6 +7,7 @@
 #include "dictation/ListeningOverlay.h"
 #include "dictation/MeetingRecoveryStore.h"
 #include "dictation/RecognitionEngine.h"
+#include "platform/AudioFileLoader.h"
 #include "platform/AudioRecorder.h"
 #include "platform/SystemOutputSilencer.h"
 
@@ -34,8 +35,10 @@ struct DictationControllerParts {
     std::function<bool()> microphoneAuthorized;
     // The last conditioning of a finished take before it is transcribed (the soft-speech gain).
     std::function<std::vector<float>(std::vector<float>)> prepareForFinalTranscription;
-    // Decodes an audio file to 16 kHz mono, throwing TavoError; the system's decoders when not given.
-    std::function<std::vector<float>(const QString& path)> loadAudioFile;
+    // Opens an audio file's track for reading in 16 kHz mono, throwing TavoError (see
+    // AudioFileLoader::open); the system's decoders when not given.
+    std::function<std::unique_ptr<AudioFileLoader::TrackReader>(const QString& path, std::stop_token stop)>
+        openAudioFile;
     // Where meetings wait on disk until they are transcribed; none keeps them in memory only.
     std::unique_ptr<MeetingRecoveryStore> meetingRecovery;
 

@@ -5,7 +5,6 @@
 #include "core/MainThread.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
-#include "meetings/MeetingAudioCapture.h"
 #include "platform/AudioFileLoader.h"
 #include "processing/TranscriptPostProcessor.h"
 
@@ -22,18 +21,35 @@ const QString cancelledMessage = QStringLiteral("The transcription was cancelled
 
 } // namespace
 
-// One file transcription from its decoded samples to its text.
+// One file transcription from its file to its text, a window at a time.
 struct DictationController::FileRun {
     QString path;
     bool isPrivate = false;
-    double duration = 0;
     FileTranscriptionHandler done;
-    std::function<void()> reportDamage;
+    std::function<void(int)> damagedFramesSkipped;
     std::function<void(double)> progressed;
-    std::shared_ptr<const std::vector<float>> samples;
-    std::vector<FileTranscriptionWindows::Window> windows;
-    std::size_t next = 0;
+    // The file and the part of it read beyond the last window; used only on the decoding queue,
+    // one task after the other.
+    struct Source {
+        std::function<std::unique_ptr<AudioFileLoader::TrackReader>(const QString&, std::stop_token)> open;
+        std::unique_ptr<AudioFileLoader::TrackReader> reader;
+        std::optional<FileTranscriptionWindows::Reader> windows;
+        std::optional<std::size_t> length; // in samples
+        std::stop_source stop;             // requested by the caller's cancel or by the termination
+    };
+    std::shared_ptr<Source> source = std::make_shared<Source>();
+    std::size_t windowsRead = 0;
+    std::size_t samplesRead = 0; // in the windows handed to the engine so far
     QStringList texts;
+};
+
+// A window read from the file (and conditioned), or why none could be.
+struct DictationController::FileWindow {
+    std::shared_ptr<const std::vector<float>> samples;
+    bool last = false;
+    std::optional<std::size_t> expectedSamples;
+    int damagedFrames = 0;
+    std::optional<TavoError> failure;
 };
 
 void DictationController::transcribeFile(const QString& path, FileTranscriptionHandler done,
@@ -49,83 +65,95 @@ void DictationController::transcribeFile(const QString& path, FileTranscriptionH
     // Decided once: a private session turned on or off while the file is read changes nothing.
     run->isPrivate = PrivateSessionController::shared().isActive();
     run->done = std::move(done);
+    run->damagedFramesSkipped = std::move(damagedFramesSkipped);
     run->progressed = std::move(progressed);
-    std::function<AudioFileLoader::DecodedAudio(const QString&, std::stop_token)> load =
-        [](const QString& file, std::stop_token stop) { return AudioFileLoader::load(file, std::nullopt, stop); };
-    if (parts_.loadAudioFile) {
-        load = [given = parts_.loadAudioFile](const QString& file, std::stop_token) {
-            return AudioFileLoader::DecodedAudio{given(file), 0};
-        };
-    }
+    run->source->open = parts_.openAudioFile ? parts_.openAudioFile : [](const QString& file, std::stop_token stop) {
+        return AudioFileLoader::open(file, std::move(stop));
+    };
     if (!fileDecoding_) fileDecoding_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.file-decoding"));
-    fileDecoding_->async([this, run, load, prepare = parts_.prepareForFinalTranscription,
-                          damagedFramesSkipped = std::move(damagedFramesSkipped), cancel = fileStop_->get_token(),
-                          terminating = terminating_.get_token()] {
-        std::stop_source either;
-        const std::stop_callback byCaller(cancel, [&] { either.request_stop(); });
-        const std::stop_callback byTermination(terminating, [&] { either.request_stop(); });
-        AudioFileLoader::DecodedAudio audio;
-        std::vector<FileTranscriptionWindows::Window> windows;
-        std::optional<TavoError> failure;
+    readNextFileWindow(run);
+}
+
+void DictationController::readNextFileWindow(const std::shared_ptr<FileRun>& run) {
+    fileDecoding_->async([this, run, source = run->source, prepare = parts_.prepareForFinalTranscription,
+                          cancel = fileStop_->get_token(), terminating = terminating_.get_token()] {
+        // The reader keeps the source's token: either stop reaches it while it reads.
+        const std::stop_callback byCaller(cancel, [&] { source->stop.request_stop(); });
+        const std::stop_callback byTermination(terminating, [&] { source->stop.request_stop(); });
+        FileWindow window;
         try {
-            audio = load(run->path, either.get_token());
-            // Here rather than on the main thread: an hour of audio is 57.6 million samples.
-            audio.samples = prepare(std::move(audio.samples));
-            windows = FileTranscriptionWindows::cut(audio.samples);
+            if (!source->reader) {
+                // Read once to the end first, keeping nothing: a file cut short or damaged
+                // throughout fails before any of it is transcribed, and its length is known.
+                {
+                    const auto check = source->open(run->path, source->stop.get_token());
+                    std::vector<float> piece;
+                    while (check->read(piece, FileTranscriptionWindows::windowLength) ==
+                           FileTranscriptionWindows::windowLength)
+                        piece.clear();
+                    source->length = check->expectedSamples();
+                }
+                source->reader = source->open(run->path, source->stop.get_token());
+                source->windows.emplace([reader = source->reader.get()](std::vector<float>& into, std::size_t count) {
+                    return reader->read(into, count);
+                });
+            }
+            FileTranscriptionWindows::Reader::Next next = source->windows->next();
+            window.last = next.last;
+            // Here rather than on the main thread: a window is minutes of audio.
+            window.samples = std::make_shared<const std::vector<float>>(prepare(std::move(next.samples)));
+            window.expectedSamples = source->length;
+            window.damagedFrames = source->reader->damagedFrames();
         } catch (const AudioFileLoader::Stopped&) {
-            failure = TavoError(cancelledMessage);
+            window.failure = TavoError(cancelledMessage);
         } catch (const TavoError& error) {
-            failure = error;
+            window.failure = error;
         } catch (const std::exception& error) {
-            failure = TavoError(QString::fromUtf8(error.what()));
+            window.failure = TavoError(QString::fromUtf8(error.what()));
         }
-        postToMain(this, [this, run, damagedFramesSkipped, audio = std::move(audio), windows = std::move(windows),
-                          failure]() mutable {
-            if (fileStop_->stop_requested()) return endFileTranscription(run, TavoError(cancelledMessage));
-            if (failure) return endFileTranscription(run, *failure);
-            run->reportDamage = [damagedFramesSkipped, damaged = audio.damagedFrames] {
-                if (damagedFramesSkipped) damagedFramesSkipped(damaged);
-            };
-            fileDecoded(run, std::move(audio.samples), std::move(windows));
-        });
+        // The file is closed as soon as it is read, or failed.
+        if (window.last || window.failure) {
+            source->windows.reset();
+            source->reader.reset();
+        }
+        postToMain(this, [this, run, window = std::move(window)]() mutable { fileWindowRead(run, std::move(window)); });
     });
 }
 
-void DictationController::fileDecoded(std::shared_ptr<FileRun> run, std::vector<float> samples,
-                                      std::vector<FileTranscriptionWindows::Window> windows) {
-    if (samples.size() < minimumSamples) return endFileTranscription(run, TavoError(tooLittleAudioMessage));
+void DictationController::fileWindowRead(const std::shared_ptr<FileRun>& run, FileWindow window) {
+    if (fileStop_->stop_requested()) return endFileTranscription(run, TavoError(cancelledMessage));
+    if (window.failure) return endFileTranscription(run, *window.failure);
+    const bool first = run->windowsRead++ == 0;
+    if (first && window.last && window.samples->size() < minimumSamples)
+        return endFileTranscription(run, TavoError(tooLittleAudioMessage));
     if (!engine_) return endFileTranscription(run, TavoError(notReadyMessage));
-    run->duration = double(samples.size()) / AudioFileLoader::sampleRate;
-    // Parakeet cuts long audio into chunks of its own.
-    if (engine_->isParakeet() || windows.empty()) windows = {{0, samples.size()}};
-    run->windows = std::move(windows);
-    run->samples = MeetingAudioCapture::track(std::move(samples));
-    transcribeNextFileWindow(std::move(run));
-}
-
-void DictationController::transcribeNextFileWindow(std::shared_ptr<FileRun> run) {
-    if (run->next == run->windows.size()) {
-        const QString text = TranscriptPostProcessor::process(run->texts.join(QLatin1Char(' ')), std::nullopt);
-        if (!run->isPrivate && Settings::saveTranscriptionHistory() && !text.isEmpty()) {
-            parts_.records->addTranscriptionToHistory(TranscriptionSource::file, text, run->duration,
-                                                      displayName(Settings::transcriptionModel()),
-                                                      QFileInfo(run->path).fileName());
-        }
-        run->reportDamage();
-        return endFileTranscription(run, text);
-    }
-    const FileTranscriptionWindows::Window window = run->windows[run->next++];
+    const bool alone = first && window.last;
+    const bool last = window.last;
+    run->samplesRead += window.samples->size();
+    const std::size_t length = window.samples->size();
     const bool started = transcribeOffMain(
-        run->samples, window.begin, window.end,
-        [this, run](const Recognition& raw) {
+        std::move(window.samples), 0, length,
+        [this, run, alone, last, expected = window.expectedSamples,
+         damaged = window.damagedFrames](const Recognition& raw) {
             if (raw.cancelled || fileStop_->stop_requested())
                 return endFileTranscription(run, TavoError(cancelledMessage));
             // One window lost would leave a silent gap in the middle of the text.
-            if (raw.failure && run->windows.size() > 1) return endFileTranscription(run, TavoError(*raw.failure));
+            if (raw.failure && !alone) return endFileTranscription(run, TavoError(*raw.failure));
             if (!raw.text.isEmpty()) run->texts << raw.text;
-            if (run->progressed && run->next < run->windows.size())
-                run->progressed(double(run->windows[run->next].begin) / double(run->samples->size()));
-            transcribeNextFileWindow(run);
+            if (!last) {
+                // Where the next window begins, in the whole file.
+                if (run->progressed && expected && *expected > 0)
+                    run->progressed(std::min(0.99, double(run->samplesRead) / double(*expected)));
+                return readNextFileWindow(run);
+            }
+            const QString text = TranscriptPostProcessor::process(run->texts.join(QLatin1Char(' ')), std::nullopt);
+            if (!run->isPrivate && Settings::saveTranscriptionHistory() && !text.isEmpty()) {
+                parts_.records->addTranscriptionToHistory(
+                    TranscriptionSource::file, text, double(run->samplesRead) / AudioFileLoader::sampleRate,
+                    displayName(Settings::transcriptionModel()), QFileInfo(run->path).fileName());
+            }
+            if (run->damagedFramesSkipped) run->damagedFramesSkipped(damaged);
+            endFileTranscription(run, text);
         },
         fileStop_->get_token());
     if (!started) endFileTranscription(run, TavoError(notReadyMessage));
@@ -133,7 +161,6 @@ void DictationController::transcribeNextFileWindow(std::shared_ptr<FileRun> run)
 
 void DictationController::endFileTranscription(const std::shared_ptr<FileRun>& run, FileTranscriptionResult result) {
     fileStop_.reset();
-    run->samples.reset();
     endExclusiveTranscription();
     run->done(std::move(result));
 }

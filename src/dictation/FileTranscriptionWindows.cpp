@@ -46,4 +46,21 @@ std::vector<Window> cut(std::span<const float> samples, std::size_t length, std:
     return windows;
 }
 
+Reader::Reader(Read read, std::size_t length, std::size_t search)
+    : read_(std::move(read)), length_(length), search_(std::min(search, length / 2)) {}
+
+Reader::Next Reader::next() {
+    // One sample beyond length + search tells whether this window is the last, as cut() decides.
+    const std::size_t wanted = length_ + search_ + 1;
+    if (!ended_ && buffer_.size() < wanted) {
+        const std::size_t missing = wanted - buffer_.size();
+        if (read_(buffer_, missing) < missing) ended_ = true;
+    }
+    if (buffer_.size() <= length_ + search_) return {std::move(buffer_), true};
+    const std::size_t end = std::max<std::size_t>(1, quietestPoint(buffer_, length_ - search_, length_));
+    Next window{std::vector<float>(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(end)), false};
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(end));
+    return window;
+}
+
 } // namespace tavo::FileTranscriptionWindows

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -31,6 +32,27 @@ struct DecodedAudio {
 // throws AudioFileLoader::Stopped.
 DecodedAudio load(const QString& path, std::optional<std::size_t> maximumSamples = std::nullopt,
                   std::stop_token stop = {});
+
+// A file's audio track read a piece at a time, so that hours of audio never sit in memory whole.
+// Used by one thread at a time.
+class TrackReader {
+public:
+    virtual ~TrackReader() = default;
+    // Appends the next samples of the track, up to `count`, to `into`, and answers how many; fewer
+    // only at its end. There the track is checked as load() checks a whole file (cut short, or
+    // damaged throughout), throwing TavoError as it does. Throws Stopped within a packet once the
+    // reader's stop is requested.
+    virtual std::size_t read(std::vector<float>& into, std::size_t count) = 0;
+    // How many samples the whole track holds: as its container announces it, or else as far as
+    // the part read so far lets one tell; nothing before anything was read.
+    virtual std::optional<std::size_t> expectedSamples() const = 0;
+    // The damaged frames skipped so far (see DecodedAudio).
+    virtual int damagedFrames() const = 0;
+};
+
+// Opens the audio track of the file at `path` for reading in 16 kHz mono float, throwing as
+// load() does for a file that cannot be opened or holds no audio. Synchronous.
+std::unique_ptr<TrackReader> open(const QString& path, std::stop_token stop = {});
 
 // Why a path load() was given cannot be reached, from the system's error number, as load()
 // words it: a missing file, or a folder on the way Tavo may not enter.

@@ -31,12 +31,24 @@ QString dataFolder(const QString& name) {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + name;
 }
 
-// Adds the values and answers how many terms the store gained.
+// Adds the values and answers how many terms the store gained. Throws TavoError when they could
+// not be saved.
 int addCounting(ContextVocabularyStore& store, const QStringList& values, ContextTermSource source,
                 const std::optional<QString>& bundleIdentifier) {
     const auto before = static_cast<qsizetype>(store.terms().size());
-    store.add(values, source, bundleIdentifier);
+    if (const std::optional<QString> failure = store.add(values, source, bundleIdentifier))
+        throw TavoError(savingFailedMessage.arg(*failure));
     return static_cast<int>(std::max<qsizetype>(0, static_cast<qsizetype>(store.terms().size()) - before));
+}
+
+std::variant<int, TavoError> addCountingOrError(ContextVocabularyStore& store, const QStringList& values,
+                                                ContextTermSource source,
+                                                const std::optional<QString>& bundleIdentifier) {
+    try {
+        return addCounting(store, values, source, bundleIdentifier);
+    } catch (const TavoError& error) {
+        return error;
+    }
 }
 
 // "release-notes.md" gives "release-notes"; a folder "v2.0" gives "v2".
@@ -214,7 +226,7 @@ void importInBackground(std::function<QStringList()> read, ContextTermSource sou
                 if (const auto* error = std::get_if<TavoError>(&values))
                     result = *error;
                 else
-                    result = addCounting(*store, std::get<QStringList>(values), source, std::nullopt);
+                    result = addCountingOrError(*store, std::get<QStringList>(values), source, std::nullopt);
                 if (guard && completion) completion(std::move(result));
             });
     });
@@ -270,7 +282,7 @@ QStringList projectTerms(const QString& folder) {
 }
 
 void importProject(const QString& folder, const std::optional<QString>& bundleIdentifier, QObject* context,
-                   std::function<void(int)> completion, ContextVocabularyStore& store) {
+                   ImportCompletion completion, ContextVocabularyStore& store) {
     // Made here and read only back on the main thread; the scan merely carries it.
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([folder, bundleIdentifier, guard = std::move(guard),
@@ -278,8 +290,9 @@ void importProject(const QString& folder, const std::optional<QString>& bundleId
         postToMain([terms = projectTerms(folder), bundleIdentifier = std::move(bundleIdentifier),
                     guard = std::move(guard), completion = std::move(completion), store] {
             // The user asked for the import: it is kept even when the page that asked has closed.
-            const int gained = addCounting(*store, terms, ContextTermSource::project, bundleIdentifier);
-            if (guard && completion) completion(gained);
+            std::variant<int, TavoError> result =
+                addCountingOrError(*store, terms, ContextTermSource::project, bundleIdentifier);
+            if (guard && completion) completion(std::move(result));
         });
     });
 }

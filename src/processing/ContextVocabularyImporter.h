@@ -21,7 +21,8 @@ namespace tavo {
 // ones the user chooses or those the desktop's local stores keep, and the SQLite address books of
 // GNOME's contacts (read-only, each row's vCard read as a card). Each import ends with exactly
 // one add to the store and answers how many terms the store gained (a value that replaces a term
-// it already had does not count). Nothing is imported automatically.
+// it already had does not count), or why the terms could not be saved (`savingFailedMessage`, the
+// store then keeping what it had). Nothing is imported automatically.
 namespace ContextVocabularyImporter {
 
 inline constexpr qsizetype maximumProjectEntries = 10000;
@@ -38,6 +39,8 @@ inline const QString noContactsMessage = QStringLiteral("The address books on th
 inline const QString noCalendarMessage = QStringLiteral("No calendar was found on this computer.");
 inline const QString noEventsMessage = QStringLiteral("The calendars on this computer hold no events.");
 bool foundNothing(const QString& message);
+// With the reason the store gave.
+inline const QString savingFailedMessage = QStringLiteral("Tavo could not save the imported terms (%1).");
 
 // The address-book and calendar folders of the common local stores that exist here: KDE's
 // personal contacts and calendars (the folders its contact and calendar resources use by
@@ -53,6 +56,7 @@ QStringList defaultCalendarLocations();
 // by another program, "“name” is not a vCard file." for a chosen file that holds no card, or
 // `noAddressBookMessage` / `noContactsMessage` when no location chosen as a file gives nothing to
 // read; nothing is added then.
+// Throws TavoError with `savingFailedMessage` when the terms could not be saved.
 int importContacts(const QStringList& locations = defaultContactLocations(),
                    ContextVocabularyStore& store = ContextVocabularyStore::shared());
 
@@ -85,11 +89,10 @@ void importDesktopCalendarInBackground(QObject* context, ImportCompletion comple
                                        const QDateTime& now = QDateTime::currentDateTime());
 
 // Scans the folder in the background, then adds on the main thread and calls `completion` with
-// the gain there (unless `context` is gone by then; the terms are added all the same). The
-// store must outlive the scan.
+// the gain, or the error of a save that failed, there (unless `context` is gone by then; the
+// terms are added all the same). The store must outlive the scan.
 void importProject(const QString& folder, const std::optional<QString>& bundleIdentifier, QObject* context,
-                   std::function<void(int)> completion,
-                   ContextVocabularyStore& store = ContextVocabularyStore::shared());
+                   ImportCompletion completion, ContextVocabularyStore& store = ContextVocabularyStore::shared());
 
 // The name forms of a folder's entries (at most the first 10,000; hidden entries skipped,
 // symbolic links not followed): each name without its extension, of 4 to 80 characters, once

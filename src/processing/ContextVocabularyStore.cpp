@@ -63,8 +63,9 @@ std::optional<QString> ContextVocabularyStore::cleanedValue(const QString& value
     return cleaned;
 }
 
-void ContextVocabularyStore::add(const QStringList& values, ContextTermSource source,
-                                 const std::optional<QString>& bundleIdentifier) {
+std::optional<QString> ContextVocabularyStore::add(const QStringList& values, ContextTermSource source,
+                                                   const std::optional<QString>& bundleIdentifier) {
+    std::vector<ContextTerm> before = terms_;
     // Imports bring thousands of values at once: find earlier terms with the same value
     // (ignoring case) and scope through an index rather than a scan per value.
     QMultiHash<QString, std::size_t> indexByKey;
@@ -94,19 +95,13 @@ void ContextVocabularyStore::add(const QStringList& values, ContextTermSource so
     const UnicodeText::LocalizedCaseInsensitiveOrder order;
     std::stable_sort(terms_.begin(), terms_.end(),
                      [&](const ContextTerm& a, const ContextTerm& b) { return order(a.value, b.value); });
-    save();
+    return save(std::move(before));
 }
 
 std::optional<QString> ContextVocabularyStore::remove(const QUuid& id) {
     std::vector<ContextTerm> before = terms_;
     std::erase_if(terms_, [&](const ContextTerm& term) { return term.id == id; });
-    if (std::optional<QString> failure = file_.write(QJsonDocument(StoreJson::encodeArray(terms_)))) {
-        terms_ = std::move(before);
-        return failure;
-    }
-    prepared_.clear();
-    NotificationCenter::shared().post(Notification::contextVocabularyDidChange);
-    return std::nullopt;
+    return save(std::move(before));
 }
 
 QString ContextVocabularyStore::apply(const QString& text, const std::optional<QString>& bundleIdentifier) const {
@@ -135,10 +130,15 @@ ContextVocabularyStore::preparedFor(const std::optional<QString>& bundleIdentifi
     return prepared_.front()->vocabulary;
 }
 
-void ContextVocabularyStore::save() {
+std::optional<QString> ContextVocabularyStore::save(std::vector<ContextTerm> before) {
+    // What the file holds is what dictation corrects towards and the page lists.
+    if (std::optional<QString> failure = file_.write(QJsonDocument(StoreJson::encodeArray(terms_)))) {
+        terms_ = std::move(before);
+        return failure;
+    }
     prepared_.clear();
-    file_.save(QJsonDocument(StoreJson::encodeArray(terms_)));
     NotificationCenter::shared().post(Notification::contextVocabularyDidChange);
+    return std::nullopt;
 }
 
 } // namespace tavo

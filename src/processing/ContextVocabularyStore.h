@@ -38,8 +38,9 @@ public:
     // Cleans each value (trimmed of white space and punctuation, inner white space collapsed;
     // 4 to 80 characters with a letter) and adds it, replacing a term with the same value
     // (ignoring case) and the same application limit. Sorts and saves once, also when nothing
-    // was accepted.
-    void add(const QStringList& values, ContextTermSource source, const std::optional<QString>& bundleIdentifier);
+    // was accepted. Answers why the terms could not be saved, the vocabulary then staying as it was.
+    std::optional<QString> add(const QStringList& values, ContextTermSource source,
+                               const std::optional<QString>& bundleIdentifier);
     // Why the removal could not be saved, the term then staying.
     std::optional<QString> remove(const QUuid& id);
 
@@ -56,7 +57,8 @@ public:
 private:
     struct PreparedVocabulary;
     const ApproximateTermReplacer::Vocabulary& preparedFor(const std::optional<QString>& bundleIdentifier) const;
-    void save();
+    // Writes the terms; on a failure puts `before` back and answers why.
+    std::optional<QString> save(std::vector<ContextTerm> before);
 
     JsonStoreFile file_;
     std::vector<ContextTerm> terms_;

@@ -86,7 +86,9 @@ QString CorrectionMemoryStore::apply(const QString& text, const std::optional<QS
     return result;
 }
 
-void CorrectionMemoryStore::approve(const CorrectionSuggestion& suggestion, bool scopeToApp) {
+std::optional<QString> CorrectionMemoryStore::approve(const CorrectionSuggestion& suggestion, bool scopeToApp) {
+    std::vector<LearnedCorrection> rulesBefore = corrections_;
+    std::vector<CorrectionSuggestion> suggestionsBefore = suggestions_;
     const std::optional<QString> scope = scopeToApp ? suggestion.bundleIdentifier : std::nullopt;
     std::erase_if(corrections_, [&](const LearnedCorrection& rule) {
         return UnicodeText::equalsIgnoringCase(rule.heard, suggestion.heard) && rule.bundleIdentifier == scope;
@@ -94,11 +96,18 @@ void CorrectionMemoryStore::approve(const CorrectionSuggestion& suggestion, bool
     corrections_.push_back(
         {QUuid::createUuid(), suggestion.heard, suggestion.replacement, scope, QDateTime::currentDateTimeUtc(), 0});
     std::erase_if(suggestions_, [&](const CorrectionSuggestion& pending) { return pending.id == suggestion.id; });
-    save();
+    // A rule the file does not hold would be applied until Tavo quits, then be gone.
+    if (std::optional<QString> failure = write()) {
+        corrections_ = std::move(rulesBefore);
+        suggestions_ = std::move(suggestionsBefore);
+        return failure;
+    }
+    NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
+    return std::nullopt;
 }
 
-std::optional<CorrectionSuggestion> CorrectionMemoryStore::updateSuggestion(const QUuid& id,
-                                                                            const QString& replacement) {
+std::optional<CorrectionSuggestion> CorrectionMemoryStore::editedSuggestion(const QUuid& id,
+                                                                            const QString& replacement) const {
     const QString cleanReplacement = UnicodeText::trimmed(replacement);
     const auto found = std::find_if(suggestions_.begin(), suggestions_.end(),
                                     [&](const CorrectionSuggestion& pending) { return pending.id == id; });
@@ -109,10 +118,31 @@ std::optional<CorrectionSuggestion> CorrectionMemoryStore::updateSuggestion(cons
         return other.id != id && samePair(other, found->heard, cleanReplacement);
     });
     if (taken) return std::nullopt;
-    found->replacement = cleanReplacement;
-    CorrectionSuggestion updated = *found;
-    save();
-    return updated;
+    CorrectionSuggestion edited = *found;
+    edited.replacement = cleanReplacement;
+    return edited;
+}
+
+std::optional<QString> CorrectionMemoryStore::saveSuggestion(const CorrectionSuggestion& edited) {
+    const auto found = std::find_if(suggestions_.begin(), suggestions_.end(),
+                                    [&](const CorrectionSuggestion& pending) { return pending.id == edited.id; });
+    if (found == suggestions_.end()) return std::nullopt;
+    const QString before = found->replacement;
+    found->replacement = edited.replacement;
+    if (std::optional<QString> failure = write()) {
+        found->replacement = before;
+        return failure;
+    }
+    NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
+    return std::nullopt;
+}
+
+std::optional<CorrectionSuggestion> CorrectionMemoryStore::updateSuggestion(const QUuid& id,
+                                                                            const QString& replacement) {
+    std::optional<CorrectionSuggestion> edited = editedSuggestion(id, replacement);
+    if (!edited) return std::nullopt;
+    if (const std::optional<QString> failure = saveSuggestion(*edited)) file_.reportFailedSave(*failure);
+    return edited;
 }
 
 std::optional<QString> CorrectionMemoryStore::removeSuggestion(const QUuid& id) {

@@ -44,12 +44,20 @@ public:
     // heard text first, applied one after the other. Changes nothing.
     QString apply(const QString& text, const std::optional<QString>& bundleIdentifier) const;
 
-    // Turns the suggestion into a rule (for its application only when `scopeToApp`), replacing a
-    // rule with the same heard text and scope, and removes the suggestion.
-    void approve(const CorrectionSuggestion& suggestion, bool scopeToApp);
+    // Turns the suggestion (as given, its replacement perhaps edited) into a rule (for its
+    // application only when `scopeToApp`), replacing a rule with the same heard text and scope,
+    // and removes the pending suggestion with its id. Answers why that could not be saved, rules
+    // and suggestions then staying as they were.
+    std::optional<QString> approve(const CorrectionSuggestion& suggestion, bool scopeToApp);
 
-    // Gives a pending suggestion a new replacement, keeping its place; nothing when the id is
-    // unknown or the replacement is too short, equals the heard text, or is already pending.
+    // A pending suggestion with a new replacement (trimmed), as it would be kept; nothing when the
+    // id is unknown or the replacement is too short, equals the heard text, or is already pending.
+    // Changes nothing.
+    std::optional<CorrectionSuggestion> editedSuggestion(const QUuid& id, const QString& replacement) const;
+    // Keeps an edited suggestion (from editedSuggestion) in its place; why it could not be saved,
+    // the suggestion then keeping its replacement.
+    std::optional<QString> saveSuggestion(const CorrectionSuggestion& edited);
+    // Both at once, a failed save told once for the store: the edited suggestion, or nothing when refused.
     std::optional<CorrectionSuggestion> updateSuggestion(const QUuid& id, const QString& replacement);
 
     // Both answer why the removal could not be saved, the entry then staying.

@@ -1,6 +1,7 @@
 #include "speech/ModelFileDownloader.h"
 
 #include "core/MainThread.h"
+#include "core/WriteFailure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -287,7 +288,8 @@ void ModelFileDownloader::receive() {
         return;
     }
     if (staging_.write(chunk) != chunk.size()) {
-        fail(TavoError(wording_.fileSystemFailure.arg(staging_.errorString()), TavoError::Kind::io), false);
+        // A disk that cannot take the file gets its space back rather than a part to continue.
+        fail(TavoError(wording_.fileSystemFailure.arg(writeFailureReason(staging_)), TavoError::Kind::io), true);
         return;
     }
     digest_->add(chunk.constData(), static_cast<std::size_t>(chunk.size()));
@@ -307,7 +309,7 @@ void ModelFileDownloader::finish() {
     std::optional<TavoError> error = outcome();
     dropReply();
     const bool flushed = staging_.flush();
-    const QString reason = staging_.errorString();
+    const QString reason = flushed ? QString() : writeFailureReason(staging_);
     const std::int64_t staged = staging_.size();
     if (!error && !flushed) error = TavoError(wording_.fileSystemFailure.arg(reason), TavoError::Kind::io);
     if (!error && staged != request_.expectedSize) {

@@ -3,6 +3,7 @@
 #include "core/PrivateFiles.h"
 
 #include "core/TavoError.h"
+#include "core/WriteFailure.h"
 #include "platform/AudioEncoder.h"
 #include "platform/AudioFileLoader.h"
 
@@ -46,12 +47,12 @@ void exportWAV(const QString& source, const QString& destination) {
         buffer = input.read(1 << 20);
         if (buffer.isEmpty()) break;
         if (staging.write(buffer) != buffer.size())
-            fail(QStringLiteral("The copy could not be written: %1.").arg(staging.errorString().toLower()));
+            fail(QStringLiteral("The copy could not be written: %1.").arg(writeFailureReason(staging).toLower()));
     }
     if (input.error() != QFileDevice::NoError)
         fail(QStringLiteral("The generated audio could not be read: %1.").arg(input.errorString().toLower()));
     if (!staging.flush())
-        fail(QStringLiteral("The copy could not be written: %1.").arg(staging.errorString().toLower()));
+        fail(QStringLiteral("The copy could not be written: %1.").arg(writeFailureReason(staging).toLower()));
     (void)staging.setPermissions(PrivateFiles::documentMode());
     staging.close();
     if (std::rename(QFile::encodeName(staging.fileName()).constData(), QFile::encodeName(destination).constData()) != 0)

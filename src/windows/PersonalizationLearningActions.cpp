@@ -67,8 +67,7 @@ PersonalizationWindowController::desktopImporters(ContextVocabularyStore& store)
                                               store);
     };
     importers.project = [&store](const QString& folder, QObject* context, Importers::Done done) {
-        I::importProject(
-            folder, std::nullopt, context, [done = std::move(done)](int added) { done(added, {}); }, store);
+        I::importProject(folder, std::nullopt, context, completion(std::move(done)), store);
     };
     importers.chooseFolder = []() -> std::optional<QString> {
         const QString folder = QFileDialog::getExistingDirectory(nullptr, QString(), QDir::homePath());
@@ -135,12 +134,16 @@ void PersonalizationWindowController::approveSelectedSuggestion() {
     }
     const bool scopeToApp = suggestionScope_->currentIndex() == 1 && it->bundleIdentifier.has_value();
     const std::optional<CorrectionSuggestion> updated =
-        stores_.corrections.updateSuggestion(it->id, suggestionReplacement_->text());
+        stores_.corrections.editedSuggestion(it->id, suggestionReplacement_->text());
     if (!updated) {
         setStatus(learning, refusedCorrection);
         return;
     }
-    stores_.corrections.approve(*updated, scopeToApp);
+    // The suggestion stays pending, as it was, and the editor keeps what the user typed.
+    if (const std::optional<QString> failure = stores_.corrections.approve(*updated, scopeToApp)) {
+        setStatus(learning, QStringLiteral("Tavo could not approve the rule (%1).").arg(*failure));
+        return;
+    }
     setStatus(learning, QStringLiteral("Approved ") + quoted(updated->replacement) +
                             (scopeToApp ? QStringLiteral(" for this app.") : QStringLiteral(" everywhere.")));
 }
@@ -151,9 +154,13 @@ void PersonalizationWindowController::saveSelectedSuggestion() {
         return;
     }
     const std::optional<CorrectionSuggestion> updated =
-        stores_.corrections.updateSuggestion(*editingSuggestion_, suggestionReplacement_->text());
+        stores_.corrections.editedSuggestion(*editingSuggestion_, suggestionReplacement_->text());
     if (!updated) {
         setStatus(learning, refusedCorrection);
+        return;
+    }
+    if (const std::optional<QString> failure = stores_.corrections.saveSuggestion(*updated)) {
+        setStatus(learning, QStringLiteral("Tavo could not update the suggestion (%1).").arg(*failure));
         return;
     }
     setStatus(learning, QStringLiteral("Updated suggestion to ") + quoted(updated->replacement) + QLatin1Char('.'));
@@ -209,7 +216,12 @@ void PersonalizationWindowController::addManualTerm() {
                                                             "least one letter."));
         return;
     }
-    stores_.vocabulary.add({term}, ContextTermSource::manual, std::nullopt);
+    if (const std::optional<QString> failure =
+            stores_.vocabulary.add({term}, ContextTermSource::manual, std::nullopt)) {
+        // The term stays in the field to try again.
+        setStatus(vocabulary, QStringLiteral("Tavo could not add %1 (%2).").arg(quoted(term), *failure));
+        return;
+    }
     manualTerm_->clear();
     setStatus(vocabulary, QStringLiteral("Added ") + quoted(term) + QStringLiteral(" to local vocabulary."));
     updateActionAvailability();

@@ -1,5 +1,6 @@
 #include "core/StoreFile.h"
 #include "core/AppPaths.h"
+#include "core/SaveFiles.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -70,3 +74,62 @@ TEST(AppPathsTest, FoldersLiveUnderTheDataHome) {
 }
 
 } // namespace
+
+namespace tavo {
+namespace {
+
+// A write that fails on a full disk gives the system's reason, whichever step found it: the write
+// itself, the flush or the commit after it; on a disk that is already full, or that fills up
+// during the write (the system then takes part of the bytes and gives no reason).
+TEST(StoreFileTest, AFullDiskIsNamedAsSuch) {
+    struct Writer {
+        const char* name;
+        std::function<std::optional<QString>(const QString&, const QByteArray&)> write;
+    };
+    const Writer writers[] = {
+        {"store file",
+         [](const QString& path, const QByteArray& bytes) -> std::optional<QString> {
+             QString error;
+             if (StoreFile::writeAtomically(path, bytes, &error)) return std::nullopt;
+             return error;
+         }},
+        {"saved document", SaveFiles::writeWhole},
+        {"document written piece by piece",
+         [](const QString& path, const QByteArray& bytes) -> std::optional<QString> {
+             QSaveFile file(path);
+             if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+             for (qsizetype at = 0; at < bytes.size(); at += 1000)
+                 file.write(bytes.mid(at, 1000));
+             QString reason;
+             if (SaveFiles::commit(file, &reason)) return std::nullopt;
+             return reason;
+         }},
+    };
+    struct Case {
+        bool fillsDuringTheWrite;
+        qsizetype size;
+    };
+    for (const Case c : {Case{false, 10}, Case{false, 300000}, Case{true, 300000}}) {
+        for (const Writer& writer : writers) {
+            const std::string what = std::string(writer.name) + ", " + std::to_string(c.size) + " bytes on a disk " +
+                                     (c.fillsDuringTheWrite ? "that fills up" : "that is full");
+            test::SmallDisk disk;
+            if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+            if (c.fillsDuringTheWrite) {
+                QFile ballast(disk.path() + QStringLiteral("/ballast"));
+                ASSERT_TRUE(ballast.open(QIODevice::WriteOnly));
+                ASSERT_EQ(ballast.write(QByteArray(200 * 1024, 'b')), 200 * 1024);
+            } else {
+                disk.fill();
+            }
+            const std::optional<QString> error =
+                writer.write(disk.path() + QStringLiteral("/notes.txt"), QByteArray(c.size, 'x'));
+            ASSERT_TRUE(error.has_value()) << what;
+            EXPECT_EQ(*error, QStringLiteral("No space left on device")) << what;
+            EXPECT_FALSE(QFileInfo::exists(disk.path() + QStringLiteral("/notes.txt"))) << what;
+        }
+    }
+}
+
+} // namespace
+} // namespace tavo

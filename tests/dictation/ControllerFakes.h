@@ -4,6 +4,7 @@
 // and answers as the test says; the engines run on the controller's real worker queues.
 #include "core/MainThread.h"
 #include "dictation/DictationController.h"
+#include "platform/AudioFileLoader.h"
 #include "platform/SoundPlayer.h"
 
 #include <QPointer>
@@ -147,6 +148,29 @@ public:
     std::mutex mutex;
     std::size_t appended = 0;
     bool stopped = false;
+};
+
+// A file's audio track read from samples in memory, as the decoder hands it out; remembers the
+// most samples it was asked for at once.
+class SamplesTrackReader final : public AudioFileLoader::TrackReader {
+public:
+    explicit SamplesTrackReader(std::vector<float> samples, std::shared_ptr<std::atomic<std::size_t>> largestRead = {})
+        : samples_(std::move(samples)), largestRead_(std::move(largestRead)) {}
+    std::size_t read(std::vector<float>& into, std::size_t count) override {
+        if (largestRead_ && count > *largestRead_) *largestRead_ = count;
+        const std::size_t taken = std::min(count, samples_.size() - at_);
+        into.insert(into.end(), samples_.begin() + static_cast<std::ptrdiff_t>(at_),
+                    samples_.begin() + static_cast<std::ptrdiff_t>(at_ + taken));
+        at_ += taken;
+        return taken;
+    }
+    std::optional<std::size_t> expectedSamples() const override { return samples_.size(); }
+    int damagedFrames() const override { return 0; }
+
+private:
+    std::vector<float> samples_;
+    std::size_t at_ = 0;
+    std::shared_ptr<std::atomic<std::size_t>> largestRead_;
 };
 
 // Answers by the first sample's value; can hold every transcription until released, or until

@@ -307,8 +307,136 @@ TEST(FileTranscriptionWindowsTest, ShortAudioIsOneWindowAndNoWindowIsASliver) {
     }
 }
 
-// A long file goes to Whisper in windows of a few minutes, each cut in a pause, and the texts
-// are joined; Parakeet chunks long audio itself and gets the whole file.
+// Audio read a piece at a time is cut exactly as the whole of it would be, and never read more
+// than a window and the stretch searched beyond it ahead.
+TEST(FileTranscriptionWindowsTest, AudioReadInPiecesIsCutAsAWholeWithAWindowInMemory) {
+    const std::size_t length = 1000;
+    const std::size_t search = 100;
+    for (const std::size_t size : {std::size_t(0), std::size_t(700), std::size_t(1100), std::size_t(1101),
+                                   std::size_t(2000), std::size_t(5432)}) {
+        std::vector<float> audio(size);
+        for (std::size_t i = 0; i < size; ++i) // loud and quiet stretches of uneven lengths
+            audio[i] = float((i * 7919 / 37) % 11) / 10.0f;
+        std::size_t at = 0;
+        std::size_t largest = 0;
+        FileTranscriptionWindows::Reader reader(
+            [&](std::vector<float>& into, std::size_t count) {
+                largest = std::max(largest, count);
+                const std::size_t taken = std::min(count, audio.size() - at);
+                into.insert(into.end(), audio.begin() + std::ptrdiff_t(at), audio.begin() + std::ptrdiff_t(at + taken));
+                at += taken;
+                return taken;
+            },
+            length, search);
+        std::vector<FileTranscriptionWindows::Window> windows;
+        std::size_t begin = 0;
+        for (bool last = false; !last;) {
+            FileTranscriptionWindows::Reader::Next next = reader.next();
+            ASSERT_TRUE(std::equal(next.samples.begin(), next.samples.end(), audio.begin() + std::ptrdiff_t(begin)))
+                << size;
+            windows.push_back({begin, begin + next.samples.size()});
+            begin += next.samples.size();
+            last = next.last;
+        }
+        EXPECT_EQ(windows, FileTranscriptionWindows::cut(audio, length, search)) << size;
+        EXPECT_LE(largest, length + search + 1) << size;
+    }
+}
+
+// A long file is read a window at a time, each handed to the engine before the next is read, and
+// the text is the windows' texts in their order.
+TEST_F(FileTranscriptionTest, ALongFileIsReadAWindowAtATimeAndItsTextsFollowInOrder) {
+    // Ten minutes: each stretch of talk has its own level, each pause its own near-silence.
+    std::vector<float> audio;
+    for (const auto& [seconds, value] : std::vector<std::pair<int, float>>{
+             {170, 0.1f}, {2, 0.001f}, {168, 0.2f}, {2, 0.002f}, {168, 0.3f}, {2, 0.003f}, {88, 0.4f}})
+        audio.insert(audio.end(), std::size_t(seconds) * 16000, value);
+    auto largestRead = std::make_shared<std::atomic<std::size_t>>(0);
+    auto readBeforeEachWindow = std::make_shared<std::vector<std::size_t>>();
+    std::shared_ptr<std::atomic<std::size_t>> readSoFar = std::make_shared<std::atomic<std::size_t>>(0);
+    openAudioFile = [audio, largestRead, readSoFar](const QString&, std::stop_token) {
+        // Counts what was read, for the engine to look at when each window reaches it.
+        struct Counting final : AudioFileLoader::TrackReader {
+            SamplesTrackReader inner;
+            std::shared_ptr<std::atomic<std::size_t>> total;
+            Counting(std::vector<float> samples, std::shared_ptr<std::atomic<std::size_t>> largest,
+                     std::shared_ptr<std::atomic<std::size_t>> sum)
+                : inner(std::move(samples), std::move(largest)), total(std::move(sum)) {
+                *total = 0; // the reading that checks the file first is not counted
+            }
+            std::size_t read(std::vector<float>& into, std::size_t count) override {
+                const std::size_t taken = inner.read(into, count);
+                *total += taken;
+                return taken;
+            }
+            std::optional<std::size_t> expectedSamples() const override { return inner.expectedSamples(); }
+            int damagedFrames() const override { return 0; }
+        };
+        return std::make_unique<Counting>(audio, largestRead, readSoFar);
+    };
+    TearDown();
+    SetUp();
+    makeReady();
+    engine->answers = {{0.1f, QStringLiteral("One.")},
+                       {0.001f, QStringLiteral("Two.")},
+                       {0.002f, QStringLiteral("Three.")},
+                       {0.003f, QStringLiteral("Four.")}};
+    engine->hold();
+    std::vector<double> shares;
+    std::optional<FileTranscriptionResult> result;
+    controller->transcribeFile(
+        QStringLiteral("lecture.m4a"), [&](FileTranscriptionResult r) { result = std::move(r); }, {},
+        [&](double share) { shares.push_back(share); });
+    for (int window = 1; window <= 4; ++window) {
+        ASSERT_TRUE(waitUntil([&] { return engine->started() == window; })) << window;
+        readBeforeEachWindow->push_back(*readSoFar);
+        engine->release();
+    }
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<QString>(*result)) << errorOf(*result).toStdString();
+    EXPECT_EQ(std::get<QString>(*result), QStringLiteral("One. Two. Three. Four."));
+    const std::size_t ahead = FileTranscriptionWindows::windowLength + FileTranscriptionWindows::searchLength + 1;
+    EXPECT_LE(largestRead->load(), ahead);
+    // While each window is transcribed, the file has been read no further than the next one needs.
+    std::size_t handedOut = 0;
+    const std::vector<std::size_t> lengths = engine->lengths();
+    ASSERT_EQ(lengths.size(), 4u);
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        EXPECT_LE((*readBeforeEachWindow)[i], handedOut + ahead) << i;
+        handedOut += lengths[i];
+    }
+    EXPECT_EQ(handedOut, audio.size());
+    ASSERT_EQ(shares.size(), 3u);
+    EXPECT_NEAR(shares[0], 170.05 / 600, 0.001);
+    ASSERT_EQ(records->transcriptions.size(), 1u);
+    EXPECT_DOUBLE_EQ(records->transcriptions[0].second.duration, 600.0);
+}
+
+// A file that turns out to be cut short fails before any of it reaches the engine, though it is
+// read a window at a time.
+TEST_F(FileTranscriptionTest, ALongFileCutShortFailsBeforeAnyOfItIsTranscribed) {
+    const QString folder = makeScratchDir(QStringLiteral("cut"));
+    const QString mp3 = folder + QStringLiteral("/talk.mp3");
+    ASSERT_TRUE(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("sine=frequency=440:sample_rate=16000:duration=480"), mp3}));
+    QFile whole(mp3);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = folder + QStringLiteral("/cut.mp3");
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() * 9 / 10));
+    out.close();
+    makeReady();
+    EXPECT_EQ(
+        errorOf(transcribe(cut)),
+        QStringLiteral("Could not read cut.mp3: the file ends before the end of its audio; it may be incomplete."));
+    EXPECT_EQ(engine->started(), 0);
+    EXPECT_EQ(controller->state(), DictationState::idle);
+}
+
+// A long file goes to the engine in windows of a few minutes, each cut in a pause, and the texts
+// are joined; Parakeet too, so that no engine needs the whole file in memory.
 TEST_F(FileTranscriptionTest, ALongFileIsTranscribedWindowByWindowCutInItsPauses) {
     const QString path = writeEightMinutes();
     makeReady();
@@ -349,7 +477,7 @@ TEST_F(FileTranscriptionTest, ALongFileIsTranscribedWindowByWindowCutInItsPauses
     SetUp();
     makeReady(true);
     ASSERT_TRUE(std::holds_alternative<QString>(transcribe(path)));
-    EXPECT_EQ(engine->lengths(), std::vector<std::size_t>{480 * 16000});
+    EXPECT_EQ(engine->lengths(), lengths);
 }
 
 // Cancelling or quitting between windows: the window under way stops and no later one starts.

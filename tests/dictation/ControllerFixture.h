@@ -33,6 +33,7 @@ protected:
         parts.clock = std::make_unique<FakeClock>();
         parts.microphoneAuthorized = [this] { return microphoneAuthorized; };
         parts.prepareForFinalTranscription = [](std::vector<float> samples) { return samples; };
+        parts.openAudioFile = openAudioFile;
         // Kept across SetUp() calls of one test, as the data folder is across starts of Tavo.
         if (recoveryFolder.isEmpty()) recoveryFolder = makeScratchDir(QStringLiteral("meeting-recovery"));
         parts.meetingRecovery = std::make_unique<MeetingRecoveryStore>(recoveryFolder);
@@ -54,6 +55,9 @@ protected:
         if (engine) engine->release(100);
         controller.reset();
     }
+
+    // Files are read through this when it is set before SetUp(); else decoded for real.
+    std::function<std::unique_ptr<AudioFileLoader::TrackReader>(const QString&, std::stop_token)> openAudioFile;
 
     // Prepares the selected model and lets it load into `loaded`.
     void makeReady(bool parakeet = false) {

@@ -73,6 +73,23 @@ protected:
         }
         return QStringLiteral("(loaded without error)");
     }
+    // The file's audio read 1000 samples at a time, as a long file is transcribed.
+    static std::vector<float> readInPieces(const QString& path) {
+        const std::unique_ptr<AudioFileLoader::TrackReader> reader = AudioFileLoader::open(path);
+        std::vector<float> samples;
+        while (reader->read(samples, 1000) == 1000) {
+        }
+        EXPECT_EQ(reader->expectedSamples().value_or(0), samples.size()) << "once read to its end";
+        return samples;
+    }
+    static QString messageReadingInPiecesOf(const QString& path) {
+        try {
+            (void)readInPieces(path);
+        } catch (const TavoError& error) {
+            return error.message();
+        }
+        return QStringLiteral("(loaded without error)");
+    }
 
     static inline QString* folder_ = nullptr;
     static inline QString* tone_ = nullptr;
@@ -107,6 +124,7 @@ TEST_F(AudioFileLoaderTest, EveryCommonFormatBecomesTwoSecondsOfMono16k) {
         const QString path = encodeWithFfmpeg(*tone_, *folder_, QString::fromLatin1(c.name), c.options);
         ASSERT_FALSE(path.isEmpty());
         const std::vector<float> samples = AudioFileLoader::load16kMono(path);
+        EXPECT_EQ(readInPieces(path), samples) << "the same, a piece at a time";
         EXPECT_NEAR(static_cast<double>(samples.size()), 32000.0, c.toleranceSamples);
         // A wrong rate conversion would shift the tone: 440 Hz crosses zero 880 times a second.
         EXPECT_NEAR(zeroCrossings(samples), 1760, 20);
@@ -240,6 +258,7 @@ TEST_F(AudioFileLoaderTest, BadFilesFailWithAClearMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         EXPECT_EQ(messageOf(c.path), c.message);
+        EXPECT_EQ(messageReadingInPiecesOf(c.path), c.message) << "read a piece at a time";
     }
 }
 
@@ -249,6 +268,8 @@ TEST_F(AudioFileLoaderTest, ADecodingAskedToStopGivesUp) {
     EXPECT_EQ(AudioFileLoader::load(*tone_, std::nullopt, stop.get_token()).samples.size(), 32000u);
     stop.request_stop();
     EXPECT_THROW(AudioFileLoader::load(*tone_, std::nullopt, stop.get_token()), AudioFileLoader::Stopped);
+    std::vector<float> samples;
+    EXPECT_THROW(AudioFileLoader::open(*tone_, stop.get_token())->read(samples, 1000), AudioFileLoader::Stopped);
 }
 
 // A file inside a folder Tavo may not enter exists: it is not called missing. Root enters every

@@ -155,9 +155,10 @@ TEST_F(ContextVocabularyImporterTest, AProjectImportAddsOnTheMainThreadAndCounts
     std::optional<int> gained;
     Importer::importProject(
         root, QStringLiteral("org.example.ide"), &page,
-        [&](int n) {
+        [&](std::variant<int, TavoError> n) {
             EXPECT_TRUE(isMainThread());
-            gained = n;
+            ASSERT_TRUE(std::holds_alternative<int>(n)) << std::get<TavoError>(n).message().toStdString();
+            gained = std::get<int>(n);
         },
         store());
     ASSERT_TRUE(test::waitUntil([&] { return gained.has_value(); }));
@@ -174,7 +175,7 @@ TEST_F(ContextVocabularyImporterTest, AProjectImportAddsOnTheMainThreadAndCounts
     bool called = false;
     auto closed = std::make_unique<QObject>();
     Importer::importProject(
-        path(QStringLiteral("missing")), std::nullopt, closed.get(), [&](int) { called = true; }, store());
+        path(QStringLiteral("missing")), std::nullopt, closed.get(), [&](auto) { called = true; }, store());
     closed.reset();
     ASSERT_TRUE(test::waitUntil([&] { return posts.count() == 2; }));
     EXPECT_FALSE(called);
@@ -245,6 +246,36 @@ TEST_F(ContextVocabularyImporterTest, AContactsImportThatCannotReadEverythingAdd
     }
     EXPECT_EQ(values(), QStringList{"Existing Term"});
     EXPECT_EQ(posts.count(), 0);
+}
+
+TEST_F(ContextVocabularyImporterTest, AnImportThatCannotBeSavedSaysWhyAndKeepsTheVocabulary) {
+    for (const bool full : {true, false}) {
+        const char* what = full ? "full disk" : "read-only folder";
+        test::SmallDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        const QString file = disk.path() + QStringLiteral("/context-vocabulary.json");
+        ASSERT_EQ(ContextVocabularyStore(file).add({QStringLiteral("Existing Term")}, ContextTermSource::manual,
+                                                   std::nullopt),
+                  std::nullopt);
+        const QByteArray saved = test::fileContents(file);
+        if (full)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.makeReadOnly());
+        ContextVocabularyStore terms(file);
+        test::NotificationCounter posts(Notification::contextVocabularyDidChange);
+        try {
+            Importer::importContacts({fixture("address-book-v3.vcf")}, terms);
+            ADD_FAILURE() << "no error on a " << what;
+        } catch (const TavoError& error) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("Tavo could not save the imported terms (")))
+                << what << ": " << error.message().toStdString();
+        }
+        ASSERT_EQ(terms.terms().size(), 1u) << what;
+        EXPECT_EQ(terms.terms()[0].value, QStringLiteral("Existing Term")) << what;
+        EXPECT_EQ(posts.count(), 0) << what;
+        EXPECT_EQ(test::fileContents(file), saved) << what;
+    }
 }
 
 TEST_F(ContextVocabularyImporterTest, UpcomingEventsComeFromCalendarFiles) {

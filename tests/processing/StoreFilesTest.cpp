@@ -54,7 +54,7 @@ const std::vector<StoreKind>& storeKinds() {
         {"context-vocabulary.json", ContextVocabularyStore::defaultFileURL,
          [](const QString& p) { return ContextVocabularyStore(p).terms().size(); },
          [](const QString& p) {
-             ContextVocabularyStore(p).add({QStringLiteral("Kettleby")}, ContextTermSource::manual, std::nullopt);
+             (void)ContextVocabularyStore(p).add({QStringLiteral("Kettleby")}, ContextTermSource::manual, std::nullopt);
          }},
         {"history.json", TranscriptionHistoryStore::defaultFileURL,
          [](const QString& p) { return TranscriptionHistoryStore(p).records().size(); },
@@ -158,9 +158,11 @@ TEST_F(StoreFilesTest, ASaveThatCannotBeWrittenIsToldOnceAndLeavesTheFileAsItWas
             notices.clear();
             kind.change(file);
             EXPECT_EQ(test::fileContents(file), kind.emptyFile) << kind.fileName << " on a " << what;
-            // The dictionary and the snippets change only from their pages, which say why instead.
+            // The dictionary, the snippets and the vocabulary change only from their pages (and
+            // the imports the vocabulary page starts), which say why instead.
             if (QByteArrayView(kind.fileName) == "dictionary.json" ||
-                QByteArrayView(kind.fileName) == "snippets.json") {
+                QByteArrayView(kind.fileName) == "snippets.json" ||
+                QByteArrayView(kind.fileName) == "context-vocabulary.json") {
                 test::waitUntil([] { return false; }, std::chrono::milliseconds(20));
                 EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
                 continue;

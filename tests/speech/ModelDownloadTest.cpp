@@ -158,6 +158,18 @@ TEST_F(ModelDownloadTest, FailuresLeaveNothingBehind) {
 }
 
 // Offline, or the hub refuses connections: the user reads why in plain words.
+// A disk that fills up during the transfer is named as such, and keeps nothing of the model.
+TEST_F(ModelDownloadTest, ADiskThatFillsUpIsNamedAndKeepsNothing) {
+    test::SmallDisk disk(256); // less than the model's 300 KiB
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    PublishedModelFile file = file_;
+    file.destination = disk.path() + QStringLiteral("/ggml-test.bin");
+    server_.serve(file.url.path(), Response{200, body_, true, {}, false});
+    const Outcome run = download(file);
+    EXPECT_EQ(run.error(), QStringLiteral("Could not save the downloaded model: No space left on device."));
+    EXPECT_TRUE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(ModelDownloadTest, AnUnreachableHubIsSaidInPlainWords) {
     PublishedModelFile unreachable = file_;
     unreachable.url = QUrl(QStringLiteral("http://127.0.0.1:9/files/ggml-test.bin"));

@@ -78,6 +78,22 @@ TEST_F(VoiceAudioExportTest, WavCopiesReplaceOnlyWhenComplete) {
     EXPECT_THROW(VoiceAudioExport::exportWAV(source, folder + QStringLiteral("/missing/Tavo Voice.wav")), TavoError);
 }
 
+// A disk that fills up during the copy is named as such, and the file the user chose stays.
+TEST_F(VoiceAudioExportTest, AWavCopyOntoADiskThatFillsUpSaysSo) {
+    test::SmallDisk disk(64); // less than the two seconds of audio
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    const QString destination = disk.path() + QStringLiteral("/Tavo Voice.wav");
+    writeText(destination, "keep me");
+    try {
+        VoiceAudioExport::exportWAV(source, destination);
+        ADD_FAILURE() << "the copy did not fit";
+    } catch (const TavoError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The copy could not be written: no space left on device."));
+    }
+    EXPECT_EQ(contents(destination), QByteArray("keep me"));
+    EXPECT_EQ(filesIn(disk.path()), QStringList{QStringLiteral("Tavo Voice.wav")});
+}
+
 TEST_F(VoiceAudioExportTest, M4aCarriesTheDescriptionAndTheWholeAudio) {
     const QString destination = folder + QStringLiteral("/Tavo Voice.m4a");
     writeText(destination, "an older export");

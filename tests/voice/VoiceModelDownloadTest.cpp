@@ -272,6 +272,17 @@ TEST_F(VoiceModelDownloadTest, AnUnreachableHubIsSaidInPlainWords) {
     }
 }
 
+// A disk that fills up during a file's transfer is named as such; the files before it stay.
+TEST_F(VoiceModelDownloadTest, ADiskThatFillsUpIsNamed) {
+    test::SmallDisk disk(256, root_); // room for the first two files, not for the third
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    const Outcome run = download();
+    EXPECT_EQ(run.error(), QStringLiteral("Tavo could not save the voice-model download: No space left on device."));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(onDisk(i), bodies_[i]) << i;
+    EXPECT_FALSE(QFileInfo::exists(pathOf(2)));
+}
+
 TEST_F(VoiceModelDownloadTest, CancellingDuringALaterFileKeepsTheEarlierOnes) {
     Response hanging;
     hanging.body = bodies_[4];

@@ -741,5 +741,81 @@ TEST_F(StudioTest, LearningAndVocabularyRemovalsThatCannotBeSavedStayAndThePageS
     }
 }
 
+TEST_F(StudioTest, ApprovalsEditsAndNewTermsThatCannotBeSavedChangeNothingAndThePageSaysWhy) {
+    const QString project = test::makeScratchDir(QStringLiteral("project"));
+    {
+        QFile file(project + QStringLiteral("/kettlebyReport.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const bool full : {true, false}) {
+        const char* what = full ? "full disk" : "read-only folder";
+        test::SmallDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        const QString learningFile = disk.path() + QStringLiteral("/learning.json");
+        const QString vocabularyFile = disk.path() + QStringLiteral("/context-vocabulary.json");
+        {
+            CorrectionMemoryStore seed(learningFile);
+            seed.suggest(QStringLiteral("cube ernetes"), QStringLiteral("Kubernetes"), std::nullopt);
+            ASSERT_EQ(ContextVocabularyStore(vocabularyFile)
+                          .add({QStringLiteral("Okonkwo")}, ContextTermSource::manual, std::nullopt),
+                      std::nullopt);
+        }
+        const auto contents = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray learningSaved = contents(learningFile);
+        const QByteArray vocabularySaved = contents(vocabularyFile);
+        if (full)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.makeReadOnly());
+        CorrectionMemoryStore learned(learningFile);
+        ContextVocabularyStore terms(vocabularyFile);
+        Studio::Importers importers = Studio::desktopImporters(terms);
+        importers.chooseFolder = [&] { return std::optional<QString>(project); };
+        Studio page(Studio::Stores{learned, terms, snippets, privateApps, reviews}, std::move(importers));
+        page.reloadAll();
+        const auto status = [&](int which) { return page.statusLabel(which)->text(); };
+        QTableView* suggestions = page.table(QStringLiteral("tavo.personalization.suggestions"));
+
+        suggestions->selectRow(0);
+        page.suggestionReplacementField()->setText(QStringLiteral("Kubernetes cluster"));
+        page.saveSelectedSuggestion();
+        EXPECT_TRUE(status(Studio::learning).startsWith(QStringLiteral("Tavo could not update the suggestion (")))
+            << what << ": " << status(Studio::learning).toStdString();
+        EXPECT_EQ(learned.suggestions()[0].replacement, QStringLiteral("Kubernetes")) << what;
+
+        page.approveSelectedSuggestion();
+        EXPECT_TRUE(status(Studio::learning).startsWith(QStringLiteral("Tavo could not approve the rule (")))
+            << what << ": " << status(Studio::learning).toStdString();
+        EXPECT_TRUE(learned.corrections().empty()) << what;
+        ASSERT_EQ(learned.suggestions().size(), 1u) << what;
+        EXPECT_EQ(learned.suggestions()[0].replacement, QStringLiteral("Kubernetes")) << what;
+        EXPECT_EQ(suggestions->model()->rowCount(), 1) << what;
+        EXPECT_EQ(page.table(QStringLiteral("tavo.personalization.corrections"))->model()->rowCount(), 0) << what;
+        EXPECT_EQ(page.suggestionReplacementField()->text(), QStringLiteral("Kubernetes cluster"))
+            << "kept to try again";
+
+        page.manualTermField()->setText(QStringLiteral("Halvorsen"));
+        page.addManualTerm();
+        EXPECT_TRUE(status(Studio::vocabulary).startsWith(QStringLiteral("Tavo could not add \u201CHalvorsen\u201D (")))
+            << what << ": " << status(Studio::vocabulary).toStdString();
+        EXPECT_EQ(page.manualTermField()->text(), QStringLiteral("Halvorsen")) << "kept to try again";
+
+        page.importProject();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return status(Studio::vocabulary).startsWith(QStringLiteral("Tavo could not save the imported terms ("));
+        })) << what
+            << ": " << status(Studio::vocabulary).toStdString();
+        ASSERT_EQ(terms.terms().size(), 1u) << what;
+        EXPECT_EQ(terms.terms()[0].value, QStringLiteral("Okonkwo")) << what;
+        EXPECT_EQ(page.table(QStringLiteral("tavo.personalization.vocabulary"))->model()->rowCount(), 1) << what;
+
+        EXPECT_EQ(contents(learningFile), learningSaved) << what;
+        EXPECT_EQ(contents(vocabularyFile), vocabularySaved) << what;
+    }
+}
+
 } // namespace
 } // namespace tavo

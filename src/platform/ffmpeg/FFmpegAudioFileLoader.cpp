@@ -145,9 +145,8 @@ std::optional<double> announcedSeconds(const AVFormatContext& container, const A
 
 class TrackDecoder {
 public:
-    TrackDecoder(AVFormatContext& container, const QString& name, std::size_t maximumSamples, int rate,
-                 std::stop_token stop)
-        : container_(container), name_(name), maximumSamples_(maximumSamples), rate_(rate), stop_(std::move(stop)) {
+    TrackDecoder(AVFormatContext& container, const QString& name, int rate, std::stop_token stop)
+        : container_(container), name_(name), rate_(rate), stop_(std::move(stop)) {
         const AVCodec* codec = nullptr;
         const int index = av_find_best_stream(&container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (index == AVERROR_STREAM_NOT_FOUND) fail(name, QStringLiteral("it holds no audio"));
@@ -161,57 +160,89 @@ public:
         if (avcodec_parameters_to_context(codec_.get(), stream_->codecpar) < 0) failPreparation(name);
         codec_->pkt_timebase = stream_->time_base;
         if (avcodec_open2(codec_.get(), codec, nullptr) < 0) failPreparation(name);
+        announced_ = announcedSeconds(container_, *stream_);
     }
 
-    DecodedAudio decodeAll() {
-        DecodedAudio result;
-        std::vector<float>& samples = result.samples;
-        const std::optional<double> announced = announcedSeconds(container_, *stream_);
+    DecodedAudio decodeAll(std::size_t maximumSamples) {
         // Refused before anything is allocated when the track says it is longer than memory
         // holds; otherwise room for the whole track up front.
-        if (announced && *announced * rate_ > static_cast<double>(maximumSamples_))
-            failTooLong(name_, *announced, false);
-        if (announced) samples.reserve(static_cast<std::size_t>(*announced * rate_) + 4096);
+        if (announced_ && *announced_ * rate_ > static_cast<double>(maximumSamples))
+            failTooLong(name_, *announced_, false);
+        if (announced_) pending_.reserve(static_cast<std::size_t>(*announced_ * rate_) + 4096);
+        while (decodeMore()) {
+            // A track without an announced length (or one that lied) is stopped as soon as it
+            // outgrows memory, before the next allocation fails.
+            if (pending_.size() > maximumSamples) failTooLong(name_, static_cast<double>(maximumSamples) / rate_, true);
+        }
+        return {std::move(pending_), damagedFrames()};
+    }
 
-        MonoResampler resampler(samples, rate_);
+    // Decodes until `count` samples are pending or the track ends, then hands out up to `count`.
+    std::size_t read(std::vector<float>& into, std::size_t count) {
+        while (pending_.size() < count && decodeMore()) {
+        }
+        const std::size_t taken = std::min(count, pending_.size());
+        const auto end = pending_.begin() + static_cast<std::ptrdiff_t>(taken);
+        into.insert(into.end(), pending_.begin(), end);
+        pending_.erase(pending_.begin(), end);
+        delivered_ += taken;
+        return taken;
+    }
+
+    std::optional<std::size_t> expectedSamples() const {
+        const std::size_t decoded = delivered_ + pending_.size();
+        if (ended_) return decoded;
+        if (announced_) return static_cast<std::size_t>(std::llround(*announced_ * rate_));
+        // From how far into the file the decoded part reaches.
+        const std::int64_t position = container_.pb ? avio_tell(container_.pb) : -1;
+        const std::int64_t size = container_.pb ? avio_size(container_.pb) : -1;
+        if (decoded == 0 || position <= 0 || size <= 0) return std::nullopt;
+        return static_cast<std::size_t>(static_cast<double>(decoded) * static_cast<double>(size) /
+                                        static_cast<double>(position));
+    }
+
+    int damagedFrames() const { return static_cast<int>(std::min<std::int64_t>(damagedPackets_, INT_MAX)); }
+
+private:
+    // Decodes the next packet of the track into the pending samples; false once the track has
+    // ended and passed the checks of its end.
+    bool decodeMore() {
+        if (ended_) return false;
         for (;;) {
             // Hours of audio take seconds to decode; quitting must not wait for them.
             if (stop_.stop_requested()) throw Stopped();
             const int read = av_read_frame(&container_, packet_.get());
-            // Only the end of the file ends the loop; any other read error fails the whole
+            // Only the end of the file ends the track; any other read error fails the whole
             // file rather than passing off the part decoded so far as complete.
-            if (read == AVERROR_EOF) break;
+            if (read == AVERROR_EOF) {
+                finish();
+                return false;
+            }
             if (read == AVERROR_INVALIDDATA) fail(name_, damaged(read));
             if (read < 0) fail(name_, lowerFirst(errorText(read)));
             const bool ours = packet_->stream_index == stream_->index;
             if (ours) {
                 ++packets_;
                 rememberLastPacket(*packet_);
-                send(packet_.get(), resampler);
-                // A track without an announced length (or one that lied) is stopped as soon
-                // as it outgrows memory, before the next allocation fails.
-                if (samples.size() > maximumSamples_)
-                    failTooLong(name_, static_cast<double>(maximumSamples_) / rate_, true);
+                send(packet_.get());
             }
             av_packet_unref(packet_.get());
+            if (ours) return true;
         }
-        send(nullptr, resampler); // drain the decoder
-        resampler.finish();
+    }
 
+    void finish() {
+        ended_ = true;
+        send(nullptr); // drain the decoder
+        resampler_.finish();
         // Players skip the odd broken packet (joined MP3 files carry one at each seam), and so do
         // we: it costs a few milliseconds, not the rest of the recording. A track broken
         // throughout is another matter.
         if (damagedPackets_ > 0 && damagedPackets_ * 20 > packets_) fail(name_, damaged(AVERROR_INVALIDDATA));
-
-        if (announced && endsEarly(samples.size(), *announced)) {
-            fail(name_, incompleteReason);
-        }
+        if (announced_ && endsEarly(delivered_ + pending_.size(), *announced_)) fail(name_, incompleteReason);
         if (endsInsideItsLastFrame()) fail(name_, incompleteReason);
-        result.damagedFrames = static_cast<int>(std::min<std::int64_t>(damagedPackets_, INT_MAX));
-        return result;
     }
 
-private:
     void rememberLastPacket(const AVPacket& packet) {
         lastPacketSize_ = packet.size;
         lastPacketHead_.assign(packet.data, packet.data + std::min(packet.size, 8));
@@ -232,7 +263,7 @@ private:
         return expected && lastPacketSize_ < *expected;
     }
 
-    void send(const AVPacket* packet, MonoResampler& resampler) {
+    void send(const AVPacket* packet) {
         const int sent = avcodec_send_packet(codec_.get(), packet);
         if (sent == AVERROR_INVALIDDATA) {
             ++damagedPackets_;
@@ -248,7 +279,7 @@ private:
             }
             if (received < 0) fail(name_, damaged(received));
             if (frame_->decode_error_flags != 0) ++damagedPackets_;
-            const bool converted = resampler.append(*frame_);
+            const bool converted = resampler_.append(*frame_);
             av_frame_unref(frame_.get());
             if (!converted) failPreparation(name_);
         }
@@ -268,9 +299,14 @@ private:
     CodecHandle codec_;
     PacketHandle packet_;
     FrameHandle frame_;
-    std::size_t maximumSamples_;
     int rate_;
     std::stop_token stop_;
+    std::optional<double> announced_;
+    // Decoded and not yet handed out; the resampler appends to it.
+    std::vector<float> pending_;
+    MonoResampler resampler_{pending_, rate_};
+    std::size_t delivered_ = 0;
+    bool ended_ = false;
     std::int64_t packets_ = 0;
     std::int64_t damagedPackets_ = 0;
     int lastPacketSize_ = 0;
@@ -281,22 +317,47 @@ private:
 
 namespace {
 
-DecodedAudio loadAt(const QString& path, std::optional<std::size_t> maximumSamples, int rate,
-                    std::stop_token stop = {}) {
+FormatHandle openTrackContainer(const QString& path, const QString& name) {
     silenceLibraryLog();
-    const QString name = QFileInfo(path).fileName();
     FormatHandle container = openContainer(path, name);
     if (isCutOffWave(*container, path) || isCutOffOgg(*container, path)) fail(name, incompleteReason);
-    TrackDecoder decoder(*container, name, maximumSamples.value_or(samplesThatFit()), rate, std::move(stop));
+    return container;
+}
+
+DecodedAudio loadAt(const QString& path, std::optional<std::size_t> maximumSamples, int rate,
+                    std::stop_token stop = {}) {
+    const QString name = QFileInfo(path).fileName();
+    FormatHandle container = openTrackContainer(path, name);
+    TrackDecoder decoder(*container, name, rate, std::move(stop));
     try {
-        return decoder.decodeAll();
+        return decoder.decodeAll(maximumSamples.value_or(samplesThatFit()));
     } catch (const std::bad_alloc&) {
         // Memory ran out before the limit was reached (it was taken meanwhile).
         fail(name, QStringLiteral("it is too long (more audio than this computer can hold in memory)"));
     }
 }
 
+class FileTrackReader final : public TrackReader {
+public:
+    FileTrackReader(const QString& path, std::stop_token stop)
+        : name_(QFileInfo(path).fileName()), container_(openTrackContainer(path, name_)),
+          decoder_(*container_, name_, sampleRate, std::move(stop)) {}
+
+    std::size_t read(std::vector<float>& into, std::size_t count) override { return decoder_.read(into, count); }
+    std::optional<std::size_t> expectedSamples() const override { return decoder_.expectedSamples(); }
+    int damagedFrames() const override { return decoder_.damagedFrames(); }
+
+private:
+    QString name_;
+    FormatHandle container_;
+    TrackDecoder decoder_;
+};
+
 } // namespace
+
+std::unique_ptr<TrackReader> open(const QString& path, std::stop_token stop) {
+    return std::make_unique<FileTrackReader>(path, std::move(stop));
+}
 
 QString unreachableReason(int errorNumber) {
     switch (errorNumber) {
