@@ -1,0 +1,100 @@
+#include "LogMel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace {
+
+constexpr int fftSize = 512;
+constexpr int windowSize = 400;
+constexpr int hop = 160;
+constexpr int bins = fftSize / 2 + 1;
+constexpr float sampleRate = 16000.0f;
+
+double melOf(double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); }
+double hzOf(double mel) { return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0); }
+
+// In-place radix-2 FFT of fftSize points.
+void fft(std::vector<std::complex<float>>& a) {
+    const int n = static_cast<int>(a.size());
+    for (int i = 1, j = 0; i < n; ++i) {
+        int bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (int length = 2; length <= n; length <<= 1) {
+        const float angle = -2.0f * std::numbers::pi_v<float> / static_cast<float>(length);
+        const std::complex<float> step(std::cos(angle), std::sin(angle));
+        for (int i = 0; i < n; i += length) {
+            std::complex<float> w(1.0f, 0.0f);
+            for (int k = 0; k < length / 2; ++k) {
+                const std::complex<float> u = a[i + k], v = a[i + k + length / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + length / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+}
+
+} // namespace
+
+LogMel::LogMel() : window_(windowSize), filters_(bands) {
+    for (int i = 0; i < windowSize; ++i)
+        window_[i] = 0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * float(i) / float(windowSize - 1));
+    const double top = melOf(sampleRate / 2);
+    for (int band = 0; band < bands; ++band) {
+        const double left = hzOf(top * band / (bands + 1)), centre = hzOf(top * (band + 1) / (bands + 1)),
+                     right = hzOf(top * (band + 2) / (bands + 1));
+        for (int bin = 0; bin < bins; ++bin) {
+            const double hz = bin * sampleRate / fftSize;
+            const double weight = hz < centre ? (hz - left) / (centre - left) : (right - hz) / (right - centre);
+            if (weight > 0) filters_[band].emplace_back(bin, static_cast<float>(weight));
+        }
+    }
+}
+
+std::vector<float> LogMel::compute(std::span<const float> samples, int& frames) const {
+    const int n = static_cast<int>(samples.size());
+    frames = n / hop + 1; // centred frames
+    std::vector<float> emphasised(static_cast<std::size_t>(n) + fftSize, 0.0f);
+    const int pad = fftSize / 2;
+    for (int i = 0; i < n; ++i)
+        emphasised[static_cast<std::size_t>(i + pad)] = samples[i] - (i > 0 ? 0.97f * samples[i - 1] : 0.0f);
+    std::vector<float> features(static_cast<std::size_t>(bands) * frames);
+    std::vector<std::complex<float>> buffer(fftSize);
+    std::vector<float> power(bins);
+    for (int f = 0; f < frames; ++f) {
+        std::fill(buffer.begin(), buffer.end(), std::complex<float>());
+        const int start = f * hop + (fftSize - windowSize) / 2;
+        for (int i = 0; i < windowSize; ++i)
+            buffer[static_cast<std::size_t>(i + (fftSize - windowSize) / 2)] =
+                emphasised[static_cast<std::size_t>(start + i)] * window_[i];
+        fft(buffer);
+        for (int b = 0; b < bins; ++b)
+            power[b] = std::norm(buffer[b]);
+        for (int band = 0; band < bands; ++band) {
+            float sum = 0;
+            for (const auto& [bin, weight] : filters_[band])
+                sum += weight * power[bin];
+            features[static_cast<std::size_t>(band) * frames + f] = std::log(sum + 5.96e-8f);
+        }
+    }
+    for (int band = 0; band < bands; ++band) {
+        float* row = features.data() + static_cast<std::size_t>(band) * frames;
+        double mean = 0, square = 0;
+        for (int f = 0; f < frames; ++f)
+            mean += row[f];
+        mean /= frames;
+        for (int f = 0; f < frames; ++f)
+            square += (row[f] - mean) * (row[f] - mean);
+        const double deviation = std::sqrt(square / std::max(1, frames - 1)) + 1e-5;
+        for (int f = 0; f < frames; ++f)
+            row[f] = static_cast<float>((row[f] - mean) / deviation);
+    }
+    return features;
+}
