@@ -16,8 +16,8 @@ constexpr float sampleRate = 16000.0f;
 double melOf(double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); }
 double hzOf(double mel) { return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0); }
 
-// In-place radix-2 FFT of fftSize points.
-void fft(std::vector<std::complex<float>>& a) {
+// In-place radix-2 FFT of fftSize points, with a table of the fftSize / 2 twiddle factors.
+void fft(std::vector<std::complex<float>>& a, const std::vector<std::complex<float>>& twiddles) {
     const int n = static_cast<int>(a.size());
     for (int i = 1, j = 0; i < n; ++i) {
         int bit = n >> 1;
@@ -27,15 +27,16 @@ void fft(std::vector<std::complex<float>>& a) {
         if (i < j) std::swap(a[i], a[j]);
     }
     for (int length = 2; length <= n; length <<= 1) {
-        const float angle = -2.0f * std::numbers::pi_v<float> / static_cast<float>(length);
-        const std::complex<float> step(std::cos(angle), std::sin(angle));
+        const int stride = n / length;
         for (int i = 0; i < n; i += length) {
-            std::complex<float> w(1.0f, 0.0f);
             for (int k = 0; k < length / 2; ++k) {
-                const std::complex<float> u = a[i + k], v = a[i + k + length / 2] * w;
+                const std::complex<float> w = twiddles[static_cast<std::size_t>(k * stride)];
+                const std::complex<float> x = a[i + k + length / 2];
+                const std::complex<float> v(x.real() * w.real() - x.imag() * w.imag(),
+                                            x.real() * w.imag() + x.imag() * w.real());
+                const std::complex<float> u = a[i + k];
                 a[i + k] = u + v;
                 a[i + k + length / 2] = u - v;
-                w *= step;
             }
         }
     }
@@ -43,7 +44,10 @@ void fft(std::vector<std::complex<float>>& a) {
 
 } // namespace
 
-LogMel::LogMel() : window_(windowSize), filters_(bands) {
+LogMel::LogMel() : window_(windowSize), filters_(bands), twiddles_(fftSize / 2) {
+    for (int k = 0; k < fftSize / 2; ++k)
+        twiddles_[static_cast<std::size_t>(k)] =
+            std::polar(1.0f, -2.0f * std::numbers::pi_v<float> * float(k) / fftSize);
     for (int i = 0; i < windowSize; ++i)
         window_[i] = 0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * float(i) / float(windowSize - 1));
     const double top = melOf(sampleRate / 2);
@@ -74,7 +78,7 @@ std::vector<float> LogMel::compute(std::span<const float> samples, int& frames) 
         for (int i = 0; i < windowSize; ++i)
             buffer[static_cast<std::size_t>(i + (fftSize - windowSize) / 2)] =
                 emphasised[static_cast<std::size_t>(start + i)] * window_[i];
-        fft(buffer);
+        fft(buffer, twiddles_);
         for (int b = 0; b < bins; ++b)
             power[b] = std::norm(buffer[b]);
         for (int band = 0; band < bands; ++band) {

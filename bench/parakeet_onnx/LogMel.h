@@ -1,5 +1,6 @@
 #pragma once
 
+#include <complex>
 #include <span>
 #include <vector>
 
@@ -18,4 +19,5 @@ public:
 private:
     std::vector<float> window_;
     std::vector<std::vector<std::pair<int, float>>> filters_; // per band: (FFT bin, weight)
+    std::vector<std::complex<float>> twiddles_;
 };

@@ -42,11 +42,11 @@ struct ApiBase {
 };
 
 // Values of the C API's enumerations that we pass.
-constexpr int loggingError = 3;         // OrtLoggingLevel: errors only
-constexpr int arenaAllocator = 1;       // OrtAllocatorType
-constexpr int defaultMemory = 0;        // OrtMemType
-constexpr int optimiseAll = 99;         // GraphOptimizationLevel
-constexpr int tensorFloat = 1;          // ONNXTensorElementDataType
+constexpr int loggingError = 3;   // OrtLoggingLevel: errors only
+constexpr int arenaAllocator = 1; // OrtAllocatorType
+constexpr int defaultMemory = 0;  // OrtMemType
+constexpr int optimiseAll = 99;   // GraphOptimizationLevel
+constexpr int tensorFloat = 1;    // ONNXTensorElementDataType
 constexpr int tensorInt64 = 7;
 
 using Status = void*; // OrtStatus*, null on success
@@ -81,8 +81,8 @@ std::vector<std::int64_t> Value::shape() const {
     std::size_t count = 0;
     runtime_->check(runtime_->slot<Status (*)(void*, std::size_t*)>(GetDimensionsCount)(info, &count), "dimensions");
     std::vector<std::int64_t> dims(count);
-    const Status status = runtime_->slot<Status (*)(void*, std::int64_t*, std::size_t)>(GetDimensions)(
-        info, dims.data(), count);
+    const Status status =
+        runtime_->slot<Status (*)(void*, std::int64_t*, std::size_t)>(GetDimensions)(info, dims.data(), count);
     runtime_->slot<void (*)(void*)>(ReleaseTensorTypeAndShapeInfo)(info);
     runtime_->check(status, "dimensions");
     return dims;
@@ -101,11 +101,11 @@ std::shared_ptr<Runtime> Runtime::open(const std::string& path) {
         throw Error(path + " is ONNX Runtime " + runtime->version_ + ", not " + expectedVersion);
     runtime->table_ = base->getApi(apiVersion);
     if (!runtime->table_) throw Error(path + " does not offer API version 16");
-    runtime->check(runtime->slot<Status (*)(int, const char*, void**)>(CreateEnv)(loggingError, "tavo-bench",
-                                                                                    &runtime->env_),
-                   "environment");
+    runtime->check(
+        runtime->slot<Status (*)(int, const char*, void**)>(CreateEnv)(loggingError, "tavo-bench", &runtime->env_),
+        "environment");
     runtime->check(runtime->slot<Status (*)(int, int, void**)>(CreateCpuMemoryInfo)(arenaAllocator, defaultMemory,
-                                                                                      &runtime->cpuMemory_),
+                                                                                    &runtime->cpuMemory_),
                    "memory info");
     return runtime;
 }
@@ -154,8 +154,8 @@ Session::Session(std::shared_ptr<const Runtime> runtime, const std::string& mode
     if (!status) status = r.slot<Status (*)(void*, int)>(SetInterOpNumThreads)(options, 1);
     if (!status) status = r.slot<Status (*)(void*, int)>(SetSessionGraphOptimizationLevel)(options, optimiseAll);
     if (!status)
-        status = r.slot<Status (*)(const void*, const char*, void*, void**)>(CreateSession)(
-            r.env_, modelPath.c_str(), options, &session_);
+        status = r.slot<Status (*)(const void*, const char*, void*, void**)>(CreateSession)(r.env_, modelPath.c_str(),
+                                                                                            options, &session_);
     r.slot<void (*)(void*)>(ReleaseSessionOptions)(options);
     r.check(status, modelPath.c_str());
 }
@@ -170,11 +170,9 @@ std::vector<Value> Session::run(const std::vector<const char*>& inputNames, cons
     for (const Value* v : inputs)
         in.push_back(v->get());
     std::vector<void*> out(outputNames.size(), nullptr);
-    const Status status =
-        runtime_->slot<Status (*)(void*, const void*, const char* const*, void* const*, std::size_t,
-                                  const char* const*, std::size_t, void**)>(Run)(
-            session_, nullptr, inputNames.data(), in.data(), in.size(), outputNames.data(), outputNames.size(),
-            out.data());
+    const Status status = runtime_->slot<Status (*)(void*, const void*, const char* const*, void* const*, std::size_t,
+                                                    const char* const*, std::size_t, void**)>(Run)(
+        session_, nullptr, inputNames.data(), in.data(), in.size(), outputNames.data(), outputNames.size(), out.data());
     std::vector<Value> values;
     for (void* v : out)
         values.emplace_back(runtime_.get(), v);

@@ -61,9 +61,7 @@ private:
     friend class Value;
     friend class Session;
     explicit Runtime(void* handle) : handle_(handle) {}
-    template <typename Function> Function slot(int index) const {
-        return reinterpret_cast<Function>(table_[index]);
-    }
+    template <typename Function> Function slot(int index) const { return reinterpret_cast<Function>(table_[index]); }
     // Throws Error with the runtime's message for a failed call (a non-null status).
     void check(void* status, const char* what) const;
     Value tensor(void* data, std::size_t bytes, const std::vector<std::int64_t>& shape, int type) const;

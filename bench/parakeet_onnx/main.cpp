@@ -245,8 +245,8 @@ public:
 private:
     void load(int threads) {
         const auto path = [&](const char* kind) {
-            return QFile::encodeName(folder_ + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('.') +
-                                     precision_ + QStringLiteral(".onnx"))
+            return QFile::encodeName(folder_ + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('.') + precision_ +
+                                     QStringLiteral(".onnx"))
                 .toStdString();
         };
         encoder_.reset(); // never two copies of the weights at once
@@ -283,16 +283,16 @@ private:
         }
         int tokens = 0, symbols = 0;
         for (int t = 0; t < frames;) {
-            const ort::Value frame = runtime_->floats(rows.data() + static_cast<std::size_t>(t) * encoderWidth,
-                                                      {1, encoderWidth});
+            const ort::Value frame =
+                runtime_->floats(rows.data() + static_cast<std::size_t>(t) * encoderWidth, {1, encoderWidth});
             const ort::Value prediction = runtime_->floats(state[0].floats(), {1, predictionWidth});
             const std::vector<ort::Value> logits =
                 joiner_->run({"encoder_out", "decoder_out"}, {&frame, &prediction}, {"logits"});
             const float* scores = logits[0].floats();
             const int token = static_cast<int>(std::max_element(scores, scores + vocabulary + 1) - scores);
             const float* durationScores = scores + vocabulary + 1;
-            int skip = durations[std::max_element(durationScores, durationScores + std::size(durations)) -
-                                 durationScores];
+            int skip =
+                durations[std::max_element(durationScores, durationScores + std::size(durations)) - durationScores];
             if (token != blank) {
                 ++tokens;
                 ++symbols;
@@ -337,8 +337,7 @@ std::vector<double> numbers(const QString& list) {
 }
 
 std::unique_ptr<Engine> makeEngine(const QString& name, const Options& options,
-                                   std::shared_ptr<const ort::Runtime>& runtime, const QString& ggmlFile,
-                                   int threads) {
+                                   std::shared_ptr<const ort::Runtime>& runtime, const QString& ggmlFile, int threads) {
     if (name == QLatin1String("ggml")) return std::make_unique<GgmlEngine>(ggmlFile);
     if (!runtime) runtime = ort::Runtime::open(QFile::encodeName(options.onnxRuntime).toStdString());
     return std::make_unique<OnnxEngine>(runtime, options.models, name, threads);
@@ -351,8 +350,8 @@ int measureMemory(const Options& options, const std::vector<float>& samples) {
         runtime = ort::Runtime::open(QFile::encodeName(options.onnxRuntime).toStdString());
     const double before = residentGb();
     const auto start = Clock::now();
-    const std::unique_ptr<Engine> engine = makeEngine(options.memoryOf, options, runtime, options.ggmlFile,
-                                                      options.threads);
+    const std::unique_ptr<Engine> engine =
+        makeEngine(options.memoryOf, options, runtime, options.ggmlFile, options.threads);
     const double load = since(start);
     const double loaded = residentGb();
     std::printf("  %-5s %8.2f s %9.2f GB", qPrintable(options.memoryOf), load, loaded - before);
@@ -366,8 +365,7 @@ int measureMemory(const Options& options, const std::vector<float>& samples) {
 
 void runTable(const std::vector<std::pair<QString, Engine*>>& engines, const std::vector<float>& samples,
               const Options& options) {
-    std::printf("\n%d threads, %d rounds (load average %s):\n", options.threads, options.rounds,
-                loadAverage().c_str());
+    std::printf("\n%d threads, %d rounds (load average %s):\n", options.threads, options.rounds, loadAverage().c_str());
     std::printf("  %-6s %-5s %8s %9s %9s %9s %7s %7s %8s %7s\n", "clip", "run", "total s", "features", "encoder",
                 "decode", "RTF", "tokens", "vs ggml", "others");
     for (double s : options.clips) {
@@ -409,8 +407,8 @@ void runTable(const std::vector<std::pair<QString, Engine*>>& engines, const std
 void runSweep(const std::vector<std::pair<QString, Engine*>>& engines, const std::vector<float>& samples,
               const Options& options) {
     const std::vector<double> lengths = {5, 30};
-    std::printf("\nWhole passes by thread count (median of %d alternating rounds; load average %s):\n",
-                options.rounds, loadAverage().c_str());
+    std::printf("\nWhole passes by thread count (median of %d alternating rounds; load average %s):\n", options.rounds,
+                loadAverage().c_str());
     std::printf("  %-8s %-5s", "threads", "run");
     for (double s : lengths)
         std::printf(" %7.0f s %7s", s, "vs ggml");
@@ -560,7 +558,8 @@ int main(int argc, char** argv) {
 
         if (options.memory) {
             std::printf("\nEach runtime alone in a process (%d threads; peak = highest resident after each clip, "
-                        "load included):\n  %-5s %10s %12s", options.threads, "run", "load", "resident");
+                        "load included):\n  %-5s %10s %12s",
+                        options.threads, "run", "load", "resident");
             for (double s : options.clips)
                 std::printf(" %5.0f s peak", s);
             std::printf("\n");

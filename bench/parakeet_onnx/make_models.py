@@ -381,7 +381,7 @@ def main():
             note = f" (published: about {published[(kind, precision)] / 1e6:,.0f} MB)" if (kind, precision) in \
                 published and args.layers == 24 else ""
             print(f"{kind}.{precision}: {parameters / 1e6:,.1f} M parameters (+ {buffers / 1e6:,.1f} M in the "
-                  f"positional table), {size / 1e6:,.1f} MB{note}", flush=True)
+                  f"positional table), {size / 1e6:,.1f} MB = {size / 2 ** 20:,.1f} MiB{note}", flush=True)
     for precision, parameters in total.items():
         print(f"{precision} total: {parameters / 1e9:.3f} B parameters (Parakeet TDT 0.6B: about 0.6 B)")
     return 0
