@@ -52,7 +52,9 @@ on espeak-ng speech. Make the ONNX graphs first (about 3.4 GB, a few minutes):
 
 Options:
   --models DIR         folder of the ONNX graphs (default: ~/.cache/tavo-bench/parakeet-onnx)
-  --runtimes LIST      of ggml, int8, fp32 (default: ggml,int8,fp32); ggml is the reference
+  --runtimes LIST      of ggml, int8, fp32, int8s (default: ggml,int8,fp32); the first is the
+                       reference of "vs ggml". int8s: signed int8 weights (make_models.sh DIR
+                       --precisions int8s)
   --clips 5,30,120     clip lengths in seconds
   --rounds N           timed rounds per clip and per thread count (default 5); each round runs
                        every runtime once, starting with a different one each time
@@ -65,8 +67,8 @@ Options:
   --help               this text
 
 Figures: medians; RTF = seconds of work per second of audio; "vs ggml" = median of the paired
-ratios ggml time / this runtime's time (above 1: faster than ggml); "others" = cores' worth of
-work other programs did meanwhile.
+ratios: the first runtime's time (ggml's by default) / this runtime's time, above 1 when this
+one is faster; "others" = cores' worth of work other programs did meanwhile.
 )";
 
 using Clock = std::chrono::steady_clock;
@@ -407,6 +409,8 @@ void runTable(const std::vector<std::pair<QString, Engine*>>& engines, const std
 void runSweep(const std::vector<std::pair<QString, Engine*>>& engines, const std::vector<float>& samples,
               const Options& options) {
     const std::vector<double> lengths = {5, 30};
+    // One round: each runtime once, the first in turn, a pause between passes so the last
+    // runtime's worker threads are asleep before the next one starts.
     std::printf("\nWhole passes by thread count (median of %d alternating rounds; load average %s):\n", options.rounds,
                 loadAverage().c_str());
     std::printf("  %-8s %-5s", "threads", "run");
@@ -491,8 +495,9 @@ int main(int argc, char** argv) {
         }
     }
     for (const QString& r : options.runtimes) {
-        if (r != QLatin1String("ggml") && r != QLatin1String("int8") && r != QLatin1String("fp32")) {
-            std::fprintf(stderr, "unknown runtime %s (ggml, int8, fp32)\n", qPrintable(r));
+        if (r != QLatin1String("ggml") && r != QLatin1String("int8") && r != QLatin1String("fp32") &&
+            r != QLatin1String("int8s")) {
+            std::fprintf(stderr, "unknown runtime %s (ggml, int8, fp32, int8s)\n", qPrintable(r));
             return 2;
         }
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Random-weight ONNX models with the shapes of Parakeet TDT 0.6B (v2, English).
 
-Writes, into the output folder, for each precision P in fp32 and int8:
+Writes, into the output folder, for each precision P in fp32, int8 (and int8s on request):
   encoder.P.onnx   FastConformer encoder: 128 log-mel features (1, 128, T) and their
                    length in, (1, 1024, T/8) frames and their length out
   decoder.P.onnx   prediction network: embedding and a two-layer LSTM of 640
@@ -13,7 +13,9 @@ encoder.fp32.weights beside it (external data), as in published exports.
 int8 is the dynamic-quantisation form of published int8 exports: every matrix
 product with a constant weight becomes DynamicQuantizeLinear + MatMulInteger (or
 ConvInteger for the 1x1 convolutions) + Cast + Mul by the two scales, with
-per-tensor 8-bit weights; the decoder's LSTM becomes DynamicQuantizeLSTM.
+per-tensor 8-bit weights; the decoder's LSTM becomes DynamicQuantizeLSTM. int8 has
+unsigned weights (the quantiser's QUInt8, used by the exports we know of); int8s has
+signed ones (QInt8), which ONNX Runtime multiplies by another kernel.
 
 Compute time depends on the shapes, not on the weight values, so these models
 run as long as the real ones; what they output is meaningless, except that the
@@ -100,9 +102,10 @@ class Weights:
 
 
 class Graph:
-    def __init__(self, weights, int8):
+    def __init__(self, weights, int8, signed=False):
         self.weights = weights
         self.int8 = int8
+        self.signed = signed
         self.nodes = []
         self.count = 0
 
@@ -122,9 +125,13 @@ class Graph:
     def quantised(self, name, shape):
         """8-bit weights with a per-tensor scale and zero point, as the dynamic quantiser writes them."""
         fan_in = shape[0] if len(shape) == 2 else int(np.prod(shape[1:]))
-        w = self.weights.add(name + "_quantized", self.weights.rng.integers(0, 256, shape, dtype=np.uint8))
+        if self.signed:
+            values, zero_point = self.weights.rng.integers(-127, 128, shape, dtype=np.int8), np.int8(0)
+        else:
+            values, zero_point = self.weights.rng.integers(0, 256, shape, dtype=np.uint8), np.uint8(128)
+        w = self.weights.add(name + "_quantized", values)
         scale = self.weights.add(name + "_scale", np.array(2.0 / (255.0 * math.sqrt(fan_in)), dtype=np.float32))
-        zero = self.weights.add(name + "_zero_point", np.array(128, dtype=np.uint8))
+        zero = self.weights.add(name + "_zero_point", np.array(zero_point))
         return w, scale, zero
 
     def dynamic_quantise(self, x):
@@ -341,11 +348,13 @@ def joiner(g):
 
 
 def build(kind, precision, folder, layers, seed):
-    int8 = precision == "int8"
+    if precision not in ("fp32", "int8", "int8s"):
+        raise SystemExit(f"unknown precision {precision}: fp32, int8 or int8s")
+    int8 = precision.startswith("int8")
     path = os.path.join(folder, f"{kind}.{precision}.onnx")
     external = f"{kind}.{precision}.weights" if (kind == "encoder" and not int8) else None
     weights = Weights(folder, external, np.random.default_rng(seed))
-    g = Graph(weights, int8)
+    g = Graph(weights, int8, signed=precision == "int8s")
     inputs, outputs = {"encoder": lambda: encoder(g, layers), "decoder": lambda: decoder(g),
                        "joiner": lambda: joiner(g)}[kind]()
     weights.close()
@@ -367,7 +376,7 @@ def build(kind, precision, folder, layers, seed):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--out", required=True, help="output folder (outside the repository: files of 3 GB)")
-    parser.add_argument("--precisions", default="int8,fp32", help="comma-separated: int8, fp32")
+    parser.add_argument("--precisions", default="int8,fp32", help="comma-separated: int8, fp32, int8s (signed weights)")
     parser.add_argument("--layers", type=int, default=24, help="encoder layers (24 in the real model; fewer for "
                         "quick checks)")
     args = parser.parse_args()
