@@ -59,7 +59,8 @@ Options:
   --rounds N           timed rounds per clip and per thread count (default 5); each round runs
                        every runtime once, starting with a different one each time
   --threads N          threads of the main table (default: the engine's, from the active cores)
-  --sweep 2,4,6,8      thread counts of the sweep over 5 and 30 s (default: 2, 4, cores - 2, cores)
+  --sweep 2,4,6,8      thread counts of the sweep over the clips up to 30 s (default: 2, 4,
+                       cores - 2, cores)
   --no-sweep           no thread sweep
   --no-memory          no memory figures (each runtime loaded alone in a process of its own)
   --onnxruntime PATH   libonnxruntime.so to open
@@ -408,7 +409,9 @@ void runTable(const std::vector<std::pair<QString, Engine*>>& engines, const std
 
 void runSweep(const std::vector<std::pair<QString, Engine*>>& engines, const std::vector<float>& samples,
               const Options& options) {
-    const std::vector<double> lengths = {5, 30};
+    std::vector<double> lengths = options.clips;
+    std::erase_if(lengths, [](double s) { return s > 30; });
+    if (lengths.empty()) return;
     // One round: each runtime once, the first in turn, a pause between passes so the last
     // runtime's worker threads are asleep before the next one starts.
     std::printf("\nWhole passes by thread count (median of %d alternating rounds; load average %s):\n", options.rounds,
@@ -555,7 +558,8 @@ int main(int argc, char** argv) {
         for (const QString& r : options.runtimes) {
             if (r == QLatin1String("ggml")) continue;
             qint64 bytes = 0;
-            for (const QFileInfo& file : QDir(options.models).entryInfoList({QStringLiteral("encoder.") + r + "*"}))
+            for (const QFileInfo& file :
+                 QDir(options.models).entryInfoList({QStringLiteral("encoder.") + r + QStringLiteral(".*")}))
                 bytes += file.size();
             std::printf("  %s: ONNX encoder %lld bytes (with its weights file) in %s\n", qPrintable(r),
                         static_cast<long long>(bytes), qPrintable(options.models));
