@@ -67,6 +67,10 @@ Options:
   --scratch DIR        folder for the ggml model file (1.2 GB, deleted at the end)
   --help               this text
 
+Memory: the timing runs hold every runtime in one process. Alone at 120 s, ggml peaks near
+2.0 GB and int8 near 1.5 GB; fp32 is expected near 3 GB (its weights are 2.5 GB), so about
+6.5 GB together. Leave out fp32, or 120 s, to stay under 4 GB.
+
 Figures: medians; RTF = seconds of work per second of audio; "vs ggml" = median of the paired
 ratios: the first runtime's time (ggml's by default) / this runtime's time, above 1 when this
 one is faster; "others" = cores' worth of work other programs did meanwhile.
