@@ -9,7 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 out=${1:-$HOME/.cache/tavo-bench/parakeet-onnx}
 shift || true
-TAVO_BENCH_DEPS=1 "$here/../../scripts/deps.sh" --bench-only
+"$here/../../scripts/deps.sh" --bench-only
 mkdir -p "$out"
 # Debian's interpreter: the packages above are installed for it, not for another python3 on PATH.
 /usr/bin/python3 "$here/make_models.py" --out "$out" "$@"
