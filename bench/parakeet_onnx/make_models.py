@@ -23,8 +23,12 @@ joiner is biased so that greedy decoding emits one token every three encoder
 frames (about 4.2 tokens a second, the rate of dictated speech), as the
 benchmark's ggml model does.
 
-Only Debian's python3-onnx and python3-numpy are needed. Memory stays near the
-size of the largest single file being written (the fp32 weights are streamed).
+The graphs are written node by node with the onnx package, not exported from a
+torch module: the int8 form is then written as such, with no quantiser (ONNX
+Runtime's Python tools are not in Debian), and no model has to sit in memory
+twice. Only Debian's python3-onnx and python3-numpy are needed. Peak memory is
+about 3.3 GB, while the single-file int8 encoder is serialised (the fp32
+weights are streamed to their file).
 """
 import argparse
 import math
