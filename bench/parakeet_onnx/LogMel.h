@@ -1,6 +1,5 @@
 #pragma once
 
-#include <complex>
 #include <span>
 #include <vector>
 
@@ -19,5 +18,5 @@ public:
 private:
     std::vector<float> window_;
     std::vector<std::vector<std::pair<int, float>>> filters_; // per band: (FFT bin, weight)
-    std::vector<std::complex<float>> twiddles_;
+    std::vector<float> cosines_, sines_;                      // twiddle factors
 };

@@ -47,7 +47,7 @@ constexpr const char* usage = R"(Usage: bench_parakeet_onnx [options]
 
 Parakeet TDT 0.6B with random weights and the real shapes: today's ggml f16 engine against
 ONNX Runtime (the pinned voice-runtime package's libonnxruntime.so) on float32 and int8 graphs,
-on espeak-ng speech. Make the ONNX graphs first (about 3.4 GB, a few minutes):
+on espeak-ng speech. Make the ONNX graphs first (3.2 GB, under a minute):
   bench/parakeet_onnx/make_models.sh [DIR]
 
 Options:
