@@ -2,6 +2,7 @@
 // under TAVO_GALLERY_DIR, so a person can look at spacing, clipping and contrast.
 #include "ui/BundleResources.h"
 #include "ui/CorvantleTechnologiesProductFooterView.h"
+#include "ui/KitTestSupport.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoCardView.h"
 #include "ui/TavoDataSurfaces.h"
@@ -140,13 +141,13 @@ TEST(KitGallery, Buttons) {
     {
         QPainter painter(&shot);
         for (TavoActionButton* button : focused) {
-            button->setFocus(Qt::TabFocusReason);
+            test::focusByTab(button);
             QCoreApplication::processEvents();
             const QRect area(button->mapTo(&stage, QPoint(0, 0)), button->size());
             painter.drawPixmap(area.topLeft(), stage.grab(area));
         }
         segmentsFocused->setFocus(Qt::MouseFocusReason);
-        info->setFocus(Qt::TabFocusReason);
+        test::focusByTab(info);
         QCoreApplication::processEvents();
         const QRect infoArea(info->mapTo(&stage, QPoint(0, 0)), info->size());
         painter.drawPixmap(infoArea.topLeft(), stage.grab(infoArea));
@@ -187,10 +188,10 @@ TEST(KitGallery, Navigation) {
     stage.setAttribute(Qt::WA_DontShowOnScreen);
     stage.show();
     QApplication::setActiveWindow(&stage);
-    rows[3]->setFocus(Qt::TabFocusReason);
+    test::focusByTab(rows[3]);
     QCoreApplication::processEvents();
     ASSERT_TRUE(stage.grab().save(QDir(galleryDir()).filePath(QStringLiteral("navigation.png"))));
-    rows[1]->setFocus(Qt::TabFocusReason);
+    test::focusByTab(rows[1]);
     QCoreApplication::processEvents();
     ASSERT_TRUE(stage.grab().save(QDir(galleryDir()).filePath(QStringLiteral("navigation-selected-focused.png"))));
 }
