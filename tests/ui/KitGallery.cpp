@@ -395,7 +395,7 @@ TEST(KitGallery, Footers) {
 
 TEST(KitGallery, SymbolsAndArtwork) {
     const QStringList names = TavoSymbol::names();
-    ASSERT_EQ(names.size(), 29);
+    ASSERT_EQ(names.size(), 38);
     QImage sheet(760, 30 + ((int(names.size()) + 3) / 4) * 44, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(P::canvas());
     {
