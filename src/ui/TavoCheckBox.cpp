@@ -43,9 +43,12 @@ void TavoCheckBox::setTextColor(const QColor& color) {
 void TavoCheckBox::setWordWrap(bool wrap) {
     if (wordWrap_ == wrap) return;
     wordWrap_ = wrap;
+    // A wrapping title takes the width it is given and grows downwards; a single line keeps the
+    // check box's own fixed height.
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
-    if (wrap) policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    policy.setHorizontalPolicy(wrap ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+    policy.setVerticalPolicy(wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     setSizePolicy(policy);
     updateGeometry();
 }

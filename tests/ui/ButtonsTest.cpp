@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <string>
@@ -329,6 +330,33 @@ TEST(NavButtonTest, SelectionFocusAndTheWholeRowTakesTheClick) {
     EXPECT_EQ(other->borderColor(), P::accentText());
     EXPECT_EQ(other->fillColor(), QColor(Qt::transparent));
     EXPECT_EQ(row->borderColor(), P::withAlpha(P::khaki(), 0.48));
+}
+
+// A wrapping title in a narrow column takes as many lines as it needs, and the box grows to hold
+// them; a single-line title keeps one row.
+TEST(CheckBoxTest, AWrappingTitleGrowsTheBoxDownwards) {
+    const QString title = QStringLiteral("I’m using my own voice and want Tavo to keep this recording private on "
+                                         "this computer.");
+    for (const bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "wrapping" : "single line");
+        QWidget column;
+        auto* stack = new QVBoxLayout(&column);
+        auto* box = new TavoCheckBox(title);
+        box->setWordWrap(wrap);
+        stack->addWidget(box);
+        stack->addStretch(1);
+        column.resize(260, 300);
+        column.setAttribute(Qt::WA_DontShowOnScreen);
+        column.show();
+        QCoreApplication::processEvents();
+        const int line = box->fontMetrics().height();
+        if (wrap) {
+            EXPECT_LE(box->width(), 260);
+            EXPECT_GE(box->height(), 2 * line) << "box " << box->height() << ", line " << line;
+        } else {
+            EXPECT_LT(box->height(), 2 * line);
+        }
+    }
 }
 
 // Qt passes the focus on, with the Tab reason, when the focused control is disabled or hidden
