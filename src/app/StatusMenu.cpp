@@ -1,7 +1,8 @@
 #include "app/StatusMenu.h"
 
+#include "ui/TavoSymbol.h"
+
 #include <QAction>
-#include <QIcon>
 #include <QMenu>
 
 namespace tavo {
@@ -28,46 +29,45 @@ StatusMenu::StatusMenu(QObject* parent) : QObject(parent), menu_(std::make_uniqu
             if (onOpenModels) onOpenModels();
         });
     }
-    add(C::prepareModelAgain, QStringLiteral("Try Again"), "view-refresh")->setVisible(false);
+    add(C::prepareModelAgain, QStringLiteral("Try Again"), "arrow.clockwise")->setVisible(false);
     menu_->addSeparator();
-    add(C::openWorkbenchHome, QStringLiteral("Open Tavo Workbench"), "go-home");
+    add(C::openWorkbenchHome, QStringLiteral("Open Tavo Workbench"), "rectangle.split.3x1");
     menu_->addSeparator();
     add(C::toggleDictation, handsFreeTitle(QStringLiteral("Start Hands-Free Dictation")), nullptr);
-    add(C::undoLastDictation, QStringLiteral("Undo Last Dictation"), "edit-undo")->setEnabled(false);
-    add(C::retryLastDictation, QStringLiteral("Retry Last Dictation"), "view-refresh")->setEnabled(false);
-    add(C::togglePrivateSession, QStringLiteral("Start Private Session"), "security-high")->setCheckable(true);
+    add(C::undoLastDictation, QStringLiteral("Undo Last Dictation"), "arrow.uturn.backward")->setEnabled(false);
+    add(C::retryLastDictation, QStringLiteral("Retry Last Dictation"), "arrow.clockwise")->setEnabled(false);
+    add(C::togglePrivateSession, QStringLiteral("Start Private Session"), "eye.slash")->setCheckable(true);
     menu_->addSeparator();
     addSection(QStringLiteral("Features"));
-    add(C::openCheckup, QStringLiteral("Tavo Checkup"), "emblem-default");
-    add(C::openMeetingMode, QStringLiteral("Meeting Mode"), "system-users");
-    add(C::openVoiceStudio, QStringLiteral("Voice Studio"), "audio-input-microphone");
-    add(C::readSelectionInMyVoice, QStringLiteral("Read Selection in My Voice"), "audio-volume-high");
-    add(C::openFileTranscription, QStringLiteral("Transcribe Audio File"), "audio-x-generic");
-    add(C::openPersonalization, QStringLiteral("Personalization Studio"), "preferences-desktop-personal");
+    add(C::openCheckup, QStringLiteral("Tavo Checkup"), "checkmark.shield");
+    add(C::openMeetingMode, QStringLiteral("Meeting Mode"), "person.2.wave.2");
+    add(C::openVoiceStudio, QStringLiteral("Voice Studio"), "waveform.badge.mic");
+    add(C::readSelectionInMyVoice, QStringLiteral("Read Selection in My Voice"), "speaker.wave.2");
+    add(C::openFileTranscription, QStringLiteral("Transcribe Audio File"), "waveform.badge.magnifyingglass");
+    add(C::openPersonalization, QStringLiteral("Personalization Studio"), "brain.head.profile");
     menu_->addSeparator();
     addSection(QStringLiteral("Library"));
-    add(C::openHistory, QStringLiteral("History"), "document-open-recent");
-    add(C::openFootprints, QStringLiteral("Footprints"), "utilities-system-monitor");
-    add(C::openDictionary, QStringLiteral("Dictionary"), "accessories-dictionary");
-    add(C::createSupportBundle, QStringLiteral("Create Support Bundle…"), "package-x-generic");
+    add(C::openHistory, QStringLiteral("History"), "clock.arrow.circlepath");
+    add(C::openFootprints, QStringLiteral("Footprints"), "footprint");
+    add(C::openDictionary, QStringLiteral("Dictionary"), "text.book.closed");
+    add(C::createSupportBundle, QStringLiteral("Create Support Bundle…"), "wrench.and.screwdriver");
     menu_->addSeparator();
-    add(C::openSettings, QStringLiteral("Settings"), "preferences-system")
-        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-    add(C::openWhatsNew, QStringLiteral("What’s New in Tavo"), "help-about");
+    add(C::openSettings, QStringLiteral("Settings"), "gearshape")->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    add(C::openWhatsNew, QStringLiteral("What’s New in Tavo"), "sparkles");
     add(C::openModelsFolder, QStringLiteral("Models Folder"), "folder");
     menu_->addSeparator();
-    add(C::openAccessibilitySettings, QStringLiteral("Accessibility Settings"), "preferences-desktop-accessibility");
-    add(C::openMicrophoneSettings, QStringLiteral("Microphone Settings"), "audio-input-microphone");
-    add(C::checkForUpdates, QStringLiteral("Check for Updates"), "system-software-update");
+    add(C::openAccessibilitySettings, QStringLiteral("Accessibility Settings"), "accessibility");
+    add(C::openMicrophoneSettings, QStringLiteral("Microphone Settings"), "mic");
+    add(C::checkForUpdates, QStringLiteral("Check for Updates"), "arrow.triangle.2.circlepath");
     menu_->addSeparator();
     add(C::quit, QStringLiteral("Quit Tavo"), nullptr)->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 }
 
 StatusMenu::~StatusMenu() = default;
 
-QAction* StatusMenu::add(StatusMenuCommand command, const QString& title, const char* icon) {
+QAction* StatusMenu::add(StatusMenuCommand command, const QString& title, const char* symbol) {
     QAction* item = menu_->addAction(menuText(title));
-    if (icon) item->setIcon(QIcon::fromTheme(QLatin1String(icon)));
+    if (symbol) item->setIcon(TavoSymbol::icon(QLatin1String(symbol), QSizeF(15, 15)));
     // Shown as a hint only: the menu is not a window that receives keys.
     item->setShortcutVisibleInContextMenu(true);
     connect(item, &QAction::triggered, this, [this, command] {

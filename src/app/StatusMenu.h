@@ -82,7 +82,8 @@ public:
     static QString menuText(const QString& title);
 
 private:
-    QAction* add(StatusMenuCommand command, const QString& title, const char* icon);
+    // `symbol`: one of Tavo's own symbols, or none.
+    QAction* add(StatusMenuCommand command, const QString& title, const char* symbol);
     void addSection(const QString& title);
 
     std::unique_ptr<QMenu> menu_;

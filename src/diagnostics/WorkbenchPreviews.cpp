@@ -1,10 +1,14 @@
 // The workbench previews: the home page with every check passed, the dictation page idle or
-// listening, and the Checkup with a model being prepared. Sample data only; no application
-// shell, microphone monitor, hot keys or model preparation exist in these modes.
+// listening, and the Checkup with a model being prepared. Sample data, and this computer's
+// microphones in the Checkup's picker; no application shell, microphone monitor, hot keys or
+// model preparation exist in these modes.
+#include "core/MainThread.h"
+#include "core/SerialQueue.h"
 #include "core/Settings.h"
 #include "diagnostics/DiagnosticCommands.h"
 #include "dictation/VoiceLevelMeter.h"
 #include "platform/AudioRecorder.h"
+#include "platform/SoundServer.h"
 #include "ui/DarkAppearance.h"
 #include "workbench/GuidedWorkbenchDictationView.h"
 #include "workbench/GuidedWorkbenchHomeView.h"
@@ -13,6 +17,7 @@
 #include "workbench/WorkbenchWindow.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 
 namespace tavo {
@@ -24,9 +29,16 @@ void prepareWindowPreview() {
     Appearance::applyDark(*qobject_cast<QApplication*>(QCoreApplication::instance()));
 }
 
-// The workbench on one page of `section`, its other sections empty, at 1240 × 840.
-int runWorkbenchOn(GuidedWorkbenchSection section, QWidget& page) {
+TavoCheckupSnapshot readySnapshot() {
+    return {true, true, true, ModelPreparationStatus::ready(TranscriptionModelID::parakeetEnglish), true, true};
+}
+
+// The workbench on one page of `section`, its other sections empty, at 1240 × 840; its header
+// says what `state` says, with every check passed.
+int runWorkbenchOn(GuidedWorkbenchSection section, QWidget& page, DictationState state) {
     GuidedWorkbenchWindowController workbench;
+    workbench.setCheckupSnapshot(readySnapshot());
+    workbench.setDictationState(state);
     workbench.onRouteChange = [&page,
                                section](const GuidedWorkbenchRoute& route) -> std::optional<GuidedWorkbenchSurface> {
         if (route.section != section) return std::nullopt;
@@ -46,8 +58,19 @@ int runWorkbenchOn(GuidedWorkbenchSection section, QWidget& page) {
     return status;
 }
 
-TavoCheckupSnapshot readySnapshot() {
-    return {true, true, true, ModelPreparationStatus::ready(TranscriptionModelID::parakeetEnglish), true, true};
+// Fills the Checkup's picker with this computer's microphones as the application does: the sound
+// server is asked on a queue of its own and the answer comes back to the main thread.
+void listMicrophones(SerialQueue& queue, TavoCheckupWindowController& checkup) {
+    queue.async([target = QPointer<TavoCheckupWindowController>(&checkup)] {
+        const auto devices = SoundServer::makeInputDevices();
+        std::vector<AudioInputDeviceDescriptor> microphones =
+            devices ? devices->available() : std::vector<AudioInputDeviceDescriptor>();
+        postToMain([target, microphones = std::move(microphones)] {
+            if (!target) return;
+            const auto picked = AudioInputDevice::selected(microphones, Settings::microphoneDeviceUID());
+            target->setMicrophones(microphones, picked ? std::optional<QString>(picked->uniqueID) : std::nullopt);
+        });
+    });
 }
 
 } // namespace
@@ -56,15 +79,16 @@ int runPreviewReadyHome(const QStringList&) {
     prepareWindowPreview();
     GuidedWorkbenchHomeView home;
     home.update(readySnapshot());
-    return runWorkbenchOn(GuidedWorkbenchSection::home, home);
+    return runWorkbenchOn(GuidedWorkbenchSection::home, home, DictationState::idle);
 }
 
 int runPreviewDictation(const QStringList& arguments) {
     prepareWindowPreview();
     GuidedWorkbenchDictationView dictation;
     const bool listening = arguments.size() > 1 && arguments.at(1) == QStringLiteral("--preview-dictation-listening");
-    dictation.update(listening ? DictationState::recording : DictationState::idle, false, false);
-    return runWorkbenchOn(GuidedWorkbenchSection::dictation, dictation);
+    const DictationState state = listening ? DictationState::recording : DictationState::idle;
+    dictation.update(state, false, false);
+    return runWorkbenchOn(GuidedWorkbenchSection::dictation, dictation, state);
 }
 
 int runPreviewCheckupModelPreparation(const QStringList& arguments) {
@@ -76,6 +100,8 @@ int runPreviewCheckupModelPreparation(const QStringList& arguments) {
         loading ? ModelPreparationStatus::loading(model) : ModelPreparationStatus::downloading(model, 0.42);
     TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(), &VoiceLevelMeter::normalizedLevel);
     checkup.update(snapshot);
+    SerialQueue soundServer(QStringLiteral("tavo.preview.microphones"));
+    listMicrophones(soundServer, checkup);
     QWidget* window = checkup.window();
     window->show();
     if (const QScreen* screen = window->screen())

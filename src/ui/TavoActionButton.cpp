@@ -1,5 +1,6 @@
 #include "ui/TavoActionButton.h"
 
+#include "ui/TavoApplication.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoLayer.h"
 #include "ui/TavoMotion.h"
@@ -154,7 +155,10 @@ void TavoActionButton::changeEvent(QEvent* event) {
     } else if (isEnabled() && regainsKeyboardFocus_) {
         regainsKeyboardFocus_ = false;
         if (window()->focusWidget() == focusSuccessor_.data()) {
+            // The focus the keyboard gave it comes back with its ring.
+            restoringKeyboardFocus_ = true;
             setFocus(Qt::TabFocusReason);
+            restoringKeyboardFocus_ = false;
         }
     }
     restyle();
@@ -162,7 +166,7 @@ void TavoActionButton::changeEvent(QEvent* event) {
 
 void TavoActionButton::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
-    showsKeyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    showsKeyboardFocus_ = restoringKeyboardFocus_ || CurrentEvent::isKeyboardFocus(*event);
     regainsKeyboardFocus_ = false;
     updateRing();
 }

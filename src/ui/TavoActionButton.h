@@ -72,6 +72,7 @@ private:
     // Disabling a focused control moves the focus on; a button that had keyboard focus takes
     // it back when enabled again, unless the user has moved on since.
     bool regainsKeyboardFocus_ = false;
+    bool restoringKeyboardFocus_ = false;
     QPointer<QWidget> focusSuccessor_;
     PaintParts parts_;
     TavoLayer* pressLayer_;

@@ -1,5 +1,6 @@
 #include "ui/TavoApplication.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -50,6 +51,25 @@ bool isLeftMouse() {
 
 bool isKeyPress() { return current().type == QEvent::KeyPress; }
 
+bool isKeyboardNavigation() {
+    const Info info = current();
+    if (info.type != QEvent::KeyPress) return false;
+    switch (info.key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: return true;
+    default: return false;
+    }
+}
+
+bool isKeyboardFocus(const QFocusEvent& event) {
+    const Qt::FocusReason reason = event.reason();
+    return (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && isKeyboardNavigation();
+}
+
 Scope::Scope(const QEvent* event) : app_(application()) {
     if (!app_) return;
     previous_ = app_->currentEvent_;
@@ -60,6 +80,8 @@ Scope::Scope(const QEvent* event) : app_(application()) {
         if (auto* mouse = dynamic_cast<const QMouseEvent*>(event)) {
             info.button = mouse->button();
             info.buttons = mouse->buttons();
+        } else if (auto* key = dynamic_cast<const QKeyEvent*>(event)) {
+            info.key = key->key();
         }
         app_->currentEvent_ = info;
         pushed_ = true;

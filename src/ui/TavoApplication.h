@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEvent>
 
+class QFocusEvent;
+
 namespace tavo {
 
 class TavoApplication;
@@ -16,6 +18,7 @@ struct Info {
     QEvent::Type type = QEvent::None;
     Qt::MouseButton button = Qt::NoButton;
     Qt::MouseButtons buttons = Qt::NoButton;
+    int key = 0; // Qt::Key of a key event
 };
 
 Info current();
@@ -23,6 +26,12 @@ Info current();
 bool isLeftMouse();
 // A key press is being handled.
 bool isKeyPress();
+// A key press that moves the keyboard focus (Tab, Backtab or an arrow key) is being handled.
+bool isKeyboardNavigation();
+// Whether `event` brings the focus by keyboard navigation, so the control shows its focus ring.
+// Qt also gives the Tab reason when it moves the focus on because the focused control was
+// disabled or hidden (often by its own click); that focus did not come from the keyboard.
+bool isKeyboardFocus(const QFocusEvent& event);
 
 // Makes `event` the current event for the lifetime of the scope (nested scopes restore the
 // outer one). The application uses it around every dispatch; checks may use it to act as if an

@@ -1,8 +1,10 @@
 #include "ui/TavoFocusableSegmentedControl.h"
 
+#include "ui/TavoApplication.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoPalette.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -70,7 +72,7 @@ void TavoFocusableSegmentedControl::updateRing() {
     PaintPart& ring = parts_[ringName];
     ring.color = P::accentText();
     ring.rect = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    ring.visible = hasFocus() && isEnabled();
+    ring.visible = hasFocus() && isEnabled() && !focusPassedOn_;
     update();
 }
 
@@ -137,11 +139,14 @@ void TavoFocusableSegmentedControl::changeEvent(QEvent* event) {
 
 void TavoFocusableSegmentedControl::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    const bool tabReason = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    focusPassedOn_ = tabReason && !CurrentEvent::isKeyboardFocus(*event);
     updateRing();
 }
 
 void TavoFocusableSegmentedControl::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    focusPassedOn_ = false;
     updateRing();
 }
 

@@ -8,7 +8,8 @@
 namespace tavo {
 
 // A row of segments with one selected (the workbench's subpage switcher). It takes focus by
-// click and by Tab, shows its 2 pt accent ring whenever it has focus, and Left/Right move the
+// click and by Tab, shows its 2 pt accent ring whenever it has focus (except when the focus only
+// passed on to it because another control was disabled or hidden), and Left/Right move the
 // selection.
 class TavoFocusableSegmentedControl : public QWidget {
     Q_OBJECT
@@ -49,6 +50,9 @@ private:
 
     QStringList labels_;
     int selected_ = -1;
+    // The focus came with the Tab reason but not from the keyboard: Qt passed it on from a
+    // control that was disabled or hidden.
+    bool focusPassedOn_ = false;
     PaintParts parts_;
 };
 

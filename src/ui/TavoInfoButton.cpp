@@ -1,5 +1,6 @@
 #include "ui/TavoInfoButton.h"
 
+#include "ui/TavoApplication.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoLabel.h"
 #include "ui/TavoPalette.h"
@@ -115,7 +116,7 @@ void TavoInfoButton::changeEvent(QEvent* event) {
 
 void TavoInfoButton::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
-    showsKeyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    showsKeyboardFocus_ = CurrentEvent::isKeyboardFocus(*event);
     updateRing();
 }
 

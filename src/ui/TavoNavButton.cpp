@@ -1,5 +1,6 @@
 #include "ui/TavoNavButton.h"
 
+#include "ui/TavoApplication.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoLayer.h"
 #include "ui/TavoMotion.h"
@@ -103,7 +104,7 @@ void TavoNavButton::resizeEvent(QResizeEvent* event) {
 
 void TavoNavButton::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
-    showsKeyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    showsKeyboardFocus_ = CurrentEvent::isKeyboardFocus(*event);
     restyle(false);
 }
 

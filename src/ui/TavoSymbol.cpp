@@ -1,10 +1,12 @@
 #include "ui/TavoSymbol.h"
 
 #include "ui/BundleResources.h"
+#include "ui/TavoPalette.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 
 #include <cmath>
@@ -59,6 +61,20 @@ QImage image(const QString& name, QSizeF size, const QColor& color, qreal device
     }
     image.setDevicePixelRatio(ratio);
     return image;
+}
+
+QIcon icon(const QString& name, QSizeF size) {
+    if (!exists(name)) return {};
+    namespace P = TavoPalette;
+    QIcon result;
+    const std::pair<QIcon::Mode, QColor> tints[] = {{QIcon::Normal, P::primaryText()},
+                                                    {QIcon::Disabled, P::tertiaryText()},
+                                                    {QIcon::Active, P::onAccentText()},
+                                                    {QIcon::Selected, P::onAccentText()}};
+    for (const auto& [mode, color] : tints)
+        for (const qreal ratio : {1.0, 2.0})
+            result.addPixmap(QPixmap::fromImage(image(name, size, color, ratio)), mode);
+    return result;
 }
 
 } // namespace tavo::TavoSymbol

@@ -5,6 +5,7 @@
 #include "processing/FootprintsStore.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoCardView.h"
+#include "ui/TavoCheckBox.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoHooks.h"
 #include "ui/TavoLabel.h"
@@ -40,7 +41,7 @@ qint64 FootprintsWindowController::minutesSaved(qint64 words, double speakingSec
 
 FootprintsWindowController::FootprintsWindowController(FootprintsStore& store, UserDefaults& defaults, QObject* parent)
     : QObject(parent), store_(store), defaults_(defaults),
-      enableCheckbox_(new QCheckBox(QStringLiteral("Collect private, aggregate-only Footprints on this computer"))),
+      enableCheckbox_(new TavoCheckBox(QStringLiteral("Collect private, aggregate-only Footprints on this computer"))),
       dictationsValue_(valueLabel(QStringLiteral("0"))), wordsValue_(valueLabel(QStringLiteral("0"))),
       timeValue_(valueLabel(QStringLiteral("0 min"))), daysValue_(valueLabel(QStringLiteral("0"))),
       statusLabel_(makePageLabel(QStringLiteral("Footprints are off"), 12.5, QFont::DemiBold, P::secondaryText())),
@@ -85,17 +86,6 @@ void FootprintsWindowController::buildContent() {
 
     enableCheckbox_->setObjectName(QStringLiteral("tavo.footprints.enable"));
     enableCheckbox_->setFont(TavoFont::system(13));
-    // The tick takes the accent and the title stays in the text colour. The box is drawn on the
-    // control fill with an outline the style derives from the window colour, which is set light
-    // enough for the outline to show on the dark card (the checkbox paints no background).
-    QPalette checkboxPalette = enableCheckbox_->palette();
-    checkboxPalette.setColor(QPalette::Text, P::accentText());
-    checkboxPalette.setColor(QPalette::Highlight, P::accentText());
-    checkboxPalette.setColor(QPalette::WindowText, P::primaryText());
-    checkboxPalette.setColor(QPalette::Base, P::hardwareControl());
-    checkboxPalette.setColor(QPalette::Window, P::secondaryText());
-    enableCheckbox_->setPalette(checkboxPalette);
-    enableCheckbox_->setProperty("contentTintColor", P::accentText());
     connect(enableCheckbox_, &QCheckBox::clicked, this, &FootprintsWindowController::toggleEnabled);
     auto* reset = new TavoActionButton(QStringLiteral("Reset Footprints"), TavoActionButton::Kind::danger);
     reset->setObjectName(QStringLiteral("tavo.footprints.reset"));

@@ -11,6 +11,7 @@
 #include "speech/ModelStore.h"
 #include "speech/VerificationStamp.h"
 #include "ui/TavoActionButton.h"
+#include "ui/TavoCheckBox.h"
 #include "ui/TavoFocusableSegmentedControl.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoLabel.h"
@@ -116,12 +117,8 @@ TavoLabel* statusLine(int maximumLines) {
 
 void SettingsWindowController::configureControls() {
     const auto checkbox = [this](const QString& title, void (SettingsWindowController::*action)()) {
-        auto* box = new QCheckBox(title);
+        auto* box = new TavoCheckBox(title);
         box->setFont(TavoFont::system(13));
-        QPalette p = box->palette();
-        p.setColor(QPalette::Highlight, TavoPalette::accentText());
-        box->setPalette(p);
-        box->setProperty("contentTintColor", TavoPalette::accentText());
         connect(box, &QCheckBox::clicked, this, action);
         return box;
     };

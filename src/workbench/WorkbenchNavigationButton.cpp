@@ -1,5 +1,6 @@
 #include "workbench/WorkbenchNavigationButton.h"
 
+#include "ui/TavoApplication.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoLayer.h"
 #include "ui/TavoMotion.h"
@@ -123,7 +124,7 @@ void WorkbenchNavigationButton::paintEvent(QPaintEvent*) {
 
 void WorkbenchNavigationButton::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
-    showsKeyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    showsKeyboardFocus_ = CurrentEvent::isKeyboardFocus(*event);
     update();
 }
 

@@ -418,6 +418,20 @@ TEST_F(AppDelegateTest, MenuItemsAndWhatTheyLeadTo) {
           C::openFootprints,         C::openDictionary,        C::openSettings,        C::openWhatsNew})
         EXPECT_TRUE(item(command)->isEnabled()) << item(command)->text().toStdString();
     EXPECT_EQ(item(C::quit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    // Every command but the hands-free toggle and Quit carries its symbol, drawn in the menu's text
+    // colour.
+    for (int raw = int(C::prepareModelAgain); raw <= int(C::quit); ++raw) {
+        const auto command = C(raw);
+        if (command == C::toggleDictation || command == C::quit) continue;
+        QAction* action = item(command);
+        ASSERT_NE(action, nullptr) << raw;
+        const QImage symbol = action->icon().pixmap(QSize(15, 15)).toImage();
+        int inked = 0;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                inked += symbol.pixelColor(x, y).alpha() > 128 ? 1 : 0;
+        EXPECT_GT(inked, 10) << action->text().toStdString();
+    }
 
     // The update controller's announcement retitles its item.
     delegate->updates().onUpdateAvailable(true);

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QStyle>
+#include <QStyleFactory>
+
+#include <string>
 
 using namespace tavo;
 
@@ -30,6 +35,42 @@ TEST(AppearanceTest, EveryStartIsDark) {
             EXPECT_GT(palette.color(group, text).lightnessF(), palette.color(group, background).lightnessF() + 0.25)
                 << group << " " << text;
         }
+    }
+}
+
+// The standard dialogs (alerts, confirmations, save panels) take the application's dark look
+// like its own windows, also where the desktop's theme gave some widget classes light palettes of
+// their own, and the save panel is Qt's (the desktop's own would keep its colours).
+TEST(AppearanceTest, DialogsAreDarkToo) {
+    const QPalette light = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    for (const char* className : {"QMessageBoxLabel", "QLabel", "QAbstractButton", "QLineEdit", "QAbstractItemView",
+                                  "QHeaderView", "QToolButton", "QComboBox"})
+        QApplication::setPalette(light, className);
+    Appearance::applyDark(*qApp);
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
+
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavo"), QStringLiteral("Clear history?"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    box.setInformativeText(QStringLiteral("This cannot be undone."));
+    QFileDialog save(nullptr, QStringLiteral("Export"));
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    for (QWidget* dialog : std::initializer_list<QWidget*>{&box, &save}) {
+        dialog->setAttribute(Qt::WA_DontShowOnScreen);
+        dialog->show();
+        QList<QWidget*> parts = dialog->findChildren<QWidget*>();
+        parts.prepend(dialog);
+        for (QWidget* part : parts) {
+            if (!part->isVisible()) continue;
+            const QPalette palette = part->palette();
+            const std::string name =
+                std::string(part->metaObject()->className()) + " " + part->objectName().toStdString();
+            EXPECT_LT(palette.color(part->backgroundRole()).lightnessF(), 0.3) << name;
+            // Disabled controls (the folder history arrows) are dimmed on purpose.
+            if (part->isEnabled()) EXPECT_GT(palette.color(part->foregroundRole()).lightnessF(), 0.6) << name;
+        }
+        const QImage shot = dialog->grab().toImage();
+        EXPECT_LT(shot.pixelColor(shot.width() / 2, 4).lightnessF(), 0.3) << dialog->metaObject()->className();
+        dialog->hide();
     }
 }
 

@@ -3,11 +3,13 @@
 #include "CheckFailure.h"
 #include "core/Settings.h"
 #include "core/TavoError.h"
+#include "diagnostics/DiagnosticCommands.h"
 #include "diagnostics/FeatureDiagnostics.h"
 #include "diagnostics/WorkbenchChecks.h"
 #include "support/TestSupport.h"
 #include "ui/DarkAppearance.h"
 #include "ui/TavoActionButton.h"
+#include "ui/TavoLabel.h"
 #include "ui/TavoNavButton.h"
 #include "windows/PersonalizationWindowController.h"
 #include "windows/SettingsWindowController.h"
@@ -19,10 +21,15 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tavo {
 namespace {
@@ -293,6 +300,52 @@ TEST(WorkbenchCheckFormsTest, MeasuredValuesReadInTheirStandardForms) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, c.expected);
+}
+
+// Runs a preview command's event loop until `look` finds what it waits for in the preview's
+// windows (or gives up after a while), then ends the loop.
+void runPreviewUntil(int (*preview)(const QStringList&), const QStringList& arguments,
+                     const std::function<bool()>& look) {
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (look() || waited.elapsed() > 10000) QApplication::quit();
+    });
+    poll.start(20);
+    preview(arguments);
+}
+
+// The previews show what they say they show: the listening preview's header names listening,
+// and the Checkup preview's microphone picker lists this computer's microphones (or says there
+// is none) instead of staying blank.
+TEST(WorkbenchPreviewsTest, HeaderAndPickerSayWhatThePreviewShows) {
+    struct Case {
+        QString flag;
+        QString header;
+    };
+    for (const Case& c : {Case{QStringLiteral("--preview-dictation-listening"), QStringLiteral("● Listening")},
+                          Case{QStringLiteral("--preview-dictation"), QStringLiteral("● Ready")}}) {
+        QString header;
+        runPreviewUntil(runPreviewDictation, {QStringLiteral("tavo"), c.flag}, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                for (const TavoLabel* label : top->findChildren<TavoLabel*>())
+                    if (label->isVisible() && label->text().startsWith(QStringLiteral("● "))) header = label->text();
+            return !header.isEmpty();
+        });
+        EXPECT_EQ(header, c.header) << c.flag.toStdString();
+    }
+
+    QString microphone;
+    runPreviewUntil(runPreviewCheckupModelPreparation,
+                    {QStringLiteral("tavo"), QStringLiteral("--preview-checkup-model-preparation")}, [&] {
+                        for (QWidget* top : QApplication::topLevelWidgets())
+                            if (const auto* picker =
+                                    top->findChild<QComboBox*>(QStringLiteral("tavo.checkup.microphone")))
+                                microphone = picker->currentText();
+                        return !microphone.isEmpty();
+                    });
+    EXPECT_FALSE(microphone.isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // sizes, keyboard-only focus rings, press feedback and the info popover.
 #include "ui/KitTestSupport.h"
 #include "ui/TavoActionButton.h"
+#include "ui/TavoCheckBox.h"
 #include "ui/TavoFocusableSegmentedControl.h"
 #include "ui/TavoInfoButton.h"
 #include "ui/TavoLayer.h"
@@ -13,10 +14,17 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace tavo;
+using tavo::test::focusByTab;
 using tavo::test::ScopedEnvironment;
 namespace P = TavoPalette;
 using Kind = TavoActionButton::Kind;
@@ -314,7 +322,7 @@ TEST(NavButtonTest, SelectionFocusAndTheWholeRowTakesTheClick) {
 
     // Tabbing onto a row gives an accent border; on an unselected row, on a clear fill.
     w.start->setFocus(Qt::MouseFocusReason);
-    row->setFocus(Qt::TabFocusReason);
+    focusByTab(row);
     EXPECT_EQ(row->borderColor(), P::accentText());
     QTest::keyClick(row, Qt::Key_Tab);
     ASSERT_TRUE(other->hasFocus());
@@ -322,6 +330,98 @@ TEST(NavButtonTest, SelectionFocusAndTheWholeRowTakesTheClick) {
     EXPECT_EQ(other->borderColor(), P::accentText());
     EXPECT_EQ(other->fillColor(), QColor(Qt::transparent));
     EXPECT_EQ(row->borderColor(), P::withAlpha(P::khaki(), 0.48));
+}
+
+// A wrapping title in a narrow column takes as many lines as it needs, and the box grows to hold
+// them; a single-line title keeps one row.
+TEST(CheckBoxTest, AWrappingTitleGrowsTheBoxDownwards) {
+    const QString title = QStringLiteral("I’m using my own voice and want Tavo to keep this recording private on "
+                                         "this computer.");
+    for (const bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "wrapping" : "single line");
+        QWidget column;
+        auto* stack = new QVBoxLayout(&column);
+        auto* box = new TavoCheckBox(title);
+        box->setWordWrap(wrap);
+        stack->addWidget(box);
+        stack->addStretch(1);
+        column.resize(260, 300);
+        column.setAttribute(Qt::WA_DontShowOnScreen);
+        column.show();
+        QCoreApplication::processEvents();
+        const int line = box->fontMetrics().height();
+        if (wrap) {
+            EXPECT_LE(box->width(), 260);
+            EXPECT_GE(box->height(), 2 * line) << "box " << box->height() << ", line " << line;
+        } else {
+            EXPECT_LT(box->height(), 2 * line);
+        }
+    }
+}
+
+// Qt passes the focus on, with the Tab reason, when the focused control is disabled or hidden
+// (often by its own click): the control it lands on was not reached with the keyboard and shows
+// no ring. Tab, Backtab and the arrow keys still show it.
+TEST(KeyboardFocusTest, RingOnlyAfterKeyboardNavigationNotWhenTheFocusPassesOn) {
+    struct Control {
+        const char* name;
+        std::function<QWidget*()> make;
+        std::function<bool(QWidget*)> ringShown;
+    };
+    const std::vector<Control> controls = {
+        {"action button", [] { return new TavoActionButton(QStringLiteral("Try Dictation"), Kind::secondary); },
+         [](QWidget* w) {
+             return part(static_cast<TavoActionButton*>(w)->paintParts(), "tavo.button.keyboard-focus").visible;
+         }},
+        {"info button", [] { return new TavoInfoButton(QStringLiteral("Title"), QStringLiteral("Detail")); },
+         [](QWidget* w) {
+             return part(static_cast<TavoInfoButton*>(w)->paintParts(), "tavo.info-button.keyboard-focus").visible;
+         }},
+        {"navigation row", [] { return new TavoNavButton(QStringLiteral("General"), QStringLiteral("gearshape")); },
+         [](QWidget* w) {
+             auto* row = static_cast<TavoNavButton*>(w);
+             return row->showsKeyboardFocus() || row->borderColor() == P::accentText();
+         }},
+        {"check box", [] { return new TavoCheckBox(QStringLiteral("Launch Tavo at login")); },
+         [](QWidget* w) {
+             return part(static_cast<TavoCheckBox*>(w)->paintParts(), "tavo.checkbox.keyboard-focus").visible;
+         }},
+        {"segmented control",
+         [] {
+             auto* segments = new TavoFocusableSegmentedControl;
+             segments->setSegments({QStringLiteral("Live"), QStringLiteral("Settings")});
+             return segments;
+         },
+         [](QWidget* w) {
+             return part(static_cast<TavoFocusableSegmentedControl*>(w)->paintParts(),
+                         "tavo.segmented-control.keyboard-focus")
+                 .visible;
+         }},
+    };
+    enum class Away { disable, hide };
+    for (const Control& control : controls) {
+        for (const Away away : {Away::disable, Away::hide}) {
+            SCOPED_TRACE(std::string(control.name) + (away == Away::disable ? ", disabled" : ", hidden"));
+            Window w;
+            auto* clicked = w.add(new QPushButton(QStringLiteral("Download & Use")));
+            QWidget* next = w.add(control.make());
+            QObject::connect(clicked, &QPushButton::clicked, clicked, [clicked, away] {
+                if (away == Away::disable)
+                    clicked->setEnabled(false);
+                else
+                    clicked->hide();
+            });
+            w.show();
+            QTest::mouseClick(clicked, Qt::LeftButton);
+            ASSERT_TRUE(next->hasFocus()) << "Qt passes the focus on to the next control";
+            EXPECT_FALSE(control.ringShown(next));
+
+            w.start->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(w.start, Qt::Key_Tab);
+            ASSERT_TRUE(next->hasFocus());
+            EXPECT_TRUE(control.ringShown(next));
+        }
+    }
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace tavo;
 using tavo::test::ScopedEnvironment;
 namespace P = TavoPalette;
@@ -275,6 +277,35 @@ TEST(FooterTest, LogoWidthsKeepTheirProportion) {
         EXPECT_NEAR(footer.height() - logo.bottom(), bottomGap, 1.0);
         EXPECT_NEAR(logo.top() - footer.productLabel()->geometry().bottom() - 1, 14, 1.0);
     }
+}
+
+// The artwork has the logo's own 300 : 64 proportion, so it fills the logo's rectangle from edge to
+// edge instead of sitting as a small square in its middle.
+TEST(FooterTest, TheLogoArtworkFillsItsRectangle) {
+    const QImage art = BundleResources::image(QStringLiteral("CorvantleTechnologies"));
+    ASSERT_FALSE(art.isNull());
+    EXPECT_NEAR(double(art.height()) / art.width(), 64.0 / 300.0, 0.005);
+    QWidget stage;
+    stage.setAutoFillBackground(true);
+    QPalette dark = stage.palette();
+    dark.setColor(QPalette::Window, P::sidebar());
+    stage.setPalette(dark);
+    auto* layout = new QVBoxLayout(&stage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* footer = new Footer(Footer::Placement::sidebar, QUrl());
+    layout->addWidget(footer);
+    stage.resize(236, footer->heightForWidth(236));
+    const QImage shot = test::render(stage);
+    const QRect logo = footer->logoButton()->geometry();
+    int left = logo.right();
+    int right = logo.left();
+    for (int y = logo.top(); y <= logo.bottom(); ++y)
+        for (int x = logo.left(); x <= logo.right(); ++x)
+            if (!test::near(shot.pixelColor(x, y), P::sidebar(), 24)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GE(right - left + 1, logo.width() * 0.85) << "ink from " << left << " to " << right;
 }
 
 TEST(FooterTest, TheLogoOpensTheMakerOnlyWithAnAddress) {

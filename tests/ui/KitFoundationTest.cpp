@@ -213,7 +213,9 @@ TEST(FontTest, DesignSizesAreLogicalPixels) {
 }
 
 TEST(SymbolTest, OurOwnSetTintedAtDrawTime) {
-    const QStringList expected = {QStringLiteral("arrow.triangle.2.circlepath"),
+    const QStringList expected = {QStringLiteral("accessibility"),
+                                  QStringLiteral("arrow.clockwise"),
+                                  QStringLiteral("arrow.triangle.2.circlepath"),
                                   QStringLiteral("arrow.uturn.backward"),
                                   QStringLiteral("books.vertical"),
                                   QStringLiteral("brain.head.profile"),
@@ -223,25 +225,32 @@ TEST(SymbolTest, OurOwnSetTintedAtDrawTime) {
                                   QStringLiteral("clock.arrow.circlepath"),
                                   QStringLiteral("command"),
                                   QStringLiteral("cpu"),
+                                  QStringLiteral("eye.slash"),
                                   QStringLiteral("folder"),
                                   QStringLiteral("footprint"),
+                                  QStringLiteral("gearshape"),
                                   QStringLiteral("hand.raised"),
                                   QStringLiteral("hand.raised.fill"),
                                   QStringLiteral("house"),
                                   QStringLiteral("info.circle"),
                                   QStringLiteral("lock.shield"),
+                                  QStringLiteral("mic"),
                                   QStringLiteral("person.2.wave.2"),
                                   QStringLiteral("person.crop.circle.badge.checkmark"),
                                   QStringLiteral("quote.bubble"),
+                                  QStringLiteral("rectangle.split.3x1"),
                                   QStringLiteral("shippingbox"),
                                   QStringLiteral("slider.horizontal.3"),
                                   QStringLiteral("sparkles"),
+                                  QStringLiteral("speaker.wave.2"),
                                   QStringLiteral("text.alignleft"),
+                                  QStringLiteral("text.badge.checkmark"),
                                   QStringLiteral("text.book.closed"),
                                   QStringLiteral("textformat.abc"),
                                   QStringLiteral("waveform"),
                                   QStringLiteral("waveform.badge.magnifyingglass"),
-                                  QStringLiteral("waveform.badge.mic")};
+                                  QStringLiteral("waveform.badge.mic"),
+                                  QStringLiteral("wrench.and.screwdriver")};
     EXPECT_EQ(TavoSymbol::names(), expected);
     const QColor tint = QColor::fromRgbF(0.655f, 0.753f, 0.502f);
     for (const QString& name : expected) {

@@ -3,6 +3,7 @@
 #include "support/LayoutCheck.h"
 #include "ui/BundleResources.h"
 #include "ui/CorvantleTechnologiesProductFooterView.h"
+#include "ui/KitTestSupport.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoCardView.h"
 #include "ui/TavoDataSurfaces.h"
@@ -152,13 +153,13 @@ TEST(KitGallery, Buttons) {
     {
         QPainter painter(&shot);
         for (TavoActionButton* button : focused) {
-            button->setFocus(Qt::TabFocusReason);
+            test::focusByTab(button);
             QCoreApplication::processEvents();
             const QRect area(button->mapTo(&stage, QPoint(0, 0)), button->size());
             painter.drawPixmap(area.topLeft(), stage.grab(area));
         }
         segmentsFocused->setFocus(Qt::MouseFocusReason);
-        info->setFocus(Qt::TabFocusReason);
+        test::focusByTab(info);
         QCoreApplication::processEvents();
         const QRect infoArea(info->mapTo(&stage, QPoint(0, 0)), info->size());
         painter.drawPixmap(infoArea.topLeft(), stage.grab(infoArea));
@@ -200,10 +201,10 @@ TEST(KitGallery, Navigation) {
     stage.show();
     check(stage, QStringLiteral("navigation"));
     QApplication::setActiveWindow(&stage);
-    rows[3]->setFocus(Qt::TabFocusReason);
+    test::focusByTab(rows[3]);
     QCoreApplication::processEvents();
     ASSERT_TRUE(stage.grab().save(QDir(galleryDir()).filePath(QStringLiteral("navigation.png"))));
-    rows[1]->setFocus(Qt::TabFocusReason);
+    test::focusByTab(rows[1]);
     QCoreApplication::processEvents();
     ASSERT_TRUE(stage.grab().save(QDir(galleryDir()).filePath(QStringLiteral("navigation-selected-focused.png"))));
 }
@@ -407,7 +408,7 @@ TEST(KitGallery, Footers) {
 
 TEST(KitGallery, SymbolsAndArtwork) {
     const QStringList names = TavoSymbol::names();
-    ASSERT_EQ(names.size(), 29);
+    ASSERT_EQ(names.size(), 38);
     QImage sheet(760, 30 + ((int(names.size()) + 3) / 4) * 44, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(P::canvas());
     {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ui/TavoApplication.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <optional>
@@ -47,6 +50,14 @@ inline QImage render(QWidget& widget) {
 inline bool near(const QColor& a, const QColor& b, int tolerance = 3) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+// Gives `widget` the focus as a Tab press would, for a check or a screenshot that cannot press
+// the key where the focus is.
+inline void focusByTab(QWidget* widget) {
+    const QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    const CurrentEvent::Scope byKeyboard(&tab);
+    widget->setFocus(Qt::TabFocusReason);
 }
 
 } // namespace tavo::test

@@ -73,7 +73,7 @@ TEST_F(FootprintsPageTest, ANewPageShowsZerosAndTheOffState) {
     for (const char* name :
          {"tavo.footprints.eyebrow", "tavo.footprints.summary", "tavo.footprints.enable", "tavo.footprints.status"})
         EXPECT_NE(view->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(page.enableCheckbox()->palette().color(QPalette::Text), TavoPalette::accentText());
+    EXPECT_EQ(page.enableCheckbox()->property("contentTintColor").value<QColor>(), TavoPalette::accentText());
     bool hasReset = false;
     for (const auto* button : view->findChildren<TavoActionButton*>())
         hasReset = hasReset || button->title() == QStringLiteral("Reset Footprints");

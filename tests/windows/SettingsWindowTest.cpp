@@ -8,13 +8,16 @@
 #include "speech/ModelStore.h"
 #include "speech/VerificationStamp.h"
 #include "ui/BundleInformation.h"
+#include "ui/DarkAppearance.h"
 #include "ui/TavoActionButton.h"
+#include "ui/TavoCardView.h"
 #include "ui/TavoFocusableSegmentedControl.h"
 #include "ui/TavoLabel.h"
 #include "ui/TavoNavButton.h"
 #include "ui/TavoPalette.h"
 #include "windows/SettingsWindowController.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -26,6 +29,10 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <algorithm>
 
 using namespace tavo;
 using namespace tavo::test;
@@ -562,6 +569,81 @@ TEST_F(SettingsWindow, SidebarVersionLineAndCheckboxTint) {
     for (TavoActionButton* button : buttons)
         button->click();
     EXPECT_EQ(opened, 2);
+}
+
+// The application's look (the Fusion style and the dark palette) for the life of the object.
+class ApplicationLook {
+public:
+    ApplicationLook() : style_(QApplication::style()->name()), palette_(QApplication::palette()) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(Appearance::darkPalette());
+    }
+    ~ApplicationLook() {
+        QApplication::setStyle(QStyleFactory::create(style_));
+        QApplication::setPalette(palette_);
+    }
+    ApplicationLook(const ApplicationLook&) = delete;
+    ApplicationLook& operator=(const ApplicationLook&) = delete;
+
+private:
+    QString style_;
+    QPalette palette_;
+};
+
+int channelDistance(QColor a, QColor b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// Every check box of every page, as the window paints it on its card: an unchecked box stands
+// out from the card, and a checked one is filled with the accent.
+TEST_F(SettingsWindow, EveryCheckboxReadsOnItsCardOffAndOn) {
+    const ApplicationLook look;
+    SettingsWindowController settings(desktop.services());
+    settings.show(0);
+    QWidget* window = settings.window();
+    int measured = 0;
+    for (int page = 0; page < SettingsWindowController::pageCount; ++page) {
+        settings.showPage(page);
+        QCoreApplication::processEvents();
+        for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+            if (!box->isVisible()) continue;
+            SCOPED_TRACE(box->text().toStdString());
+            ++measured;
+            for (const bool on : {false, true}) {
+                {
+                    const QSignalBlocker quiet(box);
+                    box->setChecked(on);
+                }
+                // The box and a few pixels of the card to its left, drawn by the card (which may
+                // be scrolled out of the window); only the columns where a box is drawn, never
+                // the title.
+                QWidget* host = box->parentWidget();
+                while (host && !qobject_cast<TavoCardView*>(host))
+                    host = host->parentWidget();
+                ASSERT_NE(host, nullptr) << "a check box sits on a card";
+                const QPoint origin = box->mapTo(host, QPoint(0, 0));
+                const QImage shot = host->grab(QRect(origin - QPoint(6, 0), box->size() + QSize(6, 0))).toImage();
+                ASSERT_FALSE(shot.isNull());
+                const QColor card = shot.pixelColor(1, shot.height() / 2);
+                int contrast = 0;
+                int accentPixels = 0;
+                for (int y = 0; y < shot.height(); ++y) {
+                    for (int x = 6; x < 6 + 15; ++x) {
+                        const QColor pixel = shot.pixelColor(x, y);
+                        contrast = std::max(contrast, channelDistance(pixel, card));
+                        if (channelDistance(pixel, TavoPalette::accentText()) <= 16) ++accentPixels;
+                    }
+                }
+                if (on) {
+                    EXPECT_GE(accentPixels, 40) << "a checked box shows the accent";
+                } else {
+                    EXPECT_GE(contrast, 60)
+                        << "an unchecked box stands out from the card " << card.name().toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GE(measured, 8);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -302,6 +303,33 @@ TEST(WorkbenchWindowTest, ClickingAnItemSelectsItWithoutARingAndNeverABorder) {
     QTest::mouseClick(library, Qt::LeftButton);
     EXPECT_EQ(f.controller.route.section, S::models);
     EXPECT_FALSE(library->hasFocus());
+}
+
+// A page button that its own click disables (as "Download & Use" does) makes Qt pass the focus on
+// with the Tab reason; whatever receives it, nothing was done with the keyboard, so no ring.
+TEST(WorkbenchWindowTest, AFocusPassedOnByAClickShowsNoRing) {
+    WorkbenchFixture f;
+    f.showActive(S::models);
+    QWidget* window = f.controller.window();
+    auto* clicked = new QPushButton(QStringLiteral("Download & Use"));
+    f.page(GuidedWorkbenchRoute(S::models, 0))->layout()->addWidget(clicked);
+    QObject::connect(clicked, &QPushButton::clicked, clicked, [clicked] { clicked->setEnabled(false); });
+    // The next stop after it is a sidebar item, as on the page where this was seen.
+    QWidget::setTabOrder(clicked, f.controller.navButton(S::settings));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    ASSERT_FALSE(clicked->isEnabled());
+    ASSERT_EQ(QApplication::focusWidget(), f.controller.navButton(S::settings));
+    const auto ringShown = [](const PaintParts& parts, const char* name) {
+        const PaintPart* ring = parts.find(QString::fromLatin1(name));
+        return ring && ring->visible;
+    };
+    for (auto* item : window->findChildren<WorkbenchNavigationButton*>())
+        EXPECT_FALSE(ringShown(item->paintParts(), "tavo.workbench-nav.keyboard-focus")) << item->text().toStdString();
+    for (auto* button : window->findChildren<TavoActionButton*>())
+        EXPECT_FALSE(ringShown(button->paintParts(), "tavo.button.keyboard-focus")) << button->title().toStdString();
+    for (auto* segments : window->findChildren<TavoFocusableSegmentedControl*>())
+        EXPECT_FALSE(ringShown(segments->paintParts(), "tavo.segmented-control.keyboard-focus"));
 }
 
 TEST(WorkbenchWindowTest, CloseCheckAndIsShowing) {

@@ -5,6 +5,7 @@
 
 #include "support/PrivateXServer.h"
 #include "support/TestSupport.h"
+#include "ui/KitTestSupport.h"
 #include "ui/TavoApplication.h"
 #include "ui/TavoPalette.h"
 #include "workbench/WorkbenchNavigationButton.h"
@@ -52,7 +53,7 @@ TEST(WorkbenchScreens, RoutesAsTheUserSeesThem) {
     f.controller.show(S::settings, 4);
     shoot(f, QStringLiteral("workbench-settings-checkup"));
     // Keyboard: Tab from the sidebar item into the page shows the rings.
-    f.controller.navButton(S::settings)->setFocus(Qt::TabFocusReason);
+    test::focusByTab(f.controller.navButton(S::settings));
     shoot(f, QStringLiteral("workbench-sidebar-focus"));
     QTest::keyClick(f.controller.navButton(S::settings), Qt::Key_Tab);
     shoot(f, QStringLiteral("workbench-page-focus"));

@@ -11,6 +11,7 @@
 #include "ui/BundleResources.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoCardView.h"
+#include "ui/TavoCheckBox.h"
 #include "ui/TavoDataSurfaces.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoMotion.h"
@@ -187,13 +188,9 @@ void MeetingWindowController::buildContent() {
     timerLabel_->setFont(TavoFont::monospaced(19, QFont::DemiBold));
     timerLabel_->setTextColor(P::secondaryText());
     timerLabel_->setMinimumWidth(110);
-    saveAudioCheckbox_ = new QCheckBox(QStringLiteral("Keep local WAV files for this meeting"));
+    saveAudioCheckbox_ = new TavoCheckBox(QStringLiteral("Keep local WAV files for this meeting"));
     saveAudioCheckbox_->setObjectName(QStringLiteral("tavo.meeting.save-audio"));
     saveAudioCheckbox_->setFont(TavoFont::system(12.5));
-    QPalette checkboxPalette = saveAudioCheckbox_->palette();
-    checkboxPalette.setColor(QPalette::WindowText, P::primaryText());
-    checkboxPalette.setColor(QPalette::Highlight, P::accentText());
-    saveAudioCheckbox_->setPalette(checkboxPalette);
     controls->addWidget(recordButton_);
     controls->addWidget(timerLabel_);
     controls->addStretch(1);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QCheckBox>
+#include "ui/TavoCheckBox.h"
 
 class QProgressBar;
 
@@ -11,25 +11,10 @@ QProgressBar* makeBar();
 void setFraction(QProgressBar& bar, double fraction);
 double fraction(const QProgressBar& bar);
 
-// A check box whose title wraps onto as many lines as the width needs; the whole box is
-// clickable.
-class WrappingCheckBox : public QCheckBox {
+// The kit's check box with a wrapping title in the secondary text colour.
+class WrappingCheckBox : public TavoCheckBox {
 public:
     explicit WrappingCheckBox(const QString& title, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QColor contentTint() const { return tint_; }
-    void setContentTint(const QColor& tint);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool hitButton(const QPoint& position) const override;
-
-private:
-    QRect textRect(int width) const;
-    QColor tint_;
 };
 
 } // namespace tavo::VoiceStudioWidgets
