@@ -8,10 +8,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
