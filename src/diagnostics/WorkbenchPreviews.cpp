@@ -24,18 +24,18 @@ void prepareWindowPreview() {
     Appearance::applyDark(*qobject_cast<QApplication*>(QCoreApplication::instance()));
 }
 
-// The workbench on one page of `section`, its other sections empty, at 1240 × 840.
-int runWorkbenchOn(GuidedWorkbenchSection section, QWidget& page) {
+// The workbench on `shown`, its other pages empty, at 1240 × 840.
+int runWorkbenchOn(GuidedWorkbenchPage shown, QWidget& page) {
     GuidedWorkbenchWindowController workbench;
     workbench.onRouteChange = [&page,
-                               section](const GuidedWorkbenchRoute& route) -> std::optional<GuidedWorkbenchSurface> {
-        if (route.section != section) return std::nullopt;
+                               shown](const GuidedWorkbenchRoute& route) -> std::optional<GuidedWorkbenchSurface> {
+        if (route.page() != shown) return std::nullopt;
         return GuidedWorkbenchSurface{&page, GuidedWorkbenchSurfaceSizing::fill()};
     };
-    workbench.route = GuidedWorkbenchRoute(section, 0);
+    workbench.route = GuidedWorkbenchRoute(shown);
     workbench.updateNavigation();
     workbench.reloadSurface();
-    workbench.applyWindowPolicy(section);
+    workbench.applyWindowPolicy(workbench.route.section);
     workbench.window()->resize(1240, 840);
     workbench.window()->show();
     workbench.window()->raise();
@@ -56,7 +56,7 @@ int runPreviewReadyHome(const QStringList&) {
     prepareWindowPreview();
     GuidedWorkbenchHomeView home;
     home.update(readySnapshot());
-    return runWorkbenchOn(GuidedWorkbenchSection::home, home);
+    return runWorkbenchOn(GuidedWorkbenchPage::home, home);
 }
 
 int runPreviewDictation(const QStringList& arguments) {
@@ -64,7 +64,7 @@ int runPreviewDictation(const QStringList& arguments) {
     GuidedWorkbenchDictationView dictation;
     const bool listening = arguments.size() > 1 && arguments.at(1) == QStringLiteral("--preview-dictation-listening");
     dictation.update(listening ? DictationState::recording : DictationState::idle, false, false);
-    return runWorkbenchOn(GuidedWorkbenchSection::dictation, dictation);
+    return runWorkbenchOn(GuidedWorkbenchPage::dictationLive, dictation);
 }
 
 int runPreviewCheckupModelPreparation(const QStringList& arguments) {
