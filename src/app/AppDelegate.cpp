@@ -272,10 +272,10 @@ void AppDelegate::scheduleLaunchWindows() {
         !QSystemTrayIcon::isSystemTrayAvailable()) {
         launchWorkbenchPending_ = true;
         QTimer::singleShot(LaunchWindows::workbenchDelay, this, [self] {
-            if (self) self->openWorkbench(WorkbenchDestination::home);
+            if (self) self->openWorkbench(GuidedWorkbenchPage::home);
         });
     }
-    for (const WorkbenchDestination destination : LaunchWindows::sectionsAskedFor(environment_)) {
+    for (const GuidedWorkbenchPage destination : LaunchWindows::sectionsAskedFor(environment_)) {
         launchWorkbenchPending_ = true;
         QTimer::singleShot(LaunchWindows::sectionDelay, this, [self, destination] {
             if (self) self->openWorkbench(destination);
@@ -290,7 +290,7 @@ void AppDelegate::showUnifiedWhatsNewIfNeeded() {
                                               QCoreApplication::applicationVersion()))
         return;
     QTimer::singleShot(LaunchWindows::whatsNewDelay, this, [self = QPointer<AppDelegate>(this)] {
-        if (self) self->openWorkbench(WorkbenchDestination::about);
+        if (self) self->openWorkbench(GuidedWorkbenchPage::about);
     });
 }
 
@@ -302,7 +302,7 @@ bool AppDelegate::selfIsFrontmost() const {
 
 bool AppDelegate::applicationShouldHandleReopen() {
     Log::info(QStringLiteral("Launch"), QStringLiteral("Another launch asked Tavo to come forward."));
-    openWorkbench(WorkbenchDestination::home);
+    openWorkbench(GuidedWorkbenchPage::home);
     return true;
 }
 
@@ -341,7 +341,7 @@ void AppDelegate::showActivity() {
                                               : WorkbenchActivity::none);
 }
 
-void AppDelegate::openVoiceStudio() { openWorkbench(WorkbenchDestination::voiceStudio); }
+void AppDelegate::openVoiceStudio() { openWorkbench(GuidedWorkbenchPage::voiceStudio); }
 
 void AppDelegate::readSelectionInMyVoice() {
     if (!contextCapture_) contextCapture_ = std::make_unique<ContextCapture>(*desktop_);
@@ -355,12 +355,12 @@ void AppDelegate::readSelectionInMyVoice() {
                 return;
             }
             self->pendingVoicePrefill_ = std::move(text);
-            self->openWorkbench(WorkbenchDestination::voiceStudio);
+            self->openWorkbench(GuidedWorkbenchPage::voiceStudio);
         });
 }
 
-void AppDelegate::openSettings() { openWorkbench(WorkbenchDestination::settings); }
+void AppDelegate::openSettings() { openWorkbench(GuidedWorkbenchPage::general); }
 
-void AppDelegate::openModels() { openWorkbench(WorkbenchDestination::models); }
+void AppDelegate::openModels() { openWorkbench(GuidedWorkbenchPage::models); }
 
 } // namespace tavo

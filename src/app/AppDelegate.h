@@ -6,7 +6,6 @@
 #include "app/StatusMenu.h"
 #include "app/SupportBundleCommand.h"
 #include "app/UpdateController.h"
-#include "app/WorkbenchDestination.h"
 #include "core/AppContextSnapshot.h"
 #include "desktop/CorrectionLearningObserver.h"
 #include "desktop/DesktopServices.h"
@@ -98,14 +97,12 @@ public:
     // The Settings pages, created on first use with their six callbacks and kept for the run.
     SettingsWindowController& settingsWindow();
     // The workbench's surfaces of the Settings pages, each pinned to the content area ("fill"):
-    // Dictation > Settings, Models, and Settings subpages 0 to 3. Each gets the current model
-    // status first; the view is handed out of the Settings window. Nothing for other routes.
+    // Dictation > Settings, Models, and Settings > General, Dictation, Intelligence and Privacy.
+    // Each gets the current model status first; the view is handed out of the Settings window.
+    // Nothing for other routes.
     std::optional<GuidedWorkbenchSurface> settingsSurface(const GuidedWorkbenchRoute& route);
-    // Opens the workbench at the route of `destination`; false when it cannot be opened.
-    bool openWorkbench(WorkbenchDestination destination);
-    void openWorkbench(GuidedWorkbenchSection section, int subpage);
-    // The section and page each place of the shell opens.
-    static GuidedWorkbenchRoute routeOf(WorkbenchDestination destination);
+    // Opens the workbench on `page`; false when it cannot be opened.
+    bool openWorkbench(GuidedWorkbenchPage page);
     // The page hosted for a route; no surface while the route's page is not part of this build.
     std::optional<GuidedWorkbenchSurface> surface(const GuidedWorkbenchRoute& route);
     // The workbench asks before it closes.

@@ -63,17 +63,17 @@ void AppDelegate::perform(StatusMenuCommand command) {
     case C::openMicrophoneSettings: DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::microphone); return;
     case C::checkForUpdates: updates_->checkForUpdates(); return;
     case C::quit: QCoreApplication::quit(); return;
-    case C::openWorkbenchHome: openWorkbench(WorkbenchDestination::home); return;
+    case C::openWorkbenchHome: openWorkbench(GuidedWorkbenchPage::home); return;
     case C::openCheckup: openCheckup(); return;
-    case C::openMeetingMode: openWorkbench(WorkbenchDestination::meetings); return;
-    case C::openVoiceStudio: openWorkbench(WorkbenchDestination::voiceStudio); return;
-    case C::openFileTranscription: openWorkbench(WorkbenchDestination::audioFile); return;
-    case C::openPersonalization: openWorkbench(WorkbenchDestination::personalization); return;
-    case C::openHistory: openWorkbench(WorkbenchDestination::history); return;
-    case C::openFootprints: openWorkbench(WorkbenchDestination::footprints); return;
-    case C::openDictionary: openWorkbench(WorkbenchDestination::dictionary); return;
+    case C::openMeetingMode: openWorkbench(GuidedWorkbenchPage::meetings); return;
+    case C::openVoiceStudio: openWorkbench(GuidedWorkbenchPage::voiceStudio); return;
+    case C::openFileTranscription: openWorkbench(GuidedWorkbenchPage::audioFile); return;
+    case C::openPersonalization: openWorkbench(GuidedWorkbenchPage::learning); return;
+    case C::openHistory: openWorkbench(GuidedWorkbenchPage::history); return;
+    case C::openFootprints: openWorkbench(GuidedWorkbenchPage::footprints); return;
+    case C::openDictionary: openWorkbench(GuidedWorkbenchPage::dictionary); return;
     case C::openSettings: openSettings(); return;
-    case C::openWhatsNew: openWorkbench(WorkbenchDestination::about); return;
+    case C::openWhatsNew: openWorkbench(GuidedWorkbenchPage::about); return;
     case C::readSelectionInMyVoice: readSelectionInMyVoice(); return;
     case C::createSupportBundle: createSupportBundle(); return;
     }

@@ -40,19 +40,23 @@ SettingsWindowController& AppDelegate::settingsWindow() {
         self->refreshCheckup(true);
     };
     settings.onOpenPersonalization = [self] {
-        if (self) self->openWorkbench(WorkbenchDestination::personalization);
+        if (self) self->openWorkbench(GuidedWorkbenchPage::learning);
     };
     return settings;
 }
 
 std::optional<GuidedWorkbenchSurface> AppDelegate::settingsSurface(const GuidedWorkbenchRoute& route) {
-    using S = GuidedWorkbenchSection;
     using P = SettingsWindowController::Page;
-    static constexpr P settingsSubpages[] = {P::general, P::dictation, P::intelligence, P::privacy};
     std::optional<int> page;
-    if (route.section == S::dictation && route.subpage == 1) page = P::dictation;
-    if (route.section == S::models) page = P::models;
-    if (route.section == S::settings && route.subpage >= 0 && route.subpage < 4) page = settingsSubpages[route.subpage];
+    switch (route.page()) {
+    case GuidedWorkbenchPage::dictationSettings:
+    case GuidedWorkbenchPage::settingsDictation: page = P::dictation; break;
+    case GuidedWorkbenchPage::models: page = P::models; break;
+    case GuidedWorkbenchPage::general: page = P::general; break;
+    case GuidedWorkbenchPage::intelligence: page = P::intelligence; break;
+    case GuidedWorkbenchPage::privacy: page = P::privacy; break;
+    default: break;
+    }
     if (!page) return std::nullopt;
     SettingsWindowController& settings = settingsWindow();
     settings.updateModelPreparationStatus(controller_->modelPreparationStatus());

@@ -31,26 +31,6 @@
 
 namespace tavo {
 
-GuidedWorkbenchRoute AppDelegate::routeOf(WorkbenchDestination destination) {
-    using D = WorkbenchDestination;
-    using S = GuidedWorkbenchSection;
-    switch (destination) {
-    case D::home: return {S::home, 0};
-    case D::meetings: return {S::meetings, 0};
-    case D::voiceStudio: return {S::voice, 0};
-    case D::history: return {S::library, 0};
-    case D::audioFile: return {S::library, 1};
-    case D::personalization: return {S::personalization, 0};
-    case D::dictionary: return {S::personalization, 5};
-    case D::models: return {S::models, 0};
-    case D::settings: return {S::settings, 0};
-    case D::checkup: return {S::settings, 4};
-    case D::footprints: return {S::settings, 5};
-    case D::about: return {S::settings, 7};
-    }
-    return {};
-}
-
 GuidedWorkbenchWindowController& AppDelegate::workbench() {
     if (!workbench_) {
         workbench_ = std::make_unique<GuidedWorkbenchWindowController>();
@@ -65,65 +45,67 @@ GuidedWorkbenchWindowController& AppDelegate::workbench() {
     return *workbench_;
 }
 
-bool AppDelegate::openWorkbench(WorkbenchDestination destination) {
-    const GuidedWorkbenchRoute route = routeOf(destination);
-    openWorkbench(route.section, route.subpage);
-    return true;
-}
-
-void AppDelegate::openWorkbench(GuidedWorkbenchSection section, int subpage) {
+bool AppDelegate::openWorkbench(GuidedWorkbenchPage page) {
     GuidedWorkbenchWindowController& window = workbench();
     refreshCheckup();
     // The application shows as a regular one while the window is open.
     coordinator_.registerWindow(window.window());
     coordinator_.reconcileActivationPolicy();
-    window.show(section, subpage);
+    window.show(page);
     launchWorkbenchPending_ = false;
     if (accessibilityQuestionWaitsForWorkbench_) askForAccessibility();
+    return true;
 }
 
 std::optional<GuidedWorkbenchSurface> AppDelegate::surface(const GuidedWorkbenchRoute& route) {
-    // A route without a page has no surface; the window keeps the page it showed.
-    using S = GuidedWorkbenchSection;
+    using P = GuidedWorkbenchPage;
     using Sizing = GuidedWorkbenchSurfaceSizing;
-    const GuidedWorkbenchRoute checkupRoute(S::settings, 4);
-    if (route != checkupRoute) {
+    const P page = route.page();
+    if (page != P::checkup) {
         // Leaving the Checkup stops its monitor and a practice still recording (before the
         // practice is disarmed); a Checkup never made has none to stop.
         if (checkup_) checkup_->stopInputMonitor();
         checkupHidden();
         disarmCheckup();
-    } else {
+    }
+    // Every page once: what the application hosts there and how it is placed. A page without a
+    // surface leaves the window on the page it showed.
+    switch (page) {
+    case P::home: return GuidedWorkbenchSurface{&homePage(), Sizing::scroll({900, 600})};
+    case P::dictationLive:
+        renderDictationPage(controller_->state());
+        return GuidedWorkbenchSurface{&dictationPage(), Sizing::fill()};
+    case P::dictationSettings:
+    case P::models:
+    case P::general:
+    case P::settingsDictation:
+    case P::intelligence:
+    case P::privacy: return settingsSurface(route);
+    case P::meetings:
+        return GuidedWorkbenchSurface{MeetingPagesWiring::meetingSurface(meetingPage()), Sizing::scroll({900, 700})};
+    case P::voiceStudio: {
+        const VoiceStudioSurface studio = makeVoiceStudioSurface(voiceStudio(), pendingVoicePrefill_);
+        return GuidedWorkbenchSurface{studio.view, Sizing::scroll(QSizeF(studio.scrollSize))};
+    }
+    case P::history: return historySurface(historyWindow());
+    case P::audioFile:
+        return GuidedWorkbenchSurface{MeetingPagesWiring::fileTranscriptionSurface(fileTranscriptionPage()),
+                                      Sizing::top({760, 720})};
+    case P::learning:
+    case P::vocabulary:
+    case P::snippets:
+    case P::privateApps:
+    case P::confidence: return personalizationSurface(personalizationWindow(), lastExternalContext(), route.subpage);
+    case P::dictionary: return dictionarySurface(dictionaryWindow());
+    case P::checkup:
         // The monitor starts once the page is in the window.
         QTimer::singleShot(0, this, [self = QPointer<AppDelegate>(this)] {
             if (self) self->refreshCheckup(true);
         });
         return GuidedWorkbenchSurface{checkup().window(), Sizing::top({760, 650})};
-    }
-    if (auto settings = settingsSurface(route)) return settings;
-    if (route == GuidedWorkbenchRoute(S::home, 0))
-        return GuidedWorkbenchSurface{&homePage(), Sizing::scroll({900, 600})};
-    if (route == GuidedWorkbenchRoute(S::dictation, 0)) {
-        renderDictationPage(controller_->state());
-        return GuidedWorkbenchSurface{&dictationPage(), Sizing::fill()};
-    }
-    if (route == GuidedWorkbenchRoute(S::settings, 6)) return GuidedWorkbenchSurface{&supportPage(), Sizing::fill()};
-    if (route == GuidedWorkbenchRoute(S::settings, 7))
-        return GuidedWorkbenchSurface{&aboutPage(), Sizing::scroll({900, 830})};
-    if (route.section == S::meetings)
-        return GuidedWorkbenchSurface{MeetingPagesWiring::meetingSurface(meetingPage()), Sizing::scroll({900, 700})};
-    if (route.section == S::library && route.subpage == 1) {
-        return GuidedWorkbenchSurface{MeetingPagesWiring::fileTranscriptionSurface(fileTranscriptionPage()),
-                                      Sizing::top({760, 720})};
-    }
-    if (route.section == S::library && route.subpage == 0) return historySurface(historyWindow());
-    if (route.section == S::personalization && route.subpage == 5) return dictionarySurface(dictionaryWindow());
-    if (route.section == S::personalization)
-        return personalizationSurface(personalizationWindow(), lastExternalContext(), route.subpage);
-    if (route.section == S::settings && route.subpage == 5) return footprintsSurface(footprintsWindow());
-    if (route.section == S::voice) {
-        const VoiceStudioSurface studio = makeVoiceStudioSurface(voiceStudio(), pendingVoicePrefill_);
-        return GuidedWorkbenchSurface{studio.view, Sizing::scroll(QSizeF(studio.scrollSize))};
+    case P::footprints: return footprintsSurface(footprintsWindow());
+    case P::support: return GuidedWorkbenchSurface{&supportPage(), Sizing::fill()};
+    case P::about: return GuidedWorkbenchSurface{&aboutPage(), Sizing::scroll({900, 830})};
     }
     return std::nullopt;
 }
@@ -136,19 +118,19 @@ GuidedWorkbenchHomeView& AppDelegate::homePage() {
             if (self) self->beginPractice();
         };
         homePage_->onOpenMeeting = [self] {
-            if (self) self->openWorkbench(WorkbenchDestination::meetings);
+            if (self) self->openWorkbench(GuidedWorkbenchPage::meetings);
         };
         homePage_->onOpenVoiceStudio = [self] {
-            if (self) self->openWorkbench(WorkbenchDestination::voiceStudio);
+            if (self) self->openWorkbench(GuidedWorkbenchPage::voiceStudio);
         };
         homePage_->onOpenAudioFile = [self] {
-            if (self) self->openWorkbench(WorkbenchDestination::audioFile);
+            if (self) self->openWorkbench(GuidedWorkbenchPage::audioFile);
         };
         homePage_->onOpenCheckup = [self] {
             if (self) self->openCheckup();
         };
         homePage_->onOpenModels = [self] {
-            if (self) self->openWorkbench(WorkbenchDestination::models);
+            if (self) self->openWorkbench(GuidedWorkbenchPage::models);
         };
     }
     return *homePage_;
@@ -221,7 +203,7 @@ void AppDelegate::beginPractice() {
 }
 
 void AppDelegate::startPracticeDictation() {
-    openWorkbench(WorkbenchDestination::checkup);
+    openWorkbench(GuidedWorkbenchPage::checkup);
     checkupPracticeArmed_ = true;
     checkupShortcutArmed_ = false;
     // The field takes the focus first, so the recording's target is the practice field.
@@ -234,7 +216,7 @@ void AppDelegate::startPracticeDictation() {
 }
 
 void AppDelegate::openCheckup() {
-    openWorkbench(WorkbenchDestination::checkup);
+    openWorkbench(GuidedWorkbenchPage::checkup);
     refreshCheckup(true);
 }
 
@@ -318,7 +300,7 @@ TavoCheckupWindowController& AppDelegate::checkup() {
             if (self) self->beginPractice();
         };
         window->onOpenModels = [self] {
-            if (self) self->openWorkbench(WorkbenchDestination::models);
+            if (self) self->openWorkbench(GuidedWorkbenchPage::models);
         };
         window->onMicrophoneSelected = [self](const QString& uid) {
             if (!self) return;
@@ -347,7 +329,7 @@ TavoCheckupWindowController& AppDelegate::checkup() {
 
 bool AppDelegate::isCheckupVisible() {
     if (checkup().window()->isVisible() && checkup().window()->isWindow()) return true;
-    return workbench_ && workbench_->isShowing(GuidedWorkbenchSection::settings, 4);
+    return workbench_ && workbench_->isShowing(GuidedWorkbenchPage::checkup);
 }
 
 bool AppDelegate::canCloseWorkbench() {

@@ -16,15 +16,15 @@ bool opensWorkbenchHome(const QProcessEnvironment& environment, const QStringLis
            selfInFront;
 }
 
-std::vector<WorkbenchDestination> sectionsAskedFor(const QProcessEnvironment& environment) {
-    const std::pair<const char*, WorkbenchDestination> variables[] = {
-        {"TAVO_OPEN_VOICE_STUDIO", WorkbenchDestination::voiceStudio},
-        {"TAVO_OPEN_CHECKUP", WorkbenchDestination::checkup},
-        {"TAVO_OPEN_FOOTPRINTS", WorkbenchDestination::footprints},
-        {"TAVO_OPEN_MODELS", WorkbenchDestination::models},
-        {"TAVO_OPEN_MEETING", WorkbenchDestination::meetings},
+std::vector<GuidedWorkbenchPage> sectionsAskedFor(const QProcessEnvironment& environment) {
+    const std::pair<const char*, GuidedWorkbenchPage> variables[] = {
+        {"TAVO_OPEN_VOICE_STUDIO", GuidedWorkbenchPage::voiceStudio},
+        {"TAVO_OPEN_CHECKUP", GuidedWorkbenchPage::checkup},
+        {"TAVO_OPEN_FOOTPRINTS", GuidedWorkbenchPage::footprints},
+        {"TAVO_OPEN_MODELS", GuidedWorkbenchPage::models},
+        {"TAVO_OPEN_MEETING", GuidedWorkbenchPage::meetings},
     };
-    std::vector<WorkbenchDestination> windows;
+    std::vector<GuidedWorkbenchPage> windows;
     for (const auto& [name, window] : variables)
         if (isOn(environment, name)) windows.push_back(window);
     return windows;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WorkbenchDestination.h"
+#include "workbench/GuidedWorkbenchRoute.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -29,7 +29,7 @@ bool opensWorkbenchHome(const QProcessEnvironment& environment, const QStringLis
 
 // The sections whose variable (TAVO_OPEN_VOICE_STUDIO, _CHECKUP, _FOOTPRINTS, _MODELS, _MEETING)
 // is exactly "1", in that order.
-std::vector<WorkbenchDestination> sectionsAskedFor(const QProcessEnvironment& environment);
+std::vector<GuidedWorkbenchPage> sectionsAskedFor(const QProcessEnvironment& environment);
 
 // The version whose news should be shown now, once per version: nothing when
 // TAVO_SUPPRESS_WHATS_NEW is "1" or (unless TAVO_FORCE_WHATS_NEW is "1") it was seen already.

@@ -122,26 +122,16 @@ double fittingHeight(const QWidget* view) {
     return view->minimumSizeHint().height();
 }
 
-void navigate(GuidedWorkbenchWindowController& workbench, Section section, int subpage) {
-    workbench.route = GuidedWorkbenchRoute(section, subpage);
+void navigate(GuidedWorkbenchWindowController& workbench, GuidedWorkbenchPage page) {
+    workbench.route = GuidedWorkbenchRoute(page);
     workbench.updateNavigation();
     workbench.reloadSurface();
-    workbench.applyWindowPolicy(section);
+    workbench.applyWindowPolicy(workbench.route.section);
 }
 
 void layOutWindow(GuidedWorkbenchWindowController& workbench) {
     if (QWidget* window = workbench.window()) layOut(*window);
 }
-
-// The routes of the workbench, in section order: every page the application hosts.
-constexpr std::array<std::pair<Section, int>, 8> routeCounts{{{Section::home, 1},
-                                                              {Section::dictation, 2},
-                                                              {Section::meetings, 1},
-                                                              {Section::voice, 1},
-                                                              {Section::library, 2},
-                                                              {Section::personalization, 6},
-                                                              {Section::models, 1},
-                                                              {Section::settings, 8}}};
 
 // Plain pages of 900 × 600 pinned to the content area, one per request, alive as long as the
 // provider is installed.
@@ -255,20 +245,20 @@ void layOut(QWidget& view) {
 // Stage 1.
 void checkWorkbenchShell(GuidedWorkbenchWindowController& workbench) {
     installBlankProvider(workbench);
-    for (const auto& [section, count] : routeCounts) {
-        for (int subpage = 0; subpage < count; ++subpage) {
-            navigate(workbench, section, subpage);
-            if (workbench.route.section != section || workbench.route.subpage != subpage)
-                fail(QStringLiteral("Guided Workbench route ") + GuidedWorkbench::info(section).rawValue +
-                     QLatin1Char(' ') + QString::number(subpage));
-        }
+    for (const GuidedWorkbenchPage page : GuidedWorkbench::allPages()) {
+        navigate(workbench, page);
+        const GuidedWorkbenchPageInfo& info = GuidedWorkbench::info(page);
+        if (workbench.route.section != info.section || workbench.route.subpage != info.subpage ||
+            workbench.route.page() != page)
+            fail(QStringLiteral("Guided Workbench route ") + GuidedWorkbench::info(info.section).rawValue +
+                 QLatin1Char(' ') + QString::number(info.subpage));
     }
     if (!shellHolds(workbench)) fail(QStringLiteral("Guided Workbench shell"));
 
-    navigate(workbench, Section::home, 0);
+    navigate(workbench, GuidedWorkbenchPage::home);
     checkNativeClickRouting(workbench);
 
-    navigate(workbench, Section::home, 0);
+    navigate(workbench, GuidedWorkbenchPage::home);
     layOutWindow(workbench);
     QWidget* window = workbench.window();
     QWidget* rail = findView(window, QStringLiteral("tavo.workbench.tab-rail"));
@@ -279,17 +269,17 @@ void checkWorkbenchShell(GuidedWorkbenchWindowController& workbench) {
     if (!border.isValid() || border.toDouble() != 0)
         fail(QStringLiteral("selected Workbench navigation must not draw a colored border"));
 
-    navigate(workbench, Section::dictation, 1);
+    navigate(workbench, GuidedWorkbenchPage::dictationSettings);
     layOutWindow(workbench);
     if (!rail->isVisibleTo(window) || frameOf(rail).height() < 40)
         fail(QStringLiteral("multi-page Workbench sections must keep their compact tab rail"));
 
-    navigate(workbench, Section::meetings, 0);
+    navigate(workbench, GuidedWorkbenchPage::meetings);
     if (window->minimumHeight() < std::min(760.0, visibleScreenHeight(window)))
         fail(QStringLiteral("Meeting route must open tall enough to expose its actions"));
-    navigate(workbench, Section::library, 0);
+    navigate(workbench, GuidedWorkbenchPage::history);
     if (window->minimumWidth() < 1100) fail(QStringLiteral("Library route must preserve readable split-view width"));
-    navigate(workbench, Section::home, 0);
+    navigate(workbench, GuidedWorkbenchPage::home);
     if (window->minimumWidth() > 900 || window->minimumHeight() > 650)
         fail(QStringLiteral("Home route must remain freely resizable"));
 }
@@ -305,7 +295,7 @@ void checkWorkbenchHomeAndDictation(GuidedWorkbenchWindowController& workbench, 
     };
 
     // 1. Fit at 900.
-    navigate(workbench, Section::home, 0);
+    navigate(workbench, GuidedWorkbenchPage::home);
     QWidget* window = workbench.window();
     if (window) {
         window->resize(900, 650);
@@ -538,7 +528,7 @@ void checkWorkbenchHostedResizing(GuidedWorkbenchWindowController& workbench) {
     };
     QWidget* window = workbench.window();
     if (window) window->resize(1300, 820);
-    navigate(workbench, Section::library, 0);
+    navigate(workbench, GuidedWorkbenchPage::history);
     layOutWindow(workbench);
     workbench.windowDidResize();
     layOutWindow(workbench);

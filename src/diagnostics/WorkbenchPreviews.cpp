@@ -33,21 +33,21 @@ TavoCheckupSnapshot readySnapshot() {
     return {true, true, true, ModelPreparationStatus::ready(TranscriptionModelID::parakeetEnglish), true, true};
 }
 
-// The workbench on one page of `section`, its other sections empty, at 1240 × 840; its header
-// says what `state` says, with every check passed.
-int runWorkbenchOn(GuidedWorkbenchSection section, QWidget& page, DictationState state) {
+// The workbench on `shown`, its other pages empty, at 1240 × 840; its header says what `state`
+// says, with every check passed.
+int runWorkbenchOn(GuidedWorkbenchPage shown, QWidget& page, DictationState state) {
     GuidedWorkbenchWindowController workbench;
     workbench.setCheckupSnapshot(readySnapshot());
     workbench.setDictationState(state);
     workbench.onRouteChange = [&page,
-                               section](const GuidedWorkbenchRoute& route) -> std::optional<GuidedWorkbenchSurface> {
-        if (route.section != section) return std::nullopt;
+                               shown](const GuidedWorkbenchRoute& route) -> std::optional<GuidedWorkbenchSurface> {
+        if (route.page() != shown) return std::nullopt;
         return GuidedWorkbenchSurface{&page, GuidedWorkbenchSurfaceSizing::fill()};
     };
-    workbench.route = GuidedWorkbenchRoute(section, 0);
+    workbench.route = GuidedWorkbenchRoute(shown);
     workbench.updateNavigation();
     workbench.reloadSurface();
-    workbench.applyWindowPolicy(section);
+    workbench.applyWindowPolicy(workbench.route.section);
     workbench.window()->resize(1240, 840);
     workbench.window()->show();
     workbench.window()->raise();
@@ -79,7 +79,7 @@ int runPreviewReadyHome(const QStringList&) {
     prepareWindowPreview();
     GuidedWorkbenchHomeView home;
     home.update(readySnapshot());
-    return runWorkbenchOn(GuidedWorkbenchSection::home, home, DictationState::idle);
+    return runWorkbenchOn(GuidedWorkbenchPage::home, home, DictationState::idle);
 }
 
 int runPreviewDictation(const QStringList& arguments) {
@@ -88,7 +88,7 @@ int runPreviewDictation(const QStringList& arguments) {
     const bool listening = arguments.size() > 1 && arguments.at(1) == QStringLiteral("--preview-dictation-listening");
     const DictationState state = listening ? DictationState::recording : DictationState::idle;
     dictation.update(state, false, false);
-    return runWorkbenchOn(GuidedWorkbenchSection::dictation, dictation, state);
+    return runWorkbenchOn(GuidedWorkbenchPage::dictationLive, dictation, state);
 }
 
 int runPreviewCheckupModelPreparation(const QStringList& arguments) {

@@ -14,19 +14,57 @@ namespace tavo {
 // The eight sections of the main window, in sidebar order (the index is the item's tag).
 enum class GuidedWorkbenchSection { home, dictation, meetings, voice, library, personalization, models, settings };
 
+// Every page of the main window by name, section by section in sidebar order and, within a
+// section, in the order of its subpages. Code names a page; its section and subpage index come
+// from the page table.
+enum class GuidedWorkbenchPage {
+    home,
+    dictationLive,
+    dictationSettings,
+    meetings,
+    voiceStudio,
+    history,
+    audioFile,
+    learning,
+    vocabulary,
+    snippets,
+    privateApps,
+    confidence,
+    dictionary,
+    models,
+    general,
+    settingsDictation,
+    intelligence,
+    privacy,
+    checkup,
+    footprints,
+    support,
+    about,
+};
+
 struct GuidedWorkbenchSectionInfo {
     QString rawValue; // the case name: "home", "personalization" ...
     QString title;    // "Home"
     QString group;    // "Workspace", "Library" or "System"
     QString subtitle; // the sidebar item's second line
     QString symbolName;
-    QStringList subpages;     // at least one
+    QStringList subpages;     // at least one: the titles of the section's pages, in order
     QSizeF minimumWindowSize; // while the section is shown
 };
 
+struct GuidedWorkbenchPageInfo {
+    GuidedWorkbenchSection section;
+    int subpage = 0; // the page's position among its section's pages
+    QString title;   // its label in the subpage control
+};
+
 namespace GuidedWorkbench {
+inline constexpr std::size_t pageCount = 22;
 const std::array<GuidedWorkbenchSection, 8>& allSections();
 const GuidedWorkbenchSectionInfo& info(GuidedWorkbenchSection section);
+// Every page, in the order of the enumeration.
+const std::array<GuidedWorkbenchPage, pageCount>& allPages();
+const GuidedWorkbenchPageInfo& info(GuidedWorkbenchPage page);
 int indexOf(GuidedWorkbenchSection section);
 // The section whose name is exactly `rawValue` (case-sensitive).
 std::optional<GuidedWorkbenchSection> sectionFromRawValue(const QString& rawValue);
@@ -40,6 +78,11 @@ struct GuidedWorkbenchRoute {
     GuidedWorkbenchRoute() = default;
     // Clamps the subpage into 0 … (subpages − 1); negative gives 0.
     GuidedWorkbenchRoute(GuidedWorkbenchSection section, int subpage);
+    // The route of a named page; not explicit, so a page can stand wherever a route is asked for.
+    GuidedWorkbenchRoute(GuidedWorkbenchPage page);
+
+    // The page the route shows, its subpage clamped as by the constructor.
+    GuidedWorkbenchPage page() const;
 
     friend bool operator==(const GuidedWorkbenchRoute&, const GuidedWorkbenchRoute&) = default;
 };

@@ -152,8 +152,18 @@ void GuidedWorkbenchWindowController::show(GuidedWorkbenchSection section, int s
     window_->activateWindow();
 }
 
+void GuidedWorkbenchWindowController::show(GuidedWorkbenchPage page) {
+    const GuidedWorkbenchRoute at(page);
+    show(at.section, at.subpage);
+}
+
 bool GuidedWorkbenchWindowController::isShowing(GuidedWorkbenchSection section, std::optional<int> subpage) const {
     return window_->isVisible() && route.section == section && (!subpage || route.subpage == *subpage);
+}
+
+bool GuidedWorkbenchWindowController::isShowing(GuidedWorkbenchPage page) const {
+    const GuidedWorkbenchRoute at(page);
+    return isShowing(at.section, at.subpage);
 }
 
 void GuidedWorkbenchWindowController::changeRoute(GuidedWorkbenchRoute next) {

@@ -46,7 +46,9 @@ public:
 
     // Opens the window at a route (subpage clamped) and brings it to the front.
     void show(GuidedWorkbenchSection section, int subpage);
+    void show(GuidedWorkbenchPage page);
     bool isShowing(GuidedWorkbenchSection section, std::optional<int> subpage = std::nullopt) const;
+    bool isShowing(GuidedWorkbenchPage page) const;
 
     // The route, and the three steps of a route change (in this order), reachable for previews.
     GuidedWorkbenchRoute route;

@@ -681,7 +681,7 @@ TEST_F(AppDelegateTest, WithoutAFileManagerTheModelsFolderAndTheSupportBundleAre
 // and none promises signed updates downloaded and installed by Tavo.
 TEST_F(AppDelegateTest, UpdateTextsSayUpdatesComeWithThePackageManager) {
     launch();
-    delegate->openWorkbench(GuidedWorkbenchSection::settings, 6);
+    delegate->openWorkbench(GuidedWorkbenchPage::support);
     QWidget* card =
         delegate->workbench().window()->findChild<QWidget*>(QStringLiteral("tavo.workbench.support.updates"));
     ASSERT_NE(card, nullptr);
@@ -749,10 +749,10 @@ TEST_F(AppDelegateTest, TerminationPutsTheSystemBack) {
 
 TEST_F(AppDelegateTest, AReopenBringsTheWorkbenchHome) {
     launch();
-    delegate->openWorkbench(WorkbenchDestination::history);
+    delegate->openWorkbench(GuidedWorkbenchPage::history);
     delegate->workbench().window()->hide();
     EXPECT_TRUE(delegate->applicationShouldHandleReopen());
-    EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::home, 0));
+    EXPECT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchPage::home));
     EXPECT_FALSE(menu().menu()->isVisible());
     delegate->workbench().window()->hide();
 }
@@ -760,33 +760,30 @@ TEST_F(AppDelegateTest, AReopenBringsTheWorkbenchHome) {
 TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
     launch();
     using C = StatusMenuCommand;
-    using S = GuidedWorkbenchSection;
-    const std::tuple<C, S, int> rows[] = {
-        {C::openWorkbenchHome, S::home, 0},
-        {C::openCheckup, S::settings, 4},
-        {C::openMeetingMode, S::meetings, 0},
-        {C::openVoiceStudio, S::voice, 0},
-        {C::openFileTranscription, S::library, 1},
-        {C::openPersonalization, S::personalization, 0},
-        {C::openHistory, S::library, 0},
-        {C::openFootprints, S::settings, 5},
-        {C::openDictionary, S::personalization, 5},
-        {C::openSettings, S::settings, 0},
+    using P = GuidedWorkbenchPage;
+    const std::pair<C, P> rows[] = {
+        {C::openWorkbenchHome, P::home},
+        {C::openCheckup, P::checkup},
+        {C::openMeetingMode, P::meetings},
+        {C::openVoiceStudio, P::voiceStudio},
+        {C::openFileTranscription, P::audioFile},
+        {C::openPersonalization, P::learning},
+        {C::openHistory, P::history},
+        {C::openFootprints, P::footprints},
+        {C::openDictionary, P::dictionary},
+        {C::openSettings, P::general},
     };
-    for (const auto& [command, section, subpage] : rows) {
+    for (const auto& [command, page] : rows) {
         item(command)->trigger();
-        EXPECT_TRUE(delegate->workbench().isShowing(section, subpage)) << item(command)->text().toStdString();
-        EXPECT_EQ(delegate->workbench().titleLabel()->text(), GuidedWorkbench::info(section).title);
+        EXPECT_TRUE(delegate->workbench().isShowing(page)) << item(command)->text().toStdString();
+        EXPECT_EQ(delegate->workbench().titleLabel()->text(),
+                  GuidedWorkbench::info(GuidedWorkbench::info(page).section).title);
     }
-    // The launch windows asked for by the environment lead to the same routes.
-    EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::models), GuidedWorkbenchRoute(S::models, 0));
-    EXPECT_EQ(AppDelegate::routeOf(WorkbenchDestination::about), GuidedWorkbenchRoute(S::settings, 7));
     // The pages of this build and their sizing; the other routes keep the page shown before.
     using K = GuidedWorkbenchSurfaceSizing::Kind;
     const std::tuple<GuidedWorkbenchRoute, std::optional<K>, QSizeF> surfaces[] = {
-        {{S::home, 0}, K::scroll, {900, 600}},     {{S::dictation, 0}, K::fill, {}},
-        {{S::settings, 4}, K::top, {760, 650}},    {{S::settings, 6}, K::fill, {}},
-        {{S::settings, 7}, K::scroll, {900, 830}}, {{S::meetings, 0}, K::scroll, {900, 700}},
+        {P::home, K::scroll, {900, 600}}, {P::dictationLive, K::fill, {}},   {P::checkup, K::top, {760, 650}},
+        {P::support, K::fill, {}},        {P::about, K::scroll, {900, 830}}, {P::meetings, K::scroll, {900, 700}},
     };
     for (const auto& [route, kind, size] : surfaces) {
         const auto surface = delegate->surface(route);
@@ -799,12 +796,12 @@ TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
         EXPECT_EQ(delegate->surface(route)->view, surface->view);
     }
     // The Models page and the first Settings subpage come from the Settings window.
-    for (const S section : {S::models, S::settings}) {
-        EXPECT_TRUE(delegate->surface(GuidedWorkbenchRoute(section, 0)));
+    for (const P page : {P::models, P::general}) {
+        EXPECT_TRUE(delegate->surface(page));
     }
     // The voice route hosts the Voice Studio in a 1080 × 1080 scroll document.
     {
-        const auto surface = delegate->surface(GuidedWorkbenchRoute(S::voice, 0));
+        const auto surface = delegate->surface(P::voiceStudio);
         ASSERT_TRUE(surface);
         EXPECT_EQ(surface->view.data(), delegate->voiceStudio().contentView());
         EXPECT_EQ(surface->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::scroll);
@@ -816,15 +813,15 @@ TEST_F(AppDelegateTest, StatusMenuItemsOpenTheWorkbenchOnTheirRoutes) {
 
 TEST_F(AppDelegateTest, TheMeetingAndFilePagesAreHostedOnTheirRoutes) {
     launch();
-    using S = GuidedWorkbenchSection;
-    const auto meetings = delegate->surface(GuidedWorkbenchRoute(S::meetings, 0));
+    using P = GuidedWorkbenchPage;
+    const auto meetings = delegate->surface(P::meetings);
     ASSERT_TRUE(meetings);
     EXPECT_EQ(meetings->view, delegate->meetingPage().contentView());
     EXPECT_EQ(meetings->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::scroll);
     EXPECT_EQ(meetings->sizing.size, QSizeF(900, 700));
     EXPECT_TRUE(delegate->meetingPage().titleField()->text().startsWith(QStringLiteral("Meeting — ")))
         << "prepared for showing";
-    const auto file = delegate->surface(GuidedWorkbenchRoute(S::library, 1));
+    const auto file = delegate->surface(P::audioFile);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->view, delegate->fileTranscriptionPage().contentView());
     EXPECT_EQ(file->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::top);
@@ -838,15 +835,15 @@ TEST_F(AppDelegateTest, TheMeetingAndFilePagesAreHostedOnTheirRoutes) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
     EXPECT_TRUE(std::holds_alternative<TavoError>(*answer));
 
-    delegate->openWorkbench(WorkbenchDestination::meetings);
-    EXPECT_TRUE(delegate->workbench().isShowing(S::meetings, 0));
+    delegate->openWorkbench(GuidedWorkbenchPage::meetings);
+    EXPECT_TRUE(delegate->workbench().isShowing(P::meetings));
     const QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
         delegate->workbench().window()->resize(1240, 840);
         QCoreApplication::processEvents();
         delegate->workbench().window()->grab().save(folder + QStringLiteral("/workbench-meetings.png"));
-        delegate->openWorkbench(WorkbenchDestination::audioFile);
+        delegate->openWorkbench(GuidedWorkbenchPage::audioFile);
         QCoreApplication::processEvents();
         delegate->workbench().window()->grab().save(folder + QStringLiteral("/workbench-file.png"));
     }
@@ -942,21 +939,21 @@ TEST_F(AppDelegateTest, EveryWorkbenchRouteHostsItsOwnPage) {
     makeReady();
     // The windows the launch opens by itself (the home, then What's New on the About page) come first.
     GuidedWorkbenchWindowController& workbench = delegate->workbench();
-    waitUntil([&] { return workbench.isShowing(GuidedWorkbenchSection::settings, 7); }, std::chrono::seconds(3));
+    waitUntil([&] { return workbench.isShowing(GuidedWorkbenchPage::about); }, std::chrono::seconds(3));
     std::set<QWidget*> pages;
     int routes = 0;
     for (const GuidedWorkbenchSection section : GuidedWorkbench::allSections()) {
         for (int subpage = 0; subpage < int(GuidedWorkbench::info(section).subpages.size()); ++subpage) {
             const QString name = GuidedWorkbench::info(section).rawValue + QLatin1Char(' ') + QString::number(subpage);
             ++routes;
-            const std::optional<GuidedWorkbenchSurface> surface =
-                workbench.onRouteChange(GuidedWorkbenchRoute(section, subpage));
+            const GuidedWorkbenchRoute route(section, subpage);
+            const std::optional<GuidedWorkbenchSurface> surface = workbench.onRouteChange(route);
             ASSERT_TRUE(surface && surface->view) << name.toStdString();
             // The Dictation settings page is the dictation section's second subpage too.
-            const bool sharedByDesign = section == GuidedWorkbenchSection::settings && subpage == 1;
+            const bool sharedByDesign = route.page() == GuidedWorkbenchPage::settingsDictation;
             EXPECT_TRUE(pages.insert(surface->view.data()).second || sharedByDesign)
                 << name.toStdString() << " shares a page";
-            delegate->openWorkbench(section, subpage);
+            delegate->openWorkbench(route.page());
             QCoreApplication::processEvents();
             EXPECT_TRUE(workbench.isShowing(section, subpage))
                 << name.toStdString() << " shows " << int(workbench.route.section) << "/" << workbench.route.subpage
@@ -972,7 +969,7 @@ TEST_F(AppDelegateTest, EveryWorkbenchRouteHostsItsOwnPage) {
 
 TEST_F(AppDelegateTest, TheReadinessLineFollowsTheEngine) {
     launch();
-    delegate->openWorkbench(WorkbenchDestination::home);
+    delegate->openWorkbench(GuidedWorkbenchPage::home);
     TavoLabel* line = delegate->workbench().readinessLabel();
     EXPECT_EQ(line->text(), QStringLiteral("● Loading model"));
     makeReady();
@@ -987,7 +984,7 @@ TEST_F(AppDelegateTest, TheCheckupsShortcutTestTakesTheNextPressInsteadOfRecordi
     launch();
     makeReady();
     delegate->perform(StatusMenuCommand::openCheckup);
-    ASSERT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchSection::settings, 4));
+    ASSERT_TRUE(delegate->workbench().isShowing(GuidedWorkbenchPage::checkup));
     QWidget* checkup = delegate->workbench().window();
     auto* test = checkup->findChild<TavoActionButton*>(QStringLiteral("tavo.checkup.readiness.shortcut.action"));
     ASSERT_NE(test, nullptr);
@@ -1052,7 +1049,7 @@ TEST_F(AppDelegateTest, ThePracticeStoppedWithItsButtonLandsInTheFieldAndOnlyThe
         UserDefaults::standard().set(SettingsKey::checkupFirstDictationCompleted, false);
         target->inserted.clear();
         delegate->perform(StatusMenuCommand::openCheckup);
-        ASSERT_TRUE(waitUntil([&] { return delegate->workbench().isShowing(GuidedWorkbenchSection::settings, 4); }));
+        ASSERT_TRUE(waitUntil([&] { return delegate->workbench().isShowing(GuidedWorkbenchPage::checkup); }));
         TavoActionButton* button = checkup.practiceButton();
         ASSERT_TRUE(
             waitUntil([&] { return button->isEnabled() && button->title() == QStringLiteral("Try Dictation"); }));
@@ -1167,7 +1164,7 @@ TEST_F(AppDelegateTest, TheDictationPageFollowsTheEngine) {
     launch();
     makeReady();
     delegate->perform(StatusMenuCommand::openWorkbenchHome);
-    delegate->openWorkbench(GuidedWorkbenchSection::dictation, 0);
+    delegate->openWorkbench(GuidedWorkbenchPage::dictationLive);
     auto* toggle =
         delegate->workbench().window()->findChild<TavoActionButton*>(QStringLiteral("tavo.workbench.dictation.toggle"));
     ASSERT_NE(toggle, nullptr);
@@ -1196,7 +1193,7 @@ TEST_F(AppDelegateTest, WithoutATrayTheStartOpensTheWorkbench) {
 
 TEST_F(AppDelegateTest, LibraryPagesAreHostedOnTheirRoutes) {
     launch();
-    using S = GuidedWorkbenchSection;
+    using P = GuidedWorkbenchPage;
     using K = GuidedWorkbenchSurfaceSizing::Kind;
     const struct {
         GuidedWorkbenchRoute route;
@@ -1204,11 +1201,11 @@ TEST_F(AppDelegateTest, LibraryPagesAreHostedOnTheirRoutes) {
         K kind;
         QSizeF size;
     } rows[] = {
-        {{S::library, 0}, "tavo.history.table", K::top, {900, 620}},
-        {{S::personalization, 5}, "tavo.dictionary.table", K::top, {760, 650}},
-        {{S::settings, 5}, "tavo.footprints.summary", K::top, {760, 520}},
-        {{S::personalization, 0}, "tavo.personalization.suggestions.surface", K::scroll, {960, 720}},
-        {{S::personalization, 4}, "tavo.personalization.confidence.surface", K::scroll, {960, 720}},
+        {P::history, "tavo.history.table", K::top, {900, 620}},
+        {P::dictionary, "tavo.dictionary.table", K::top, {760, 650}},
+        {P::footprints, "tavo.footprints.summary", K::top, {760, 520}},
+        {P::learning, "tavo.personalization.suggestions.surface", K::scroll, {960, 720}},
+        {P::confidence, "tavo.personalization.confidence.surface", K::scroll, {960, 720}},
     };
     for (const auto& row : rows) {
         const std::optional<GuidedWorkbenchSurface> surface = delegate->surface(row.route);
@@ -1261,7 +1258,7 @@ TEST_F(AppDelegateTest, SettingsPagesOpenFromTheMenuAndFollowThePreparation) {
     menu().stateItem()->trigger();
     SettingsWindowController& settings = delegate->settingsWindow();
     ASSERT_TRUE(delegate->hasWorkbench());
-    EXPECT_EQ(delegate->workbench().route, GuidedWorkbenchRoute(GuidedWorkbenchSection::models, 0));
+    EXPECT_EQ(delegate->workbench().route, GuidedWorkbenchRoute(GuidedWorkbenchPage::models));
     EXPECT_EQ(settings.currentPage(), SettingsWindowController::models);
     ModelCardView* english = settings.modelCards().front();
     EXPECT_EQ(english->state().buttonTitle, QStringLiteral("Try Again"));
@@ -1278,31 +1275,31 @@ TEST_F(AppDelegateTest, SettingsPagesOpenFromTheMenuAndFollowThePreparation) {
 
     // "Settings" opens the General page; a new shortcut reaches the shortcut manager.
     item(StatusMenuCommand::openSettings)->trigger();
-    EXPECT_EQ(delegate->workbench().route, GuidedWorkbenchRoute(GuidedWorkbenchSection::settings, 0));
+    EXPECT_EQ(delegate->workbench().route, GuidedWorkbenchRoute(GuidedWorkbenchPage::general));
     EXPECT_EQ(settings.currentPage(), SettingsWindowController::general);
     Settings::setBool(SettingsKey::checkupShortcutVerified, true);
     settings.resetShortcut();
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKey::checkupShortcutVerified));
 
     // The workbench's surfaces hand the pages out of the Settings window, pinned to its content.
-    using S = GuidedWorkbenchSection;
-    const auto page = [&](S section, int subpage) -> QWidget* {
-        const auto surface = delegate->surface(GuidedWorkbenchRoute(section, subpage));
+    using P = GuidedWorkbenchPage;
+    const auto page = [&](P shown) -> QWidget* {
+        const auto surface = delegate->surface(shown);
         if (!surface) return nullptr;
         EXPECT_EQ(surface->sizing.kind, GuidedWorkbenchSurfaceSizing::Kind::fill);
         return surface->view;
     };
-    EXPECT_EQ(page(S::models, 0), settings.pages()[SettingsWindowController::models].data());
-    EXPECT_EQ(page(S::dictation, 1), settings.pages()[SettingsWindowController::dictation].data());
-    const std::pair<int, int> settingsPages[] = {{0, SettingsWindowController::general},
-                                                 {1, SettingsWindowController::dictation},
-                                                 {2, SettingsWindowController::intelligence},
-                                                 {3, SettingsWindowController::privacy}};
-    for (const auto& [subpage, index] : settingsPages)
-        EXPECT_EQ(page(S::settings, subpage), settings.pages()[std::size_t(index)].data()) << subpage;
+    const std::pair<P, int> settingsPages[] = {{P::models, SettingsWindowController::models},
+                                               {P::dictationSettings, SettingsWindowController::dictation},
+                                               {P::general, SettingsWindowController::general},
+                                               {P::settingsDictation, SettingsWindowController::dictation},
+                                               {P::intelligence, SettingsWindowController::intelligence},
+                                               {P::privacy, SettingsWindowController::privacy}};
+    for (const auto& [shown, index] : settingsPages)
+        EXPECT_EQ(page(shown), settings.pages()[std::size_t(index)].data()) << int(shown);
     // Routes of other pages are not the Settings window's.
-    EXPECT_FALSE(delegate->settingsSurface(GuidedWorkbenchRoute(S::settings, 4)));
-    EXPECT_FALSE(delegate->settingsSurface(GuidedWorkbenchRoute(S::dictation, 0)));
+    EXPECT_FALSE(delegate->settingsSurface(P::checkup));
+    EXPECT_FALSE(delegate->settingsSurface(P::dictationLive));
     delegate->workbench().window()->close();
 }
 
@@ -1437,7 +1434,7 @@ const std::vector<LeavingThePage>& waysOfLeaving() {
              w.window()->showNormal();
              QCoreApplication::processEvents();
          }},
-        {"another route", [](GuidedWorkbenchWindowController& w) { w.show(GuidedWorkbenchSection::library, 0); }, {}},
+        {"another route", [](GuidedWorkbenchWindowController& w) { w.show(GuidedWorkbenchPage::history); }, {}},
     };
     return ways;
 }
@@ -1525,7 +1522,7 @@ TEST_F(AppDelegateTest, AVoiceRecordingStopsWhenItsPageLeavesTheScreenOrTavoQuit
     studio.contentView()->findChild<QCheckBox*>(QStringLiteral("tavo.voice.consent"))->click();
     for (const LeavingThePage& way : waysOfLeaving()) {
         SCOPED_TRACE(way.how);
-        delegate->openWorkbench(WorkbenchDestination::voiceStudio);
+        delegate->openWorkbench(GuidedWorkbenchPage::voiceStudio);
         record->click();
         ASSERT_TRUE(test::waitUntil([&] { return voiceCapture.running.load(); })) << "the microphone did not open";
         way.leave(workbench);
@@ -1547,7 +1544,7 @@ TEST_F(AppDelegateTest, AVoiceRecordingStopsWhenItsPageLeavesTheScreenOrTavoQuit
         workbench.window()->hide();
     }
 
-    delegate->openWorkbench(WorkbenchDestination::voiceStudio);
+    delegate->openWorkbench(GuidedWorkbenchPage::voiceStudio);
     record->click();
     ASSERT_TRUE(test::waitUntil([&] { return voiceCapture.running.load(); })) << "the microphone did not open";
     delegate->applicationWillTerminate();

@@ -32,8 +32,8 @@ TEST(LaunchWindowsTest, SectionsInTheirFixedOrder) {
                                                                       {"TAVO_OPEN_CHECKUP", "1"},
                                                                       {"TAVO_OPEN_MEETING", "yes"},
                                                                       {"TAVO_OPEN_FOOTPRINTS", "1"}}));
-    EXPECT_EQ(windows, (std::vector{WorkbenchDestination::checkup, WorkbenchDestination::footprints,
-                                    WorkbenchDestination::models}));
+    EXPECT_EQ(windows, (std::vector{GuidedWorkbenchPage::checkup, GuidedWorkbenchPage::footprints,
+                                    GuidedWorkbenchPage::models}));
 }
 
 TEST(LaunchWindowsTest, WhatsNewOncePerVersion) {

@@ -95,22 +95,21 @@ TEST_F(WorkbenchRoutesGallery, EveryRouteAtThreeSizes) {
     GuidedWorkbenchWindowController& workbench = delegate->workbench();
     QWidget* window = workbench.window();
     const QSize standard = GuidedWorkbenchWindowController::initialContentSize(window->screen()->availableGeometry());
-    for (const GuidedWorkbenchSection section : GuidedWorkbench::allSections()) {
-        const GuidedWorkbenchSectionInfo& info = GuidedWorkbench::info(section);
-        for (int subpage = 0; subpage < int(info.subpages.size()); ++subpage) {
-            window->resize(standard);
-            delegate->openWorkbench(section, subpage);
-            QCoreApplication::processEvents();
-            ASSERT_TRUE(workbench.isShowing(section, subpage)) << info.rawValue.toStdString() << " " << subpage;
-            const QString name = QStringLiteral("%1-%2").arg(info.rawValue).arg(subpage);
-            test::LayoutCheckSteps steps;
-            steps.widened = [&] { return test::widenedPages(workbench); };
-            steps.afterCheck = [&](const QString& size) {
-                const QString file = size == QLatin1String("default") ? name : name + QLatin1Char('-') + size;
-                ASSERT_TRUE(window->grab().save(QDir(galleryDir()).filePath(file + QStringLiteral(".png"))));
-            };
-            test::expectSoundLayoutAtSizes(*window, name, {window->minimumSize(), standard, {1600, 1000}}, steps);
-        }
+    for (const GuidedWorkbenchPage page : GuidedWorkbench::allPages()) {
+        const GuidedWorkbenchRoute route(page);
+        window->resize(standard);
+        delegate->openWorkbench(page);
+        QCoreApplication::processEvents();
+        const QString name =
+            QStringLiteral("%1-%2").arg(GuidedWorkbench::info(route.section).rawValue).arg(route.subpage);
+        ASSERT_TRUE(workbench.isShowing(page)) << name.toStdString();
+        test::LayoutCheckSteps steps;
+        steps.widened = [&] { return test::widenedPages(workbench); };
+        steps.afterCheck = [&](const QString& size) {
+            const QString file = size == QLatin1String("default") ? name : name + QLatin1Char('-') + size;
+            ASSERT_TRUE(window->grab().save(QDir(galleryDir()).filePath(file + QStringLiteral(".png"))));
+        };
+        test::expectSoundLayoutAtSizes(*window, name, {window->minimumSize(), standard, {1600, 1000}}, steps);
     }
     window->hide();
 }

@@ -1,7 +1,9 @@
-// Sections, routes and their clamping.
+// Sections, routes, their clamping and the named pages.
 #include "workbench/GuidedWorkbenchRoute.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace tavo;
 using S = GuidedWorkbenchSection;
@@ -53,6 +55,42 @@ TEST(RouteTest, TwentyTwoRoutesInThreeGroups) {
     EXPECT_EQ(GuidedWorkbench::info(S::settings).subpages[4], QStringLiteral("Checkup"));
     EXPECT_EQ(GuidedWorkbench::info(S::library).subpages[1], QStringLiteral("Audio File"));
     EXPECT_EQ(GuidedWorkbench::info(S::personalization).minimumWindowSize, QSizeF(1200, 780));
+}
+
+TEST(RouteTest, EveryPageHasARouteOfItsOwnAndEveryRouteAPage) {
+    std::set<std::pair<int, int>> routes;
+    for (const GuidedWorkbenchPage page : GuidedWorkbench::allPages()) {
+        const GuidedWorkbenchRoute route(page);
+        const GuidedWorkbenchPageInfo& info = GuidedWorkbench::info(page);
+        SCOPED_TRACE(info.title.toStdString());
+        EXPECT_EQ(route, GuidedWorkbenchRoute(route.section, route.subpage)) << "a valid subpage";
+        EXPECT_EQ(route.page(), page);
+        EXPECT_EQ(GuidedWorkbench::info(route.section).subpages[route.subpage], info.title);
+        EXPECT_TRUE(routes.insert({GuidedWorkbench::indexOf(route.section), route.subpage}).second) << "shared";
+    }
+    EXPECT_EQ(routes.size(), 22u);
+    for (const S section : GuidedWorkbench::allSections())
+        for (int i = 0; i < int(GuidedWorkbench::info(section).subpages.size()); ++i)
+            EXPECT_EQ(GuidedWorkbenchRoute(GuidedWorkbenchRoute(section, i).page()), GuidedWorkbenchRoute(section, i));
+    // A route out of range names the page it is clamped to.
+    EXPECT_EQ(GuidedWorkbenchRoute{}.page(), GuidedWorkbenchPage::home);
+    GuidedWorkbenchRoute beyond;
+    beyond.section = S::settings;
+    beyond.subpage = 40;
+    EXPECT_EQ(beyond.page(), GuidedWorkbenchPage::about);
+    // The pages whose places other code relies on, and the two dictation settings pages that are
+    // easily taken for each other.
+    const std::tuple<GuidedWorkbenchPage, S, const char*> named[] = {
+        {GuidedWorkbenchPage::checkup, S::settings, "Checkup"},
+        {GuidedWorkbenchPage::audioFile, S::library, "Audio File"},
+        {GuidedWorkbenchPage::dictionary, S::personalization, "Dictionary"},
+        {GuidedWorkbenchPage::dictationSettings, S::dictation, "Settings"},
+        {GuidedWorkbenchPage::settingsDictation, S::settings, "Dictation"},
+    };
+    for (const auto& [page, section, title] : named) {
+        EXPECT_EQ(GuidedWorkbench::info(page).section, section) << title;
+        EXPECT_EQ(GuidedWorkbench::info(page).title, QString::fromLatin1(title));
+    }
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 using namespace tavo;
 using tavo::test::WorkbenchFixture;
 using S = GuidedWorkbenchSection;
+using Page = GuidedWorkbenchPage;
 namespace P = TavoPalette;
 
 namespace {
@@ -119,7 +120,7 @@ TEST(WorkbenchWindowTest, OpeningASectionNeverResizesAWindowOnScreen) {
     QCoreApplication::processEvents();
     ASSERT_EQ(window->size(), QSize(900, 650));
     // A library page that cannot be narrower than 800.
-    f.page(GuidedWorkbenchRoute(S::library, 0))->setMinimumWidth(800);
+    f.page(Page::history)->setMinimumWidth(800);
     for (const S section : {S::meetings, S::voice, S::library, S::personalization, S::home}) {
         SCOPED_TRACE(GuidedWorkbench::info(section).title.toStdString());
         QTest::mouseClick(f.controller.navButton(section), Qt::LeftButton);
@@ -131,7 +132,7 @@ TEST(WorkbenchWindowTest, OpeningASectionNeverResizesAWindowOnScreen) {
     }
     QTest::mouseClick(f.controller.navButton(S::library), Qt::LeftButton);
     QCoreApplication::processEvents();
-    QWidget* page = f.page(GuidedWorkbenchRoute(S::library, 0));
+    QWidget* page = f.page(Page::history);
     EXPECT_GE(page->width(), 800);
     auto* scroll = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget()->parentWidget());
     ASSERT_NE(scroll, nullptr);
@@ -146,12 +147,12 @@ TEST(WorkbenchWindowTest, APinnedPageTallerThanTheSectionMinimumIsShownWhole) {
     // never below the section's own 650.
     for (const int pageMinimum : {300, 800}) {
         SCOPED_TRACE(pageMinimum);
-        f.page(GuidedWorkbenchRoute(S::dictation, 0))->setMinimumHeight(pageMinimum);
-        f.go(GuidedWorkbenchRoute(S::dictation, 0));
+        f.page(Page::dictationLive)->setMinimumHeight(pageMinimum);
+        f.go(Page::dictationLive);
         QWidget* window = f.controller.window();
         window->resize(900, 650);
         window->layout()->activate();
-        QWidget* page = f.page(GuidedWorkbenchRoute(S::dictation, 0));
+        QWidget* page = f.page(Page::dictationLive);
         EXPECT_GE(page->height(), pageMinimum);
         EXPECT_EQ(window->minimumHeight(), std::max(650, window->layout()->totalMinimumSize().height()));
         EXPECT_EQ(window->minimumWidth(), 900);
@@ -174,10 +175,10 @@ TEST(WorkbenchWindowTest, TheRailShowsOnlyForSectionsWithSubpages) {
     // Choosing a segment changes the subpage; the sidebar item of the section goes back to 0.
     QTest::mouseClick(f.controller.subnavigation(), Qt::LeftButton, {},
                       f.controller.subnavigation()->segmentRect(0).center().toPoint());
-    EXPECT_EQ(f.controller.route, GuidedWorkbenchRoute(S::dictation, 0));
+    EXPECT_EQ(f.controller.route, GuidedWorkbenchRoute(Page::dictationLive));
     f.controller.show(S::settings, 3);
     f.controller.navButton(S::settings)->click();
-    EXPECT_EQ(f.controller.route, GuidedWorkbenchRoute(S::settings, 0));
+    EXPECT_EQ(f.controller.route, GuidedWorkbenchRoute(Page::general));
     f.controller.show(S::personalization, 12);
     EXPECT_EQ(f.controller.route.subpage, 5);
     EXPECT_EQ(f.controller.window()->findChild<QWidget*>(QStringLiteral("tavo.workbench.quick-dictation")), nullptr);
@@ -186,16 +187,16 @@ TEST(WorkbenchWindowTest, TheRailShowsOnlyForSectionsWithSubpages) {
 TEST(WorkbenchWindowTest, AMissingSurfaceKeepsThePageShownBefore) {
     WorkbenchFixture f;
     f.showActive(S::home);
-    QWidget* home = f.page(GuidedWorkbenchRoute(S::home, 0));
+    QWidget* home = f.page(Page::home);
     f.answer = false;
-    f.controller.show(S::meetings, 0);
+    f.controller.show(Page::meetings);
     EXPECT_EQ(f.controller.titleLabel()->text(), QStringLiteral("Meetings"));
     EXPECT_TRUE(home->isVisible());
     EXPECT_TRUE(f.controller.contentHost()->isAncestorOf(home));
     EXPECT_TRUE(f.controller.isShowing(S::meetings));
     // Without any supplier nothing is asked and nothing breaks.
     f.controller.onRouteChange = nullptr;
-    f.controller.show(S::models, 0);
+    f.controller.show(Page::models);
     EXPECT_TRUE(home->isVisible());
 }
 
@@ -352,11 +353,11 @@ TEST(WorkbenchWindowTest, CloseCheckAndIsShowing) {
 
 TEST(WorkbenchWindowTest, ScrolledPagesCentreAndGrowToAThirdMore) {
     WorkbenchFixture f;
-    f.showActive(S::library, 0);
+    f.showActive(S::library);
     f.controller.window()->resize(1300, 820);
     QCoreApplication::processEvents();
     f.controller.windowDidResize();
-    QWidget* page = f.page(GuidedWorkbenchRoute(S::library, 0));
+    QWidget* page = f.page(Page::history);
     EXPECT_GT(page->width(), 900);
     EXPECT_LE(page->width(), 1215.5);
     EXPECT_GE(page->height(), 620);

@@ -46,11 +46,11 @@ TEST(WorkbenchScreens, RoutesAsTheUserSeesThem) {
     f.showActive(S::home);
     f.controller.window()->resize(1238, 810);
     shoot(f, QStringLiteral("workbench-home"));
-    f.controller.show(S::dictation, 1);
+    f.controller.show(GuidedWorkbenchPage::dictationSettings);
     f.controller.setDictationState(DictationState::recording);
     shoot(f, QStringLiteral("workbench-dictation-settings"));
     f.controller.setDictationState(DictationState::idle);
-    f.controller.show(S::settings, 4);
+    f.controller.show(GuidedWorkbenchPage::checkup);
     shoot(f, QStringLiteral("workbench-settings-checkup"));
     // Keyboard: Tab from the sidebar item into the page shows the rings.
     test::focusByTab(f.controller.navButton(S::settings));
