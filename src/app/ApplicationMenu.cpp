@@ -29,12 +29,15 @@ void sendToFocus(const char* slot) {
 }
 
 // A menu bar that is never shown delivers no key equivalents, and this desktop shows none: every
-// window of the application carries the Edit commands itself from the moment it is shown, so
-// Ctrl+A and the others reach the focused widget in whichever window the user types. A field that
-// answers a key itself (a text field selecting all its text) still takes it first.
-class EditCommandsInEveryWindow : public QObject {
+// window of the application carries the commands with keys itself from the moment it is shown, so
+// Ctrl+A and the others reach the focused widget in whichever window the user types, and Ctrl+,
+// and Ctrl+Q open Settings and quit from any of them. A field that answers a key itself (a text
+// field selecting all its text) still takes it first.
+class CommandsInEveryWindow : public QObject {
 public:
-    EditCommandsInEveryWindow(QMenu* edit, QObject* parent) : QObject(parent), edit_(edit) {
+    CommandsInEveryWindow(const QList<QAction*>& commands, QObject* parent) : QObject(parent) {
+        for (QAction* command : commands)
+            commands_ << command;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible()) carry(window);
         qApp->installEventFilter(this);
@@ -48,14 +51,14 @@ protected:
 
 private:
     void carry(QWidget* window) {
-        if (!edit_ || !window->isWindow() || qobject_cast<QMenuBar*>(window)) return;
+        if (!window->isWindow() || qobject_cast<QMenuBar*>(window)) return;
         // Pop-ups (the menus themselves among them), tool tips and the like take no commands.
         if (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog) return;
-        for (QAction* item : edit_->actions())
-            if (!item->shortcut().isEmpty() && !window->actions().contains(item)) window->addAction(item);
+        for (const QPointer<QAction>& item : commands_)
+            if (item && !item->shortcut().isEmpty() && !window->actions().contains(item)) window->addAction(item);
     }
 
-    QPointer<QMenu> edit_;
+    QList<QPointer<QAction>> commands_;
 };
 
 QAction* add(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> action) {
@@ -94,7 +97,8 @@ void install() {
     add(app, QStringLiteral("Hide Others"), QKeySequence(QStringLiteral("Ctrl+Alt+H")), [] {})->setEnabled(false);
     add(app, QStringLiteral("Show All"), {}, [] {});
     app->addSeparator();
-    add(app, QStringLiteral("Quit Tavo"), QKeySequence(QStringLiteral("Ctrl+Q")), [] { QApplication::quit(); });
+    QAction* quit =
+        add(app, QStringLiteral("Quit Tavo"), QKeySequence(QStringLiteral("Ctrl+Q")), [] { QApplication::quit(); });
 
     QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
     add(edit, QStringLiteral("Undo"), QKeySequence(QStringLiteral("Ctrl+Z")), [] { sendToFocus("undo"); });
@@ -105,7 +109,9 @@ void install() {
     add(edit, QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V")), [] { sendToFocus("paste"); });
     add(edit, QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")), [] { sendToFocus("selectAll"); });
 
-    new EditCommandsInEveryWindow(edit, bar);
+    // Hiding every window is left to the menu: a key pressed by mistake would leave a desktop
+    // without a tray nothing to come back to.
+    new CommandsInEveryWindow(QList<QAction*>{settings, quit} + edit->actions(), bar);
 
     QMenu* window = bar->addMenu(QStringLiteral("Window"));
     add(window, QStringLiteral("Minimize"), QKeySequence(QStringLiteral("Ctrl+M")), [] {

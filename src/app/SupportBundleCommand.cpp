@@ -4,6 +4,7 @@
 #include "core/TavoError.h"
 #include "desktop/DesktopServices.h"
 #include "diagnostics/SupportBundleBuilder.h"
+#include "ui/FileDialogFolders.h"
 #include "ui/TavoHooks.h"
 
 #include <QDBusConnection>
@@ -20,10 +21,13 @@ namespace tavo {
 SupportBundleCommand::Dialogs SupportBundleCommand::Dialogs::ofThisDesktop() {
     Dialogs dialogs;
     dialogs.chooseDestination = []() -> std::optional<QString> {
-        QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Create Tavo Support Bundle"),
-                                                    QDir::home().filePath(QStringLiteral("Tavo-Support.zip")),
-                                                    QStringLiteral("Zip archives (*.zip)"));
+        using FileDialogFolders::Kind;
+        QString path = QFileDialog::getSaveFileName(
+            nullptr, QStringLiteral("Create Tavo Support Bundle"),
+            QDir(FileDialogFolders::startFolder(Kind::fileToSave)).filePath(QStringLiteral("Tavo-Support.zip")),
+            QStringLiteral("Zip archives (*.zip)"));
         if (path.isEmpty()) return std::nullopt;
+        FileDialogFolders::remember(Kind::fileToSave, path);
         if (!path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) path += QStringLiteral(".zip");
         return path;
     };

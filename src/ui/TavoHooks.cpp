@@ -1,5 +1,7 @@
 #include "ui/TavoHooks.h"
 
+#include "ui/FileDialogFolders.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -72,10 +74,12 @@ std::optional<QString> chooseWithDialog(const QString& message, const QString& d
     QFileDialog dialog(QApplication::activeWindow(), message);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(filter);
+    FileDialogFolders::openIn(dialog, FileDialogFolders::Kind::fileToSave);
     dialog.selectFile(defaultName);
     const int dot = defaultName.lastIndexOf(QLatin1Char('.'));
     if (dot > 0) dialog.setDefaultSuffix(defaultName.mid(dot + 1));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    FileDialogFolders::remember(FileDialogFolders::Kind::fileToSave, dialog.selectedFiles().constFirst());
     return dialog.selectedFiles().constFirst();
 }
 

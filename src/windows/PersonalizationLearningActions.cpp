@@ -5,6 +5,7 @@
 #include "processing/ContextVocabularyImporter.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "ui/FileDialogFolders.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoLabel.h"
 #include "ui/TavoMotion.h"
@@ -70,8 +71,11 @@ PersonalizationWindowController::desktopImporters(ContextVocabularyStore& store)
         I::importProject(folder, std::nullopt, context, completion(std::move(done)), store);
     };
     importers.chooseFolder = []() -> std::optional<QString> {
-        const QString folder = QFileDialog::getExistingDirectory(nullptr, QString(), QDir::homePath());
+        using FileDialogFolders::Kind;
+        const QString folder =
+            QFileDialog::getExistingDirectory(nullptr, QString(), FileDialogFolders::startFolder(Kind::folderToRead));
         if (folder.isEmpty()) return std::nullopt;
+        FileDialogFolders::remember(Kind::folderToRead, folder);
         return folder;
     };
     importers.chooseFile = [](Importers::FileKind kind) -> std::optional<QString> {

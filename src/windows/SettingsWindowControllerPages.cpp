@@ -362,7 +362,9 @@ QWidget* SettingsWindowController::makeModelsPage() {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(scroll); area && area->viewport()) {
         if (QWidget* document = static_cast<QScrollArea*>(area)->widget()) {
             auto* column = document->layout();
-            column->setContentsMargins(7, 0, 30, 0);
+            // The last line (the model files and their button) keeps room below it when the page
+            // is scrolled to its end, as every other page's last card does.
+            column->setContentsMargins(7, 0, 30, 24);
             column->setSpacing(6);
         }
     }

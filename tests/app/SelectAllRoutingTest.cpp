@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,14 @@ public Q_SLOTS:
     void selectAll() { ++selections; }
 };
 
+// Stands where the application puts its delegate: what Settings… opens.
+class SettingsTarget : public QObject {
+    Q_OBJECT
+public:
+    int opened = 0;
+    Q_INVOKABLE void openSettings() { ++opened; }
+};
+
 class SelectAllRouting : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ApplicationMenu::install(); }
@@ -57,16 +66,18 @@ protected:
     }
     void TearDown() override { dictionary.window()->close(); }
 
-    static QMenu* editMenu() {
+    static QMenu* menuTitled(const QString& title) {
         for (QAction* item : ApplicationMenu::mainMenu()->actions())
-            if (item->text() == QStringLiteral("Edit")) return QMenu::menuInAction(item);
+            if (item->text() == title) return QMenu::menuInAction(item);
         return nullptr;
     }
-    void pressSelectAll() {
+    static QMenu* editMenu() { return menuTitled(QStringLiteral("Edit")); }
+    void pressWithControl(unsigned long key) {
         keyboard.press(XK_Control_L);
-        keyboard.tap(XK_a);
+        keyboard.tap(key);
         keyboard.release(XK_Control_L);
     }
+    void pressSelectAll() { pressWithControl(XK_a); }
 
     UserKeyboard keyboard;
     CustomDictionaryStore store{F::temporaryFile(QStringLiteral("dictionary.json"))};
@@ -99,6 +110,30 @@ TEST_F(SelectAllRouting, ATextFieldSelectsAllOfItsText) {
     // The field answered the key itself; the view elsewhere in the window was not asked.
     EXPECT_EQ(view->selections, 0);
     EXPECT_EQ(triggered.count(), 0);
+}
+
+// The tray menu names Ctrl+, and Ctrl+Q; the application's menu that holds them is never shown,
+// yet the keys open Settings and quit from whichever Tavo window has the focus.
+TEST_F(SelectAllRouting, SettingsAndQuitKeysWorkInAFocusedWindow) {
+    SettingsTarget target;
+    ApplicationMenu::setSettingsTarget(&target);
+    const auto restore = qScopeGuard([] { ApplicationMenu::setSettingsTarget(nullptr); });
+    auto* field = dictionary.window()->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(test::waitUntil([field] { return field->hasFocus(); }));
+
+    pressWithControl(XK_comma);
+    EXPECT_TRUE(test::waitUntil([&] { return target.opened == 1; })) << "Ctrl+, did not open Settings";
+
+    // Quitting does nothing outside the event loop's run, so the test watches the command.
+    QAction* quit = F::menuItem(menuTitled(QStringLiteral("Tavo")), QStringLiteral("Quit Tavo"),
+                                QKeySequence(QStringLiteral("Ctrl+Q")));
+    ASSERT_TRUE(quit);
+    QSignalSpy quitting(quit, &QAction::triggered);
+    pressWithControl(XK_q);
+    EXPECT_TRUE(test::waitUntil([&] { return quitting.count() == 1; })) << "Ctrl+Q did not reach Quit";
+    EXPECT_EQ(target.opened, 1);
 }
 
 } // namespace

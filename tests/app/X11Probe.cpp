@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <vector>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -46,24 +48,34 @@ std::optional<QRect> X11Probe::popupMenu() {
 
 std::optional<QRect> X11Probe::windowTitled(const QString& title) {
     if (!display_) return std::nullopt;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return std::nullopt;
-    std::optional<QRect> found;
-    for (unsigned int i = 0; i < count && !found; ++i) {
+    const Window root = DefaultRootWindow(display_);
+    // A window manager puts each window into a frame of its own: the search goes down the tree.
+    std::vector<Window> pending{root};
+    while (!pending.empty()) {
+        const Window window = pending.front();
+        pending.erase(pending.begin());
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        if (window != root &&
+            (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable))
+            continue;
         char* name = nullptr;
-        if (XFetchName(display_, children[i], &name) && name) {
-            if (QString::fromLocal8Bit(name) == title)
-                found = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+        if (window != root && XFetchName(display_, window, &name) && name) {
+            const bool matches = QString::fromLocal8Bit(name) == title;
             XFree(name);
+            int x = 0, y = 0;
+            Window child = 0;
+            if (matches && XTranslateCoordinates(display_, window, root, 0, 0, &x, &y, &child))
+                return QRect(x, y, attributes.width, attributes.height);
+        }
+        Window parent = 0, top = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, window, &top, &parent, &children, &count)) {
+            pending.insert(pending.end(), children, children + count);
+            if (children) XFree(children);
         }
     }
-    if (children) XFree(children);
-    return found;
+    return std::nullopt;
 }
 
 void X11Probe::click(QPoint at, int button) {

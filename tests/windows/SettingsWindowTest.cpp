@@ -18,6 +18,8 @@
 #include "windows/SettingsWindowController.h"
 
 #include <QApplication>
+#include <QAbstractScrollArea>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -28,6 +30,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
@@ -209,6 +212,37 @@ TEST_F(SettingsWindow, TheModelsPageNamesTheChosenModelsFileAndFolder) {
         copy->click();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), ModelStore::modelsDirectory());
         settings.window()->hide();
+    }
+}
+
+// In the workbench, whose window is shorter than the page, the line and its button are the
+// page's last content: scrolled to the end, they are whole inside the page's scroll view, with
+// room below them as the cards above have.
+TEST_F(SettingsWindow, TheModelFilesLineIsWholeInsideTheScrolledModelsPage) {
+    Settings::setTranscriptionModel(TranscriptionModelID::whisperBaseEnglish);
+    SettingsWindowController settings(desktop.services());
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* page = qobject_cast<QAbstractScrollArea*>(settings.workbenchPage(SettingsWindowController::models));
+    ASSERT_NE(page, nullptr);
+    column->addWidget(page);
+    // The workbench's content area at its opening size.
+    host.resize(840, 640);
+    host.show();
+    ASSERT_TRUE(waitUntil([&] { return page->verticalScrollBar()->maximum() > 0; })) << "the page does not scroll";
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QWidget* viewport = page->viewport();
+    for (const char* name : {"tavo.models.files", "tavo.models.copy-folder"}) {
+        SCOPED_TRACE(name);
+        auto* view = page->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->isVisible());
+        const QRect shown(view->mapTo(viewport, QPoint(0, 0)), view->size());
+        EXPECT_TRUE(viewport->rect().contains(shown))
+            << shown.y() << "+" << shown.height() << " in " << viewport->height();
+        EXPECT_GE(viewport->height() - shown.bottom(), 16) << "no room below the line";
     }
 }
 

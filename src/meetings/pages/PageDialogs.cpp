@@ -1,11 +1,41 @@
 #include "meetings/pages/PageDialogs.h"
 
+#include "ui/FileDialogFolders.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
 
 namespace tavo {
+
+QStringList PageDialogs::namePatterns(const QStringList& mimeFilters) {
+    // The dialog filters by name patterns: those of every installed type under the families asked
+    // for, the types people record and download first, so the line a user reads starts with them.
+    static const QStringList common = {
+        QStringLiteral("*.wav"),  QStringLiteral("*.mp3"),  QStringLiteral("*.m4a"),  QStringLiteral("*.flac"),
+        QStringLiteral("*.ogg"),  QStringLiteral("*.opus"), QStringLiteral("*.aac"),  QStringLiteral("*.mp4"),
+        QStringLiteral("*.mov"),  QStringLiteral("*.mkv"),  QStringLiteral("*.webm"), QStringLiteral("*.oga"),
+        QStringLiteral("*.aiff"), QStringLiteral("*.wma"),  QStringLiteral("*.m4v"),  QStringLiteral("*.avi"),
+    };
+    QStringList installed;
+    const QMimeDatabase database;
+    for (const QMimeType& type : database.allMimeTypes()) {
+        for (const QString& filter : mimeFilters) {
+            const QString family = filter.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/');
+            if (type.name().startsWith(family)) installed += type.globPatterns();
+        }
+    }
+    installed.removeDuplicates();
+    QStringList patterns;
+    for (const QString& pattern : common)
+        if (installed.contains(pattern)) patterns << pattern;
+    QStringList rest;
+    for (const QString& pattern : installed)
+        if (!patterns.contains(pattern)) rest << pattern;
+    rest.sort(Qt::CaseInsensitive);
+    return patterns + rest;
+}
 
 PageDialogs PageDialogs::desktop() {
     PageDialogs dialogs;
@@ -28,8 +58,10 @@ PageDialogs PageDialogs::desktop() {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         if (!mimeType.isEmpty()) dialog.setMimeTypeFilters({mimeType});
+        FileDialogFolders::openIn(dialog, FileDialogFolders::Kind::fileToSave);
         dialog.selectFile(proposedName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        FileDialogFolders::remember(FileDialogFolders::Kind::fileToSave, dialog.selectedFiles().constFirst());
         return dialog.selectedFiles().constFirst();
     };
     dialogs.open = [](QWidget* parent, const QString& message,
@@ -37,19 +69,11 @@ PageDialogs PageDialogs::desktop() {
         QFileDialog dialog(parent, message);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
-        // The dialog filters by name patterns: those of every installed type under the
-        // families asked for.
-        QStringList patterns;
-        const QMimeDatabase database;
-        for (const QMimeType& type : database.allMimeTypes()) {
-            for (const QString& filter : mimeFilters) {
-                const QString family = filter.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/');
-                if (type.name().startsWith(family)) patterns += type.globPatterns();
-            }
-        }
-        patterns.removeDuplicates();
-        dialog.setNameFilter(QStringLiteral("Audio and video (%1)").arg(patterns.join(QLatin1Char(' '))));
+        dialog.setNameFilter(
+            QStringLiteral("Audio and video (%1)").arg(namePatterns(mimeFilters).join(QLatin1Char(' '))));
+        FileDialogFolders::openIn(dialog, FileDialogFolders::Kind::audioToOpen);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        FileDialogFolders::remember(FileDialogFolders::Kind::audioToOpen, dialog.selectedFiles().constFirst());
         return dialog.selectedFiles().constFirst();
     };
     return dialogs;

@@ -27,6 +27,9 @@ struct PageDialogs {
 
     // QMessageBox and QFileDialog.
     static PageDialogs desktop();
+    // The name patterns the open dialog lists for MIME families ("audio/*"): the common audio and
+    // video types first, then every other installed type of those families.
+    static QStringList namePatterns(const QStringList& mimeFilters);
 };
 
 } // namespace tavo
