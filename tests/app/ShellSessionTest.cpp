@@ -321,8 +321,8 @@ TEST_F(ShellSessionTest, AMeetingRecordingWhenTavoIsKilledOrEndedIsOfferedAtTheN
     installStandInModel();
     defaults().set(SettingsKey::silenceSystemAudioWhileRecording, false);
     const QString folder = home + QStringLiteral("/data/Tavo/Meeting Recovery");
-    // Starts a meeting on the Meetings page as the user would, and waits until `seconds` of the
-    // microphone are on disk; the track's path.
+    // Presses the meeting page's "Start Meeting Capture" through the accessibility bus, as a screen
+    // reader would, and waits until `seconds` of the microphone are on disk; the track's path.
     const auto recordMeeting = [&](int seconds) -> QString {
         const auto before = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         if (!test::waitUntil(
@@ -354,8 +354,6 @@ TEST_F(ShellSessionTest, AMeetingRecordingWhenTavoIsKilledOrEndedIsOfferedAtTheN
     ASSERT_TRUE(startAndWaitUntilReady(meetingPage)) << tavo->log().toStdString();
     ASSERT_TRUE(tavo->waitForLog(QStringLiteral("1 meeting recording waits to be transcribed"), 30s))
         << tavo->log().toStdString();
-    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("meeting-recording-killed-offered")).toStdString()
-              << std::endl;
     const QString ended = recordMeeting(3);
     ASSERT_FALSE(ended.isEmpty()) << tavo->log().toStdString();
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
