@@ -325,21 +325,24 @@ TEST_F(ShellSessionTest, AMeetingRecordingWhenTavoIsKilledOrEndedIsOfferedAtTheN
     // reader would, and waits until `seconds` of the microphone are on disk; the track's path.
     const auto recordMeeting = [&](int seconds) -> QString {
         const auto before = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        if (!test::waitUntil(
-                [&] {
-                    return pressAccessibleButton(tavo->process().processId(), QStringLiteral("Start Meeting Capture"));
-                },
-                30s))
-            return {};
         QString track;
+        const auto begun = [&] {
+            for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (!before.contains(name))
+                    track = folder + QLatin1Char('/') + name + QStringLiteral("/microphone.wav");
+            return !track.isEmpty();
+        };
+        // Pressed again until a meeting begins: the page refuses while no model is ready yet.
         test::waitUntil(
             [&] {
-                for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-                    if (!before.contains(name))
-                        track = folder + QLatin1Char('/') + name + QStringLiteral("/microphone.wav");
-                return !track.isEmpty() && QFileInfo(track).size() >= 58 + qint64(seconds) * 64000;
+                if (begun()) return true;
+                pressAccessibleButton(tavo->process().processId(), QStringLiteral("Start Meeting Capture"));
+                return test::waitUntil(begun, 2s);
             },
-            std::chrono::seconds(seconds + 30));
+            60s);
+        if (track.isEmpty()) return {};
+        test::waitUntil([&] { return QFileInfo(track).size() >= 58 + qint64(seconds) * 64000; },
+                        std::chrono::seconds(seconds + 30));
         return track;
     };
     const QStringList meetingPage{QStringLiteral("TAVO_OPEN_MEETING=1")};
