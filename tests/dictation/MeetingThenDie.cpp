@@ -2,7 +2,7 @@
 // as Tavo would be by a crash, a logout or `kill -9`. The recovery folder is the first argument.
 // Exits with 1 when the transcription ended before it could be killed. With "recording" as the
 // second argument it is killed while the meeting is still being recorded instead, once two
-// seconds of it have reached the disk.
+// seconds of each track have reached the disk.
 #include "ControllerFakes.h"
 
 #include "core/PrivateSessionController.h"
@@ -45,14 +45,16 @@ int main(int argc, char** argv) {
         controller.setCaptureActive(CaptureSource::meeting, true);
         const auto copy = controller.beginMeetingRecordingCopy(QStringLiteral("Quarterly planning"),
                                                                [](const QString&) { QCoreApplication::exit(1); });
-        const QString track = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/') +
-                              static_cast<MeetingRecoveryRecording&>(*copy).id().toString(QUuid::WithoutBraces) +
-                              QStringLiteral("/microphone.wav");
+        const QString folder = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/') +
+                               static_cast<MeetingRecoveryRecording&>(*copy).id().toString(QUuid::WithoutBraces);
+        const auto twoSeconds = [&](const char* track) {
+            return QFileInfo(folder + QLatin1Char('/') + QLatin1String(track)).size() >= 58 + 2 * 16000 * 4;
+        };
         // A tenth of a second of each source at a time, as the sound server delivers them.
         QObject::connect(&poll, &QTimer::timeout, [&] {
             copy->appendMicrophone(std::vector<float>(1600, 0.2f));
             copy->appendSystemAudio(std::vector<float>(1600, 0.3f));
-            if (QFileInfo(track).size() >= 58 + 2 * 16000 * 4) std::raise(SIGKILL);
+            if (twoSeconds("microphone.wav") && twoSeconds("system.wav")) std::raise(SIGKILL);
         });
         poll.start(20);
         return app.exec();
