@@ -39,7 +39,13 @@ std::unique_ptr<MeetingWindowController> makeMeetingPage(DictationController& co
                                   MeetingWindowController::TranscriptionDone done) {
         if (!engine) return done(TavoError(unavailable));
         engine->transcribeMeeting(capture.microphoneSamples, capture.systemSamples, capture.duration, title,
-                                  capture.systemAudioStoppedAt(), std::move(done));
+                                  capture.systemAudioStoppedAt(), std::move(done), capture.recordingCopy);
+    };
+    page->onBeginRecordingCopy = [engine](const QString& title, std::function<void(const QString&)> failed) {
+        return engine ? engine->beginMeetingRecordingCopy(title, std::move(failed)) : nullptr;
+    };
+    page->onDropRecordingCopy = [engine](const std::shared_ptr<MeetingRecordingCopy>& copy) {
+        if (engine) engine->dropMeetingRecordingCopy(copy);
     };
     page->transcriptionUnavailableReason = [engine]() -> std::optional<QString> {
         if (!engine) return unavailable;
@@ -53,7 +59,8 @@ std::unique_ptr<MeetingWindowController> makeMeetingPage(DictationController& co
         // The one being transcribed now does not wait for anything.
         for (const auto& meeting : engine->pendingMeetings())
             if (meeting->id != engine->meetingBeingTranscribed())
-                meetings.push_back({meeting->id, meeting->title, meeting->handedOverAt, meeting->duration});
+                meetings.push_back(
+                    {meeting->id, meeting->title, meeting->handedOverAt, meeting->duration, meeting->notKept});
         return meetings;
     };
     page->onRetryPendingMeeting = [engine](const QUuid& id, MeetingWindowController::TranscriptionDone done) {

@@ -41,7 +41,10 @@ void quitOnTerminationSignals() {
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] auto got = ::read(signalPipe[1], &byte, 1);
-        QCoreApplication::quit();
+        // Not quit(): that asks every window first, and one that refuses (a meeting still
+        // recording, which the end of the session must keep, not lose) would hold the
+        // session's end back until it kills Tavo. exit() also ends a dialog's loop.
+        QCoreApplication::exit(0);
     });
 }
 

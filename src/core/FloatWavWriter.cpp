@@ -106,6 +106,18 @@ bool FloatWavWriter::append(std::span<const float> samples) {
     return true;
 }
 
+bool FloatWavWriter::updateHeader() {
+    if (!file_.isOpen() || failed_) return false;
+    const QByteArray h = header(sampleRate_, static_cast<std::uint32_t>(frames_));
+    const qint64 end = file_.pos();
+    if (!file_.seek(0) || file_.write(h) != h.size() || !file_.seek(end) || !file_.flush()) {
+        error_ = file_.errorString();
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
 bool FloatWavWriter::finish() {
     if (!file_.isOpen()) return !failed_;
     bool ok = !failed_;
@@ -138,6 +150,32 @@ std::optional<QString> FloatWavWriter::writeFile(const QString& path, std::span<
         out.write(littleEndianSamples(samples.subspan(at, std::min(kSlice, samples.size() - at))));
     if (!out.commit()) return out.errorString();
     return std::nullopt;
+}
+
+std::variant<std::int64_t, QString> FloatWavWriter::repairSizes(const QString& path, int sampleRate) {
+    if (sampleRate <= 0) return QStringLiteral("invalid sample rate");
+    QFile file(path);
+    // Opening for writing would make a missing file.
+    if (!file.exists()) return QStringLiteral("no such file");
+    if (!file.open(QIODevice::ReadWrite)) return file.errorString();
+    const QByteArray empty = header(sampleRate, 0);
+    const qint64 size = file.size();
+    const QByteArray head = file.read(kHeaderSize);
+    std::int64_t frames = 0;
+    if (size < kHeaderSize) {
+        // The header goes out in one write when the file is made: a shorter file is that write
+        // cut short, and holds no sample yet.
+        if (head != empty.left(head.size())) return QStringLiteral("not a WAV file of Tavo's");
+    } else {
+        // Everything but the three sizes is fixed.
+        const auto same = [&](int from, int length) { return head.mid(from, length) == empty.mid(from, length); };
+        if (!same(0, 4) || !same(8, 38) || !same(50, 4)) return QStringLiteral("not a WAV file of Tavo's");
+        frames = std::min<std::int64_t>((size - kHeaderSize) / 4, kMaxDataBytes / 4);
+    }
+    const QByteArray mended = header(sampleRate, static_cast<std::uint32_t>(frames));
+    if (!file.resize(kHeaderSize + frames * 4) || !file.seek(0) || file.write(mended) != mended.size() || !file.flush())
+        return file.errorString();
+    return frames;
 }
 
 } // namespace tavo

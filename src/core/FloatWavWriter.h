@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <variant>
 
 namespace tavo {
 
@@ -26,6 +27,9 @@ public:
     bool open(const QString& path, int sampleRate);
     // Appends samples; false once a write failed (the file is then incomplete).
     bool append(std::span<const float> samples);
+    // Brings the header's sizes up to date with what was appended so far and leaves the file
+    // open for more, so a file whose writer is killed later still says how long it was then.
+    bool updateHeader();
     // Patches the header sizes and closes the file; false when that failed.
     bool finish();
     // Closes and deletes the file; later appends do nothing.
@@ -39,6 +43,12 @@ public:
     // The whole file in one call, written to a temporary file beside it and renamed into
     // place, so a failure never leaves half a file where a good one was.
     static std::optional<QString> writeFile(const QString& path, std::span<const float> samples, int sampleRate);
+
+    // Mends a file of this writer whose writing was cut short (a crash, a kill, a logout): its
+    // sizes are set from the file's length, a last partial sample is cut off, and a file cut
+    // inside its header becomes an empty one. The number of samples it holds, or why it is not a
+    // file this writer made at `sampleRate`.
+    static std::variant<std::int64_t, QString> repairSizes(const QString& path, int sampleRate);
 
 private:
     QFile file_;

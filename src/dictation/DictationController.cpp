@@ -328,6 +328,8 @@ void DictationController::endExclusiveTranscription() {
 
 void DictationController::markCurrentRecordingPrivate() {
     if (meetingPrivacy_.isActive) meetingPrivacy_.wasPrivate = true;
+    for (const auto& copy : recordingCopies_)
+        copy->markPrivate();
     if (state_ == DictationState::recording && recordingTarget_) recordingTarget_->markPrivate();
 }
 

@@ -7,6 +7,7 @@
 #include "dictation/DictationControllerParts.h"
 #include "dictation/DictationJob.h"
 #include "dictation/FileTranscriptionWindows.h"
+#include "dictation/MeetingRecoveryStore.h"
 #include "dictation/TranscriptionResults.h"
 #include "speech/MeetingLiveTranscription.h"
 
@@ -104,7 +105,15 @@ public:
     void transcribeMeeting(std::shared_ptr<const std::vector<float>> microphoneSamples,
                            std::shared_ptr<const std::vector<float>> systemSamples, double duration,
                            const QString& title, std::optional<double> systemAudioStoppedAt,
-                           MeetingTranscriptionHandler done);
+                           MeetingTranscriptionHandler done, std::shared_ptr<MeetingRecordingCopy> copy = nullptr);
+    // A copy of the meeting about to be recorded, written to the recovery folder while it
+    // records (a crash or a logout then costs its last seconds only); it is the meeting's copy
+    // once handed to transcribeMeeting. Nothing without a recovery folder. `failed` runs on the
+    // main thread, with the reason, when the copy cannot be kept; the meeting lives in memory then.
+    std::shared_ptr<MeetingRecordingCopy> beginMeetingRecordingCopy(const QString& title,
+                                                                    std::function<void(const QString&)> failed);
+    // The capture did not start: its copy goes.
+    void dropMeetingRecordingCopy(const std::shared_ptr<MeetingRecordingCopy>& copy);
     // Every meeting handed over that has no transcript yet (refused, failed, under way, or kept
     // on disk by an earlier run of Tavo), oldest first. Each stays, on disk too, until a
     // transcription of it succeeds or the user discards it. Meetings of an earlier run carry no
@@ -209,7 +218,10 @@ private:
     void announceRecoveredMeetingsOnceSettled();
     // The queue that writes, reads and deletes kept meetings, in the order they were asked for.
     SerialQueue& recoveryQueue();
-    void keepOnDisk(const std::shared_ptr<const CapturedMeeting>& meeting, std::function<void()> then);
+    void keepOnDisk(const std::shared_ptr<const CapturedMeeting>& meeting, std::function<void()> then,
+                    std::shared_ptr<MeetingRecoveryRecording> recording = nullptr);
+    // Takes the copy out of the ones being recorded; nothing when it is not one of them.
+    std::shared_ptr<MeetingRecoveryRecording> takeRecordingCopy(const std::shared_ptr<MeetingRecordingCopy>& copy);
     void forgetPendingMeeting(const QUuid& id);
     void startMeetingRun(std::shared_ptr<const CapturedMeeting> meeting, bool privateNow,
                          MeetingTranscriptionHandler done);
@@ -248,9 +260,10 @@ private:
     bool exclusiveTranscription_ = false;
     std::vector<std::shared_ptr<const CapturedMeeting>> pendingMeetings_;
     std::optional<QUuid> meetingBeingTranscribed_;
-    std::optional<QString> recoveredMeetingsMessage_; // told once the model preparation settles
-    std::optional<std::stop_source> fileStop_;        // the running file transcription's
-    std::stop_source terminating_;                    // every engine call gives up once it is requested
+    std::vector<std::shared_ptr<MeetingRecoveryRecording>> recordingCopies_; // of meetings being recorded
+    std::optional<QString> recoveredMeetingsMessage_;                        // told once the model preparation settles
+    std::optional<std::stop_source> fileStop_;                               // the running file transcription's
+    std::stop_source terminating_; // every engine call gives up once it is requested
 
     // Last, so they stop (and their tasks end) before anything those tasks use goes away.
     std::unique_ptr<SerialQueue> parakeetQueue_;

@@ -51,9 +51,13 @@ struct DictationController::MeetingTrackRun {
 void DictationController::transcribeMeeting(std::shared_ptr<const std::vector<float>> microphoneSamples,
                                             std::shared_ptr<const std::vector<float>> systemSamples, double duration,
                                             const QString& title, std::optional<double> systemAudioStoppedAt,
-                                            MeetingTranscriptionHandler done) {
+                                            MeetingTranscriptionHandler done,
+                                            std::shared_ptr<MeetingRecordingCopy> copy) {
     // Kept before anything can fail, so a refused or failed attempt never loses the recording.
     auto meeting = std::make_shared<CapturedMeeting>();
+    // Written while it was recorded: the meeting is that copy's, under its id.
+    std::shared_ptr<MeetingRecoveryRecording> recording = takeRecordingCopy(copy);
+    if (recording) meeting->id = recording->id();
     meeting->handedOverAt = parts_.clock->now();
     const auto orEmpty = [](std::shared_ptr<const std::vector<float>> track) {
         return track ? std::move(track) : std::make_shared<const std::vector<float>>();
@@ -68,7 +72,7 @@ void DictationController::transcribeMeeting(std::shared_ptr<const std::vector<fl
     pendingMeetings_.push_back(meeting);
     if (!beginExclusiveTranscription()) {
         pendingMeetingsChanged();
-        keepOnDisk(meeting, {});
+        keepOnDisk(meeting, {}, std::move(recording));
         done(TavoError(busyMessage));
         return;
     }
@@ -76,9 +80,47 @@ void DictationController::transcribeMeeting(std::shared_ptr<const std::vector<fl
     pendingMeetingsChanged();
     // On disk before the engine sees it: a crash, "Quit Tavo" or a logout during a long
     // transcription must not cost the recording.
-    keepOnDisk(meeting, [this, meeting, privateNow, done = std::move(done)]() mutable {
-        startMeetingRun(std::move(meeting), privateNow, std::move(done));
+    keepOnDisk(
+        meeting,
+        [this, meeting, privateNow, done = std::move(done)]() mutable {
+            startMeetingRun(std::move(meeting), privateNow, std::move(done));
+        },
+        std::move(recording));
+}
+
+std::shared_ptr<MeetingRecordingCopy>
+DictationController::beginMeetingRecordingCopy(const QString& title, std::function<void(const QString&)> failed) {
+    if (!parts_.meetingRecovery) return nullptr;
+    CapturedMeeting meeting;
+    meeting.title = title;
+    meeting.handedOverAt = parts_.clock->now();
+    meeting.wasPrivate =
+        (meetingPrivacy_.isActive && meetingPrivacy_.wasPrivate) || PrivateSessionController::shared().isActive();
+    const QPointer<DictationController> self(this);
+    auto recording = parts_.meetingRecovery->beginRecording(meeting, [self, failed](const QString& reason) {
+        if (self && failed) postToMain(self.data(), [failed, reason] { failed(reason); });
     });
+    recordingCopies_.push_back(recording);
+    return recording;
+}
+
+std::shared_ptr<MeetingRecoveryRecording>
+DictationController::takeRecordingCopy(const std::shared_ptr<MeetingRecordingCopy>& copy) {
+    if (!copy) return nullptr;
+    const auto found = std::find_if(recordingCopies_.begin(), recordingCopies_.end(), [&](const auto& recording) {
+        return static_cast<MeetingRecordingCopy*>(recording.get()) == copy.get();
+    });
+    if (found == recordingCopies_.end()) return nullptr;
+    std::shared_ptr<MeetingRecoveryRecording> recording = std::move(*found);
+    recordingCopies_.erase(found);
+    return recording;
+}
+
+void DictationController::dropMeetingRecordingCopy(const std::shared_ptr<MeetingRecordingCopy>& copy) {
+    std::shared_ptr<MeetingRecoveryRecording> recording = takeRecordingCopy(copy);
+    if (!recording) return;
+    // Removing the folder waits for its writing thread: never on the main thread.
+    recoveryQueue().async([recording = std::move(recording)] { recording->discard(); });
 }
 
 std::shared_ptr<const CapturedMeeting>* DictationController::pendingMeeting(const QUuid& id) {
@@ -96,21 +138,36 @@ void DictationController::pendingMeetingsChanged() {
     if (onPendingMeetingsChange) onPendingMeetingsChange();
 }
 
-// Writes the meeting to the recovery folder off the main thread, then runs `then` on the main
-// thread whether or not that worked: a full disk must not also cost the transcription.
-void DictationController::keepOnDisk(const std::shared_ptr<const CapturedMeeting>& meeting,
-                                     std::function<void()> then) {
+// Writes the meeting to the recovery folder off the main thread (completing the copy written
+// while it was recorded, when there is one), then runs `then` on the main thread whether or not
+// that worked: a full disk must not also cost the transcription. A meeting that could not be
+// kept says why, and lives in memory.
+void DictationController::keepOnDisk(const std::shared_ptr<const CapturedMeeting>& meeting, std::function<void()> then,
+                                     std::shared_ptr<MeetingRecoveryRecording> recording) {
     if (!parts_.meetingRecovery) {
         if (then) then();
         return;
     }
-    recoveryQueue().async([this, store = parts_.meetingRecovery.get(), meeting, then = std::move(then)] {
-        const std::optional<QString> error = store->save(*meeting);
+    recoveryQueue().async([this, store = parts_.meetingRecovery.get(), meeting, then = std::move(then),
+                           recording = std::move(recording)] {
+        std::optional<QString> error = recording ? recording->finish(*meeting) : std::nullopt;
+        // A copy that failed while recording may still be written whole (the disk was freed).
+        if (!recording || error) error = store->save(*meeting);
         if (error) {
             Log::error(QStringLiteral("Meetings"), QStringLiteral("Could not keep the meeting on disk: ") + *error);
             store->remove(meeting->id);
         }
-        if (then) postToMain(this, then);
+        postToMain(this, [this, id = meeting->id, error, then] {
+            if (error) {
+                if (auto* pending = pendingMeeting(id)) {
+                    auto marked = std::make_shared<CapturedMeeting>(**pending);
+                    marked->notKept = *error;
+                    *pending = std::move(marked);
+                    pendingMeetingsChanged();
+                }
+            }
+            if (then) then();
+        });
     });
 }
 

@@ -3,17 +3,20 @@
 #include "core/AppPaths.h"
 #include "core/FloatWavWriter.h"
 #include "core/JsonDate.h"
+#include "core/Log.h"
 #include "core/PrivateFiles.h"
 #include "core/StoreFile.h"
 #include "meetings/MeetingAudioCapture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tavo {
@@ -24,7 +27,7 @@ const QString microphoneFile = QStringLiteral("microphone.wav");
 const QString systemFile = QStringLiteral("system.wav");
 const QString descriptionFile = QStringLiteral("meeting.json");
 
-QByteArray description(const CapturedMeeting& meeting) {
+QByteArray description(const CapturedMeeting& meeting, bool recording = false) {
     QJsonObject object;
     object.insert(QStringLiteral("id"), meeting.id.toString(QUuid::WithoutBraces));
     object.insert(QStringLiteral("title"), meeting.title);
@@ -33,18 +36,31 @@ QByteArray description(const CapturedMeeting& meeting) {
     object.insert(QStringLiteral("private"), meeting.wasPrivate);
     if (meeting.systemAudioStoppedAt)
         object.insert(QStringLiteral("systemAudioStoppedAt"), *meeting.systemAudioStoppedAt);
+    if (recording) object.insert(QStringLiteral("recording"), true);
     return QJsonDocument(object).toJson();
 }
 
-std::optional<CapturedMeeting> describedMeeting(const QString& folder) {
-    QFile file(folder + QLatin1Char('/') + descriptionFile);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject()) return std::nullopt;
-    const QJsonObject object = document.object();
+// What a meeting's description says; `recording` tells that it was written when its recording
+// began and never replaced: the recording was cut short.
+struct Description {
     CapturedMeeting meeting;
+    bool recording = false;
+};
+
+enum class DescriptionState { missing, damaged };
+
+std::variant<Description, DescriptionState> readDescription(const QString& folder) {
+    QFile file(folder + QLatin1Char('/') + descriptionFile);
+    if (!file.exists()) return DescriptionState::missing;
+    if (!file.open(QIODevice::ReadOnly)) return DescriptionState::damaged;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject()) return DescriptionState::damaged;
+    const QJsonObject object = document.object();
+    Description description;
+    CapturedMeeting& meeting = description.meeting;
     meeting.id = QUuid::fromString(object.value(QStringLiteral("id")).toString());
-    if (meeting.id.isNull()) return std::nullopt;
+    if (meeting.id.isNull()) return DescriptionState::damaged;
+    description.recording = object.value(QStringLiteral("recording")).toBool(false);
     meeting.title = object.value(QStringLiteral("title")).toString();
     meeting.handedOverAt = JsonDate::decode(object.value(QStringLiteral("date")), JsonDateForm::iso8601)
                                .value_or(QFileInfo(file).lastModified());
@@ -53,8 +69,16 @@ std::optional<CapturedMeeting> describedMeeting(const QString& folder) {
     meeting.wasPrivate = object.value(QStringLiteral("private")).toBool(true);
     const QJsonValue stoppedAt = object.value(QStringLiteral("systemAudioStoppedAt"));
     if (stoppedAt.isDouble() && stoppedAt.toDouble() >= 0) meeting.systemAudioStoppedAt = stoppedAt.toDouble();
-    return meeting;
+    return description;
 }
+
+std::optional<CapturedMeeting> describedMeeting(const QString& folder) {
+    auto read = readDescription(folder);
+    if (auto* description = std::get_if<Description>(&read)) return std::move(description->meeting);
+    return std::nullopt;
+}
+
+QString systemErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // Reads a mono float WAV as our writer makes it; a data size of zero or past the end of the
 // file means "to the end of the file" (a file whose writer was stopped before finishing).
@@ -133,13 +157,95 @@ std::optional<QString> MeetingRecoveryStore::save(const CapturedMeeting& meeting
     return std::nullopt;
 }
 
-std::vector<CapturedMeeting> MeetingRecoveryStore::list() const {
+namespace {
+
+// A recording cut short, as far as its tracks reach: their sizes mended, a missing track made
+// empty, the duration that of the longer one, and the description rewritten without the mark.
+// Nothing when no track holds a sample (the folder then goes) or one cannot be mended.
+std::optional<CapturedMeeting> recoveredRecording(const QString& folder, CapturedMeeting meeting) {
+    std::int64_t longest = 0;
+    for (const QString& name : {microphoneFile, systemFile}) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(path)) {
+            if (const auto error = FloatWavWriter::writeFile(path, {}, sampleRate)) {
+                Log::error(QStringLiteral("Meetings"), QStringLiteral("Could not mend a kept meeting: ") + *error);
+                return std::nullopt;
+            }
+            continue;
+        }
+        const auto frames = FloatWavWriter::repairSizes(path, sampleRate);
+        if (const auto* error = std::get_if<QString>(&frames)) {
+            Log::error(QStringLiteral("Meetings"),
+                       QStringLiteral("Could not mend a kept meeting (%1: %2).").arg(name, *error));
+            return std::nullopt;
+        }
+        longest = std::max(longest, std::get<std::int64_t>(frames));
+    }
+    if (longest == 0) {
+        QDir(folder).removeRecursively();
+        return std::nullopt;
+    }
+    meeting.duration = double(longest) / sampleRate;
+    QString error;
+    if (!StoreFile::writeAtomically(folder + QLatin1Char('/') + descriptionFile, description(meeting), &error))
+        Log::error(QStringLiteral("Meetings"), QStringLiteral("Could not describe a kept meeting: ") + error);
+    return meeting;
+}
+
+// Tracks whose description cannot be read: the description is kept aside as
+// "meeting.json.corrupt-<UTC time>" and the tracks are offered untitled, dated by their files.
+std::optional<CapturedMeeting> meetingOfTracks(const QString& folder, const QUuid& id) {
+    QDateTime newest;
+    for (const QString& name : {microphoneFile, systemFile}) {
+        const QFileInfo track(folder + QLatin1Char('/') + name);
+        if (track.exists() && (!newest.isValid() || track.lastModified() > newest)) newest = track.lastModified();
+    }
+    if (!newest.isValid()) return std::nullopt;
+    const QString path = folder + QLatin1Char('/') + descriptionFile;
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".corrupt-") + stamp + QStringLiteral("-%1").arg(n);
+    if (!QFile::rename(path, aside)) {
+        Log::error(QStringLiteral("Meetings"), QStringLiteral("Could not keep the damaged %1 aside.").arg(path));
+        return std::nullopt;
+    }
+    Log::error(QStringLiteral("Meetings"), QStringLiteral("Tavo could not read %1 and kept it as %2; its recording is "
+                                                          "offered untitled.")
+                                               .arg(path, QFileInfo(aside).fileName()));
+    CapturedMeeting meeting;
+    meeting.id = id;
+    meeting.handedOverAt = newest;
+    // Unknown privacy reads as private, as in a description without it.
+    meeting.wasPrivate = true;
+    return recoveredRecording(folder, std::move(meeting));
+}
+
+} // namespace
+
+std::vector<CapturedMeeting> MeetingRecoveryStore::list() {
+    std::set<QUuid> busy;
+    {
+        std::lock_guard guard(recording_->lock);
+        busy = recording_->ids;
+    }
     std::vector<CapturedMeeting> meetings;
     const QDir root(folder_);
     for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        std::optional<CapturedMeeting> meeting = describedMeeting(root.filePath(name));
-        // A folder renamed by hand still answers to the name it carries.
-        if (meeting && meeting->id == QUuid::fromString(name)) meetings.push_back(std::move(*meeting));
+        const QUuid named = QUuid::fromString(name);
+        if (busy.count(named) > 0) continue;
+        const QString folder = root.filePath(name);
+        auto read = readDescription(folder);
+        std::optional<CapturedMeeting> meeting;
+        if (auto* description = std::get_if<Description>(&read)) {
+            // A folder renamed by hand still answers to the name it carries.
+            if (description->meeting.id != named) continue;
+            meeting = description->recording ? recoveredRecording(folder, std::move(description->meeting))
+                                             : std::move(description->meeting);
+        } else if (std::get<DescriptionState>(read) == DescriptionState::damaged && !named.isNull()) {
+            meeting = meetingOfTracks(folder, named);
+        }
+        if (meeting) meetings.push_back(std::move(*meeting));
     }
     std::stable_sort(meetings.begin(), meetings.end(), [](const CapturedMeeting& a, const CapturedMeeting& b) {
         return a.handedOverAt < b.handedOverAt;
@@ -164,6 +270,174 @@ std::variant<std::shared_ptr<const CapturedMeeting>, TavoError> MeetingRecoveryS
 bool MeetingRecoveryStore::remove(const QUuid& id) {
     QDir folder(meetingFolder(id));
     return !folder.exists() || folder.removeRecursively();
+}
+
+std::shared_ptr<MeetingRecoveryRecording>
+MeetingRecoveryStore::beginRecording(const CapturedMeeting& meeting, std::function<void(const QString&)> failed) {
+    {
+        std::lock_guard guard(recording_->lock);
+        recording_->ids.insert(meeting.id);
+    }
+    return std::shared_ptr<MeetingRecoveryRecording>(
+        new MeetingRecoveryRecording(folder_, meeting, recording_, std::move(failed)));
+}
+
+struct MeetingRecoveryRecording::Writers {
+    FloatWavWriter microphone;
+    FloatWavWriter system;
+};
+
+MeetingRecoveryRecording::MeetingRecoveryRecording(QString folder, CapturedMeeting description,
+                                                   std::shared_ptr<MeetingRecoveryStore::Recording> registry,
+                                                   std::function<void(const QString&)> failed)
+    : id_(description.id), folder_(std::move(folder)), registry_(std::move(registry)), failed_(std::move(failed)),
+      description_(std::move(description)), writers_(std::make_unique<Writers>()) {
+    thread_ = std::thread([this] { run(); });
+}
+
+MeetingRecoveryRecording::~MeetingRecoveryRecording() {
+    // Quitting or the end of the session while recording: what was given is written, and the
+    // folder stays marked as a recording for the next start.
+    stopWriting(false);
+    if (writers_) {
+        writers_->microphone.finish();
+        writers_->system.finish();
+    }
+    std::lock_guard guard(registry_->lock);
+    registry_->ids.erase(id_);
+}
+
+void MeetingRecoveryRecording::appendMicrophone(std::span<const float> samples) {
+    if (broken_) return;
+    std::lock_guard guard(lock_);
+    microphone_.insert(microphone_.end(), samples.begin(), samples.end());
+}
+
+void MeetingRecoveryRecording::appendSystemAudio(std::span<const float> samples) {
+    if (broken_) return;
+    std::lock_guard guard(lock_);
+    system_.insert(system_.end(), samples.begin(), samples.end());
+}
+
+void MeetingRecoveryRecording::markPrivate() {
+    std::lock_guard guard(lock_);
+    privacyChanged_ = true;
+    wake_.notify_one();
+}
+
+void MeetingRecoveryRecording::stopWriting(bool discard) {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+        discarding_ = discarding_ || discard;
+        wake_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+}
+
+void MeetingRecoveryRecording::fail(const QString& reason) {
+    if (failure_) return;
+    failure_ = reason;
+    broken_ = true;
+    writers_.reset();
+    // No half copy is left behind: the meeting lives in memory from now on.
+    QDir(folder_ + QLatin1Char('/') + id_.toString(QUuid::WithoutBraces)).removeRecursively();
+    Log::error(QStringLiteral("Meetings"),
+               QStringLiteral("Could not keep the meeting being recorded on disk: ") + reason);
+    if (failed_) failed_(reason);
+}
+
+void MeetingRecoveryRecording::run() {
+    const QString root = folder_;
+    const QString folder = root + QLatin1Char('/') + id_.toString(QUuid::WithoutBraces);
+    // The description first, so whatever a kill leaves of the tracks is found.
+    if (!PrivateFiles::makeFolder(root)) return fail(systemErrorText());
+    if (!PrivateFiles::makeNewFolder(folder)) return fail(systemErrorText());
+    QString error;
+    if (!StoreFile::writeAtomically(folder + QLatin1Char('/') + descriptionFile, description(description_, true),
+                                    &error))
+        return fail(error);
+    if (!writers_->microphone.open(folder + QLatin1Char('/') + microphoneFile, sampleRate))
+        return fail(writers_->microphone.errorString());
+    if (!writers_->system.open(folder + QLatin1Char('/') + systemFile, sampleRate))
+        return fail(writers_->system.errorString());
+    for (;;) {
+        bool stop = false;
+        bool discard = false;
+        bool privacyChanged = false;
+        {
+            std::unique_lock guard(lock_);
+            wake_.wait_for(guard, std::chrono::seconds(1), [this] { return stopping_ || privacyChanged_; });
+            stop = stopping_;
+            discard = discarding_;
+            privacyChanged = std::exchange(privacyChanged_, false);
+        }
+        if (discard) return;
+        if (privacyChanged) {
+            description_.wasPrivate = true;
+            if (!StoreFile::writeAtomically(folder + QLatin1Char('/') + descriptionFile,
+                                            description(description_, true), &error))
+                return fail(error);
+        }
+        if (!writeGathered()) return;
+        if (stop) return;
+    }
+}
+
+bool MeetingRecoveryRecording::writeGathered() {
+    std::vector<float> microphone;
+    std::vector<float> system;
+    {
+        std::lock_guard guard(lock_);
+        microphone.swap(microphone_);
+        system.swap(system_);
+    }
+    if (failure_ || !writers_) return false;
+    for (auto [writer, samples] :
+         {std::pair{&writers_->microphone, &microphone}, std::pair{&writers_->system, &system}}) {
+        if (!writer->append(*samples) || !writer->updateHeader()) {
+            fail(writer->errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QString> MeetingRecoveryRecording::finish(const CapturedMeeting& meeting) {
+    stopWriting(false);
+    if (!failure_) {
+        // What arrived after the copy was last fed (the stop's last blocks) comes from the tracks.
+        for (auto [writer, track] : {std::pair{&writers_->microphone, meeting.microphoneSamples},
+                                     std::pair{&writers_->system, meeting.systemSamples}}) {
+            const std::span<const float> samples = track ? std::span<const float>(*track) : std::span<const float>();
+            const auto written = static_cast<std::size_t>(writer->framesWritten());
+            const bool appended =
+                written <= samples.size() && writer->append(samples.subspan(written)) && writer->finish();
+            if (!appended) {
+                // More than the track: not the same recording. Written whole instead.
+                const QString path = writer->path();
+                writer->discard();
+                if (const auto error = FloatWavWriter::writeFile(path, samples, sampleRate)) {
+                    fail(*error);
+                    break;
+                }
+            }
+        }
+    }
+    if (!failure_) {
+        const QString folder = folder_ + QLatin1Char('/') + id_.toString(QUuid::WithoutBraces);
+        QString error;
+        if (!StoreFile::writeAtomically(folder + QLatin1Char('/') + descriptionFile, description(meeting), &error))
+            fail(error);
+    }
+    writers_.reset();
+    return failure_;
+}
+
+void MeetingRecoveryRecording::discard() {
+    stopWriting(true);
+    writers_.reset();
+    QDir(folder_ + QLatin1Char('/') + id_.toString(QUuid::WithoutBraces)).removeRecursively();
 }
 
 } // namespace tavo

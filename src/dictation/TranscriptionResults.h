@@ -35,6 +35,8 @@ struct CapturedMeeting {
     bool wasPrivate = false;
     // Where the system audio ended before the capture was stopped; nothing when it ran to the end.
     std::optional<double> systemAudioStoppedAt;
+    // Why it could not be kept on disk (a full or read-only disk): it then lives in memory only.
+    std::optional<QString> notKept;
 };
 
 } // namespace tavo

@@ -49,8 +49,15 @@ QString save(const MeetingAudioCapture& capture, const QString& title, const QSt
         folder = base + QStringLiteral(" (%1)").arg(copy);
     }
 
-    writeWav(folder + QStringLiteral("/microphone.wav"), *capture.microphoneSamples);
-    if (!capture.systemSamples->empty()) writeWav(folder + QStringLiteral("/system-audio.wav"), *capture.systemSamples);
+    try {
+        writeWav(folder + QStringLiteral("/microphone.wav"), *capture.microphoneSamples);
+        if (!capture.systemSamples->empty())
+            writeWav(folder + QStringLiteral("/system-audio.wav"), *capture.systemSamples);
+    } catch (const TavoError&) {
+        // A full or read-only disk: no empty meeting folder is left to suggest a kept meeting.
+        QDir().rmdir(folder);
+        throw;
+    }
     return folder;
 }
 

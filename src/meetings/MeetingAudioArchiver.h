@@ -13,7 +13,8 @@ namespace tavo::MeetingAudioArchiver {
 
 // Writes the folder and the files and returns the folder's path. A second meeting saved with
 // the same title in the same second gets its own folder with " (2)", " (3)" ... appended, so
-// nothing is overwritten. Throws TavoError; files written before a failure stay in place.
+// nothing is overwritten. Throws TavoError; files written before a failure stay in place, and a
+// folder left empty by it goes.
 // Writes hundreds of megabytes for a long meeting: call it off the main thread.
 QString save(const MeetingAudioCapture& capture, const QString& title);
 // The same into `meetingsFolder`, named for `now` (local time).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meetings/MeetingRecordingCopy.h"
+
 #include <QString>
 
 #include <memory>
@@ -25,6 +27,8 @@ struct MeetingAudioCapture {
     // output went away); its track then stops early. Absent when it ran to the end.
     std::optional<QString> systemAudioInterruption;
     std::optional<QString> microphoneInterruption;
+    // The copy of both tracks written while they were recorded, when one was kept.
+    std::shared_ptr<MeetingRecordingCopy> recordingCopy;
 
     // Where in the meeting the system audio ended early: its track's length. Nothing when it
     // ran to the stop.

@@ -75,6 +75,13 @@ void SystemAudioRecorder::consume(std::span<const float> block) {
     if (block.empty()) return;
     std::lock_guard guard(lock_);
     samples_.insert(samples_.end(), block.begin(), block.end());
+    // Under the same lock, so the handler sees exactly the take's blocks, in order.
+    if (samplesHandler_) samplesHandler_(block);
+}
+
+void SystemAudioRecorder::setSamplesHandler(SamplesHandler handler) {
+    std::lock_guard guard(lock_);
+    samplesHandler_ = std::move(handler);
 }
 
 void SystemAudioRecorder::interrupted(std::uint64_t take, const TavoError& error) {

@@ -26,6 +26,8 @@ public:
     using StopHandler = std::function<void(std::vector<float>)>;
     // The stream ended on its own (server restart, output removed); the take so far is kept.
     using InterruptionHandler = std::function<void(const TavoError&)>;
+    // Called on the stream's thread with each block, right after it was added to the take.
+    using SamplesHandler = std::function<void(std::span<const float>)>;
 
     static constexpr const char* queueLabel = "tavo.meeting-system-audio";
 
@@ -42,6 +44,9 @@ public:
     // Ends the take; `done` gets its samples. Also safe when nothing runs (an empty take).
     void stop(StopHandler done);
     void setInterruptionHandler(InterruptionHandler handler) { interruptionHandler_ = std::move(handler); }
+    // Replaces the per-block handler (nullptr removes it); once this returns, the one replaced no
+    // longer runs.
+    void setSamplesHandler(SamplesHandler handler);
 
     bool isRecording() const { return recording_; }
 
@@ -55,8 +60,9 @@ private:
     InterruptionHandler interruptionHandler_;
     std::optional<TavoError> earlyInterruption_; // arrived before the start was reported
 
-    std::mutex lock_; // guards samples_
+    std::mutex lock_; // guards samples_ and samplesHandler_
     std::vector<float> samples_;
+    SamplesHandler samplesHandler_;
 
     // Answers are handed to the main thread through this object; destroying it drops any
     // still queued.

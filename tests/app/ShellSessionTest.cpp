@@ -1,6 +1,7 @@
 // Tavo as a user meets it: the program started without arguments on the test's X server, its
 // tray icon and menu, a second launch, the end of a session, and one dictation from key press
 // to text in another application's field.
+#include "AccessiblePress.h"
 #include "RealDesktop.h"
 #include "TavoProcess.h"
 #include "TrayStandIn.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -309,6 +311,73 @@ TEST_F(ShellSessionTest, AMeetingKeptByAnEarlierRunIsOfferedAtStart) {
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
     // Offered, not consumed: still there for the meeting page.
     EXPECT_EQ(MeetingRecoveryStore(folder).list().size(), 1u);
+}
+
+// A meeting still recording when Tavo is killed (a crash, kill -9) or told to end (a logout's
+// SIGTERM) is on disk up to its last moments and offered at the next start.
+TEST_F(ShellSessionTest, AMeetingRecordingWhenTavoIsKilledOrEndedIsOfferedAtTheNextStart) {
+    if (!test::hasPulseServer()) GTEST_SKIP() << "no sound server";
+    ASSERT_TRUE(RealDesktop::setAccessibility(true));
+    installStandInModel();
+    defaults().set(SettingsKey::silenceSystemAudioWhileRecording, false);
+    const QString folder = home + QStringLiteral("/data/Tavo/Meeting Recovery");
+    // Presses the meeting page's "Start Meeting Capture" through the accessibility bus, as a screen
+    // reader would, and waits until `seconds` of the microphone are on disk; the track's path.
+    const auto recordMeeting = [&](int seconds) -> QString {
+        const auto before = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QString track;
+        const auto begun = [&] {
+            for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (!before.contains(name))
+                    track = folder + QLatin1Char('/') + name + QStringLiteral("/microphone.wav");
+            return !track.isEmpty();
+        };
+        // Pressed again until a meeting begins: the page refuses while no model is ready yet.
+        test::waitUntil(
+            [&] {
+                if (begun()) return true;
+                pressAccessibleButton(tavo->process().processId(), QStringLiteral("Start Meeting Capture"));
+                return test::waitUntil(begun, 2s);
+            },
+            60s);
+        if (track.isEmpty()) return {};
+        test::waitUntil([&] { return QFileInfo(track).size() >= 58 + qint64(seconds) * 64000; },
+                        std::chrono::seconds(seconds + 30));
+        return track;
+    };
+    const QStringList meetingPage{QStringLiteral("TAVO_OPEN_MEETING=1")};
+
+    ASSERT_TRUE(startAndWaitUntilReady(meetingPage)) << tavo->log().toStdString();
+    const QString killed = recordMeeting(12);
+    ASSERT_FALSE(killed.isEmpty()) << tavo->log().toStdString();
+    ASSERT_GE(QFileInfo(killed).size(), 58 + 12 * 64000) << tavo->log().toStdString();
+    tavo->process().kill(); // SIGKILL: nothing of Tavo's runs any more
+    ASSERT_TRUE(tavo->process().waitForFinished(10000));
+
+    ASSERT_TRUE(startAndWaitUntilReady(meetingPage)) << tavo->log().toStdString();
+    ASSERT_TRUE(tavo->waitForLog(QStringLiteral("1 meeting recording waits to be transcribed"), 30s))
+        << tavo->log().toStdString();
+    const QString ended = recordMeeting(3);
+    ASSERT_FALSE(ended.isEmpty()) << tavo->log().toStdString();
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+
+    std::vector<CapturedMeeting> kept = MeetingRecoveryStore(folder).list();
+    ASSERT_EQ(kept.size(), 2u);
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.duration > b.duration; });
+    EXPECT_GE(kept[0].duration, 12.0);
+    EXPECT_GE(kept[1].duration, 3.0);
+    for (const CapturedMeeting& meeting : kept) {
+        EXPECT_TRUE(meeting.title.startsWith(QStringLiteral("Meeting — "))) << meeting.title.toStdString();
+        const auto loaded = MeetingRecoveryStore(folder).load(meeting.id);
+        ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const CapturedMeeting>>(loaded));
+        EXPECT_GE(std::get<std::shared_ptr<const CapturedMeeting>>(loaded)->microphoneSamples->size(),
+                  std::size_t(meeting.duration * 16000) - 16000);
+    }
+
+    ASSERT_TRUE(startAndWaitUntilReady()) << tavo->log().toStdString();
+    EXPECT_TRUE(tavo->waitForLog(QStringLiteral("2 meeting recordings wait to be transcribed"), 30s))
+        << tavo->log().toStdString();
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
 }
 
 TEST_F(ShellSessionTest, ASettingsFileThatCannotBeReadIsReportedAndLeftAsItIs) {

@@ -395,6 +395,181 @@ TEST_F(MeetingTranscriptionTest, AMeetingSurvivesAKilledProcessAndIsOfferedAtThe
     EXPECT_TRUE(overlay->calls.empty());
 }
 
+// A meeting still being recorded when the process is killed: what reached the disk (all but
+// its last moments) is offered at the next start like a stopped meeting, and transcribed from it.
+TEST_F(MeetingTranscriptionTest, AMeetingKilledWhileRecordingIsOfferedAtTheNextStart) {
+    const auto died = runProcess(QString::fromLocal8Bit(qgetenv("TAVO_MEETING_THEN_DIE")),
+                                 {recoveryFolder, QStringLiteral("recording")});
+    ASSERT_TRUE(died.crashed) << "exit code " << died.exitCode << ": " << died.err.toStdString();
+
+    bool restored = false;
+    controller->restoreRecoveredMeetings([&] { restored = true; });
+    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+    const auto recovered = controller->pendingMeetings().front();
+    EXPECT_EQ(recovered->title, QStringLiteral("Quarterly planning"));
+    EXPECT_GE(recovered->duration, 2.0);
+    EXPECT_TRUE(recovered->wasPrivate);
+    EXPECT_EQ(recovered->handedOverAt, clock->current);
+
+    makeReady();
+    engine->answers = {{0.2f, QStringLiteral("I will send the plan.")}, {0.3f, QStringLiteral("Thanks.")}};
+    std::optional<MeetingTranscriptionResult> result;
+    controller->retryMeetingTranscription(recovered->id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
+    EXPECT_EQ(engine->transcribed(), (std::vector<float>{0.2f, 0.3f}));
+    EXPECT_TRUE(waitUntil([&] { return QDir(recoveryFolder).isEmpty(); }));
+}
+
+// Quitting or the end of the session while a meeting records: the copy keeps every block it was
+// given, for the next start; a stopped meeting's copy becomes the kept meeting as it is.
+TEST_F(MeetingTranscriptionTest, QuittingWhileRecordingKeepsEveryBlockForTheNextStart) {
+    controller->setCaptureActive(CaptureSource::meeting, true);
+    std::vector<QString> failures;
+    auto copy = controller->beginMeetingRecordingCopy(QStringLiteral("Design review"),
+                                                      [&](const QString& reason) { failures.push_back(reason); });
+    ASSERT_NE(copy, nullptr);
+    for (int block = 0; block < 25; ++block) {
+        copy->appendMicrophone(std::vector<float>(1600, 0.2f));
+        copy->appendSystemAudio(std::vector<float>(1000, 0.3f));
+    }
+    copy.reset(); // the page goes with the capture's recorders
+    controller.reset();
+    EXPECT_TRUE(failures.empty());
+
+    SetUp(); // the next start
+    bool restored = false;
+    controller->restoreRecoveredMeetings([&] { restored = true; });
+    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+    const auto kept = controller->pendingMeetings().front();
+    EXPECT_EQ(kept->title, QStringLiteral("Design review"));
+    EXPECT_DOUBLE_EQ(kept->duration, 2.5);
+    EXPECT_FALSE(kept->wasPrivate);
+    const auto loaded = MeetingRecoveryStore(recoveryFolder).load(kept->id);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const CapturedMeeting>>(loaded));
+    EXPECT_EQ(*std::get<std::shared_ptr<const CapturedMeeting>>(loaded)->microphoneSamples,
+              std::vector<float>(40000, 0.2f));
+    EXPECT_EQ(*std::get<std::shared_ptr<const CapturedMeeting>>(loaded)->systemSamples,
+              std::vector<float>(25000, 0.3f));
+
+    // Recorded again and stopped: the copy is the meeting, completed by the stop's last blocks,
+    // whose transcription fails: it waits, on disk.
+    controller->discardPendingMeeting(kept->id);
+    controller->setCaptureActive(CaptureSource::meeting, true);
+    copy = controller->beginMeetingRecordingCopy(QStringLiteral("Retro"),
+                                                 [&](const QString& r) { failures.push_back(r); });
+    copy->appendMicrophone(std::vector<float>(16000, 0.2f));
+    auto microphone = std::vector<float>(16000, 0.2f);
+    microphone.resize(20000, 0.25f);
+    makeReady();
+    engine->failures = {{0.2f, QStringLiteral("failed")}, {0.3f, QStringLiteral("failed")}};
+    std::optional<MeetingTranscriptionResult> result;
+    controller->transcribeMeeting(
+        shared(microphone), shared(std::vector<float>(8000, 0.3f)), 1.25, QStringLiteral("Retro, renamed"),
+        std::nullopt, [&](MeetingTranscriptionResult r) { result = std::move(r); }, copy);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+    EXPECT_EQ(controller->pendingMeetings().front()->id, static_cast<MeetingRecoveryRecording&>(*copy).id());
+    EXPECT_EQ(controller->pendingMeetings().front()->notKept, std::nullopt);
+    controller.reset();
+    copy.reset();
+    const std::vector<CapturedMeeting> listed = MeetingRecoveryStore(recoveryFolder).list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].title, QStringLiteral("Retro, renamed"));
+    EXPECT_DOUBLE_EQ(listed[0].duration, 1.25);
+    const auto retro = MeetingRecoveryStore(recoveryFolder).load(listed[0].id);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const CapturedMeeting>>(retro));
+    EXPECT_EQ(*std::get<std::shared_ptr<const CapturedMeeting>>(retro)->microphoneSamples, microphone);
+    EXPECT_EQ(*std::get<std::shared_ptr<const CapturedMeeting>>(retro)->systemSamples, std::vector<float>(8000, 0.3f));
+    EXPECT_TRUE(failures.empty());
+}
+
+// A full disk: the copy says why at once, no meeting folder is left, and the stopped meeting
+// waits in memory, marked as not kept.
+TEST_F(MeetingTranscriptionTest, AFullDiskKeepsTheMeetingInMemoryAndSaysWhy) {
+    SmallDisk disk(256);
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    ASSERT_TRUE(QDir().mkpath(disk.path() + QStringLiteral("/Meeting Recovery")));
+    disk.fill();
+    controller.reset();
+    recoveryFolder = disk.path() + QStringLiteral("/Meeting Recovery");
+    SetUp();
+    makeReady();
+
+    controller->setCaptureActive(CaptureSource::meeting, true);
+    std::vector<QString> failures;
+    auto copy = controller->beginMeetingRecordingCopy(QStringLiteral("Budget"),
+                                                      [&](const QString& reason) { failures.push_back(reason); });
+    ASSERT_TRUE(waitUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures, std::vector<QString>{QStringLiteral("No space left on device")});
+    copy->appendMicrophone(std::vector<float>(16000, 0.2f));
+
+    engine->failures = {{own, QStringLiteral("The engine failed.")}};
+    std::optional<MeetingTranscriptionResult> result;
+    controller->transcribeMeeting(
+        shared(std::vector<float>(16000, own)), shared({}), 1.0, QStringLiteral("Budget"), std::nullopt,
+        [&](MeetingTranscriptionResult r) { result = std::move(r); }, copy);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(errorOf(*result), QStringLiteral("The engine failed."));
+    ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+    EXPECT_EQ(controller->pendingMeetings().front()->notKept,
+              std::optional<QString>(QStringLiteral("No space left on device")));
+    EXPECT_EQ(*controller->pendingMeetings().front()->microphoneSamples, std::vector<float>(16000, own));
+    EXPECT_EQ(QDir(recoveryFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+
+    // Still in memory, so it is transcribed all the same once the engine works.
+    engine->failures.clear();
+    result.reset();
+    controller->retryMeetingTranscription(controller->pendingMeetings().front()->id,
+                                          [&](MeetingTranscriptionResult r) { result = std::move(r); });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
+}
+
+// A description that cannot be read hides nothing: the tracks are offered untitled, dated by
+// their files, and the damaged description is kept aside beside them.
+TEST_F(MeetingTranscriptionTest, ADamagedDescriptionOffersItsTracksAndIsKeptAside) {
+    CapturedMeeting meeting;
+    meeting.handedOverAt = QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+    meeting.microphoneSamples = shared(std::vector<float>(24000, own));
+    meeting.systemSamples = shared(std::vector<float>(8000, remote));
+    meeting.title = QStringLiteral("Lost title");
+    ASSERT_EQ(MeetingRecoveryStore(recoveryFolder).save(meeting), std::nullopt);
+    const QString folder = recoveryFolder + QLatin1Char('/') + meeting.id.toString(QUuid::WithoutBraces);
+    const QByteArray damaged = "{\"id\": \"" + meeting.id.toString(QUuid::WithoutBraces).toUtf8() + "\", \"tit";
+    {
+        QFile description(folder + QStringLiteral("/meeting.json"));
+        ASSERT_TRUE(description.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        description.write(damaged);
+    }
+    const QDateTime recordedAt = QFileInfo(folder + QStringLiteral("/system.wav")).lastModified();
+
+    bool restored = false;
+    controller->restoreRecoveredMeetings([&] { restored = true; });
+    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+    const auto offered = controller->pendingMeetings().front();
+    EXPECT_EQ(offered->id, meeting.id);
+    EXPECT_EQ(offered->title, QString());
+    EXPECT_EQ(offered->handedOverAt, recordedAt);
+    EXPECT_DOUBLE_EQ(offered->duration, 1.5);
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("meeting.json.corrupt-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(folder + QLatin1Char('/') + aside.front());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+
+    makeReady();
+    engine->answers = {{own, QStringLiteral("I will send the plan.")}, {remote, QStringLiteral("Thanks.")}};
+    std::optional<MeetingTranscriptionResult> result;
+    controller->retryMeetingTranscription(meeting.id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
+    EXPECT_EQ(engine->transcribed(), (std::vector<float>{own, remote}));
+}
+
 TEST_F(MeetingTranscriptionTest, TheMeetingIsOnDiskBeforeTheEngineHearsIt) {
     makeReady();
     engine->hold();

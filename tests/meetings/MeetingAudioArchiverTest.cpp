@@ -128,5 +128,26 @@ TEST_F(MeetingAudioArchiverTest, AFolderThatCannotBeMadeIsAClearError) {
     }
 }
 
+// A full disk takes the tracks but not the folder (a folder needs no free block): the error
+// says why, and no empty meeting folder is left to look like a kept meeting.
+TEST_F(MeetingAudioArchiverTest, AFullDiskLeavesNoEmptyMeetingFolder) {
+    test::SmallDisk disk(256);
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    const QString meetings = disk.path() + QStringLiteral("/Meetings");
+    ASSERT_TRUE(QDir().mkpath(meetings));
+    disk.fill();
+    MeetingAudioCapture capture;
+    capture.microphoneSamples = MeetingAudioCapture::track(sine(16000, 440, 0.5f));
+    capture.systemSamples = MeetingAudioCapture::track(sine(16000, 220, 0.5f));
+    try {
+        MeetingAudioArchiver::save(capture, QStringLiteral("Sync"), meetings, when);
+        FAIL() << "save() should fail";
+    } catch (const TavoError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("No space left on device")))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(entries(meetings), QStringList());
+}
+
 } // namespace
 } // namespace tavo

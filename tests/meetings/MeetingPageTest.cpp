@@ -582,6 +582,80 @@ TEST_F(MeetingPageTest, MeetingsWaitingForATranscriptCanBeTranscribedAgainOrDisc
     EXPECT_FALSE(page->pendingCard()->isVisibleTo(page->window()));
 }
 
+// Where the page copies both tracks while they are recorded, as a recovery folder would.
+struct CopyStandIn final : MeetingRecordingCopy {
+    std::mutex lock;
+    std::vector<float> microphone;
+    std::vector<float> system;
+    void appendMicrophone(std::span<const float> samples) override {
+        std::lock_guard guard(lock);
+        microphone.insert(microphone.end(), samples.begin(), samples.end());
+    }
+    void appendSystemAudio(std::span<const float> samples) override {
+        std::lock_guard guard(lock);
+        system.insert(system.end(), samples.begin(), samples.end());
+    }
+};
+
+// Both tracks reach the copy as they are recorded, and the copy goes with the capture; a copy
+// that cannot be kept (a full disk) is said on the page, while recording and in the waiting list.
+TEST_F(MeetingPageTest, TheTracksAreCopiedWhileRecordedAndACopyNotKeptIsSaid) {
+    std::vector<std::shared_ptr<CopyStandIn>> copies;
+    std::vector<std::function<void(const QString&)>> failed;
+    QStringList copyTitles;
+    std::vector<std::shared_ptr<MeetingRecordingCopy>> dropped;
+    page->onBeginRecordingCopy = [&](const QString& title, std::function<void(const QString&)> fail) {
+        copies.push_back(std::make_shared<CopyStandIn>());
+        failed.push_back(std::move(fail));
+        copyTitles << title;
+        return copies.back();
+    };
+    page->onDropRecordingCopy = [&](const std::shared_ptr<MeetingRecordingCopy>& copy) { dropped.push_back(copy); };
+    std::vector<MeetingWindowController::PendingMeeting> waiting;
+    page->pendingMeetings = [&] { return waiting; };
+    page->titleField()->setText(QStringLiteral("Budget"));
+
+    // A start that fails drops its copy.
+    microphone.startFailure = TavoError(QStringLiteral("No input device."));
+    start();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(dropped, (std::vector<std::shared_ptr<MeetingRecordingCopy>>{copies[0]}));
+    microphone.startFailure.reset();
+
+    start();
+    ASSERT_TRUE(page->isRecording());
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copyTitles, (QStringList{QStringLiteral("Budget"), QStringLiteral("Budget")}));
+    microphone.deliver(std::vector<float>(1600, 0.1f));
+    systemAudio.deliver(std::vector<float>(800, 0.2f));
+    EXPECT_EQ(copies[1]->microphone, std::vector<float>(1600, 0.1f));
+    EXPECT_EQ(copies[1]->system, std::vector<float>(800, 0.2f));
+
+    const QString notKept = QStringLiteral("The meeting's audio could not be kept on this computer: No space left on "
+                                           "device. It is held in memory for the transcript until Tavo quits.");
+    failed[1](QStringLiteral("No space left on device"));
+    EXPECT_EQ(status(), notKept);
+    failed[0](QStringLiteral("Permission denied")); // the dropped copy's news is not this meeting's
+    EXPECT_EQ(status(), notKept);
+
+    stop();
+    ASSERT_EQ(captures.size(), 1u);
+    EXPECT_EQ(captures[0].recordingCopy, copies[1]);
+    EXPECT_EQ(captures[0].microphoneSamples->size(), 1600u);
+    EXPECT_EQ(status(), QStringLiteral("Transcribing locally… ") + notKept);
+    microphone.deliver(std::vector<float>(1600, 0.3f));
+    EXPECT_EQ(copies[1]->microphone.size(), 1600u) << "nothing reaches the copy after the stop";
+
+    waiting.push_back({QUuid::createUuid(), QStringLiteral("Budget"), QDateTime::currentDateTime(), 1,
+                       QStringLiteral("No space left on device")});
+    answer(TavoError(QStringLiteral("The engine failed.")));
+    ASSERT_TRUE(page->pendingCard()->isVisibleTo(page->window()));
+    const auto notes = page->pendingCard()->findChildren<TavoLabel*>(QStringLiteral("tavo.meeting.pending.not-kept"));
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0]->text(), QStringLiteral("Its audio could not be kept on this computer (No space left on "
+                                               "device): it is lost when Tavo quits."));
+}
+
 TEST(MeetingPageTimerTest, ElapsedTimeIsWholeSecondsWithUnwrappedHours) {
     const std::vector<std::pair<double, QString>> cases = {
         {0, "00:00:00"}, {-3, "00:00:00"}, {59.99, "00:00:59"}, {3725.9, "01:02:05"}, {360000, "100:00:00"}};

@@ -19,6 +19,7 @@ MeetingCaptureSession::MeetingCaptureSession(std::unique_ptr<AudioRecorder> micr
 
 MeetingCaptureSession::~MeetingCaptureSession() {
     microphone_->setSamplesHandler(nullptr);
+    systemAudio_->setSamplesHandler(nullptr);
     microphone_->setInterruptionHandler(nullptr);
     systemAudio_->setInterruptionHandler(nullptr);
 }
@@ -89,6 +90,7 @@ void MeetingCaptureSession::stop(StopHandler done) {
             capture.systemAudioAvailable = !samples.empty();
             capture.systemSamples = MeetingAudioCapture::track(std::move(samples));
             capture.systemAudioInterruption = systemAudioInterruption_;
+            systemAudio_->setSamplesHandler(nullptr);
             phase_ = Phase::idle;
             startedAt_.reset();
             done(std::move(capture));

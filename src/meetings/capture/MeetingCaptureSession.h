@@ -38,6 +38,11 @@ public:
 
     // The page installs its live-draft handler here before start(); stop() removes it.
     AudioRecorder& microphone() { return *microphone_; }
+    // Each block of system audio as it arrives, on the stream's thread; installed before start(),
+    // removed by stop() once the last block is in.
+    void setSystemAudioSamplesHandler(SystemAudioRecorder::SamplesHandler handler) {
+        systemAudio_->setSamplesHandler(std::move(handler));
+    }
 
     // Starts the system audio, then the microphone; when the microphone fails the system audio
     // is stopped again. Refused with "A meeting capture is already running." while one is

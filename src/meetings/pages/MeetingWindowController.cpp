@@ -52,6 +52,13 @@ const QString listeningWithoutDraft = QStringLiteral(
     "Listening…\n\nLive preview requires a Parakeet model. The complete transcript will appear when capture stops.");
 const QString liveDraftHeading = QStringLiteral("LIVE DRAFT · YOU\n\n");
 
+// The copy of the meeting on disk could not be written (a full or read-only disk).
+QString notKeptText(const QString& reason) {
+    return QStringLiteral("The meeting's audio could not be kept on this computer: %1. It is held in memory for "
+                          "the transcript until Tavo quits.")
+        .arg(reason);
+}
+
 // Refuses the close button while the page says so.
 class CloseGuard : public QObject {
 public:
@@ -317,9 +324,25 @@ void MeetingWindowController::startCapture() {
         }
         std::weak_ptr<AudioSampleFeed> feed;
         if (self->liveTranscription_) feed = self->liveTranscription_->feed;
-        self->captureSession_->microphone().setSamplesHandler([feed](const std::vector<float>& chunk) {
+        // Both tracks also go to disk as they are recorded.
+        const std::uint64_t capture = ++self->captureNumber_;
+        self->recordingCopyFailure_.reset();
+        self->recordingCopy_.reset();
+        if (self->onBeginRecordingCopy) {
+            self->recordingCopy_ =
+                self->onBeginRecordingCopy(self->titleField_->text().trimmed(), [self, capture](const QString& reason) {
+                    if (self) self->recordingCopyFailed(capture, reason);
+                });
+        }
+        const std::shared_ptr<MeetingRecordingCopy> copy = self->recordingCopy_;
+        self->captureSession_->microphone().setSamplesHandler([feed, copy](const std::vector<float>& chunk) {
             if (const auto target = feed.lock()) target->append(chunk);
+            if (copy) copy->appendMicrophone(chunk);
         });
+        if (copy) {
+            self->captureSession_->setSystemAudioSamplesHandler(
+                [copy](std::span<const float> block) { copy->appendSystemAudio(block); });
+        }
         self->captureSession_->start([self](std::optional<MeetingCaptureStartFailure> failure) {
             if (self) self->captureStarted(failure);
         });
@@ -329,6 +352,11 @@ void MeetingWindowController::startCapture() {
 void MeetingWindowController::captureStarted(const std::optional<MeetingCaptureStartFailure>& failure) {
     if (failure) {
         captureSession_->microphone().setSamplesHandler(nullptr);
+        captureSession_->setSystemAudioSamplesHandler(nullptr);
+        // Nothing was recorded: its copy goes, and what it may still say is not for this page.
+        ++captureNumber_;
+        if (recordingCopy_ && onDropRecordingCopy) onDropRecordingCopy(recordingCopy_);
+        recordingCopy_.reset();
         stopLiveTranscription();
         if (onCaptureStateChange) onCaptureStateChange(false);
         recordButton_->setEnabled(true);
@@ -347,8 +375,10 @@ void MeetingWindowController::captureStarted(const std::optional<MeetingCaptureS
     emptyState_->hide();
     textView_->setPlainText(liveTranscription_ ? liveDraftHeading + QStringLiteral("Listening…")
                                                : listeningWithoutDraft);
-    setStatus(QStringLiteral("Recording locally — remote audio is active. Live draft shows You; identify the other "
-                             "speakers after transcription."));
+    setStatus(recordingCopyFailure_
+                  ? notKeptText(*recordingCopyFailure_)
+                  : QStringLiteral("Recording locally — remote audio is active. Live draft shows You; identify the "
+                                   "other speakers after transcription."));
     startTimer();
 }
 
@@ -370,6 +400,12 @@ void MeetingWindowController::sourceInterrupted(MeetingCaptureSource) {
                                  "recorded from here on. %2")
                       .arg(at, *captureSession_->microphoneInterruption()));
     }
+}
+
+void MeetingWindowController::recordingCopyFailed(std::uint64_t capture, const QString& reason) {
+    if (capture != captureNumber_) return;
+    recordingCopyFailure_ = reason;
+    if (isRecording_) setStatus(notKeptText(reason));
 }
 
 void MeetingWindowController::presentCaptureStartFailure(const MeetingCaptureStartFailure& failure) {
@@ -420,6 +456,7 @@ void MeetingWindowController::captureStopped(MeetingAudioCapture capture, const 
     const std::uint64_t meeting = ++archiveMeeting_;
     archiveNote_ = QString();
     statusAwaitingNote_.clear();
+    capture.recordingCopy = std::move(recordingCopy_);
     if (Settings::saveMeetingAudio() && archive) {
         // Written beside the transcription, which reads the same shared tracks.
         archiveNote_.reset();
@@ -436,7 +473,9 @@ void MeetingWindowController::captureStopped(MeetingAudioCapture capture, const 
             postToMain(this, [this, meeting, note] { archiveWritten(meeting, note); });
         });
     }
-    showWithArchiveNote(QStringLiteral("Transcribing locally…"));
+    showWithArchiveNote(recordingCopyFailure_
+                            ? QStringLiteral("Transcribing locally… ") + notKeptText(*recordingCopyFailure_)
+                            : QStringLiteral("Transcribing locally…"));
     const std::optional<double> stoppedAt = capture.systemAudioStoppedAt();
     if (!onTranscribe) {
         transcriptionEnded(TavoError(QStringLiteral("Meeting transcription is unavailable.")), stoppedAt);
@@ -671,6 +710,15 @@ void MeetingWindowController::reloadPendingMeetings() {
         pendingButtons_.push_back(retry);
         pendingButtons_.push_back(discard);
         pendingRows_->addWidget(line);
+        if (meeting.notKept) {
+            // The card says its recordings are kept on this computer; this one is not.
+            auto* note = PageWidgets::label(
+                QStringLiteral("Its audio could not be kept on this computer (%1): it is lost when Tavo quits.")
+                    .arg(*meeting.notKept),
+                11.5, QFont::Normal, systemRed);
+            note->setObjectName(QStringLiteral("tavo.meeting.pending.not-kept"));
+            pendingRows_->addWidget(note);
+        }
     }
     updatePendingButtons();
 }

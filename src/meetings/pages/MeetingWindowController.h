@@ -53,6 +53,8 @@ public:
         QString title;
         QDateTime handedOverAt;
         double duration = 0;
+        // Why its audio could not be kept on this computer; it then lives in memory only.
+        std::optional<QString> notKept;
     };
 
     // Records through the desktop's sound server unless another session is given.
@@ -75,6 +77,14 @@ public:
     std::function<std::vector<PendingMeeting>()> pendingMeetings;
     std::function<void(const QUuid&, TranscriptionDone)> onRetryPendingMeeting;
     std::function<void(const QUuid&)> onDiscardPendingMeeting;
+    // Asked as a capture starts for the copy its tracks are written to while they are recorded,
+    // so a crash or a logout costs only its last seconds; nothing when none is kept. The second
+    // argument is told (on the main thread) why the copy could not be kept. The copy goes with
+    // the stopped capture to onTranscribe, or to onDropRecordingCopy when the capture did not start.
+    std::function<std::shared_ptr<MeetingRecordingCopy>(const QString& title,
+                                                        std::function<void(const QString& reason)>)>
+        onBeginRecordingCopy;
+    std::function<void(const std::shared_ptr<MeetingRecordingCopy>&)> onDropRecordingCopy;
     // Opens the desktop's sound settings; absent when this desktop has none we know.
     std::function<bool()> onOpenSoundSettings;
     // Writes the audio archive; MeetingAudioArchiver::save unless replaced. Runs on a queue of
@@ -138,6 +148,7 @@ private:
     void archiveWritten(std::uint64_t meeting, const QString& note);
     void exportWritten(const QString& path, const std::optional<QString>& error);
     void sourceInterrupted(MeetingCaptureSource source);
+    void recordingCopyFailed(std::uint64_t capture, const QString& reason);
     void presentCaptureStartFailure(const MeetingCaptureStartFailure& failure);
     void stopLiveTranscription();
     void startTimer();
@@ -173,6 +184,10 @@ private:
     std::optional<QDateTime> startedAt_;
     std::optional<MeetingTranscript> transcript_;
     std::optional<MeetingLiveTranscription> liveTranscription_;
+    // The copy of the capture under way, and why it could not be kept when it could not.
+    std::shared_ptr<MeetingRecordingCopy> recordingCopy_;
+    std::uint64_t captureNumber_ = 0;
+    std::optional<QString> recordingCopyFailure_;
     std::unique_ptr<MeetingSpeakerEditorWindowController> speakerEditor_;
     // The archive of the meeting last stopped: its number, its note once written (empty when
     // none is kept) and the status waiting for that note.
