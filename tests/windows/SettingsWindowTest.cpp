@@ -17,8 +17,8 @@
 #include "ui/TavoPalette.h"
 #include "windows/SettingsWindowController.h"
 
-#include <QApplication>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QClipboard>
