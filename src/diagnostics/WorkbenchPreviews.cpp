@@ -5,6 +5,7 @@
 #include "diagnostics/DiagnosticCommands.h"
 #include "dictation/VoiceLevelMeter.h"
 #include "platform/AudioRecorder.h"
+#include "platform/SoundServer.h"
 #include "ui/DarkAppearance.h"
 #include "workbench/GuidedWorkbenchDictationView.h"
 #include "workbench/GuidedWorkbenchHomeView.h"
@@ -74,7 +75,8 @@ int runPreviewCheckupModelPreparation(const QStringList& arguments) {
     const bool loading = arguments.size() > 2 && arguments.at(2) == QStringLiteral("loading");
     snapshot.modelStatus =
         loading ? ModelPreparationStatus::loading(model) : ModelPreparationStatus::downloading(model, 0.42);
-    TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(), &VoiceLevelMeter::normalizedLevel);
+    TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(SoundServer::makeCapture()),
+                                        &VoiceLevelMeter::normalizedLevel);
     checkup.update(snapshot);
     QWidget* window = checkup.window();
     window->show();
