@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a folder above its own in the layer order, so the
-# dependency graph keeps pointing one way (docs/ARCHITECTURE.md explains the order).
+# dependency graph keeps pointing one way, or when a library other than the composition root
+# (app), diagnostics and the implementations themselves includes a Linux implementation
+# (platform/<implementation>/...) instead of its interface (docs/ARCHITECTURE.md explains both).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root/src"
@@ -34,11 +36,23 @@ library_of() {
   esac
 }
 
+# The libraries that may see the Linux implementations behind the platform interfaces.
+may_include_implementations() {
+  case "$1" in
+    app/* | diagnostics/* | platform/*/*) return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
 status=0
 while IFS= read -r file; do
   own=$(library_of "$file")
   [[ -v "allowed[$own]" ]] || continue
   while IFS= read -r included; do
+    if [[ "$included" == platform/*/* ]] && ! may_include_implementations "$file"; then
+      echo "src/$file includes \"$included\": only app, diagnostics and platform's implementations may include an implementation" >&2
+      status=1
+    fi
     target=$(library_of "$included")
     [[ "$target" == "$own" || ! -v "allowed[$target]" ]] && continue
     if [[ " ${allowed[$own]} " != *" $target "* ]]; then

@@ -1,3 +1,4 @@
+#include "app/linux/ThisDesktop.h"
 #include "core/Settings.h"
 #include "desktop/DesktopServices.h"
 #include "dictation/CountingOverlay.h"
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
     Settings::setSoundStyle(DictationSoundStyle::off);
     seedHistory();
 
-    auto services = DesktopServices::createForThisDesktop();
+    auto services = ThisDesktop::desktopServices();
     if (!services->focusedText->enable()) std::fprintf(stderr, "the accessibility bus does not answer\n");
     QLineEdit field;
     field.setWindowTitle(QStringLiteral("Dictation target"));
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
 
     // The application's own parts, timed, with an engine that answers at once.
     Stamps stamps;
-    DictationControllerParts parts = DictationControllerParts::forThisDesktop(*services, nullptr);
+    DictationControllerParts parts = ThisDesktop::dictationParts(*services, nullptr);
     auto overlay = std::make_unique<test::CountingOverlay>(std::move(parts.overlay));
     test::CountingOverlay* heard = overlay.get();
     parts.overlay = std::move(overlay);

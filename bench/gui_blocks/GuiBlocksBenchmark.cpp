@@ -124,7 +124,7 @@ struct StandInController {
     // The sound server's own recorder, silencer and microphone question, as Tavo has them.
     void useSoundServer() {
         DictationControllerParts parts = test::standInControllerParts(capture);
-        parts.recorder = std::make_unique<AudioRecorder>();
+        parts.recorder = std::make_unique<AudioRecorder>(SoundServer::makeCapture());
         parts.silencer = std::make_unique<QueuedOutputSilencer>(SoundServer::makeOutputSilencer());
         parts.microphoneAuthorized = MicrophoneAvailability(&SoundServer::microphoneAuthorized);
         loader = static_cast<test::FakeLoader*>(parts.engines.get());

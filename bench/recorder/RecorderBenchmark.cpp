@@ -1,4 +1,5 @@
 #include "platform/AudioRecorder.h"
+#include "platform/SoundServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
 
-    tavo::AudioRecorder recorder;
+    tavo::AudioRecorder recorder{tavo::SoundServer::makeCapture()};
     std::atomic<size_t> samples = 0;
     std::atomic<size_t> blocks = 0;
     recorder.setSamplesHandler([&](const std::vector<float>& block) {

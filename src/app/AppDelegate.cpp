@@ -11,6 +11,7 @@
 #include "app/StatusMenuRendering.h"
 #include "app/UnreadableSettingsAlert.h"
 #include "app/UpdateController.h"
+#include "app/linux/ThisDesktop.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/PrivateSessionController.h"
@@ -50,10 +51,10 @@ namespace tavo {
 
 AppDelegate::Parts AppDelegate::partsForThisDesktop() {
     Parts parts;
-    parts.desktop = DesktopServices::createForThisDesktop();
+    parts.desktop = ThisDesktop::desktopServices();
     parts.learning = std::make_unique<CorrectionLearningObserver>(*parts.desktop, CorrectionMemoryStore::shared());
-    parts.controller = std::make_unique<DictationController>(
-        DictationControllerParts::forThisDesktop(*parts.desktop, parts.learning.get()));
+    parts.controller =
+        std::make_unique<DictationController>(ThisDesktop::dictationParts(*parts.desktop, parts.learning.get()));
     parts.updates = std::make_unique<UpdateController>();
     parts.activation = std::make_unique<TrayApplicationActivation>();
     parts.microphoneAuthorized = &SoundServer::microphoneAuthorized;

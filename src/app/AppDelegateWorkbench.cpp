@@ -280,8 +280,8 @@ void AppDelegate::practiceLanded(bool inField) {
 
 TavoCheckupWindowController& AppDelegate::checkup() {
     if (!checkup_) {
-        checkup_ = std::make_unique<TavoCheckupWindowController>(std::make_unique<AudioRecorder>(),
-                                                                 &VoiceLevelMeter::normalizedLevel);
+        checkup_ = std::make_unique<TavoCheckupWindowController>(
+            std::make_unique<AudioRecorder>(SoundServer::makeCapture()), &VoiceLevelMeter::normalizedLevel);
         const QPointer<AppDelegate> self(this);
         TavoCheckupWindowController* window = checkup_.get();
         // On a Wayland session the shortcut and the first dictation cannot pass: the Checkup says why.

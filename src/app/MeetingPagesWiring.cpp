@@ -1,6 +1,7 @@
 #include "app/MeetingPagesWiring.h"
 
 #include "app/DesktopSettingsPanes.h"
+#include "app/linux/ThisDesktop.h"
 #include "dictation/DictationController.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/MeetingWindowController.h"
@@ -27,7 +28,7 @@ std::optional<DesktopSettingsPanes::Command> soundSettings() {
 } // namespace
 
 std::unique_ptr<MeetingWindowController> makeMeetingPage(DictationController& controller) {
-    auto page = std::make_unique<MeetingWindowController>();
+    auto page = std::make_unique<MeetingWindowController>(ThisDesktop::meetingCapture());
     const QPointer<DictationController> engine(&controller);
     page->onCaptureStateChange = [engine](bool active) {
         if (engine) engine->setCaptureActive(CaptureSource::meeting, active);

@@ -4,6 +4,7 @@
 #include "app/UpdateController.h"
 #include "core/Settings.h"
 #include "dictation/DictationSoundPlayer.h"
+#include "platform/canberra/CanberraSoundPlayer.h"
 #include "platform/pulse/PulseAudioInputDevices.h"
 #include "speech/GgmlParakeetEngine.h"
 #include "speech/ParakeetTranscriber.h"
@@ -25,7 +26,8 @@ SettingsServices settingsServicesForThisDesktop() {
     services.setLaunchAtLogin = [](bool on) { LaunchAtLoginController::setEnabled(on); };
     services.listMicrophones = [] { return pulse::PulseAudioInputDevices().available(); };
     // The preview has a player of its own, apart from the one that sounds during dictation.
-    services.playStartSound = [player = std::make_shared<DictationSoundPlayer>()] { player->playStart(); };
+    services.playStartSound = [player = std::make_shared<DictationSoundPlayer>(
+                                   std::make_shared<CanberraSoundPlayer>())] { player->playStart(); };
     services.parakeetModelPresent =
         [engine = std::shared_ptr<ParakeetEngine>(GgmlParakeetEngine::forCatalogue())](TranscriptionModelID model) {
             return ParakeetTranscriber::isInstalled(model, *engine);

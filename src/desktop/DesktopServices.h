@@ -19,7 +19,8 @@ namespace tavo {
 
 // What Tavo uses of the desktop, and the one worker queue ("tavo.desktop") on which every call
 // that may wait for another application runs: accessibility requests and synthesised
-// keystrokes. Owned by the application; tests build one with fakes or with the real services.
+// keystrokes. Owned by the application, which builds it on the X11 implementations
+// (ThisDesktop::desktopServices); tests build one with fakes or with the real services.
 struct DesktopServices {
     std::unique_ptr<FrontmostApplication> frontmost;
     std::unique_ptr<FocusedTextAccess> focusedText;
@@ -35,14 +36,6 @@ struct DesktopServices {
     std::unique_ptr<PasteboardSnapshotReader> primaryReader;
     // Last, so it is stopped before the services its tasks use go away.
     std::unique_ptr<SerialQueue> queue = std::make_unique<SerialQueue>(QStringLiteral("tavo.desktop"));
-
-    // The X11 session and the accessibility bus this process runs on. Logs, once, why desktop
-    // integration cannot work here, when it cannot.
-    static std::unique_ptr<DesktopServices> createForThisDesktop();
-
-    // The desktop clipboard's plain text now (empty when it offers none). Main thread only; it
-    // needs no services, so it may outlive any of them.
-    static QString clipboardText();
 
     // Why global shortcuts, pasting and the focused window cannot work in this session, in
     // words for the user; empty when they can.

@@ -2,6 +2,7 @@
 
 #include "dictation/HUDPanel.h"
 #include "platform/SoundServer.h"
+#include "platform/canberra/CanberraSoundPlayer.h"
 
 namespace tavo {
 namespace {
@@ -49,9 +50,9 @@ public:
 
 std::unique_ptr<DictationController> makeDiagnosticDictationController(std::unique_ptr<DictationClock> clock) {
     DictationControllerParts parts;
-    parts.recorder = std::make_unique<AudioRecorder>();
+    parts.recorder = std::make_unique<AudioRecorder>(SoundServer::makeCapture());
     parts.silencer = std::make_unique<NoSilencing>();
-    parts.sounds = std::make_unique<DictationSoundPlayer>();
+    parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<CanberraSoundPlayer>());
     parts.overlay = std::make_unique<HUDPanel>();
     parts.engines = std::make_unique<NoPreparation>();
     parts.desktop = std::make_unique<NoDesktop>();

@@ -2,10 +2,12 @@
 // dark look, until the user quits. Nothing here records or transcribes on its own.
 #include "diagnostics/DiagnosticCommands.h"
 #include "diagnostics/PagePreviewSamples.h"
+#include "diagnostics/SoundServerMeetingCapture.h"
 #include "meetings/MeetingBrief.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/MeetingSpeakerEditorWindowController.h"
 #include "meetings/pages/MeetingWindowController.h"
+#include "platform/SoundServer.h"
 #include "ui/DarkAppearance.h"
 
 #include <QApplication>
@@ -93,7 +95,7 @@ int runPreviewEmptyFileTranscription(const QStringList&) {
 
 int runPreviewMeeting(const QStringList&) {
     previewApplication();
-    MeetingWindowController page;
+    MeetingWindowController page{soundServerMeetingCapture()};
     page.showPreview(PagePreviewSamples::meeting());
     centre(*page.window());
     return QApplication::exec();

@@ -3,12 +3,14 @@
 
 #include "core/Settings.h"
 #include "diagnostics/FeatureDiagnostics.h"
+#include "diagnostics/SoundServerMeetingCapture.h"
 #include "dictation/VoiceLevelMeter.h"
 #include "meetings/pages/FileDropView.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/MeetingSpeakerEditorWindowController.h"
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/AudioRecorder.h"
+#include "platform/SoundServer.h"
 #include "processing/CustomDictionaryStore.h"
 #include "processing/FootprintsStore.h"
 #include "processing/TranscriptionHistoryStore.h"
@@ -485,13 +487,13 @@ void checkWindowInteractions() {
     objects.models = std::make_unique<SettingsWindowController>(SettingsServices{});
     objects.general = std::make_unique<SettingsWindowController>(SettingsServices{});
     checkSettingsGeneral(*objects.models, *objects.general);
-    objects.checkup = std::make_unique<TavoCheckupWindowController>(std::make_unique<AudioRecorder>(),
-                                                                    &VoiceLevelMeter::normalizedLevel);
+    objects.checkup = std::make_unique<TavoCheckupWindowController>(
+        std::make_unique<AudioRecorder>(SoundServer::makeCapture()), &VoiceLevelMeter::normalizedLevel);
     checkCheckupPage(*objects.checkup);
     objects.footprints =
         std::make_unique<FootprintsWindowController>(FootprintsStore::shared(), UserDefaults::standard());
     checkFootprintsPage(*objects.footprints);
-    objects.meeting = std::make_unique<MeetingWindowController>();
+    objects.meeting = std::make_unique<MeetingWindowController>(soundServerMeetingCapture());
     checkMeetingPage(*objects.meeting);
 
     // The Personalization review on a correction store of the check's own, then the action rows

@@ -98,7 +98,8 @@ int runPreviewCheckupModelPreparation(const QStringList& arguments) {
     const bool loading = arguments.size() > 2 && arguments.at(2) == QStringLiteral("loading");
     snapshot.modelStatus =
         loading ? ModelPreparationStatus::loading(model) : ModelPreparationStatus::downloading(model, 0.42);
-    TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(), &VoiceLevelMeter::normalizedLevel);
+    TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(SoundServer::makeCapture()),
+                                        &VoiceLevelMeter::normalizedLevel);
     checkup.update(snapshot);
     SerialQueue soundServer(QStringLiteral("tavo.preview.microphones"));
     listMicrophones(soundServer, checkup);

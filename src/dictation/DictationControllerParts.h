@@ -17,11 +17,8 @@
 
 namespace tavo {
 
-class CorrectionLearningObserver;
-struct DesktopServices;
-
-// Everything the dictation controller works with. The application builds the real ones;
-// tests hand in stand-ins. The controller owns them all.
+// Everything the dictation controller works with. The application builds the real ones
+// (ThisDesktop::dictationParts); tests hand in stand-ins. The controller owns them all.
 struct DictationControllerParts {
     std::unique_ptr<AudioRecorder> recorder;
     std::unique_ptr<SystemOutputSilencer> silencer;
@@ -41,12 +38,6 @@ struct DictationControllerParts {
         openAudioFile;
     // Where meetings wait on disk until they are transcribed; none keeps them in memory only.
     std::unique_ptr<MeetingRecoveryStore> meetingRecovery;
-
-    // The real ones: the sound server's microphone and output, the event sounds, the floating
-    // overlay, the selected model's engine, insertion into the focused field through `services`
-    // and the user's shared stores. `observer` (may be null) learns from the user's edits of
-    // pasted text. Both must outlive the controller. Needs the application object.
-    static DictationControllerParts forThisDesktop(DesktopServices& services, CorrectionLearningObserver* observer);
 };
 
 } // namespace tavo

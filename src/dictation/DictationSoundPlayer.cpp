@@ -2,11 +2,9 @@
 
 #include "core/Settings.h"
 #include "dictation/DictationSounds.h"
-#include "platform/canberra/CanberraSoundPlayer.h"
+#include "platform/SoundPlayer.h"
 
 namespace tavo {
-
-DictationSoundPlayer::DictationSoundPlayer() : player_(std::make_shared<CanberraSoundPlayer>()) {}
 
 DictationSoundPlayer::DictationSoundPlayer(std::shared_ptr<SoundPlayer> player) : player_(std::move(player)) {}
 

@@ -10,8 +10,7 @@ class SoundPlayer;
 // user chose (read at each sound, so a change in the settings is heard at once). Main thread.
 class DictationSoundPlayer {
 public:
-    // Plays through the desktop's sound server.
-    DictationSoundPlayer();
+    // Plays through `player` (the desktop's event sounds in the application).
     explicit DictationSoundPlayer(std::shared_ptr<SoundPlayer> player);
     ~DictationSoundPlayer();
 

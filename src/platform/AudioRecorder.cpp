@@ -2,13 +2,10 @@
 
 #include "core/MainThread.h"
 #include "core/Settings.h"
-#include "platform/SoundServer.h"
 
 #include <utility>
 
 namespace tavo {
-
-AudioRecorder::AudioRecorder() : AudioRecorder(SoundServer::makeCapture()) {}
 
 AudioRecorder::AudioRecorder(std::unique_ptr<AudioCapture> capture)
     : capture_(std::move(capture)), mainThread_(std::make_unique<QObject>()),

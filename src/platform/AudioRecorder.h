@@ -40,8 +40,7 @@ public:
 
     static constexpr const char* queueLabel = "tavo.audio-recorder";
 
-    // Records through the desktop's sound server.
-    AudioRecorder();
+    // Records through `capture` (SoundServer::makeCapture() for the desktop's sound server).
     explicit AudioRecorder(std::unique_ptr<AudioCapture> capture);
     // Calls off a start under way without sitting out the server's deadline.
     ~AudioRecorder();

@@ -1,13 +1,10 @@
 #include "platform/SystemAudioRecorder.h"
 
 #include "core/MainThread.h"
-#include "platform/SoundServer.h"
 
 #include <utility>
 
 namespace tavo {
-
-SystemAudioRecorder::SystemAudioRecorder() : SystemAudioRecorder(SoundServer::makeSystemAudioCapture()) {}
 
 SystemAudioRecorder::SystemAudioRecorder(std::unique_ptr<SystemAudioCapture> capture)
     : capture_(std::move(capture)), mainThread_(std::make_unique<QObject>()),

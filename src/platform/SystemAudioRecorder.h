@@ -31,8 +31,8 @@ public:
 
     static constexpr const char* queueLabel = "tavo.meeting-system-audio";
 
-    // Records through the desktop's sound server.
-    SystemAudioRecorder();
+    // Records through `capture` (SoundServer::makeSystemAudioCapture() for the desktop's sound
+    // server).
     explicit SystemAudioRecorder(std::unique_ptr<SystemAudioCapture> capture);
     ~SystemAudioRecorder();
 

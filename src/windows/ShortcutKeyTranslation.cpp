@@ -1,7 +1,7 @@
 #include "windows/ShortcutKeyTranslation.h"
 
 #include "core/DictationShortcut.h"
-#include "platform/x11/X11KeyMap.h"
+#include "platform/NativeKeyMap.h"
 
 #include <QKeyEvent>
 
@@ -25,7 +25,7 @@ std::optional<RecordedKey> recordedKey(const QKeyEvent& event) {
     const bool press = event.type() == QEvent::KeyPress;
     if ((!press && event.type() != QEvent::KeyRelease) || event.isAutoRepeat()) return std::nullopt;
 
-    const std::optional<std::uint16_t> code = X11KeyMap::keyCode(event.nativeVirtualKey());
+    const std::optional<std::uint16_t> code = NativeKeyMap::keyCode(event.nativeVirtualKey());
     std::uint64_t flags = flagsOf(event.modifiers());
     const auto modifier = code ? DictationShortcut::modifierFlag(*code) : std::nullopt;
     if (modifier || code == capsLockKeyCode) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/linux/ThisDesktop.h"
 #include "desktop/DesktopServices.h"
 #include "desktop/TestFieldApp.h"
 #include "support/TestSupport.h"
@@ -32,6 +33,6 @@ protected:
     }
 
     // Made with the fixture, so a test's members can be built on it.
-    std::unique_ptr<tavo::DesktopServices> services = tavo::DesktopServices::createForThisDesktop();
+    std::unique_ptr<tavo::DesktopServices> services = tavo::ThisDesktop::desktopServices();
     TestFieldApp app;
 };

@@ -5,6 +5,7 @@
 #include "diagnostics/WindowInteractionChecks.h"
 #include "dictation/VoiceLevelMeter.h"
 #include "platform/AudioRecorder.h"
+#include "platform/SoundServer.h"
 #include "support/TestSupport.h"
 #include "workbench/TavoCheckupWindowController.h"
 
@@ -19,7 +20,8 @@ TEST(WindowChecksScreenTest, ASmallScreenIsNamedWithItsSize) {
     const QString line = QStringLiteral(
         "Feature diagnostic failed: window checks need a screen of at least 1240 x 840; this screen is 1280 x 800");
     EXPECT_EQ(failureOf(&FeatureDiagnostics::requireScreenForWindowChecks), line);
-    TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(), &VoiceLevelMeter::normalizedLevel);
+    TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(SoundServer::makeCapture()),
+                                        &VoiceLevelMeter::normalizedLevel);
     EXPECT_EQ(failureOf([&] { FeatureDiagnostics::checkCheckupPage(checkup); }), line);
 }
 

@@ -7,11 +7,13 @@
 #include "core/Settings.h"
 #include "core/TavoError.h"
 #include "diagnostics/FeatureDiagnostics.h"
+#include "diagnostics/SoundServerMeetingCapture.h"
 #include "dictation/VoiceLevelMeter.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/MeetingSpeakerEditorWindowController.h"
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/AudioRecorder.h"
+#include "platform/SoundServer.h"
 #include "processing/CustomDictionaryStore.h"
 #include "processing/FootprintsStore.h"
 #include "processing/TranscriptionHistoryStore.h"
@@ -234,7 +236,7 @@ TEST_F(WindowInteractionChecksTest, CheckupPage) {
          QStringLiteral("Feature diagnostic failed: Tavo Checkup responsive body")},
     };
     for (const Case& c : cases) {
-        Page page(std::make_unique<AudioRecorder>(), &VoiceLevelMeter::normalizedLevel);
+        Page page(std::make_unique<AudioRecorder>(SoundServer::makeCapture()), &VoiceLevelMeter::normalizedLevel);
         c.breakPage(page);
         const QString message = failureOf([&] { F::checkCheckupPage(page); });
         if (c.pattern.isEmpty()) {
@@ -301,7 +303,7 @@ TEST_F(WindowInteractionChecksTest, MeetingPageAndSpeakerEditorInTheirEmptyState
          meetingLine},
     };
     for (const Case& c : cases) {
-        MeetingWindowController page;
+        MeetingWindowController page{soundServerMeetingCapture()};
         c.breakPage(page);
         EXPECT_EQ(failureOf([&] { F::checkMeetingPage(page); }), c.message) << c.what;
     }
@@ -419,8 +421,8 @@ TEST_F(WindowInteractionChecksTest, HistoryNamesBothFramesWhenItFails) {
 
 TEST_F(WindowInteractionChecksTest, WindowsOfTheMouseChecksInTheirOrder) {
     F::WindowInteractionObjects objects;
-    objects.checkup = std::make_unique<TavoCheckupWindowController>(std::make_unique<AudioRecorder>(),
-                                                                    &VoiceLevelMeter::normalizedLevel);
+    objects.checkup = std::make_unique<TavoCheckupWindowController>(
+        std::make_unique<AudioRecorder>(SoundServer::makeCapture()), &VoiceLevelMeter::normalizedLevel);
     objects.history = std::make_unique<HistoryWindowController>(TranscriptionHistoryStore::shared());
     QWidget personalization[4];
     const std::vector<QWidget*> windows = F::interactiveWindows(

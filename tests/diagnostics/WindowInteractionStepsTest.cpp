@@ -6,11 +6,13 @@
 #include "core/Settings.h"
 #include "core/TavoError.h"
 #include "diagnostics/FeatureDiagnostics.h"
+#include "diagnostics/SoundServerMeetingCapture.h"
 #include "meetings/MeetingTranscript.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/MeetingSpeakerEditorWindowController.h"
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/AudioRecorder.h"
+#include "platform/SoundServer.h"
 #include "processing/CorrectionMemoryStore.h"
 #include "processing/CustomDictionaryStore.h"
 #include "processing/FootprintsStore.h"
@@ -431,11 +433,12 @@ struct RealWindows {
     CustomDictionaryStore dictionaryStore{F::temporaryFile(QStringLiteral("dictionary.json"))};
     SettingsWindowController models{SettingsServices{}};
     SettingsWindowController general{SettingsServices{}};
-    TavoCheckupWindowController checkup{std::make_unique<AudioRecorder>(), [](std::span<const float>) { return 0.0; }};
+    TavoCheckupWindowController checkup{std::make_unique<AudioRecorder>(SoundServer::makeCapture()),
+                                        [](std::span<const float>) { return 0.0; }};
     FootprintsWindowController footprints{footprintsStore, defaults};
     WhatsNewWindowController whatsNew;
     VoiceStudioWindowController voiceStudio;
-    MeetingWindowController meeting;
+    MeetingWindowController meeting{soundServerMeetingCapture()};
     MeetingSpeakerEditorWindowController speakers{sampleTranscript()};
     std::unique_ptr<F::PersonalizationSubjects> personalization;
     FileTranscriptionWindowController fileTranscription;

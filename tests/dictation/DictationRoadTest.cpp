@@ -57,7 +57,7 @@ protected:
         Settings::setSoundStyle(DictationSoundStyle::off);
 
         // The application's parts, with the known-text engine in place of the model.
-        DictationControllerParts parts = DictationControllerParts::forThisDesktop(*services, nullptr);
+        DictationControllerParts parts = ThisDesktop::dictationParts(*services, nullptr);
         auto counting = std::make_unique<test::CountingOverlay>(std::move(parts.overlay));
         overlay = counting.get();
         parts.overlay = std::move(counting);

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "meetings/capture/MeetingCaptureSession.h"
 #include "platform/PrivateSoundServer.h"
+#include "platform/SoundServer.h"
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
 
@@ -82,7 +83,9 @@ protected:
     }
 
     void makeSession() {
-        session = std::make_unique<MeetingCaptureSession>();
+        session = std::make_unique<MeetingCaptureSession>(
+            std::make_unique<AudioRecorder>(SoundServer::makeCapture()),
+            std::make_unique<SystemAudioRecorder>(SoundServer::makeSystemAudioCapture()));
         session->onSourceInterrupted = [this](MeetingCaptureSource source, const QString& reason) {
             interruptions.emplace_back(source, reason);
         };

@@ -5,6 +5,7 @@
 
 #include "core/Settings.h"
 #include "platform/PrivateSoundServer.h"
+#include "platform/SoundServer.h"
 #include "support/TestSupport.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoLabel.h"
@@ -24,7 +25,10 @@ TEST(MeetingPageSoundServerTest, AServerKilledMidMeetingIsShownAndTheMicrophoneT
         {QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=quiet")}));
     ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet")}));
 
-    MeetingWindowController page; // the desktop's own capture, on this server
+    // The desktop's own capture, on this server.
+    MeetingWindowController page{std::make_unique<MeetingCaptureSession>(
+        std::make_unique<AudioRecorder>(SoundServer::makeCapture()),
+        std::make_unique<SystemAudioRecorder>(SoundServer::makeSystemAudioCapture()))};
     page.dialogs.alert = [](QWidget*, const QString& message, const QString& detail, const QStringList&) {
         ADD_FAILURE() << message.toStdString() << ": " << detail.toStdString();
         return -1;

@@ -108,7 +108,7 @@ TEST_F(AudioInputDevicesOnServer, RecordingFollowsTheChoiceAndFailsWhenItIsGone)
     addMicrophone(QStringLiteral("studio"), QStringLiteral("Studio Mic"));
     ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("desk")}));
 
-    AudioRecorder recorder;
+    AudioRecorder recorder{SoundServer::makeCapture()};
     Settings::setMicrophoneDeviceUID(QStringLiteral("studio"));
     ASSERT_EQ(test::startRecorder(recorder), std::nullopt);
     EXPECT_EQ(recordedSources(), QStringList{QStringLiteral("studio")});
@@ -127,7 +127,7 @@ TEST_F(AudioInputDevicesOnServer, RecordingFollowsTheChoiceAndFailsWhenItIsGone)
 TEST_F(AudioInputDevicesOnServer, NoMicrophoneAtAllCannotRecord) {
     // Only the output's monitor: nothing to record from.
     ASSERT_TRUE(server.pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-sink")}));
-    AudioRecorder recorder;
+    AudioRecorder recorder{SoundServer::makeCapture()};
     const auto failure = test::startRecorder(recorder);
     ASSERT_TRUE(failure) << "start() should fail";
     EXPECT_EQ(failure->message(), QStringLiteral("No audio input device available."));
@@ -140,7 +140,7 @@ TEST(AudioInputDevicesWithoutServer, GivesNothingAndTheNoDeviceError) {
     EXPECT_TRUE(SoundServer::makeInputDevices()->available().empty());
     EXPECT_FALSE(SoundServer::microphoneAuthorized());
     EXPECT_FALSE(SoundServer::makeOutputSilencer()->silence());
-    AudioRecorder recorder;
+    AudioRecorder recorder{SoundServer::makeCapture()};
     const auto failure = test::startRecorder(recorder);
     ASSERT_TRUE(failure) << "start() should fail";
     EXPECT_EQ(failure->message(), QStringLiteral("No audio input device available."));

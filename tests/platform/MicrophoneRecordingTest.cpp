@@ -2,6 +2,7 @@
 // microphone would hear it.
 #include "core/Settings.h"
 #include "platform/AudioRecorder.h"
+#include "platform/SoundServer.h"
 #include "support/RecorderStart.h"
 #include "support/TestSupport.h"
 
@@ -96,7 +97,7 @@ TEST_F(MicrophoneRecordingTest, RecordsSpeechAtSixteenKilohertzWithItsLengthAndL
     for (const std::optional<QString>& choice :
          {std::optional<QString>(), std::optional<QString>(QStringLiteral("mic"))}) {
         Settings::setMicrophoneDeviceUID(choice);
-        AudioRecorder recorder;
+        AudioRecorder recorder{SoundServer::makeCapture()};
         startListening(recorder);
         pause(200);
         const auto played = test::runProcess(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), wav});
@@ -119,7 +120,7 @@ TEST_F(MicrophoneRecordingTest, RecordsSpeechAtSixteenKilohertzWithItsLengthAndL
 }
 
 TEST_F(MicrophoneRecordingTest, SilenceReadsAsSilence) {
-    AudioRecorder recorder;
+    AudioRecorder recorder{SoundServer::makeCapture()};
     startListening(recorder);
     pause(500);
     const std::vector<float> take = recorder.stop();

@@ -39,7 +39,7 @@ protected:
     }
 
     test::PrivateSoundServer server;
-    AudioRecorder recorder;
+    AudioRecorder recorder{SoundServer::makeCapture()};
     std::atomic<size_t> received = 0;
     std::optional<QString> interruption;
 };
@@ -121,7 +121,7 @@ TEST_F(SoundServerLossTest, StoppingOrDroppingAStartOnAFrozenServerLeavesNothing
     server.freeze();
     int answers = 0;
     recorder.start([&](std::optional<TavoError>) { ++answers; });
-    auto dropped = std::make_unique<AudioRecorder>();
+    auto dropped = std::make_unique<AudioRecorder>(SoundServer::makeCapture());
     dropped->setSamplesHandler([this](const std::vector<float>& block) { received += block.size(); });
     dropped->start([&](std::optional<TavoError>) { ++answers; });
     test::waitUntil([] { return false; }, std::chrono::milliseconds(100)); // both are waiting now

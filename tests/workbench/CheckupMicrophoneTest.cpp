@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "dictation/VoiceLevelMeter.h"
 #include "platform/AudioRecorder.h"
+#include "platform/SoundServer.h"
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
 #include "workbench/TavoCheckupWindowController.h"
@@ -20,7 +21,8 @@ TEST(CheckupMicrophoneTest, SpeechIntoTheMicrophoneIsReportedOncePerRun) {
                                          QStringLiteral("Testing my microphone for Tavo, one two three."));
     ASSERT_FALSE(wav.isEmpty());
 
-    TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(), &VoiceLevelMeter::normalizedLevel);
+    TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(SoundServer::makeCapture()),
+                                        &VoiceLevelMeter::normalizedLevel);
     int detections = 0;
     double loudest = 0;
     // The meter shows the level that crossed the threshold when input is reported.

@@ -3,6 +3,7 @@
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "platform/AudioRecorder.h"
+#include "platform/SoundServer.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/DarkAppearance.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
         save(about, {980, 830}, QStringLiteral("about"));
     }
     {
-        TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(),
+        TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(SoundServer::makeCapture()),
                                             [](std::span<const float>) { return 0.0; });
         checkup.setMicrophones({{QStringLiteral("Built-in Microphone"), QStringLiteral("mic")}}, QStringLiteral("mic"));
         save(*checkup.window(), {760, 650}, QStringLiteral("checkup-new"), {false, 760});

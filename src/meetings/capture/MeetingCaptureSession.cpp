@@ -4,9 +4,6 @@
 
 namespace tavo {
 
-MeetingCaptureSession::MeetingCaptureSession()
-    : MeetingCaptureSession(std::make_unique<AudioRecorder>(), std::make_unique<SystemAudioRecorder>()) {}
-
 MeetingCaptureSession::MeetingCaptureSession(std::unique_ptr<AudioRecorder> microphone,
                                              std::unique_ptr<SystemAudioRecorder> systemAudio)
     : microphone_(std::move(microphone)), systemAudio_(std::move(systemAudio)) {

@@ -28,8 +28,6 @@ public:
     using StartHandler = std::function<void(std::optional<MeetingCaptureStartFailure>)>;
     using StopHandler = std::function<void(MeetingAudioCapture)>;
 
-    // Records through the desktop's sound server.
-    MeetingCaptureSession();
     MeetingCaptureSession(std::unique_ptr<AudioRecorder> microphone, std::unique_ptr<SystemAudioRecorder> systemAudio);
     ~MeetingCaptureSession();
 

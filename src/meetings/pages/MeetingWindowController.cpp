@@ -113,8 +113,7 @@ QString localizedNow() {
 } // namespace
 
 MeetingWindowController::MeetingWindowController(std::unique_ptr<MeetingCaptureSession> session, QObject* parent)
-    : QObject(parent), captureSession_(session ? std::move(session) : std::make_unique<MeetingCaptureSession>()),
-      window_(std::make_unique<QWidget>()) {
+    : QObject(parent), captureSession_(std::move(session)), window_(std::make_unique<QWidget>()) {
     archive = [](const MeetingAudioCapture& capture, const QString& title) {
         return MeetingAudioArchiver::save(capture, title);
     };

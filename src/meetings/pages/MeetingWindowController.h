@@ -57,9 +57,8 @@ public:
         std::optional<QString> notKept;
     };
 
-    // Records through the desktop's sound server unless another session is given.
-    explicit MeetingWindowController(std::unique_ptr<MeetingCaptureSession> session = nullptr,
-                                     QObject* parent = nullptr);
+    // Records through `session` (the application's is on the desktop's sound server).
+    explicit MeetingWindowController(std::unique_ptr<MeetingCaptureSession> session, QObject* parent = nullptr);
     ~MeetingWindowController() override;
 
     // True before any source starts; false once the start failed or the transcription of the

@@ -2,7 +2,7 @@
 
 #include "core/DictationShortcut.h"
 #include "core/MainThread.h"
-#include "platform/x11/X11KeyMap.h"
+#include "platform/NativeKeyMap.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -18,7 +18,7 @@ constexpr std::uint16_t unnamedKey = 0xFFFF;
 
 std::uint16_t storedKeyCode(Display* display, unsigned keycode) {
     const KeySym keysym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(keycode), 0, 0);
-    return X11KeyMap::keyCode(keysym).value_or(unnamedKey);
+    return NativeKeyMap::keyCode(keysym).value_or(unnamedKey);
 }
 
 std::set<int> xtestKeyboards(Display* display) {

@@ -52,7 +52,7 @@ VoiceStudioServices& VoiceStudioServices::operator=(VoiceStudioServices&&) noexc
 VoiceStudioServices VoiceStudioServices::forThisComputer() {
     VoiceStudioServices services;
     services.runtime = std::make_shared<SherpaOnnxVoiceRuntime>();
-    services.recorder = std::make_unique<AudioRecorder>();
+    services.recorder = std::make_unique<AudioRecorder>(SoundServer::makeCapture());
     services.modelHub = defaultModelHub();
     services.manifest = VoiceModelStore::files();
     services.openPlayer = [](const QString& path) {
@@ -115,7 +115,7 @@ VoiceStudioWindowController::VoiceStudioWindowController(VoiceStudioServices ser
       synthesisEngine_(std::make_unique<LocalVoiceSynthesisEngine>(services_.runtime, services_.manifest)),
       exportQueue_(std::make_unique<SerialQueue>(QStringLiteral("tavo.voice-export"))),
       profile_(VoiceProfileStore::load()) {
-    if (!services_.recorder) services_.recorder = std::make_unique<AudioRecorder>();
+    if (!services_.recorder) services_.recorder = std::make_unique<AudioRecorder>(SoundServer::makeCapture());
     recordingTimer_.setInterval(200);
     connect(&recordingTimer_, &QTimer::timeout, this, &VoiceStudioWindowController::updateRecordingTimer);
     playbackTimer_.setInterval(100);

@@ -1,11 +1,11 @@
-#include "platform/x11/X11KeyMap.h"
+#include "platform/NativeKeyMap.h"
 
 #define XK_MISCELLANY
 #define XK_LATIN1
 #define XK_XKB_KEYS
 #include <X11/keysymdef.h>
 
-namespace tavo::X11KeyMap {
+namespace tavo::NativeKeyMap {
 namespace {
 
 struct Entry {
@@ -54,4 +54,4 @@ std::optional<unsigned long> keysym(std::uint16_t keyCode) {
     return std::nullopt;
 }
 
-} // namespace tavo::X11KeyMap
+} // namespace tavo::NativeKeyMap
