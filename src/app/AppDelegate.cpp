@@ -99,7 +99,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // The one look, and "Settings…" for the workbench's Settings once it exists.
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         Appearance::applyDark(*application);
-    if (isAvailable(StatusMenuCommand::openSettings)) ApplicationMenu::setSettingsTarget(this);
+    ApplicationMenu::setSettingsTarget(this);
     // An update found by a scheduled look is announced in the menu.
     updates_->onUpdateAvailable = [self = QPointer<AppDelegate>(this)](bool available) {
         if (self && self->menu_) self->menu_->setUpdateAvailable(available);
@@ -134,10 +134,6 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::setupStatusItem() {
     menu_ = std::make_unique<StatusMenu>();
-    for (int i = 0; i <= static_cast<int>(StatusMenuCommand::quit); ++i) {
-        const auto command = static_cast<StatusMenuCommand>(i);
-        if (!isAvailable(command)) menu_->setCommandAvailable(command, false);
-    }
     menu_->onCommand = [self = QPointer<AppDelegate>(this)](StatusMenuCommand command) {
         if (self) self->perform(command);
     };
@@ -176,8 +172,8 @@ void AppDelegate::requestPermissions() {
                 if (self->workbench_) self->refreshCheckup();
             }
             if (!self || enabled) return;
-            if (UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered) ||
-                !self->askForAccessibility_ || !self->desktop_->focusedText) {
+            if (Settings::accessibilityRequestAnswered() || !self->askForAccessibility_ ||
+                !self->desktop_->focusedText) {
                 Log::info(QStringLiteral("Permissions"),
                           QStringLiteral("Accessibility is off: dictated text will stay on the clipboard."));
                 return;
@@ -260,9 +256,6 @@ void AppDelegate::render(DictationState state) {
     facts.shortcut = Settings::dictationShortcut();
     facts.model = Settings::transcriptionModel();
     facts.sessionProblem = sessionProblem_;
-    facts.modelProblem = controller_->modelPreparationStatus().message();
-    // Sending the user to Settings helps only once the workbench hosts a Settings page.
-    facts.settingsAvailable = hostsSettingsPage();
     menu_->apply(statusMenuPresentation(facts));
 }
 
@@ -286,7 +279,6 @@ void AppDelegate::scheduleLaunchWindows() {
 
 void AppDelegate::showUnifiedWhatsNewIfNeeded() {
     // A version counts as seen only when its news can be shown.
-    if (!isAvailable(StatusMenuCommand::openWhatsNew)) return;
     if (!LaunchWindows::whatsNewVersionToShow(environment_, UserDefaults::standard(),
                                               QCoreApplication::applicationVersion()))
         return;

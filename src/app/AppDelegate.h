@@ -117,11 +117,6 @@ public:
     // The workbench window, created on first use and kept.
     GuidedWorkbenchWindowController& workbench();
     bool hasWorkbench() const { return workbench_ != nullptr; }
-    // Whether the route table has a Settings page (the model can be chosen there): the Models
-    // page and the Settings pages are hosted.
-    static bool hostsSettingsPage() { return true; }
-    // Whether a command can run in this build (its window exists).
-    static bool isAvailable(StatusMenuCommand command);
     // "Create Support Bundle…", also the support page's action.
     void createSupportBundle();
 

@@ -17,39 +17,6 @@
 
 namespace tavo {
 
-bool AppDelegate::isAvailable(StatusMenuCommand command) {
-    using C = StatusMenuCommand;
-    switch (command) {
-    case C::prepareModelAgain:
-    case C::toggleDictation:
-    case C::undoLastDictation:
-    case C::retryLastDictation:
-    case C::togglePrivateSession:
-    case C::openModelsFolder:
-    case C::openAccessibilitySettings:
-    case C::openMicrophoneSettings:
-    case C::checkForUpdates:
-    case C::readSelectionInMyVoice:
-    case C::createSupportBundle:
-    case C::quit:
-    // The workbench opens on each of its routes; a page not yet part of this build leaves the
-    // window on what it showed.
-    case C::openWorkbenchHome:
-    case C::openCheckup:
-    case C::openMeetingMode:
-    case C::openVoiceStudio:
-    case C::openFileTranscription:
-    case C::openPersonalization:
-    case C::openHistory:
-    case C::openFootprints:
-    case C::openDictionary:
-    // The news is carried by the About page.
-    case C::openWhatsNew:
-    case C::openSettings: return true;
-    }
-    return false;
-}
-
 void AppDelegate::perform(StatusMenuCommand command) {
     using C = StatusMenuCommand;
     switch (command) {

@@ -355,8 +355,8 @@ void AppDelegate::refreshCheckup(bool restartInputMonitor) {
     snapshot.inputResponding = microphoneAuthorizedSeen_ && checkupInputResponding_;
     snapshot.accessibilityAuthorized = accessibilityTrustedSeen_;
     snapshot.modelStatus = controller_->modelPreparationStatus();
-    snapshot.shortcutVerified = UserDefaults::standard().boolValue(SettingsKey::checkupShortcutVerified);
-    snapshot.firstDictationCompleted = UserDefaults::standard().boolValue(SettingsKey::checkupFirstDictationCompleted);
+    snapshot.shortcutVerified = Settings::checkupShortcutVerified();
+    snapshot.firstDictationCompleted = Settings::checkupFirstDictationCompleted();
     homePage().update(snapshot);
     workbench().setCheckupSnapshot(snapshot);
     if (!isCheckupVisible()) return;

@@ -120,8 +120,4 @@ void StatusMenu::setUpdateAvailable(bool available) {
         ->setText(available ? QStringLiteral("Update Available") : QStringLiteral("Check for Updates"));
 }
 
-void StatusMenu::setCommandAvailable(StatusMenuCommand command, bool available) {
-    if (QAction* action = item(command)) action->setEnabled(available);
-}
-
 } // namespace tavo

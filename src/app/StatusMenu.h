@@ -74,8 +74,6 @@ public:
     void setPrivateSessionActive(bool active);
     // "Update Available" while a release waits that the user has not seen.
     void setUpdateAvailable(bool available);
-    // Commands whose window is not part of this build stay visible and disabled.
-    void setCommandAvailable(StatusMenuCommand command, bool available);
 
     static QString handsFreeTitle(const QString& action); // e.g. "Start Hands-Free Dictation (Ctrl+Alt+D)"
     // A title as a menu item's text, so that it shows as written.

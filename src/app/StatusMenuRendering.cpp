@@ -12,20 +12,14 @@ StatusMenuPresentation statusMenuPresentation(const StatusMenuFacts& facts) {
 
     switch (facts.state) {
     case DictationState::noModel:
-        // Without a Settings window to send the user to, the reason and "Try Again" are the way on.
-        if (facts.settingsAvailable)
-            p.stateTitle = QStringLiteral("Model unavailable — open Settings");
-        else if (facts.modelProblem.isEmpty())
-            p.stateTitle = QStringLiteral("Model unavailable");
-        else
-            p.stateTitle = QStringLiteral("Model unavailable: ") + facts.modelProblem;
+        p.stateTitle = QStringLiteral("Model unavailable — open Settings");
         p.prepareModelAgainVisible = true;
-        p.stateOpensModels = facts.settingsAvailable;
+        p.stateOpensModels = true;
         p.toggleEnabled = false;
         break;
     case DictationState::loadingModel:
         p.stateTitle = QStringLiteral("Loading model…");
-        p.stateOpensModels = facts.settingsAvailable;
+        p.stateOpensModels = true;
         p.toggleEnabled = false;
         break;
     case DictationState::idle:

@@ -20,10 +20,6 @@ struct StatusMenuFacts {
     TranscriptionModelID model = TranscriptionModelID::parakeetEnglish;
     // Why this session cannot hear shortcuts or paste; shown in place of the shortcut line.
     QString sessionProblem;
-    // Why the model could not be prepared, in words for the user; empty when unknown.
-    QString modelProblem;
-    // The Settings window exists in this build (its Models page is where a model is fixed).
-    bool settingsAvailable = false;
 };
 
 // The menu's lines for one dictation state: the state line, the model line, the hands-free

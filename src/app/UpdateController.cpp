@@ -18,7 +18,7 @@
 
 namespace tavo {
 
-const QString UpdateController::lastCheckTimeKey = QStringLiteral("SULastCheckTime");
+const QString& UpdateController::lastCheckTimeKey = SettingsKey::lastUpdateCheckTime;
 
 struct UpdateController::Updater {
     explicit Updater(const Environment& environment) : checker(environment.feed, environment.runningVersion) {
@@ -73,13 +73,12 @@ void UpdateController::startAutomaticChecks() {
 }
 
 bool UpdateController::automaticChecksAreOn() const {
-    return Settings::boolValue(SettingsKey::automaticallyChecksForUpdates, true) ||
-           Settings::boolValue(SettingsKey::automaticallyDownloadsUpdates, true);
+    return Settings::automaticallyChecksForUpdates() || Settings::automaticallyDownloadsUpdates();
 }
 
 bool UpdateController::automaticallyChecksForUpdates() {
     updater();
-    return Settings::boolValue(SettingsKey::automaticallyChecksForUpdates, true);
+    return Settings::automaticallyChecksForUpdates();
 }
 
 void UpdateController::setAutomaticallyChecksForUpdates(bool on) {
@@ -90,7 +89,7 @@ void UpdateController::setAutomaticallyChecksForUpdates(bool on) {
 
 bool UpdateController::automaticallyDownloadsUpdates() {
     updater();
-    return Settings::boolValue(SettingsKey::automaticallyDownloadsUpdates, true);
+    return Settings::automaticallyDownloadsUpdates();
 }
 
 void UpdateController::setAutomaticallyDownloadsUpdates(bool on) {

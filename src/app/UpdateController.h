@@ -57,7 +57,7 @@ public:
 
     static constexpr std::chrono::hours checkInterval{24};
     // When the updater last looked at the feed (its own key in the user defaults).
-    static const QString lastCheckTimeKey;
+    static const QString& lastCheckTimeKey;
     // The feed address this build was configured with (empty when none).
     static QUrl buildFeed();
 

@@ -7,7 +7,7 @@
 
 namespace tavo {
 
-// Names of the notifications the stores post after a save.
+// Names of the notifications the stores and the settings post after a save.
 namespace Notification {
 inline const QString historyDidChange = QStringLiteral("TavoHistoryDidChange");
 inline const QString footprintsDidChange = QStringLiteral("TavoFootprintsDidChange");
@@ -16,6 +16,8 @@ inline const QString contextVocabularyDidChange = QStringLiteral("TavoContextVoc
 inline const QString voiceSnippetsDidChange = QStringLiteral("TavoVoiceSnippetsDidChange");
 inline const QString privateZonesDidChange = QStringLiteral("TavoPrivateZonesDidChange");
 inline const QString confidenceReviewsDidChange = QStringLiteral("TavoConfidenceReviewsDidChange");
+// A stored setting changed (see UserDefaults::standard()).
+inline const QString settingsDidChange = QStringLiteral("TavoSettingsDidChange");
 } // namespace Notification
 
 // Named notifications with an optional sender object, delivered synchronously on the

@@ -1,10 +1,16 @@
 #include "core/Settings.h"
 
+#include "core/MainThread.h"
+#include "core/NotificationCenter.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace tavo {
 namespace {
@@ -19,18 +25,50 @@ std::unique_ptr<UserDefaults>& sharedInstance() {
     return instance;
 }
 
+// Whether writing `next` over `stored` leaves the file as it was. A value read back from the
+// file is text ("true", "4") where the value written was a Boolean or a number.
+bool sameStoredValue(const QVariant& stored, const QVariant& next) {
+    if (stored.isValid() != next.isValid()) return false;
+    if (stored == next) return true;
+    const auto scalar = [](const QVariant& value) {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::QString: return true;
+        default: return false;
+        }
+    };
+    return scalar(stored) && scalar(next) && stored.toString() == next.toString();
+}
+
+void announceChange() {
+    if (isMainThread())
+        NotificationCenter::shared().post(Notification::settingsDidChange);
+    else
+        postToMain(&NotificationCenter::shared(),
+                   [] { NotificationCenter::shared().post(Notification::settingsDidChange); });
+}
+
 } // namespace
 
 UserDefaults& UserDefaults::standard() {
     std::lock_guard lock(sharedMutex());
     auto& instance = sharedInstance();
-    if (!instance) instance = std::make_unique<UserDefaults>();
+    if (!instance) {
+        instance = std::make_unique<UserDefaults>();
+        instance->announcesChanges_ = true;
+    }
     return *instance;
 }
 
 void UserDefaults::useFile(const QString& path) {
     std::lock_guard lock(sharedMutex());
     sharedInstance() = std::make_unique<UserDefaults>(path);
+    sharedInstance()->announcesChanges_ = true;
 }
 
 UserDefaults::UserDefaults(const QString& path) : path_(path) { open(); }
@@ -81,25 +119,37 @@ QVariant UserDefaults::object(const QString& key) const {
 }
 
 void UserDefaults::set(const QString& key, const QVariant& value) {
-    std::lock_guard lock(mutex_);
-    reopenIfFixed();
-    if (!settings_) {
-        unsaved_.insert(key, value);
-        return;
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        reopenIfFixed();
+        if (!settings_) {
+            changed = !sameStoredValue(unsaved_.value(key), value);
+            unsaved_.insert(key, value);
+        } else {
+            changed = !sameStoredValue(settings_->value(key), value);
+            settings_->setValue(key, value);
+            settings_->sync();
+        }
     }
-    settings_->setValue(key, value);
-    settings_->sync();
+    // Observers read the settings again, so they hear of it only once the lock is released.
+    if (changed && announcesChanges_) announceChange();
 }
 
 void UserDefaults::remove(const QString& key) {
-    std::lock_guard lock(mutex_);
-    reopenIfFixed();
-    if (!settings_) {
-        unsaved_.remove(key);
-        return;
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        reopenIfFixed();
+        if (!settings_) {
+            changed = unsaved_.remove(key) > 0;
+        } else {
+            changed = settings_->contains(key);
+            settings_->remove(key);
+            settings_->sync();
+        }
     }
-    settings_->remove(key);
-    settings_->sync();
+    if (changed && announcesChanges_) announceChange();
 }
 
 void UserDefaults::sync() {
@@ -178,22 +228,72 @@ namespace {
 
 UserDefaults& defaults() { return UserDefaults::standard(); }
 
-template <typename E> E readEnum(const QString& key, E fallback) {
+const QVariant& defaultOf(const QString& key) { return definition(key).defaultValue; }
+
+template <typename E> E readEnum(const QString& key) {
+    const E fallback = *fromRawValue<E>(defaultOf(key).toString());
     if (!defaults().contains(key)) return fallback;
     return fromRawValue<E>(defaults().string(key)).value_or(fallback);
 }
 
 } // namespace
 
-bool boolValue(const QString& key, bool defaultValue) {
-    // The user may have switched these off in the file that cannot be read: nothing personal is
-    // kept until it can be.
-    static const QStringList keepsPersonalTraces = {SettingsKey::saveTranscriptionHistory,
-                                                    SettingsKey::learnFromCorrections, SettingsKey::footprintsEnabled,
-                                                    SettingsKey::useContextVocabulary};
-    if (keepsPersonalTraces.contains(key) && defaults().isUnreadable()) return false;
+const std::vector<SettingDefinition>& table() {
+    using T = SettingType;
+    namespace K = SettingsKey;
+    static const std::vector<SettingDefinition> rows = {
+        {K::transcriptionModel, T::choice, rawValue(TranscriptionModelID::parakeetEnglish)},
+        {K::activationMode, T::choice, rawValue(ActivationMode::hold)},
+        {K::dictationShortcut, T::data, DictationShortcut::defaultShortcut().toJson()},
+        {K::listeningDisplayMode, T::choice, rawValue(ListeningDisplayMode::fullTranscript)},
+        {K::listeningDisplayPosition, T::choice, rawValue(ListeningDisplayPosition::nearTargetWindow)},
+        {K::soundStyle, T::choice, rawValue(DictationSoundStyle::subtle)},
+        {K::speechProfile, T::choice, rawValue(SpeechProfile::standard)},
+        {K::appearanceMode, T::choice, rawValue(AppAppearanceMode::dark)},
+        {K::silenceSystemAudioWhileRecording, T::boolean, true},
+        {K::saveTranscriptionHistory, T::boolean, true, true},
+        {K::enableZeroWaitChaining, T::boolean, true},
+        {K::enableVoiceContinuations, T::boolean, true},
+        {K::learnFromCorrections, T::boolean, true, true},
+        {K::useContextVocabulary, T::boolean, true, true},
+        {K::enableConfidenceVerification, T::boolean, false},
+        {K::saveMeetingAudio, T::boolean, false},
+        {K::footprintsEnabled, T::boolean, false, true},
+        {K::checkupShortcutVerified, T::boolean, false},
+        {K::checkupFirstDictationCompleted, T::boolean, false},
+        {K::accessibilityRequestAnswered, T::boolean, false},
+        {K::continuationWindow, T::number, 4.0},
+        {K::language, T::text, QStringLiteral("en")},
+        {K::model, T::text, {}},
+        {K::microphoneDeviceUID, T::text, {}},
+        {K::privateBundleIdentifiers, T::textList, QStringList{}},
+        {K::lastSeenWhatsNewVersion, T::text, {}},
+        // Earlier switches, read only while the listening display's choices are absent.
+        {K::showLiveTranscription, T::boolean, true},
+        {K::showHUDNearCaret, T::boolean, true},
+        {K::automaticallyChecksForUpdates, T::boolean, true},
+        {K::automaticallyDownloadsUpdates, T::boolean, true},
+        {K::lastUpdateCheckTime, T::dateTime, {}},
+        {K::workbenchFrame, T::data, {}},
+    };
+    return rows;
+}
+
+const SettingDefinition& definition(const QString& key) {
+    const auto& rows = table();
+    const auto row = std::ranges::find(rows, key, &SettingDefinition::key);
+    if (row == rows.end()) {
+        qFatal("The setting %s is not in the settings table.", qUtf8Printable(key));
+        std::abort();
+    }
+    return *row;
+}
+
+bool boolValue(const QString& key) {
+    const SettingDefinition& row = definition(key);
+    if (row.offWhileUnreadable && defaults().isUnreadable()) return false;
     const QVariant value = defaults().object(key);
-    if (!value.isValid()) return defaultValue;
+    if (!value.isValid()) return row.defaultValue.toBool();
     return UserDefaults::toBool(value);
 }
 
@@ -201,18 +301,18 @@ void setBool(const QString& key, bool value) { defaults().set(key, value); }
 
 TranscriptionModelID transcriptionModel() {
     return transcriptionModelFromRaw(defaults().string(SettingsKey::transcriptionModel))
-        .value_or(TranscriptionModelID::parakeetEnglish);
+        .value_or(*transcriptionModelFromRaw(defaultOf(SettingsKey::transcriptionModel).toString()));
 }
 void setTranscriptionModel(TranscriptionModelID model) {
     defaults().set(SettingsKey::transcriptionModel, rawValue(model));
 }
 
-ActivationMode activationMode() { return readEnum(SettingsKey::activationMode, ActivationMode::hold); }
+ActivationMode activationMode() { return readEnum<ActivationMode>(SettingsKey::activationMode); }
 void setActivationMode(ActivationMode mode) { defaults().set(SettingsKey::activationMode, rawValue(mode)); }
 
 DictationShortcut dictationShortcut() {
     return DictationShortcut::fromJson(defaults().data(SettingsKey::dictationShortcut))
-        .value_or(DictationShortcut::defaultShortcut());
+        .value_or(*DictationShortcut::fromJson(defaultOf(SettingsKey::dictationShortcut).toByteArray()));
 }
 void setDictationShortcut(const DictationShortcut& shortcut) {
     defaults().set(SettingsKey::dictationShortcut, shortcut.toJson());
@@ -223,7 +323,7 @@ ListeningDisplayMode listeningDisplayMode() {
         return *stored;
     const QVariant legacy = defaults().object(SettingsKey::showLiveTranscription);
     if (legacy.isValid() && !UserDefaults::toBool(legacy)) return ListeningDisplayMode::waveform;
-    return ListeningDisplayMode::fullTranscript;
+    return *fromRawValue<ListeningDisplayMode>(defaultOf(SettingsKey::listeningDisplayMode).toString());
 }
 void setListeningDisplayMode(ListeningDisplayMode mode) {
     defaults().set(SettingsKey::listeningDisplayMode, rawValue(mode));
@@ -234,42 +334,49 @@ ListeningDisplayPosition listeningDisplayPosition() {
         return *stored;
     const QVariant legacy = defaults().object(SettingsKey::showHUDNearCaret);
     if (legacy.isValid() && !UserDefaults::toBool(legacy)) return ListeningDisplayPosition::bottom;
-    return ListeningDisplayPosition::nearTargetWindow;
+    return *fromRawValue<ListeningDisplayPosition>(defaultOf(SettingsKey::listeningDisplayPosition).toString());
 }
 void setListeningDisplayPosition(ListeningDisplayPosition position) {
     defaults().set(SettingsKey::listeningDisplayPosition, rawValue(position));
 }
 
-DictationSoundStyle soundStyle() { return readEnum(SettingsKey::soundStyle, DictationSoundStyle::subtle); }
+DictationSoundStyle soundStyle() { return readEnum<DictationSoundStyle>(SettingsKey::soundStyle); }
 void setSoundStyle(DictationSoundStyle style) { defaults().set(SettingsKey::soundStyle, rawValue(style)); }
 
 SpeechProfile speechProfile() {
-    return speechProfileFromRaw(defaults().string(SettingsKey::speechProfile)).value_or(SpeechProfile::standard);
+    return speechProfileFromRaw(defaults().string(SettingsKey::speechProfile))
+        .value_or(*speechProfileFromRaw(defaultOf(SettingsKey::speechProfile).toString()));
 }
 void setSpeechProfile(SpeechProfile profile) { defaults().set(SettingsKey::speechProfile, rawValue(profile)); }
 
-AppAppearanceMode appearanceMode() { return readEnum(SettingsKey::appearanceMode, AppAppearanceMode::dark); }
+AppAppearanceMode appearanceMode() { return readEnum<AppAppearanceMode>(SettingsKey::appearanceMode); }
 void setAppearanceMode(AppAppearanceMode mode) { defaults().set(SettingsKey::appearanceMode, rawValue(mode)); }
 
-bool silenceSystemAudioWhileRecording() { return boolValue(SettingsKey::silenceSystemAudioWhileRecording, true); }
-bool saveTranscriptionHistory() { return boolValue(SettingsKey::saveTranscriptionHistory, true); }
-bool enableZeroWaitChaining() { return boolValue(SettingsKey::enableZeroWaitChaining, true); }
-bool enableVoiceContinuations() { return boolValue(SettingsKey::enableVoiceContinuations, true); }
-bool learnFromCorrections() { return boolValue(SettingsKey::learnFromCorrections, true); }
-bool useContextVocabulary() { return boolValue(SettingsKey::useContextVocabulary, true); }
-bool enableConfidenceVerification() { return boolValue(SettingsKey::enableConfidenceVerification, false); }
-bool saveMeetingAudio() { return boolValue(SettingsKey::saveMeetingAudio, false); }
+bool silenceSystemAudioWhileRecording() { return boolValue(SettingsKey::silenceSystemAudioWhileRecording); }
+bool saveTranscriptionHistory() { return boolValue(SettingsKey::saveTranscriptionHistory); }
+bool enableZeroWaitChaining() { return boolValue(SettingsKey::enableZeroWaitChaining); }
+bool enableVoiceContinuations() { return boolValue(SettingsKey::enableVoiceContinuations); }
+bool learnFromCorrections() { return boolValue(SettingsKey::learnFromCorrections); }
+bool useContextVocabulary() { return boolValue(SettingsKey::useContextVocabulary); }
+bool enableConfidenceVerification() { return boolValue(SettingsKey::enableConfidenceVerification); }
+bool saveMeetingAudio() { return boolValue(SettingsKey::saveMeetingAudio); }
+bool footprintsEnabled() { return boolValue(SettingsKey::footprintsEnabled); }
+bool checkupShortcutVerified() { return boolValue(SettingsKey::checkupShortcutVerified); }
+bool checkupFirstDictationCompleted() { return boolValue(SettingsKey::checkupFirstDictationCompleted); }
+bool accessibilityRequestAnswered() { return boolValue(SettingsKey::accessibilityRequestAnswered); }
+bool automaticallyChecksForUpdates() { return boolValue(SettingsKey::automaticallyChecksForUpdates); }
+bool automaticallyDownloadsUpdates() { return boolValue(SettingsKey::automaticallyDownloadsUpdates); }
 
 double continuationWindow() {
     const double value = defaults().doubleValue(SettingsKey::continuationWindow);
-    if (!(value > 0)) return 4.0;
+    if (!(value > 0)) return defaultOf(SettingsKey::continuationWindow).toDouble();
     if (value <= 1) return 1.0;
     if (value > 12) return 12.0;
     return value;
 }
 
 QString language() {
-    if (!defaults().contains(SettingsKey::language)) return QStringLiteral("en");
+    if (!defaults().contains(SettingsKey::language)) return defaultOf(SettingsKey::language).toString();
     return defaults().string(SettingsKey::language);
 }
 

@@ -15,13 +15,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class QSettings;
 
 namespace tavo {
 
-// The user defaults: one key-value file per user, safe to use from any thread.
-// Nothing registers defaults here; every reader supplies its own.
+// The user defaults: one key-value file per user, safe to use from any thread. The values read
+// here are as stored; what an absent key means is in the settings table (Settings::table()).
 //
 // A file that is there but cannot be read (damaged, not a file) is never written over: until
 // it can be read again, every key reads as absent, changes are kept for this run only, and the
@@ -32,6 +33,8 @@ public:
     static UserDefaults& standard();
     // Points the shared instance at another file (tests and isolated self-tests).
     static void useFile(const QString& path);
+    // The shared instance posts "TavoSettingsDidChange" on the main thread once for every write
+    // that changes a stored value; writing what is already stored posts nothing.
 
     explicit UserDefaults(const QString& path);
     UserDefaults();
@@ -78,6 +81,7 @@ private:
     mutable std::unique_ptr<QSettings> settings_; // none while the file cannot be read
     mutable FileState unreadableState_;           // the unreadable file, as found
     mutable QVariantMap unsaved_;                 // changes of this run while the file cannot be read
+    bool announcesChanges_ = false;               // the shared instance, which pages observe
 };
 
 namespace SettingsKey {
@@ -112,10 +116,31 @@ inline const QString showLiveTranscription = QStringLiteral("showLiveTranscripti
 inline const QString showHUDNearCaret = QStringLiteral("showHUDNearCaret");
 inline const QString automaticallyChecksForUpdates = QStringLiteral("SUEnableAutomaticChecks");
 inline const QString automaticallyDownloadsUpdates = QStringLiteral("SUAutomaticallyUpdate");
+inline const QString lastUpdateCheckTime = QStringLiteral("SULastCheckTime");
+inline const QString workbenchFrame = QStringLiteral("TavoGuidedWorkbenchAdaptiveV4");
 } // namespace SettingsKey
+
+// What a stored value is read as.
+enum class SettingType { boolean, number, text, textList, data, dateTime, choice };
+
+// One setting: its key, how its value is read, and what an absent key reads as (an invalid
+// default: the setting stays absent until something is chosen).
+struct SettingDefinition {
+    QString key;
+    SettingType type = SettingType::boolean;
+    QVariant defaultValue;
+    // The user may have switched it off in a file that cannot be read: it reads as off until the
+    // file can be read, so nothing personal is kept meanwhile.
+    bool offWhileUnreadable = false;
+};
 
 // Typed accessors over the user defaults. Every call reads or writes at once; no state is kept.
 namespace Settings {
+
+// Every setting Tavo keeps, each once.
+const std::vector<SettingDefinition>& table();
+// The row of `key`; a key missing from the table is a programming error and aborts.
+const SettingDefinition& definition(const QString& key);
 
 TranscriptionModelID transcriptionModel();
 void setTranscriptionModel(TranscriptionModelID);
@@ -142,6 +167,12 @@ bool learnFromCorrections();
 bool useContextVocabulary();
 bool enableConfidenceVerification();
 bool saveMeetingAudio();
+bool footprintsEnabled();
+bool checkupShortcutVerified();
+bool checkupFirstDictationCompleted();
+bool accessibilityRequestAnswered();
+bool automaticallyChecksForUpdates();
+bool automaticallyDownloadsUpdates();
 void setBool(const QString& key, bool value);
 
 // Seconds: not above 0 → 4; up to 1 → 1; above 12 → 12; otherwise as stored.
@@ -151,8 +182,8 @@ std::optional<QString> model();
 std::optional<QString> microphoneDeviceUID();
 void setMicrophoneDeviceUID(const std::optional<QString>&);
 
-// The Boolean reading: only an absent key gives the default.
-bool boolValue(const QString& key, bool defaultValue);
+// The Boolean reading of a boolean row: only an absent key gives the table's default.
+bool boolValue(const QString& key);
 
 } // namespace Settings
 } // namespace tavo

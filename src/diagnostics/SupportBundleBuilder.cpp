@@ -104,9 +104,8 @@ SupportBundleReport currentReport(bool modelReady, const SupportBundleReport::Pe
     report.listeningDisplayMode = rawValue(Settings::listeningDisplayMode());
     report.listeningDisplayPosition = rawValue(Settings::listeningDisplayPosition());
     report.privateSessionActive = PrivateSessionController::shared().isActive();
-    report.checkupStatus.shortcutVerified = Settings::boolValue(SettingsKey::checkupShortcutVerified, false);
-    report.checkupStatus.firstDictationCompleted =
-        Settings::boolValue(SettingsKey::checkupFirstDictationCompleted, false);
+    report.checkupStatus.shortcutVerified = Settings::checkupShortcutVerified();
+    report.checkupStatus.firstDictationCompleted = Settings::checkupFirstDictationCompleted();
     return report;
 }
 

@@ -51,8 +51,6 @@ bool DictationController::isBusy() const {
            !pendingJobs_.empty();
 }
 
-// MARK: Recording
-
 void DictationController::startRecording(const std::optional<AppContextSnapshot>& context) {
     // Each capture says what holds the microphone; a meeting is named first, as it runs longer.
     if (activeCaptures_[static_cast<int>(CaptureSource::meeting)] > 0) {
@@ -191,8 +189,6 @@ void DictationController::settleAfterRecordingEnds() {
     }
 }
 
-// MARK: Job queue
-
 void DictationController::processNextJobIfNeeded() {
     if (processingJob_) {
         if (state_ != DictationState::recording) setState(DictationState::transcribing);
@@ -234,8 +230,6 @@ void DictationController::dispatch(const DictationJob& job) {
             [engine, samples, back, stop] { back(engine ? engine->recognise(*samples, stop).text : QString()); });
     }
 }
-
-// MARK: Presentation
 
 void DictationController::showListeningPresentation() {
     switch (Settings::listeningDisplayMode()) {
@@ -295,8 +289,6 @@ void DictationController::resolveTransientPresentationAfterDelay() {
     case DictationState::transcribing: showTranscribingPresentation(std::nullopt); break;
     }
 }
-
-// MARK: Captures, exclusive transcriptions, termination
 
 void DictationController::setCaptureActive(CaptureSource source, bool active) {
     int& count = activeCaptures_[static_cast<int>(source)];

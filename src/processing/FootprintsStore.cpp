@@ -46,7 +46,7 @@ FootprintsStore& FootprintsStore::shared() {
 
 FootprintsStore::FootprintsStore(const std::optional<QString>& fileURL, std::function<bool()> isEnabled)
     : file_(fileURL.value_or(defaultFileURL())), isEnabled_(std::move(isEnabled)) {
-    if (!isEnabled_) isEnabled_ = [] { return Settings::boolValue(SettingsKey::footprintsEnabled, false); };
+    if (!isEnabled_) isEnabled_ = [] { return Settings::footprintsEnabled(); };
     if (auto loaded = file_.load<QMap<QString, DayAggregate>>(decodeDays)) days_ = std::move(*loaded);
 }
 

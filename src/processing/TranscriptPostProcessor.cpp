@@ -23,8 +23,7 @@ QString process(const QString& text, const std::optional<AppContextSnapshot>& co
     QString result = UnicodeText::trimmed(text);
     if (result.isEmpty()) return result;
 
-    if (UserDefaults::standard().string(SettingsKey::speechProfile) == rawValue(SpeechProfile::disfluencyAssist))
-        result = DisfluencyProcessor::clean(result);
+    if (Settings::speechProfile() == SpeechProfile::disfluencyAssist) result = DisfluencyProcessor::clean(result);
 
     // A snippet stands for the whole utterance and is inserted exactly as rendered.
     if (std::optional<QString> expansion = stores.snippets.expansion(result)) return *expansion;

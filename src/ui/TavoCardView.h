@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/PaintParts.h"
+#include "ui/TavoMetrics.h"
 
 #include <QWidget>
 
@@ -51,7 +52,7 @@ private:
     bool selected_ = false;
     bool usesSelectionFill_ = true;
     bool usesSelectionBorder_ = true;
-    qreal cornerRadius_ = 10;
+    qreal cornerRadius_ = TavoMetrics::cardCornerRadius;
     bool usesHardwareDepth_ = false;
     QColor fill_;
     QColor border_;

@@ -3,6 +3,7 @@
 #include "ui/TavoDecorativeImageView.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoLabel.h"
+#include "ui/TavoMetrics.h"
 #include "ui/TavoPalette.h"
 #include "ui/TavoScrollView.h"
 #include "ui/TavoSymbol.h"
@@ -96,10 +97,10 @@ TavoDataSurfaceView::TavoDataSurfaceView(QTableView* table, const QString& empty
         emptyState_->setObjectName(identifier + QStringLiteral(".empty"));
     }
     setUsesHardwareDepth(false);
-    setCardCornerRadius(10);
+    setCardCornerRadius(TavoMetrics::cardCornerRadius);
     auto* layout = new QVBoxLayout(this);
     // Inside the card's 1-wide border.
-    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setContentsMargins(TavoMetrics::insideOutline);
     if (table) {
         table->setFrameShape(QFrame::NoFrame);
         table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -260,7 +261,7 @@ TavoGuidedStepView::TavoGuidedStepView(int number, const QString& title, const Q
     badgeColumn->addWidget(badge_);
     badgeColumn->addStretch();
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 12, 14, 12);
+    row->setContentsMargins(TavoMetrics::compactCardInsets);
     row->setSpacing(12);
     row->addLayout(badgeColumn);
     row->addLayout(column, 1);

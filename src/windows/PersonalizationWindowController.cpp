@@ -13,6 +13,7 @@
 #include "ui/TavoDecorativeImageView.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoLabel.h"
+#include "ui/TavoMetrics.h"
 #include "ui/TavoMotion.h"
 #include "ui/TavoNavButton.h"
 #include "ui/TavoPalette.h"
@@ -543,7 +544,7 @@ QWidget* PersonalizationWindowController::learningPage() {
                           QWidget* below, TavoActionButton* button) {
         auto* card = new TavoCardView;
         auto* content = new QVBoxLayout(card);
-        content->setContentsMargins(14, 12, 14, 12);
+        content->setContentsMargins(TavoMetrics::compactCardInsets);
         content->setSpacing(8);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
@@ -710,7 +711,7 @@ QWidget* PersonalizationWindowController::workbenchPage(const std::optional<AppC
     view->setParent(nullptr);
     // In the window the column around the host keeps the page off the edges; in the workbench
     // the page keeps its own distance from the sidebar, the tab rail and the window's edges.
-    view->layout()->setContentsMargins(24, 24, 24, 24);
+    view->layout()->setContentsMargins(TavoMetrics::pageInsets);
     return view;
 }
 

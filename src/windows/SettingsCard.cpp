@@ -4,6 +4,7 @@
 #include "ui/TavoFont.h"
 #include "ui/TavoInfoButton.h"
 #include "ui/TavoLabel.h"
+#include "ui/TavoMetrics.h"
 #include "ui/TavoPalette.h"
 #include "ui/TavoScrollView.h"
 #include "ui/TavoSurfaces.h"
@@ -15,7 +16,7 @@ namespace tavo {
 SettingsCard::SettingsCard(const QString& title, const QString& subtitle, const QList<QWidget*>& views, QWidget* parent)
     : TavoCardView(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 20, 22, 20);
+    column->setContentsMargins(TavoMetrics::cardInsets);
     column->setSpacing(12);
     column->addWidget(SettingsLayout::label(title, 16.5, QFont::DemiBold, TavoPalette::primaryText()));
     column->addWidget(SettingsLayout::label(subtitle, 12.5, QFont::Normal, TavoPalette::secondaryText()));

@@ -1,5 +1,6 @@
 #include "windows/SettingsWindowController.h"
 
+#include "core/NotificationCenter.h"
 #include "core/SerialQueue.h"
 #include "core/Settings.h"
 #include "ui/BundleInformation.h"
@@ -41,6 +42,11 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, QO
     : QObject(parent), services_(std::move(services)),
       deviceQueue_(std::make_unique<SerialQueue>(QStringLiteral("tavo.settings-microphones"))) {
     buildWindow();
+    // The menu, the Checkup and the other pages change settings this window shows.
+    NotificationCenter::shared().observe(Notification::settingsDidChange, this, [this](QObject*) {
+        refreshStartupControls();
+        refreshDictationControls();
+    });
 }
 
 SettingsWindowController::~SettingsWindowController() {

@@ -434,9 +434,9 @@ void SettingsWindowController::checkPlacedModelFile() {
 
 void SettingsWindowController::refreshStartupControls() {
     setChecked(launchAtLoginCheckbox_, launchAtLoginEnabled());
-    const bool checks = Settings::boolValue(SettingsKey::automaticallyChecksForUpdates, true);
+    const bool checks = Settings::automaticallyChecksForUpdates();
     setChecked(automaticUpdatesCheckbox_, checks);
-    setChecked(automaticDownloadsCheckbox_, Settings::boolValue(SettingsKey::automaticallyDownloadsUpdates, true));
+    setChecked(automaticDownloadsCheckbox_, Settings::automaticallyDownloadsUpdates());
     automaticDownloadsCheckbox_->setEnabled(checks);
     updateAutomaticUpdatesStatus();
 }

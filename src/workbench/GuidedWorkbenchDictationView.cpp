@@ -1,9 +1,11 @@
 #include "workbench/GuidedWorkbenchDictationView.h"
 
+#include "core/NotificationCenter.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoCardView.h"
+#include "ui/TavoMetrics.h"
 #include "ui/TavoPalette.h"
 #include "ui/TavoVoiceStateVisual.h"
 #include "workbench/WorkbenchPageParts.h"
@@ -58,7 +60,7 @@ QString speechStyleTitle(SpeechProfile profile) {
 TavoCardView* cardWith(QVBoxLayout* stack) {
     auto* card = new TavoCardView;
     auto* pin = new QVBoxLayout(card);
-    pin->setContentsMargins(22, 20, 22, 20);
+    pin->setContentsMargins(TavoMetrics::cardInsets);
     pin->addLayout(stack);
     pin->addStretch(1);
     return card;
@@ -160,18 +162,23 @@ GuidedWorkbenchDictationView::GuidedWorkbenchDictationView() {
     }
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(TavoMetrics::pageInsets);
     column->setSpacing(14);
     column->addWidget(heroCard_);
     column->addLayout(cards);
     column->addStretch(1);
 
     refreshBehavior();
+    // A change made in Settings shows here at once.
+    NotificationCenter::shared().observe(Notification::settingsDidChange, this,
+                                         [this](QObject*) { refreshBehavior(); });
     updateHeroLayout(true);
     update(DictationState::idle, false, false);
 }
 
 void GuidedWorkbenchDictationView::refreshBehavior() {
+    configuredShortcutLabel_->setText(QStringLiteral("Configured shortcut: ") +
+                                      configuredInstruction(Settings::activationMode(), Settings::dictationShortcut()));
     const auto rows = behaviorRows();
     for (int i = 0; i < int(rows.size()); ++i) {
         behaviorValues_[2 * i]->setText(rows[i].first);
@@ -180,8 +187,6 @@ void GuidedWorkbenchDictationView::refreshBehavior() {
 }
 
 void GuidedWorkbenchDictationView::update(DictationState state, bool canUndo, bool canRetry) {
-    configuredShortcutLabel_->setText(QStringLiteral("Configured shortcut: ") +
-                                      configuredInstruction(Settings::activationMode(), Settings::dictationShortcut()));
     handsFreeShortcutLabel_->setText(handsFreeText);
     // The summary follows changes made in Settings since the page was built.
     refreshBehavior();

@@ -7,6 +7,7 @@
 #include "ui/TavoDecorativeImageView.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoKineticVisuals.h"
+#include "ui/TavoMetrics.h"
 #include "ui/TavoPalette.h"
 #include "workbench/WorkbenchPageParts.h"
 
@@ -183,7 +184,7 @@ GuidedWorkbenchHomeView::GuidedWorkbenchHomeView() {
     column->addStretch(1);
     // The column is centred and never wider than 1180.
     pageLayout_ = new QHBoxLayout(this);
-    pageLayout_->setContentsMargins(24, 24, 24, 24);
+    pageLayout_->setContentsMargins(TavoMetrics::pageInsets);
     pageLayout_->addWidget(WorkbenchPageParts::wrap(column), 1);
 
     const QPointer<GuidedWorkbenchHomeView> self(this);

@@ -27,6 +27,9 @@ namespace {
 
 namespace P = TavoPalette;
 
+// The strip of subpage tabs under the title, when a section has more than one page.
+constexpr int tabRailHeight = 44;
+
 TavoLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color) {
     auto* l = new TavoLabel(text, TavoLabel::Mode::singleLine);
     l->setFont(TavoFont::system(size, weight));
@@ -110,7 +113,7 @@ void GuidedWorkbenchWindowController::buildContent() {
     // Tab rail with the subpage control (collapsed for single-page sections).
     tabRail_ = new WorkbenchBand(P::withAlpha(P::sidebar(), 0.56));
     tabRail_->setObjectName(QStringLiteral("tavo.workbench.tab-rail"));
-    tabRail_->setFixedHeight(44);
+    tabRail_->setFixedHeight(tabRailHeight);
     subnavigation_ = new TavoFocusableSegmentedControl;
     subnavigation_->setObjectName(QStringLiteral("tavo.workbench.subnavigation"));
     auto* railRow = new QHBoxLayout(tabRail_);
@@ -195,7 +198,7 @@ void GuidedWorkbenchWindowController::updateNavigation() {
     const bool rail = info.subpages.size() >= 2;
     subnavigation_->setVisible(rail);
     tabRail_->setVisible(rail);
-    tabRail_->setFixedHeight(rail ? 44 : 0);
+    tabRail_->setFixedHeight(rail ? tabRailHeight : 0);
 }
 
 void GuidedWorkbenchWindowController::detachCurrentPage() {

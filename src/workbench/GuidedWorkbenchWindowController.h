@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DictationState.h"
+#include "core/Settings.h"
 #include "workbench/GuidedWorkbenchRoute.h"
 #include "workbench/TavoCheckupSnapshot.h"
 #include "workbench/WorkbenchReadiness.h"
@@ -31,7 +32,7 @@ class GuidedWorkbenchWindowController : public QObject {
     Q_OBJECT
 public:
     // The key under which the window's frame is kept in the settings.
-    static inline const QString frameAutosaveName = QStringLiteral("TavoGuidedWorkbenchAdaptiveV4");
+    static inline const QString& frameAutosaveName = SettingsKey::workbenchFrame;
 
     explicit GuidedWorkbenchWindowController(QObject* parent = nullptr);
     ~GuidedWorkbenchWindowController() override;

@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "core/NotificationCenter.h"
 #include "core/TavoError.h"
 #include "support/TestSupport.h"
 
@@ -7,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
+#include <map>
 
 using namespace tavo;
 
@@ -42,6 +46,12 @@ TEST_F(SettingsTest, FreshFileReadsEveryDefault) {
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKey::footprintsEnabled));
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKey::checkupShortcutVerified));
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKey::checkupFirstDictationCompleted));
+    EXPECT_FALSE(Settings::footprintsEnabled());
+    EXPECT_FALSE(Settings::checkupShortcutVerified());
+    EXPECT_FALSE(Settings::checkupFirstDictationCompleted());
+    EXPECT_FALSE(Settings::accessibilityRequestAnswered());
+    EXPECT_TRUE(Settings::automaticallyChecksForUpdates());
+    EXPECT_TRUE(Settings::automaticallyDownloadsUpdates());
     EXPECT_DOUBLE_EQ(Settings::continuationWindow(), 4.0);
     EXPECT_EQ(Settings::language(), QStringLiteral("en"));
     EXPECT_FALSE(Settings::model().has_value());
@@ -49,6 +59,105 @@ TEST_F(SettingsTest, FreshFileReadsEveryDefault) {
     EXPECT_TRUE(UserDefaults::standard().stringArray(SettingsKey::privateBundleIdentifiers).isEmpty());
     // Reading never writes: the file is still absent.
     EXPECT_FALSE(QFile::exists(path_));
+}
+
+TEST_F(SettingsTest, TheTableIsWhatTheAccessorsReadFromAFreshFile) {
+    // Each row as its typed accessor reads it, in the table's terms.
+    const auto raw = [](const QString& key) { return UserDefaults::standard().object(key); };
+    const std::map<QString, std::function<QVariant()>> readers = {
+        {SettingsKey::transcriptionModel, [] { return QVariant(rawValue(Settings::transcriptionModel())); }},
+        {SettingsKey::activationMode, [] { return QVariant(rawValue(Settings::activationMode())); }},
+        {SettingsKey::dictationShortcut, [] { return QVariant(Settings::dictationShortcut().toJson()); }},
+        {SettingsKey::listeningDisplayMode, [] { return QVariant(rawValue(Settings::listeningDisplayMode())); }},
+        {SettingsKey::listeningDisplayPosition,
+         [] { return QVariant(rawValue(Settings::listeningDisplayPosition())); }},
+        {SettingsKey::soundStyle, [] { return QVariant(rawValue(Settings::soundStyle())); }},
+        {SettingsKey::speechProfile, [] { return QVariant(rawValue(Settings::speechProfile())); }},
+        {SettingsKey::appearanceMode, [] { return QVariant(rawValue(Settings::appearanceMode())); }},
+        {SettingsKey::continuationWindow, [] { return QVariant(Settings::continuationWindow()); }},
+        {SettingsKey::language, [] { return QVariant(Settings::language()); }},
+        {SettingsKey::model, [] { return Settings::model() ? QVariant(*Settings::model()) : QVariant(); }},
+        {SettingsKey::microphoneDeviceUID,
+         [] { return Settings::microphoneDeviceUID() ? QVariant(*Settings::microphoneDeviceUID()) : QVariant(); }},
+        {SettingsKey::privateBundleIdentifiers,
+         [] { return QVariant(UserDefaults::standard().stringArray(SettingsKey::privateBundleIdentifiers)); }},
+        {SettingsKey::lastSeenWhatsNewVersion, [raw] { return raw(SettingsKey::lastSeenWhatsNewVersion); }},
+        {SettingsKey::lastUpdateCheckTime, [raw] { return raw(SettingsKey::lastUpdateCheckTime); }},
+        {SettingsKey::workbenchFrame, [raw] { return raw(SettingsKey::workbenchFrame); }},
+    };
+    const std::map<QString, bool (*)()> switches = {
+        {SettingsKey::silenceSystemAudioWhileRecording, Settings::silenceSystemAudioWhileRecording},
+        {SettingsKey::saveTranscriptionHistory, Settings::saveTranscriptionHistory},
+        {SettingsKey::enableZeroWaitChaining, Settings::enableZeroWaitChaining},
+        {SettingsKey::enableVoiceContinuations, Settings::enableVoiceContinuations},
+        {SettingsKey::learnFromCorrections, Settings::learnFromCorrections},
+        {SettingsKey::useContextVocabulary, Settings::useContextVocabulary},
+        {SettingsKey::enableConfidenceVerification, Settings::enableConfidenceVerification},
+        {SettingsKey::saveMeetingAudio, Settings::saveMeetingAudio},
+        {SettingsKey::footprintsEnabled, Settings::footprintsEnabled},
+        {SettingsKey::checkupShortcutVerified, Settings::checkupShortcutVerified},
+        {SettingsKey::checkupFirstDictationCompleted, Settings::checkupFirstDictationCompleted},
+        {SettingsKey::accessibilityRequestAnswered, Settings::accessibilityRequestAnswered},
+        {SettingsKey::automaticallyChecksForUpdates, Settings::automaticallyChecksForUpdates},
+        {SettingsKey::automaticallyDownloadsUpdates, Settings::automaticallyDownloadsUpdates},
+    };
+    QStringList keys;
+    for (const SettingDefinition& row : Settings::table()) {
+        SCOPED_TRACE(row.key.toStdString());
+        EXPECT_FALSE(keys.contains(row.key)) << "listed twice";
+        keys << row.key;
+        EXPECT_EQ(&Settings::definition(row.key), &row);
+        if (row.type == SettingType::boolean) {
+            EXPECT_EQ(row.defaultValue.typeId(), QMetaType::Bool);
+            EXPECT_EQ(Settings::boolValue(row.key), row.defaultValue.toBool());
+            if (auto typed = switches.find(row.key); typed != switches.end())
+                EXPECT_EQ(typed->second(), row.defaultValue.toBool());
+            continue;
+        }
+        const auto reader = readers.find(row.key);
+        ASSERT_NE(reader, readers.end()) << "no typed reading";
+        EXPECT_EQ(reader->second(), row.defaultValue);
+    }
+    for (const auto& [key, reader] : readers)
+        EXPECT_TRUE(keys.contains(key)) << key.toStdString();
+    for (const auto& [key, reader] : switches)
+        EXPECT_TRUE(keys.contains(key)) << key.toStdString();
+    EXPECT_FALSE(QFile::exists(path_));
+}
+
+TEST_F(SettingsTest, EachChangeIsAnnouncedOnce) {
+    int announced = 0;
+    QObject observer;
+    NotificationCenter::shared().observe(Notification::settingsDidChange, &observer,
+                                         [&announced](QObject*) { ++announced; });
+    const auto write = [](const QVariant& value) {
+        return [value] { UserDefaults::standard().set(SettingsKey::saveMeetingAudio, value); };
+    };
+    const auto remove = [] { UserDefaults::standard().remove(SettingsKey::saveMeetingAudio); };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int announcements;
+    };
+    const Step steps[] = {
+        {"a first value", write(true), 1},
+        {"the same value", write(true), 0},
+        {"the same value read back from the file", [] { UserDefaults::useFile(UserDefaults::standard().fileName()); },
+         0},
+        {"the same value over the file's text", write(true), 0},
+        {"the same value as text", write(QStringLiteral("true")), 0},
+        {"another value", write(false), 1},
+        {"a typed setter", [] { Settings::setBool(SettingsKey::saveMeetingAudio, true); }, 1},
+        {"a removal", remove, 1},
+        {"a removal of what is absent", remove, 0},
+        {"another file than the shared one",
+         [this] { UserDefaults(path_ + QStringLiteral(".other")).set(SettingsKey::saveMeetingAudio, true); }, 0},
+    };
+    for (const Step& step : steps) {
+        announced = 0;
+        step.act();
+        EXPECT_EQ(announced, step.announcements) << step.name;
+    }
 }
 
 TEST_F(SettingsTest, EnumerationsReadOnlyExactRawValues) {
@@ -199,7 +308,7 @@ TEST_F(SettingsTest, InstructionSentencesUseTheShortcutName) {
 // The settings that keep personal traces, as the pipeline, the learning and the stores read them.
 std::vector<bool> personalTraces() {
     return {Settings::saveTranscriptionHistory(), Settings::learnFromCorrections(), Settings::useContextVocabulary(),
-            Settings::boolValue(SettingsKey::footprintsEnabled, false)};
+            Settings::footprintsEnabled()};
 }
 
 TEST_F(SettingsTest, AnUnreadableFileIsLeftAloneAndKeepsNothingPersonal) {

@@ -37,6 +37,9 @@
 
 #include <algorithm>
 
+#include <algorithm>
+#include <functional>
+
 using namespace tavo;
 using namespace tavo::test;
 
@@ -87,6 +90,38 @@ TEST_F(SettingsWindow, FreshDefaultsOnAnEmptySettingsFile) {
     EXPECT_TRUE(storedKeys().isEmpty()) << storedKeys().join(QLatin1Char(',')).toStdString();
 }
 
+TEST_F(SettingsWindow, ControlsFollowChangesMadeElsewhere) {
+    SettingsWindowController settings(desktop.services());
+    // What the update controller, the Checkup or a second settings window may write meanwhile.
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    } cases[] = {
+        {"update checks off", [] { Settings::setBool(SettingsKey::automaticallyChecksForUpdates, false); },
+         [&] {
+             return !settings.automaticUpdatesCheckbox()->isChecked() &&
+                    !settings.automaticDownloadsCheckbox()->isEnabled();
+         }},
+        {"update downloads off", [] { Settings::setBool(SettingsKey::automaticallyDownloadsUpdates, false); },
+         [&] { return !settings.automaticDownloadsCheckbox()->isChecked(); }},
+        {"history off", [] { Settings::setBool(SettingsKey::saveTranscriptionHistory, false); },
+         [&] { return !settings.historyCheckbox()->isChecked(); }},
+        {"speech profile", [] { Settings::setSpeechProfile(SpeechProfile::disfluencyAssist); },
+         [&] {
+             return settings.speechProfilePopup()->currentIndex() ==
+                    int(std::ranges::find(allSpeechProfiles, SpeechProfile::disfluencyAssist) -
+                        allSpeechProfiles.begin());
+         }},
+        {"toggle mode", [] { Settings::setActivationMode(ActivationMode::toggle); },
+         [&] { return settings.modePopup()->currentIndex() == 1; }},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_TRUE(c.shown()) << c.name;
+    }
+}
+
 TEST_F(SettingsWindow, EachCheckboxWritesOnlyItsOwnKey) {
     const std::vector<std::pair<QCheckBox* (SettingsWindowController::*)() const, QString>> boxes = {
         {&SettingsWindowController::zeroWaitCheckbox, SettingsKey::enableZeroWaitChaining},
@@ -104,7 +139,7 @@ TEST_F(SettingsWindow, EachCheckboxWritesOnlyItsOwnKey) {
         const bool before = checkbox->isChecked();
         checkbox->click();
         EXPECT_EQ(storedKeys(), QStringList{key}) << key.toStdString();
-        EXPECT_EQ(Settings::boolValue(key, before), !before) << key.toStdString();
+        EXPECT_EQ(Settings::boolValue(key), !before) << key.toStdString();
     }
 }
 

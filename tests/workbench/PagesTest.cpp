@@ -49,8 +49,9 @@ TavoCheckupSnapshot allPassing() {
 class PagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const QString& key : {SettingsKey::speechProfile, SettingsKey::silenceSystemAudioWhileRecording,
-                                   SettingsKey::enableZeroWaitChaining, SettingsKey::dictationShortcut})
+        for (const QString& key :
+             {SettingsKey::speechProfile, SettingsKey::silenceSystemAudioWhileRecording,
+              SettingsKey::enableZeroWaitChaining, SettingsKey::dictationShortcut, SettingsKey::activationMode})
             UserDefaults::standard().remove(key);
         PrivateSessionController::shared().setActive(false);
     }
@@ -347,6 +348,16 @@ TEST_F(PagesTest, CurrentBehaviorFollowsTheSettingsAfterTheFirstShow) {
     page.hide();
     page.show();
     EXPECT_EQ(text(&page, value.arg(2)), "Every Word");
+}
+
+TEST_F(PagesTest, CurrentBehaviorFollowsASettingsChangeWhileShown) {
+    GuidedWorkbenchDictationView page;
+    layOut(page, {900, 560});
+    Settings::setSpeechProfile(SpeechProfile::verbatim);
+    EXPECT_EQ(text(&page, "tavo.workbench.dictation.behavior.2.value"), "Every Word");
+    Settings::setActivationMode(ActivationMode::toggle);
+    EXPECT_EQ(text(&page, "tavo.workbench.dictation.configured-shortcut"),
+              "Configured shortcut: " + configuredInstruction(ActivationMode::toggle, Settings::dictationShortcut()));
 }
 
 TEST_F(PagesTest, AboutPage) {

@@ -14,6 +14,7 @@
 #include "ui/TavoDataSurfaces.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoKineticVisuals.h"
+#include "ui/TavoMetrics.h"
 #include "ui/TavoPalette.h"
 #include "ui/TavoSurfaces.h"
 
@@ -115,7 +116,7 @@ void FileTranscriptionWindowController::buildContent() {
     output->setUsesHardwareDepth(false);
     output->setMinimumHeight(280);
     auto* outputLayout = new QGridLayout(output);
-    outputLayout->setContentsMargins(1, 1, 1, 1);
+    outputLayout->setContentsMargins(TavoMetrics::insideOutline);
     textView_ = PageWidgets::textView(TavoFont::system(14), 0.62, 12);
     textView_->setObjectName(QStringLiteral("tavo.file-transcript.text"));
     textView_->setAccessibleName(QStringLiteral("Local transcription text"));

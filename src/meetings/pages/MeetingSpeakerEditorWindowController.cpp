@@ -4,6 +4,7 @@
 #include "ui/TavoActionButton.h"
 #include "ui/TavoDataSurfaces.h"
 #include "ui/TavoFont.h"
+#include "ui/TavoMetrics.h"
 #include "ui/TavoPalette.h"
 #include "ui/TavoScrollView.h"
 #include "ui/TavoSurfaces.h"
@@ -150,7 +151,7 @@ void MeetingSpeakerEditorWindowController::buildContent() {
     TavoScrollView::makeScrollBarsTransient(*table_);
     auto* tableCard = new TavoCardView;
     auto* tableLayout = new QVBoxLayout(tableCard);
-    tableLayout->setContentsMargins(1, 1, 1, 1);
+    tableLayout->setContentsMargins(TavoMetrics::insideOutline);
     tableLayout->addWidget(table_);
     stack->addWidget(tableCard, 1);
 

@@ -14,6 +14,7 @@
 #include "ui/TavoCheckBox.h"
 #include "ui/TavoDataSurfaces.h"
 #include "ui/TavoFont.h"
+#include "ui/TavoMetrics.h"
 #include "ui/TavoMotion.h"
 #include "ui/TavoPalette.h"
 #include "ui/TavoSurfaces.h"
@@ -183,7 +184,7 @@ void MeetingWindowController::buildContent() {
     // Capture card.
     auto* captureCard = new TavoCardView;
     auto* captureStack = new QVBoxLayout(captureCard);
-    captureStack->setContentsMargins(14, 12, 14, 12);
+    captureStack->setContentsMargins(TavoMetrics::compactCardInsets);
     captureStack->setSpacing(9);
     auto* controls = row(12);
     recordButton_ = new TavoActionButton(QStringLiteral("Start Meeting Capture"), TavoActionButton::Kind::primary);
@@ -212,7 +213,7 @@ void MeetingWindowController::buildContent() {
     pendingCard_ = new TavoCardView;
     pendingCard_->setObjectName(QStringLiteral("tavo.meeting.pending"));
     auto* pendingStack = new QVBoxLayout(pendingCard_);
-    pendingStack->setContentsMargins(14, 12, 14, 12);
+    pendingStack->setContentsMargins(TavoMetrics::compactCardInsets);
     pendingStack->setSpacing(8);
     pendingStack->addWidget(PageWidgets::label(QStringLiteral("Recordings waiting for a transcript"), 12.5,
                                                QFont::DemiBold, P::primaryText()));
@@ -243,7 +244,7 @@ void MeetingWindowController::buildContent() {
     transcriptCard->setUsesHardwareDepth(false);
     transcriptCard->setMinimumHeight(220);
     auto* transcriptLayout = new QGridLayout(transcriptCard);
-    transcriptLayout->setContentsMargins(1, 1, 1, 1);
+    transcriptLayout->setContentsMargins(TavoMetrics::insideOutline);
     textView_ = PageWidgets::textView(TavoFont::monospaced(13), 0.72, 14);
     textView_->setObjectName(QStringLiteral("tavo.meeting.text"));
     transcriptLayout->addWidget(textView_, 0, 0);

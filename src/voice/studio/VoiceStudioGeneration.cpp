@@ -45,8 +45,6 @@ QString lastComponent(const QString& path) {
 
 } // namespace
 
-// MARK: The engine
-
 void VoiceStudioWindowController::toggleModelDownload() {
     const QPointer<VoiceStudioWindowController> self(this);
     if (VoiceModelStore::isInstalled(services_.manifest)) {
@@ -130,8 +128,6 @@ void VoiceStudioWindowController::installationEnded(int run, const std::optional
     }
     refreshState();
 }
-
-// MARK: Generating
 
 void VoiceStudioWindowController::generateSpeech() {
     if (!profile_) {
@@ -244,8 +240,6 @@ void VoiceStudioWindowController::cancelGeneration() {
     }
     generationStatusLabel_->setText(QStringLiteral("Cancelling local generation…"));
 }
-
-// MARK: The output
 
 void VoiceStudioWindowController::loadOutputAudio(const QString& path) {
     std::unique_ptr<AudioPlayer> player;

@@ -222,8 +222,6 @@ void VoiceStudioWindowController::deleteVoice() {
 
 void VoiceStudioWindowController::unloadEngine() { synthesisEngine_->unload(); }
 
-// MARK: The shared player
-
 bool VoiceStudioWindowController::refusePlaybackDuringMeeting(bool isOutput) {
     if (!isMeetingCapturing || !isMeetingCapturing()) return false;
     const QString message = QStringLiteral("Playback waits until Meeting Mode stops recording, so the meeting does not "

@@ -42,8 +42,6 @@ namespace tavo {
 namespace P = TavoPalette;
 using VoiceStudioWidgets::makeBar;
 
-// MARK: Services
-
 VoiceStudioServices::VoiceStudioServices() = default;
 VoiceStudioServices::~VoiceStudioServices() = default;
 VoiceStudioServices::VoiceStudioServices(VoiceStudioServices&&) noexcept = default;
@@ -65,8 +63,6 @@ VoiceStudioServices VoiceStudioServices::forThisComputer() {
 void VoiceStudioWindowController::DeleteLater::operator()(QObject* object) const {
     if (object) object->deleteLater();
 }
-
-// MARK: The window
 
 // The standalone window: asks the page before it closes.
 class VoiceStudioWindowController::Window : public QWidget {
@@ -107,8 +103,6 @@ QVBoxLayout* stackIn(QWidget* card, int left, int top, int right, int bottom, in
 }
 
 } // namespace
-
-// MARK: Creation and presentation
 
 VoiceStudioWindowController::VoiceStudioWindowController(VoiceStudioServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)),
@@ -291,8 +285,6 @@ void VoiceStudioWindowController::apply(const VoiceStudioPresentation& p) {
     exportButton_->setEnabled(p.outputActionsEnabled);
     revealButton_->setEnabled(p.outputActionsEnabled);
 }
-
-// MARK: Building
 
 void VoiceStudioWindowController::buildContent() {
     // The page is laid out for 1080 × 1080; the standalone window scrolls it, as the
