@@ -2,12 +2,15 @@
 
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace tavo::test {
 
@@ -92,7 +95,21 @@ void PrivateSoundServer::kill() {
 }
 
 void PrivateSoundServer::freeze() {
-    if (daemon_ && daemon_->processId() > 0) frozen_ = ::kill(static_cast<pid_t>(daemon_->processId()), SIGSTOP) == 0;
+    if (!daemon_ || daemon_->processId() <= 0) return;
+    const auto pid = static_cast<pid_t>(daemon_->processId());
+    frozen_ = ::kill(pid, SIGSTOP) == 0;
+    // The signal is only sent when kill() returns: on a busy machine the daemon can still answer
+    // a request or two before it stops, so wait until the kernel reports it stopped.
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+    for (int attempt = 0; frozen_ && attempt < 5000; ++attempt) {
+        QFile file(stat);
+        if (!file.open(QIODevice::ReadOnly)) break;
+        const QByteArray line = file.readAll();
+        // "pid (comm) S ...": the state follows the last ')'.
+        const qsizetype close = line.lastIndexOf(')');
+        if (close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'T') break;
+        ::usleep(1000);
+    }
 }
 
 void PrivateSoundServer::thaw() {
