@@ -6,6 +6,7 @@
 #include "dictation/VoiceLevelMeter.h"
 #include "platform/AudioRecorder.h"
 #include "ui/DarkAppearance.h"
+#include "ui/WindowPlacement.h"
 #include "workbench/GuidedWorkbenchDictationView.h"
 #include "workbench/GuidedWorkbenchHomeView.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
@@ -13,7 +14,6 @@
 #include "workbench/WorkbenchWindow.h"
 
 #include <QApplication>
-#include <QScreen>
 
 namespace tavo {
 
@@ -37,13 +37,9 @@ int runWorkbenchOn(GuidedWorkbenchSection section, QWidget& page) {
     workbench.reloadSurface();
     workbench.applyWindowPolicy(section);
     workbench.window()->resize(1240, 840);
-    workbench.window()->show();
-    workbench.window()->raise();
-    workbench.window()->activateWindow();
-    const int status = QApplication::exec();
-    // The page belongs to the caller; the window only borrowed it.
-    page.setParent(nullptr);
-    return status;
+    WindowPlacement::bringToFront(*workbench.window());
+    // The page belongs to the caller: the window gives it back as it goes.
+    return QApplication::exec();
 }
 
 TavoCheckupSnapshot readySnapshot() {
@@ -77,11 +73,7 @@ int runPreviewCheckupModelPreparation(const QStringList& arguments) {
     TavoCheckupWindowController checkup(std::make_unique<AudioRecorder>(), &VoiceLevelMeter::normalizedLevel);
     checkup.update(snapshot);
     QWidget* window = checkup.window();
-    window->show();
-    if (const QScreen* screen = window->screen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
-    window->raise();
-    window->activateWindow();
+    WindowPlacement::showCentred(*window);
     return QApplication::exec();
 }
 
