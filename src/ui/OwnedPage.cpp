@@ -33,7 +33,8 @@ void OwnedPage::putAside() {
 }
 
 QWidget* OwnedPage::lend() {
-    putAside();
+    // Not hidden on purpose: a hidden page would stay hidden inside a host that is shown.
+    if (page_ && page_->parentWidget()) page_->setParent(nullptr);
     lent_ = page_ != nullptr;
     return page_;
 }

@@ -30,8 +30,8 @@ public:
     operator QWidget*() const { return page_; }
     QWidget* operator->() const { return page_; }
 
-    // Takes the page out of wherever it is, hidden and parentless, for a host to place; it still
-    // belongs to this owner.
+    // Takes the page out of wherever it is, parentless, for a host to place; it still belongs to
+    // this owner.
     QWidget* lend();
     bool isLent() const { return lent_; }
     // The owner shows the page itself again: a host that still has it loses it, and home does
