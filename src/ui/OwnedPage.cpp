@@ -33,8 +33,9 @@ void OwnedPage::putAside() {
 }
 
 QWidget* OwnedPage::lend() {
-    // Not hidden on purpose: a hidden page would stay hidden inside a host that is shown.
-    if (page_ && page_->parentWidget()) page_->setParent(nullptr);
+    // A page already lent stays where its host put it. Not hidden on purpose: a hidden page would
+    // stay hidden inside a host that is shown.
+    if (page_ && !lent_ && page_->parentWidget()) page_->setParent(nullptr);
     lent_ = page_ != nullptr;
     return page_;
 }
@@ -49,10 +50,15 @@ OwnedPage* OwnedPage::ownerOf(const QWidget* page) {
     return reinterpret_cast<OwnedPage*>(page->property(ownerProperty).value<quintptr>());
 }
 
-void OwnedPage::giveBack(QWidget* page, const QWidget* host) {
-    if (!page || !host || !host->isAncestorOf(page)) return;
+bool OwnedPage::letGo(QWidget* page, const QWidget* host) {
+    if (!page || !host || !host->isAncestorOf(page)) return false;
     page->hide();
     page->setParent(nullptr);
+    return true;
+}
+
+void OwnedPage::giveBack(QWidget* page, const QWidget* host) {
+    if (!letGo(page, host)) return;
     OwnedPage* owner = ownerOf(page);
     if (!owner || !owner->lent_) return;
     owner->lent_ = false;

@@ -30,8 +30,8 @@ public:
     operator QWidget*() const { return page_; }
     QWidget* operator->() const { return page_; }
 
-    // Takes the page out of wherever it is, parentless, for a host to place; it still belongs to
-    // this owner.
+    // Takes the page out of its owner's window, parentless, for a host to place (a page already
+    // lent is handed out again where it is); it still belongs to this owner.
     QWidget* lend();
     bool isLent() const { return lent_; }
     // The owner shows the page itself again: a host that still has it loses it, and home does
@@ -44,6 +44,9 @@ public:
     // already gone elsewhere is left alone; a lent one goes home; any other is left hidden and
     // parentless for whoever made it.
     static void giveBack(QWidget* page, const QWidget* host);
+    // For a host about to place `page` again at once: takes it out from under `host`, hidden
+    // and parentless, and keeps it lent. False when it was not there.
+    static bool letGo(QWidget* page, const QWidget* host);
 
 private:
     static OwnedPage* ownerOf(const QWidget* page);

@@ -185,9 +185,13 @@ void GuidedWorkbenchWindowController::updateNavigation() {
     tabRail_->setFixedHeight(rail ? 44 : 0);
 }
 
-void GuidedWorkbenchWindowController::detachCurrentPage() {
-    // The page belongs to its supplier: it goes back before the wrapper goes.
-    OwnedPage::giveBack(hostedPage_, contentHost_);
+void GuidedWorkbenchWindowController::detachCurrentPage(const QWidget* next) {
+    // The page belongs to its supplier: it goes back before the wrapper goes, unless it is
+    // the one shown next.
+    if (hostedPage_ && hostedPage_ == next)
+        OwnedPage::letGo(hostedPage_, contentHost_);
+    else
+        OwnedPage::giveBack(hostedPage_, contentHost_);
     if (scrollViewport_) scrollViewport_->removeEventFilter(this);
     scrollViewport_ = nullptr;
     if (ownedScroll_) delete ownedScroll_.data();
@@ -201,7 +205,7 @@ void GuidedWorkbenchWindowController::reloadSurface() {
     const std::optional<GuidedWorkbenchSurface> surface = onRouteChange(route);
     if (!surface || !surface->view) return;
     QWidget* page = surface->view;
-    detachCurrentPage();
+    detachCurrentPage(page);
     auto* hostLayout = static_cast<QVBoxLayout*>(contentHost_->layout());
     if (!surface->sizing.isScrolled()) {
         page->setParent(contentHost_);

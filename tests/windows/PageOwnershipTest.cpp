@@ -81,6 +81,9 @@ TEST_F(PageOwnership, WorkbenchGoingFirstGivesThePageBackToItsWindow) {
         auto workbench = hostingWorkbench(*lender, c.sizing);
         const QPointer<QWidget> page = lent;
         ASSERT_TRUE(page);
+        // Shown again, the page stays in the workbench.
+        workbench->reloadSurface();
+        EXPECT_EQ(lent, page);
         ASSERT_TRUE(workbench->contentHost()->isAncestorOf(page));
         EXPECT_FALSE(lender->isHome(page));
 
