@@ -203,7 +203,7 @@ private:
     bool accessibilityQuestionWaitsForWorkbench_ = false;
     bool launchWorkbenchPending_ = false;
     std::unique_ptr<GuidedWorkbenchWindowController> workbench_;
-    // Declared after the window that borrows them, so they go first.
+    // The window only borrows them and gives them back as it goes, so either may go first.
     std::unique_ptr<GuidedWorkbenchHomeView> homePage_;
     std::unique_ptr<GuidedWorkbenchDictationView> dictationPage_;
     std::unique_ptr<GuidedWorkbenchSupportView> supportPage_;

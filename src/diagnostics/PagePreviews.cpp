@@ -9,10 +9,9 @@
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
 #include "ui/DarkAppearance.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 namespace tavo {
@@ -67,29 +66,20 @@ QApplication& previewApplication() {
     return app;
 }
 
-void centre(QWidget& window) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        window.move(screen->availableGeometry().center() - window.rect().center());
-    }
-}
-
 } // namespace
 
 int runPreviewFileTranscription(const QStringList&) {
     previewApplication();
     FileTranscriptionWindowController page;
     page.showPreview(PagePreviewSamples::fileTranscript(), PagePreviewSamples::filePath);
-    centre(*page.window());
+    WindowPlacement::centre(*page.window());
     return QApplication::exec();
 }
 
 int runPreviewEmptyFileTranscription(const QStringList&) {
     previewApplication();
     FileTranscriptionWindowController page;
-    page.window()->show();
-    centre(*page.window());
-    page.window()->raise();
-    page.window()->activateWindow();
+    WindowPlacement::showCentred(*page.window());
     return QApplication::exec();
 }
 
@@ -97,17 +87,14 @@ int runPreviewMeeting(const QStringList&) {
     previewApplication();
     MeetingWindowController page{soundServerMeetingCapture()};
     page.showPreview(PagePreviewSamples::meeting());
-    centre(*page.window());
+    WindowPlacement::centre(*page.window());
     return QApplication::exec();
 }
 
 int runPreviewMeetingSpeakers(const QStringList&) {
     previewApplication();
     MeetingSpeakerEditorWindowController editor(PagePreviewSamples::speakerEditorMeeting());
-    editor.window()->show();
-    centre(*editor.window());
-    editor.window()->raise();
-    editor.window()->activateWindow();
+    WindowPlacement::showCentred(*editor.window());
     return QApplication::exec();
 }
 

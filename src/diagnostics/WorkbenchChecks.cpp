@@ -5,6 +5,7 @@
 
 #include "core/Settings.h"
 #include "diagnostics/FeatureDiagnostics.h"
+#include "ui/OwnedPage.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoDecorativeImageView.h"
 #include "ui/TavoFocusableSegmentedControl.h"
@@ -553,13 +554,7 @@ public:
         page.show();
         showOffScreen(container_);
     }
-    ~PageHost() {
-        if (page_) {
-            container_.layout()->removeWidget(page_);
-            page_->hide();
-            page_->setParent(nullptr);
-        }
-    }
+    ~PageHost() { OwnedPage::giveBack(page_, &container_); }
     PageHost(const PageHost&) = delete;
     PageHost& operator=(const PageHost&) = delete;
 

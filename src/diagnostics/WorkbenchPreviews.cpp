@@ -10,6 +10,7 @@
 #include "platform/AudioRecorder.h"
 #include "platform/SoundServer.h"
 #include "ui/DarkAppearance.h"
+#include "ui/WindowPlacement.h"
 #include "workbench/GuidedWorkbenchDictationView.h"
 #include "workbench/GuidedWorkbenchHomeView.h"
 #include "workbench/GuidedWorkbenchWindowController.h"
@@ -18,7 +19,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QScreen>
 
 namespace tavo {
 
@@ -49,13 +49,9 @@ int runWorkbenchOn(GuidedWorkbenchPage shown, QWidget& page, DictationState stat
     workbench.reloadSurface();
     workbench.applyWindowPolicy(workbench.route.section);
     workbench.window()->resize(1240, 840);
-    workbench.window()->show();
-    workbench.window()->raise();
-    workbench.window()->activateWindow();
-    const int status = QApplication::exec();
-    // The page belongs to the caller; the window only borrowed it.
-    page.setParent(nullptr);
-    return status;
+    WindowPlacement::bringToFront(*workbench.window());
+    // The page belongs to the caller: the window gives it back as it goes.
+    return QApplication::exec();
 }
 
 // Fills the Checkup's picker with this computer's microphones as the application does: the sound
@@ -104,11 +100,7 @@ int runPreviewCheckupModelPreparation(const QStringList& arguments) {
     SerialQueue soundServer(QStringLiteral("tavo.preview.microphones"));
     listMicrophones(soundServer, checkup);
     QWidget* window = checkup.window();
-    window->show();
-    if (const QScreen* screen = window->screen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
-    window->raise();
-    window->activateWindow();
+    WindowPlacement::showCentred(*window);
     return QApplication::exec();
 }
 

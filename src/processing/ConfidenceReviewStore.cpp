@@ -15,12 +15,7 @@ ConfidenceReviewStore& ConfidenceReviewStore::shared() {
     return store;
 }
 
-ConfidenceReviewStore::ConfidenceReviewStore() : file_(defaultFileURL()) {
-    auto loaded = file_.load<std::vector<ConfidenceReview>>([](const QJsonDocument& document) {
-        return StoreJson::decodeArray<ConfidenceReview>(StoreJson::root(document), ConfidenceReview::fromJson);
-    });
-    if (loaded) reviews_ = std::move(*loaded);
-}
+ConfidenceReviewStore::ConfidenceReviewStore() : file_(defaultFileURL()), reviews_(file_.load()) {}
 
 void ConfidenceReviewStore::insert(const ConfidenceReview& review) {
     reviews_.insert(reviews_.begin(), review);
@@ -41,17 +36,13 @@ std::optional<QString> ConfidenceReviewStore::clear() {
 }
 
 std::optional<QString> ConfidenceReviewStore::saveOrUndo(std::vector<ConfidenceReview> before) {
-    std::optional<QString> failure = file_.write(QJsonDocument(StoreJson::encodeArray(reviews_)));
-    if (failure) {
-        reviews_ = std::move(before);
-        return failure;
-    }
+    if (std::optional<QString> failure = file_.saveOrUndo(reviews_, std::move(before))) return failure;
     NotificationCenter::shared().post(Notification::confidenceReviewsDidChange);
     return std::nullopt;
 }
 
 void ConfidenceReviewStore::save() {
-    file_.save(QJsonDocument(StoreJson::encodeArray(reviews_)));
+    file_.save(reviews_);
     NotificationCenter::shared().post(Notification::confidenceReviewsDidChange);
 }
 

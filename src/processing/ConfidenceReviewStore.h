@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processing/ConfidenceReview.h"
-#include "processing/JsonStoreFile.h"
+#include "processing/JsonListFile.h"
 
 #include <QString>
 #include <QUuid>
@@ -38,7 +38,7 @@ private:
     void save();
     std::optional<QString> saveOrUndo(std::vector<ConfidenceReview> before);
 
-    JsonStoreFile file_;
+    JsonListFile<ConfidenceReview> file_;
     std::vector<ConfidenceReview> reviews_;
 };
 

@@ -47,12 +47,7 @@ ContextVocabularyStore& ContextVocabularyStore::shared() {
 }
 
 ContextVocabularyStore::ContextVocabularyStore(const std::optional<QString>& fileURL)
-    : file_(fileURL.value_or(defaultFileURL())) {
-    auto loaded = file_.load<std::vector<ContextTerm>>([](const QJsonDocument& document) {
-        return StoreJson::decodeArray<ContextTerm>(StoreJson::root(document), ContextTerm::fromJson);
-    });
-    if (loaded) terms_ = std::move(*loaded);
-}
+    : file_(fileURL.value_or(defaultFileURL())), terms_(file_.load()) {}
 
 ContextVocabularyStore::~ContextVocabularyStore() = default;
 
@@ -132,10 +127,7 @@ ContextVocabularyStore::preparedFor(const std::optional<QString>& bundleIdentifi
 
 std::optional<QString> ContextVocabularyStore::save(std::vector<ContextTerm> before) {
     // What the file holds is what dictation corrects towards and the page lists.
-    if (std::optional<QString> failure = file_.write(QJsonDocument(StoreJson::encodeArray(terms_)))) {
-        terms_ = std::move(before);
-        return failure;
-    }
+    if (std::optional<QString> failure = file_.saveOrUndo(terms_, std::move(before))) return failure;
     prepared_.clear();
     NotificationCenter::shared().post(Notification::contextVocabularyDidChange);
     return std::nullopt;

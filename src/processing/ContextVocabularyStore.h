@@ -2,7 +2,7 @@
 
 #include "processing/ApproximateTermReplacer.h"
 #include "processing/ContextTerm.h"
-#include "processing/JsonStoreFile.h"
+#include "processing/JsonListFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,7 +60,7 @@ private:
     // Writes the terms; on a failure puts `before` back and answers why.
     std::optional<QString> save(std::vector<ContextTerm> before);
 
-    JsonStoreFile file_;
+    JsonListFile<ContextTerm> file_;
     std::vector<ContextTerm> terms_;
     // The candidates of the recent selections, most recent first; all go when the terms change.
     mutable std::vector<std::unique_ptr<PreparedVocabulary>> prepared_;

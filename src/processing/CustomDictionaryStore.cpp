@@ -33,13 +33,7 @@ CustomDictionaryStore& CustomDictionaryStore::shared() {
 }
 
 CustomDictionaryStore::CustomDictionaryStore(const std::optional<QString>& fileURL)
-    : file_(fileURL.value_or(defaultFileURL())) {
-    auto loaded = file_.load<std::vector<CustomDictionaryEntry>>([](const QJsonDocument& document) {
-        return StoreJson::decodeArray<CustomDictionaryEntry>(StoreJson::root(document),
-                                                             CustomDictionaryEntry::fromJson);
-    });
-    if (loaded) entries_ = std::move(*loaded);
-}
+    : file_(fileURL.value_or(defaultFileURL())), entries_(file_.load()) {}
 
 std::optional<QString> CustomDictionaryStore::add(const QString& spoken, const QString& replacement) {
     const QString cleanSpoken = UnicodeText::trimmed(spoken);
@@ -81,10 +75,8 @@ QString CustomDictionaryStore::apply(const QString& text) const {
 }
 
 std::optional<QString> CustomDictionaryStore::save(std::vector<CustomDictionaryEntry> before) {
-    std::optional<QString> failure = file_.write(QJsonDocument(StoreJson::encodeArray(entries_)));
     // What the file holds is what the page shows.
-    if (failure) entries_ = std::move(before);
-    return failure;
+    return file_.saveOrUndo(entries_, std::move(before));
 }
 
 } // namespace tavo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processing/JsonStoreFile.h"
+#include "processing/JsonListFile.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -48,7 +48,7 @@ public:
 private:
     std::optional<QString> save(std::vector<CustomDictionaryEntry> before);
 
-    JsonStoreFile file_;
+    JsonListFile<CustomDictionaryEntry> file_;
     std::vector<CustomDictionaryEntry> entries_;
 };
 

@@ -34,12 +34,7 @@ VoiceSnippetStore& VoiceSnippetStore::shared() {
 }
 
 VoiceSnippetStore::VoiceSnippetStore(const std::optional<QString>& fileURL)
-    : file_(fileURL.value_or(defaultFileURL())) {
-    auto loaded = file_.load<std::vector<VoiceSnippet>>([](const QJsonDocument& document) {
-        return StoreJson::decodeArray<VoiceSnippet>(StoreJson::root(document), VoiceSnippet::fromJson);
-    });
-    if (loaded) snippets_ = std::move(*loaded);
-}
+    : file_(fileURL.value_or(defaultFileURL())), snippets_(file_.load()) {}
 
 std::optional<QString> VoiceSnippetStore::add(const QString& trigger, const QString& templateText) {
     const QString cleanTrigger = UnicodeText::trimmed(trigger);
@@ -85,12 +80,8 @@ std::optional<QString> VoiceSnippetStore::sortAndSave(std::vector<VoiceSnippet> 
 }
 
 std::optional<QString> VoiceSnippetStore::save(std::vector<VoiceSnippet> before) {
-    std::optional<QString> failure = file_.write(QJsonDocument(StoreJson::encodeArray(snippets_)));
     // What the file holds is what dictation expands and the page lists.
-    if (failure) {
-        snippets_ = std::move(before);
-        return failure;
-    }
+    if (std::optional<QString> failure = file_.saveOrUndo(snippets_, std::move(before))) return failure;
     NotificationCenter::shared().post(Notification::voiceSnippetsDidChange);
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processing/JsonStoreFile.h"
+#include "processing/JsonListFile.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -67,7 +67,7 @@ private:
     std::optional<QString> sortAndSave(std::vector<VoiceSnippet> before);
     std::optional<QString> save(std::vector<VoiceSnippet> before);
 
-    JsonStoreFile file_;
+    JsonListFile<VoiceSnippet> file_;
     std::vector<VoiceSnippet> snippets_;
     std::function<QString()> clipboardReader_;
     std::function<QDateTime()> clock_;

@@ -22,39 +22,25 @@ const QString indicatorName = QStringLiteral("tavo.navigation.selection-indicato
 } // namespace
 
 TavoNavButton::TavoNavButton(const QString& title, const QString& symbol, QWidget* parent)
-    : QAbstractButton(parent), symbol_(symbol), indicator_(new TavoLayer(this, 0)), pressLayer_(new TavoLayer(this)) {
+    : SidebarButton(QFont::Medium, 40, QSizePolicy::Preferred, parent), symbol_(symbol) {
     setText(title);
     setToolTip(title);
     setAccessibleName(title);
-    setFocusPolicy(Qt::StrongFocus);
-    setFont(TavoFont::system(13, QFont::Medium));
-    setFixedHeight(40);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    indicator_->setScaleY(0.72);
-    connect(indicator_, &TavoLayer::changed, this, qOverload<>(&QWidget::update));
-    connect(pressLayer_, &TavoLayer::changed, this, qOverload<>(&QWidget::update));
-    TavoMotion::followPresses(*this, *pressLayer_);
     restyle(false);
 }
 
 TavoNavButton::~TavoNavButton() = default;
 
-void TavoNavButton::setSelectedPage(bool selected) {
-    const bool changed = selected != selectedPage_;
-    selectedPage_ = selected;
-    restyle(changed);
-}
-
 qreal TavoNavButton::pressScale() const { return pressLayer_->scaleX(); }
 
 void TavoNavButton::restyle(bool animateSelection) {
-    fill_ = selectedPage_ ? P::selectionSurface() : QColor(Qt::transparent);
-    const bool ring = showsKeyboardFocus_ && hasFocus();
-    borderWidth_ = ring || selectedPage_ ? 1 : 0;
+    const bool selected = isSelectedPage();
+    fill_ = selected ? P::selectionSurface() : QColor(Qt::transparent);
+    const bool ring = showsKeyboardFocus() && hasFocus();
+    borderWidth_ = ring || selected ? 1 : 0;
     border_ = ring ? P::accentText() : P::withAlpha(P::khaki(), 0.48);
-    content_ = selectedPage_ ? P::accentText() : P::secondaryText();
-    TavoMotion::setSelectionVisible(selectedPage_, *indicator_, animateSelection);
-    update();
+    content_ = selected ? P::accentText() : P::secondaryText();
+    SidebarButton::restyle(animateSelection);
 }
 
 const PaintParts& TavoNavButton::paintParts() const {
@@ -100,18 +86,6 @@ void TavoNavButton::paintEvent(QPaintEvent*) {
 void TavoNavButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
     update();
-}
-
-void TavoNavButton::focusInEvent(QFocusEvent* event) {
-    QAbstractButton::focusInEvent(event);
-    showsKeyboardFocus_ = CurrentEvent::isKeyboardFocus(*event);
-    restyle(false);
-}
-
-void TavoNavButton::focusOutEvent(QFocusEvent* event) {
-    QAbstractButton::focusOutEvent(event);
-    showsKeyboardFocus_ = false;
-    restyle(false);
 }
 
 } // namespace tavo

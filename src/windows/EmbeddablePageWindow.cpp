@@ -1,13 +1,13 @@
 #include "windows/EmbeddablePageWindow.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "ui/WindowPlacement.h"
+
 #include <QVBoxLayout>
 
 namespace tavo {
 
 EmbeddablePageWindow::EmbeddablePageWindow(const QString& title, QSize contentSize)
-    : window_(std::make_unique<QWidget>()), content_(new QWidget) {
+    : window_(std::make_unique<QWidget>()) {
     window_->setWindowTitle(title);
     // Closing hides the window; the page stays alive for the next showing.
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -17,34 +17,39 @@ EmbeddablePageWindow::EmbeddablePageWindow(const QString& title, QSize contentSi
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    content_->resize(contentSize);
-    layout->addWidget(content_);
+    auto* content = new QWidget;
+    content->resize(contentSize);
+    layout->addWidget(content);
+    content_.adopt(content, [this](QWidget*) { putContentHome(); });
 }
 
-EmbeddablePageWindow::~EmbeddablePageWindow() {
-    // A lent content view that no host has adopted is still ours to free.
-    if (taken_ && content_ && !content_->parent()) delete content_.data();
-}
+EmbeddablePageWindow::~EmbeddablePageWindow() = default;
 
 QWidget* EmbeddablePageWindow::takeContentView() {
-    if (taken_) return content_;
-    taken_ = true;
-    auto* placeholder = new QWidget;
-    placeholder->resize(content_->size());
-    window_->layout()->replaceWidget(content_, placeholder);
-    content_->setParent(nullptr);
-    return content_;
+    if (content_->parentWidget() == window_.get()) {
+        auto* placeholder = new QWidget;
+        placeholder->resize(content_->size());
+        delete window_->layout()->replaceWidget(content_, placeholder);
+        placeholder_ = placeholder;
+    }
+    return content_.lend();
+}
+
+void EmbeddablePageWindow::putContentHome() {
+    if (!content_ || content_->parentWidget() == window_.get()) return;
+    if (placeholder_) {
+        delete window_->layout()->replaceWidget(placeholder_, content_);
+        delete placeholder_.data();
+    } else {
+        window_->layout()->addWidget(content_);
+    }
+    content_->show();
 }
 
 void EmbeddablePageWindow::showCentred() {
-    if (const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = window_->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window_->move(frame.topLeft());
-    }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    content_.reclaim();
+    putContentHome();
+    WindowPlacement::showCentred(*window_);
 }
 
 } // namespace tavo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/OwnedPage.h"
+
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -9,9 +11,10 @@
 
 namespace tavo {
 
-// A page's own top-level window whose content can be lent to the workbench once: the content
-// then lives in the workbench and the window keeps an empty view of the same size. The page
-// addresses its controls directly, never through the window, so it keeps working either way.
+// A page's own top-level window whose content can be lent to the workbench: while it is lent the
+// window keeps an empty view of the same size, and the content comes back when the workbench
+// gives it back or the window is shown. The page addresses its controls directly, never through
+// the window, so it keeps working either way.
 class EmbeddablePageWindow {
 public:
     EmbeddablePageWindow(const QString& title, QSize contentSize);
@@ -22,17 +25,20 @@ public:
     QWidget* window() const { return window_.get(); }
     // The page content, wherever it lives now.
     QWidget* content() const { return content_; }
-    // Takes the content out of the window the first time; the same view on later calls.
+    // Lends the content out of the window; the same view on every call.
     QWidget* takeContentView();
-    bool isContentTaken() const { return taken_; }
+    bool isContentTaken() const { return content_.isLent(); }
 
-    // Shows the window centred on its screen, in front and active.
+    // Shows the window, with its content back in it, centred on its screen, in front and active.
     void showCentred();
 
 private:
+    void putContentHome();
+
     std::unique_ptr<QWidget> window_;
-    QPointer<QWidget> content_;
-    bool taken_ = false;
+    QPointer<QWidget> placeholder_;
+    // After the window, so the content goes first, wherever it is.
+    OwnedPage content_;
 };
 
 } // namespace tavo

@@ -18,6 +18,7 @@
 #include "ui/TavoNavButton.h"
 #include "ui/TavoPalette.h"
 #include "ui/TavoSurfaces.h"
+#include "ui/WindowPlacement.h"
 #include "windows/PageLabel.h"
 #include "windows/StoreTableModel.h"
 
@@ -28,7 +29,6 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -140,14 +140,16 @@ PersonalizationWindowController::PersonalizationWindowController(Stores stores, 
     updateActionAvailability();
 }
 
-PersonalizationWindowController::~PersonalizationWindowController() {
-    // Pages lent to a host that never adopted them are still ours.
-    for (PageParts& page : pages_)
-        if (page.view && !page.view->parent()) delete page.view;
+PersonalizationWindowController::~PersonalizationWindowController() = default;
+
+void PersonalizationWindowController::adoptPage(int index, QWidget* view) {
+    pages_[index].view.adopt(view, [this, index](QWidget*) {
+        if (index == current_) showPage(index);
+    });
 }
 
 QWidget* PersonalizationWindowController::page(int index) const {
-    return index >= 0 && index < pageCount ? pages_[index].view : nullptr;
+    return index >= 0 && index < pageCount ? pages_[index].view.get() : nullptr;
 }
 
 TavoLabel* PersonalizationWindowController::statusLabel(int page) const {
@@ -317,7 +319,7 @@ void PersonalizationWindowController::buildWindow() {
                    QStringLiteral("Tavo only saves a review when two local models strongly disagree.")});
 
     using K = TavoActionButton::Kind;
-    pages_[learning].view = learningPage();
+    adoptPage(learning, learningPage());
 
     manualTerm_ = new QLineEdit;
     manualTerm_->setPlaceholderText(QStringLiteral("Add a name, company, acronym, or project term"));
@@ -347,14 +349,16 @@ void PersonalizationWindowController::buildWindow() {
     termRowLayout->setSpacing(8);
     termRowLayout->addWidget(manualTerm_, 1);
     termRowLayout->addWidget(addTerm);
-    pages_[vocabulary].view = tablePage(
-        vocabulary, QStringLiteral("Context vocabulary"),
-        QStringLiteral("Tavo uses conservative, local spelling correction for distinctive terms. Imports store names "
-                       "only—not contact details, event notes, or project contents."),
-        vocabularyView,
-        {tavoFieldGroup(QStringLiteral("Name, company, acronym, or project term"),
-                        QStringLiteral("Use the exact spelling you want Tavo to insert."), termRow)},
-        {importContactsButton, importCalendarButton, importProjectButton, removeTerm}, chooseFile_);
+    adoptPage(
+        vocabulary,
+        tablePage(vocabulary, QStringLiteral("Context vocabulary"),
+                  QStringLiteral(
+                      "Tavo uses conservative, local spelling correction for distinctive terms. Imports store names "
+                      "only—not contact details, event notes, or project contents."),
+                  vocabularyView,
+                  {tavoFieldGroup(QStringLiteral("Name, company, acronym, or project term"),
+                                  QStringLiteral("Use the exact spelling you want Tavo to insert."), termRow)},
+                  {importContactsButton, importCalendarButton, importProjectButton, removeTerm}, chooseFile_));
 
     snippetTrigger_ = new QLineEdit;
     snippetTrigger_->setPlaceholderText(QStringLiteral("Spoken trigger, e.g. insert my scheduling link"));
@@ -366,16 +370,18 @@ void PersonalizationWindowController::buildWindow() {
     auto* removeSnippetButton = makeButton(QStringLiteral("Remove Selected"), int(K::danger), Id::removeSnippet);
     connect(save, &TavoActionButton::clicked, this, &PersonalizationWindowController::saveSnippet);
     connect(removeSnippetButton, &TavoActionButton::clicked, this, &PersonalizationWindowController::removeSnippet);
-    pages_[snippets].view = tablePage(
-        snippets, QStringLiteral("Voice snippets"),
-        QStringLiteral("If a dictation exactly matches a trigger, Tavo inserts the template instantly without an AI "
-                       "pass."),
-        snippetsView,
-        {tavoFieldGroup(QStringLiteral("Spoken trigger"),
-                        QStringLiteral("The exact phrase that activates this snippet."), snippetTrigger_),
-         tavoFieldGroup(QStringLiteral("Inserted text"),
-                        QStringLiteral("Supports {{date}}, {{time}}, and {{clipboard}}."), snippetTemplate_)},
-        {save, removeSnippetButton});
+    adoptPage(
+        snippets,
+        tablePage(snippets, QStringLiteral("Voice snippets"),
+                  QStringLiteral(
+                      "If a dictation exactly matches a trigger, Tavo inserts the template instantly without an AI "
+                      "pass."),
+                  snippetsView,
+                  {tavoFieldGroup(QStringLiteral("Spoken trigger"),
+                                  QStringLiteral("The exact phrase that activates this snippet."), snippetTrigger_),
+                   tavoFieldGroup(QStringLiteral("Inserted text"),
+                                  QStringLiteral("Supports {{date}}, {{time}}, and {{clipboard}}."), snippetTemplate_)},
+                  {save, removeSnippetButton}));
 
     privateBundle_ = new QLineEdit;
     privateBundle_->setPlaceholderText(QStringLiteral("org.gnome.Evolution"));
@@ -395,16 +401,19 @@ void PersonalizationWindowController::buildWindow() {
     bundleRowLayout->setSpacing(8);
     bundleRowLayout->addWidget(privateBundle_, 1);
     bundleRowLayout->addWidget(addBundle);
-    pages_[privateApps].view = tablePage(
-        privateApps, QStringLiteral("Private zones"),
-        QStringLiteral("Tavo still dictates normally, but skips history, correction learning, contextual vocabulary, "
-                       "and confidence reviews in these apps. Secure text fields are always private."),
-        privateAppsView,
-        {tavoFieldGroup(QStringLiteral("Application identifier"),
-                        QStringLiteral("Example: org.gnome.Evolution. Tavo continues dictating but keeps no optional "
-                                       "memory there."),
-                        bundleRow)},
-        {addOpening, removeBundle});
+    adoptPage(
+        privateApps,
+        tablePage(privateApps, QStringLiteral("Private zones"),
+                  QStringLiteral(
+                      "Tavo still dictates normally, but skips history, correction learning, contextual vocabulary, "
+                      "and confidence reviews in these apps. Secure text fields are always private."),
+                  privateAppsView,
+                  {tavoFieldGroup(
+                      QStringLiteral("Application identifier"),
+                      QStringLiteral("Example: org.gnome.Evolution. Tavo continues dictating but keeps no optional "
+                                     "memory there."),
+                      bundleRow)},
+                  {addOpening, removeBundle}));
 
     auto* copy = makeButton(QStringLiteral("Copy Whisper Alternative"), int(K::primary), Id::copyAlternate);
     auto* dismiss = makeButton(QStringLiteral("Dismiss"), int(K::danger), Id::dismissReview);
@@ -412,11 +421,13 @@ void PersonalizationWindowController::buildWindow() {
     connect(copy, &TavoActionButton::clicked, this, &PersonalizationWindowController::copyAlternate);
     connect(dismiss, &TavoActionButton::clicked, this, &PersonalizationWindowController::removeConfidenceReview);
     connect(clear, &TavoActionButton::clicked, this, &PersonalizationWindowController::clearConfidenceReviews);
-    pages_[confidence].view = tablePage(
-        confidence, QStringLiteral("Confidence reviews"),
-        QStringLiteral("Only strong disagreements appear here. The primary transcription is never delayed or silently "
-                       "replaced."),
-        confidenceView, {}, {copy, dismiss, clear});
+    adoptPage(
+        confidence,
+        tablePage(confidence, QStringLiteral("Confidence reviews"),
+                  QStringLiteral(
+                      "Only strong disagreements appear here. The primary transcription is never delayed or silently "
+                      "replaced."),
+                  confidenceView, {}, {copy, dismiss, clear}));
 
     for (QLineEdit* field : {snippetTrigger_, snippetTemplate_, privateBundle_, manualTerm_, suggestionReplacement_})
         connect(field, &QLineEdit::textChanged, this, &PersonalizationWindowController::updateActionAvailability);
@@ -650,12 +661,10 @@ void PersonalizationWindowController::showPage(int index) {
     // A page that is not shown leaves the window altogether (the destructor still owns it), so
     // nothing of it is found, focused or clicked through the window.
     for (PageParts& page : pages_)
-        if (page.view && page.view->parentWidget() == host_->parentWidget()) {
-            host_->removeWidget(page.view);
-            page.view->hide();
-            page.view->setParent(nullptr);
-        }
+        if (page.view && page.view->parentWidget() == host_->parentWidget()) page.view.putAside();
     current_ = index;
+    // Shown here, the page is no longer lent: a host that still has it loses it.
+    pages_[index].view.reclaim();
     pageTitle_->setText(pageMetadata[index].title);
     pageSubtitle_->setText(pageMetadata[index].subtitle);
     for (int i = 0; i < pageCount; ++i)
@@ -691,14 +700,7 @@ void PersonalizationWindowController::show(const std::optional<AppContextSnapsho
     openingContext_ = context;
     reloadAll();
     if (page && *page >= 0 && *page < pageCount) showPage(*page);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window_->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window_->move(frame.topLeft());
-    }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    WindowPlacement::showCentred(*window_);
 }
 
 QWidget* PersonalizationWindowController::workbenchPage(const std::optional<AppContextSnapshot>& context, int index) {
@@ -706,9 +708,7 @@ QWidget* PersonalizationWindowController::workbenchPage(const std::optional<AppC
     openingContext_ = context;
     reloadAll();
     showPage(index);
-    QWidget* view = pages_[index].view;
-    host_->removeWidget(view);
-    view->setParent(nullptr);
+    QWidget* view = pages_[index].view.lend();
     // In the window the column around the host keeps the page off the edges; in the workbench
     // the page keeps its own distance from the sidebar, the tab rail and the window's edges.
     view->layout()->setContentsMargins(TavoMetrics::pageInsets);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContextSnapshot.h"
+#include "ui/OwnedPage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -145,12 +146,15 @@ public:
 private:
     struct TableSpec;
     struct PageParts {
-        // A host that adopted a page may delete it before the studio ends.
-        QPointer<QWidget> view;
+        // Ours for the studio's whole life; the workbench only borrows it.
+        OwnedPage view;
         QPointer<TavoLabel> status;
     };
 
     void buildWindow();
+    // Keeps a page for the studio's life; one the workbench gives back returns to the window
+    // when it is the page the window shows.
+    void adoptPage(int index, QWidget* view);
     QWidget* makeSidebar();
     QTableView* makeTable(const TableSpec& spec);
     TavoDataSurfaceView* surfaceFor(QTableView* table) const;

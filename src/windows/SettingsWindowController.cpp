@@ -12,12 +12,12 @@
 #include "ui/TavoNavButton.h"
 #include "ui/TavoPalette.h"
 #include "ui/TavoSurfaces.h"
+#include "ui/WindowPlacement.h"
 #include "windows/ModelCardView.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 
 namespace tavo {
 
@@ -58,10 +58,6 @@ SettingsWindowController::~SettingsWindowController() {
     }
     // Background listings still queued are dropped before the controls they fill go away.
     deviceQueue_.reset();
-    // Pages handed out and never placed anywhere have no owner but us.
-    for (const QPointer<QWidget>& page : pages_) {
-        if (page && !page->parentWidget()) delete page.data();
-    }
     window_.reset();
 }
 
@@ -108,10 +104,16 @@ void SettingsWindowController::buildWindow() {
     columns->addLayout(content, 1);
 
     configureControls();
-    pages_ = {makeGeneralPage(), makeDictationPage(), makeModelsPage(), makeIntelligencePage(), makePrivacyPage()};
-    // A page belongs to the window only while it is shown (showPage); the others stay ours alone.
-    for (const QPointer<QWidget>& page : pages_)
-        page->hide();
+    const std::array<QWidget*, pageCount> made{makeGeneralPage(), makeDictationPage(), makeModelsPage(),
+                                               makeIntelligencePage(), makePrivacyPage()};
+    // A page sits in the window only while it is shown (showPage); the others wait aside. One
+    // the workbench gives back returns to the window when it is the page the window shows.
+    for (int index = 0; index < pageCount; ++index) {
+        made[std::size_t(index)]->hide();
+        pages_[std::size_t(index)].adopt(made[std::size_t(index)], [this, index](QWidget*) {
+            if (index == currentPage_) showPage(index);
+        });
+    }
     // The recorder must not stay armed once its page is out of sight.
     pages_[dictation]->installEventFilter(this);
     shortcutButton_->installEventFilter(this);
@@ -192,16 +194,14 @@ QWidget* SettingsWindowController::makeSidebar() {
 
 void SettingsWindowController::showPage(int index) {
     auto* hostLayout = static_cast<QVBoxLayout*>(pageHost_->layout());
-    for (const QPointer<QWidget>& page : pages_) {
+    for (OwnedPage& page : pages_) {
         // A page out of sight leaves the window, so nothing of it is found, focused or clicked there.
-        if (page && page->parentWidget() == pageHost_) {
-            hostLayout->removeWidget(page);
-            page->hide();
-            page->setParent(nullptr);
-        }
+        if (page && page->parentWidget() == pageHost_) page.putAside();
     }
     if (index < 0 || index >= int(pages_.size()) || index >= int(pageMetadata().size()) || !pages_[std::size_t(index)])
         return;
+    // Shown here, the page is no longer lent: a host that still has it loses it.
+    pages_[std::size_t(index)].reclaim();
     QWidget* page = pages_[std::size_t(index)];
     currentPage_ = index;
     pageTitleLabel_->setText(pageMetadata()[std::size_t(index)].title);
@@ -219,24 +219,14 @@ void SettingsWindowController::show(std::optional<int> page) {
     refresh();
     if (page && *page >= 0 && *page < pageCount) showPage(*page);
     window_->setFixedSize(windowSize);
-    if (const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), windowSize);
-        frame.moveCenter(screen->availableGeometry().center());
-        window_->move(frame.topLeft());
-    }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    WindowPlacement::showCentred(*window_);
 }
 
 QWidget* SettingsWindowController::workbenchPage(int index) {
     if (index < 0 || index >= pageCount) return new QWidget; // the caller's
     refresh();
     showPage(index);
-    QWidget* page = pages_[std::size_t(index)];
-    pageHost_->layout()->removeWidget(page);
-    page->setParent(nullptr);
-    return page;
+    return pages_[std::size_t(index)].lend();
 }
 
 void SettingsWindowController::prepareForDiagnostics(int page) {

@@ -4,6 +4,7 @@
 #include "core/ModelPreparationStatus.h"
 #include "core/SettingTypes.h"
 #include "platform/AudioInputDeviceDescriptor.h"
+#include "ui/OwnedPage.h"
 #include "windows/SettingsServices.h"
 #include "windows/ShortcutRecorder.h"
 
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QSize>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,10 +66,10 @@ public:
     // Reloads every control; switches to `page` when it is a valid index; shows the window.
     void show(std::optional<int> page);
     void updateModelPreparationStatus(const ModelPreparationStatus& status);
-    // Reloads, switches to the page and hands its view out of the window, parentless, for the
-    // workbench to host. The host may keep it but must not delete it: the controller keeps
-    // driving its controls and takes it back when it shows the page itself. Any other index
-    // gives a new empty view (the caller's).
+    // Reloads, switches to the page and lends its view out of the window, parentless, for the
+    // workbench to host. The controller keeps owning and driving it; it comes back into the
+    // window when the host gives it back or the controller shows the page itself. Any other
+    // index gives a new empty view (the caller's).
     QWidget* workbenchPage(int index);
     // Reloads, switches to the page and lays the window out at once; other indexes are ignored.
     void prepareForDiagnostics(int page);
@@ -85,7 +87,7 @@ public:
     bool isCapturing() const { return recorder_.isRecording(); }
 
     QWidget* window() const { return window_.get(); }
-    const std::vector<QPointer<QWidget>>& pages() const { return pages_; }
+    const std::array<OwnedPage, pageCount>& pages() const { return pages_; }
     const std::vector<ModelCardView*>& modelCards() const { return modelCards_; }
     int currentPage() const { return currentPage_; }
     const std::optional<ModelPreparationStatus>& modelPreparationStatus() const { return modelPreparationStatus_; }
@@ -212,7 +214,7 @@ private:
     QCheckBox* contextCheckbox_ = nullptr;
     QCheckBox* confidenceCheckbox_ = nullptr;
     QCheckBox* historyCheckbox_ = nullptr;
-    std::vector<QPointer<QWidget>> pages_;
+    std::array<OwnedPage, pageCount> pages_;
     std::vector<ModelCardView*> modelCards_;
     std::optional<ModelPreparationStatus> modelPreparationStatus_;
     int currentPage_ = -1;

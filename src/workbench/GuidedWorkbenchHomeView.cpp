@@ -23,31 +23,8 @@ using WorkbenchPageParts::label;
 
 namespace {
 
-// A small round marker whose colour tells passed (accent) from open (khaki).
-class Dot : public QWidget {
-public:
-    explicit Dot(int side) {
-        setFixedSize(side, side);
-        markDecorative(this);
-    }
-    void setColor(const QColor& color) {
-        color_ = color;
-        QWidget::update();
-    }
-    QColor color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor color_ = P::accentText();
-};
+// Its colour tells passed (accent) from open (khaki).
+using WorkbenchPageParts::Dot;
 
 } // namespace
 
@@ -59,7 +36,7 @@ public:
         // Wraps in a narrow card rather than lose its end.
         statusLabel = label({}, 10.5, QFont::DemiBold, P::secondaryText());
         statusLabel->setObjectName(objectName() + QStringLiteral(".status"));
-        statusDot = new Dot(6);
+        statusDot = new Dot(6, P::accentText());
         statusDot->setObjectName(objectName() + QStringLiteral(".status-dot"));
         actionButton = new TavoActionButton(actionTitle, buttonKind);
         actionButton->setObjectName(QStringLiteral("tavo.workbench.home.%1").arg(id));
@@ -109,7 +86,7 @@ class GuidedWorkbenchReadinessRow : public QWidget {
 public:
     GuidedWorkbenchReadinessRow(const QString& title, const QString& id) {
         setObjectName(QStringLiteral("tavo.workbench.home.readiness.%1").arg(id));
-        dot = new Dot(8);
+        dot = new Dot(8, P::accentText());
         auto* titleLabel = label(title, 12.5, QFont::Medium, P::primaryText(), TavoLabel::Mode::singleLine);
         titleLabel->setObjectName(objectName() + QStringLiteral(".title"));
         // The value column is wide enough for "Downloading · 100%" in the interface font.

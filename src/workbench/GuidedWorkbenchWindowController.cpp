@@ -1,6 +1,7 @@
 #include "workbench/GuidedWorkbenchWindowController.h"
 
 #include "core/Settings.h"
+#include "ui/OwnedPage.h"
 #include "ui/TavoApplication.h"
 #include "ui/TavoFocusableSegmentedControl.h"
 #include "ui/TavoFont.h"
@@ -9,6 +10,7 @@
 #include "ui/TavoPalette.h"
 #include "ui/TavoScrollView.h"
 #include "ui/TavoSurfaces.h"
+#include "ui/WindowPlacement.h"
 #include "workbench/WorkbenchBand.h"
 #include "workbench/WorkbenchNavigationButton.h"
 #include "workbench/WorkbenchReadiness.h"
@@ -144,15 +146,10 @@ void GuidedWorkbenchWindowController::show(GuidedWorkbenchSection section, int s
     changeRoute(GuidedWorkbenchRoute(section, subpage));
     window_->show();
     if (shouldCenterOnFirstShow_) {
-        if (const QScreen* screen = screenOf(window_.get())) {
-            QRect frame = window_->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            window_->move(frame.topLeft());
-        }
+        WindowPlacement::centre(*window_);
         shouldCenterOnFirstShow_ = false;
     }
-    window_->raise();
-    window_->activateWindow();
+    WindowPlacement::bringToFront(*window_);
 }
 
 void GuidedWorkbenchWindowController::show(GuidedWorkbenchPage page) {
@@ -201,12 +198,13 @@ void GuidedWorkbenchWindowController::updateNavigation() {
     tabRail_->setFixedHeight(rail ? tabRailHeight : 0);
 }
 
-void GuidedWorkbenchWindowController::detachCurrentPage() {
-    // The page belongs to its supplier: take it out before the wrapper goes.
-    if (hostedPage_) {
-        hostedPage_->hide();
-        hostedPage_->setParent(nullptr);
-    }
+void GuidedWorkbenchWindowController::detachCurrentPage(const QWidget* next) {
+    // The page belongs to its supplier: it goes back before the wrapper goes, unless it is
+    // the one shown next.
+    if (hostedPage_ && hostedPage_ == next)
+        OwnedPage::letGo(hostedPage_, contentHost_);
+    else
+        OwnedPage::giveBack(hostedPage_, contentHost_);
     if (scrollViewport_) scrollViewport_->removeEventFilter(this);
     scrollViewport_ = nullptr;
     if (ownedScroll_) delete ownedScroll_.data();
@@ -220,11 +218,7 @@ void GuidedWorkbenchWindowController::reloadSurface() {
     const std::optional<GuidedWorkbenchSurface> surface = onRouteChange(route);
     if (!surface || !surface->view) return;
     QWidget* page = surface->view;
-    detachCurrentPage();
-    if (page->parentWidget()) {
-        page->hide();
-        page->setParent(nullptr);
-    }
+    detachCurrentPage(page);
     auto* hostLayout = static_cast<QVBoxLayout*>(contentHost_->layout());
     if (!surface->sizing.isScrolled()) {
         page->setParent(contentHost_);

@@ -87,7 +87,7 @@ private:
     void navigate(WorkbenchNavigationButton* item);
     void subnavigationChanged(int index);
     void changeRoute(GuidedWorkbenchRoute next);
-    void detachCurrentPage();
+    void detachCurrentPage(const QWidget* next = nullptr);
     void updateRouteKeyViewBoundary(QWidget* page);
     void updateReadinessStatus();
     void saveFrame() const;

@@ -15,30 +15,6 @@ using WorkbenchPageParts::label;
 
 namespace {
 
-class Indicator : public QWidget {
-public:
-    Indicator() {
-        setFixedSize(8, 8);
-        markDecorative(this);
-    }
-    void setColor(const QColor& color) {
-        color_ = color;
-        QWidget::update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor color_ = P::tertiaryText();
-};
-
 QWidget* indented(QWidget* content, Qt::Alignment alignment) {
     auto* line = new QHBoxLayout;
     line->setSpacing(0);
@@ -51,7 +27,7 @@ QWidget* indented(QWidget* content, Qt::Alignment alignment) {
 
 TavoCheckupStatusRow::TavoCheckupStatusRow(const QString& title, const QString& actionTitle,
                                            const QString& actionIdentifier) {
-    indicator_ = new Indicator;
+    indicator_ = new WorkbenchPageParts::Dot(8, P::tertiaryText());
     titleLabel_ = label(title, 12.5, QFont::Medium, P::primaryText(), TavoLabel::Mode::singleLine);
     titleLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     detailLabel_ = label(QStringLiteral("Not checked"), 11.5, QFont::Normal, P::secondaryText());
@@ -112,7 +88,7 @@ void TavoCheckupStatusRow::fitGuidance() {
 
 void TavoCheckupStatusRow::update(bool passed, const QString& detail, const std::optional<QString>& guidance,
                                   bool showsAction) {
-    static_cast<Indicator*>(indicator_)->setColor(passed ? P::accentText() : P::tertiaryText());
+    static_cast<WorkbenchPageParts::Dot*>(indicator_)->setColor(passed ? P::accentText() : P::tertiaryText());
     detailLabel_->setText(detail);
     guidanceLabel_->setText(guidance.value_or(QString()));
     fitGuidance();

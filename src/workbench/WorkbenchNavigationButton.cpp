@@ -26,42 +26,29 @@ constexpr qreal spacing = 10;
 } // namespace
 
 WorkbenchNavigationButton::WorkbenchNavigationButton(GuidedWorkbenchSection section, QWidget* parent)
-    : QAbstractButton(parent), section_(section), indicator_(new TavoLayer(this, 0)), pressLayer_(new TavoLayer(this)) {
+    : SidebarButton(QFont::DemiBold, 48, QSizePolicy::Expanding, parent), section_(section) {
     const GuidedWorkbenchSectionInfo& info = GuidedWorkbench::info(section);
     setObjectName(QStringLiteral("tavo.workbench.nav.") + info.rawValue);
     setText(info.title);
     setToolTip(info.subtitle);
     setAccessibleName(info.title);
     setAccessibleDescription(info.subtitle);
-    setFocusPolicy(Qt::StrongFocus);
-    setFont(TavoFont::system(13, QFont::DemiBold));
-    setFixedHeight(48);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    indicator_->setScaleY(0.72);
-    connect(indicator_, &TavoLayer::changed, this, qOverload<>(&QWidget::update));
-    connect(pressLayer_, &TavoLayer::changed, this, qOverload<>(&QWidget::update));
-    TavoMotion::followPresses(*this, *pressLayer_);
     restyle(false);
 }
 
 WorkbenchNavigationButton::~WorkbenchNavigationButton() = default;
 
-void WorkbenchNavigationButton::setSelectedPage(bool selected) {
-    const bool changed = selected != selectedPage_;
-    selectedPage_ = selected;
-    restyle(changed);
+QColor WorkbenchNavigationButton::titleColor() const {
+    return isSelectedPage() ? P::primaryText() : P::secondaryText();
 }
-
-QColor WorkbenchNavigationButton::titleColor() const { return selectedPage_ ? P::primaryText() : P::secondaryText(); }
 QColor WorkbenchNavigationButton::subtitleColor() const {
-    return selectedPage_ ? P::secondaryText() : P::tertiaryText();
+    return isSelectedPage() ? P::secondaryText() : P::tertiaryText();
 }
-QColor WorkbenchNavigationButton::symbolColor() const { return selectedPage_ ? P::accentText() : P::tertiaryText(); }
+QColor WorkbenchNavigationButton::symbolColor() const { return isSelectedPage() ? P::accentText() : P::tertiaryText(); }
 
 void WorkbenchNavigationButton::restyle(bool animateSelection) {
     fill_ = P::selectionSurface();
-    TavoMotion::setSelectionVisible(selectedPage_, *indicator_, animateSelection);
-    update();
+    SidebarButton::restyle(animateSelection);
 }
 
 const PaintParts& WorkbenchNavigationButton::paintParts() const {
@@ -70,7 +57,7 @@ const PaintParts& WorkbenchNavigationButton::paintParts() const {
     ring.radius = 5;
     ring.lineWidth = 1.5;
     ring.color = P::accentText();
-    ring.visible = showsKeyboardFocus_ && hasFocus() && isEnabled();
+    ring.visible = showsKeyboardFocus() && hasFocus() && isEnabled();
     PaintPart& bar = parts_[barName];
     const qreal h = std::max(height() - 24.0, 14.0);
     bar.rect = QRectF(3, (height() - h) / 2, 3, h);
@@ -92,7 +79,7 @@ void WorkbenchNavigationButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     TavoMotion::applyPressScale(painter, QRectF(rect()), *pressLayer_);
-    if (selectedPage_) {
+    if (isSelectedPage()) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 8, 8);
         painter.fillPath(shape, fill_);
@@ -120,18 +107,6 @@ void WorkbenchNavigationButton::paintEvent(QPaintEvent*) {
     painter.drawText(QPointF(textLeft, top + titleMetrics.height() + 2 + subtitleMetrics.ascent()),
                      subtitleMetrics.elidedText(info.subtitle, Qt::ElideRight, textWidth));
     drawPaintPart(painter, *parts.find(ringName));
-}
-
-void WorkbenchNavigationButton::focusInEvent(QFocusEvent* event) {
-    QAbstractButton::focusInEvent(event);
-    showsKeyboardFocus_ = CurrentEvent::isKeyboardFocus(*event);
-    update();
-}
-
-void WorkbenchNavigationButton::focusOutEvent(QFocusEvent* event) {
-    QAbstractButton::focusOutEvent(event);
-    showsKeyboardFocus_ = false;
-    update();
 }
 
 void WorkbenchNavigationButton::changeEvent(QEvent* event) {

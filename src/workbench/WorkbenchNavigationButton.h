@@ -1,19 +1,15 @@
 #pragma once
 
-#include "ui/PaintParts.h"
+#include "ui/SidebarButton.h"
 #include "workbench/GuidedWorkbenchRoute.h"
 
-#include <QAbstractButton>
-
 namespace tavo {
-
-class TavoLayer;
 
 // One section of the workbench sidebar: symbol, title and subtitle in a 48-high item. The
 // current section has a filled background and an accent bar at its left (never a border); a
 // focus ring shows only when the item was reached with the keyboard. The whole item takes the
 // click.
-class WorkbenchNavigationButton : public QAbstractButton {
+class WorkbenchNavigationButton : public SidebarButton {
     Q_OBJECT
     Q_PROPERTY(qreal borderWidth READ borderWidth)
 public:
@@ -21,16 +17,12 @@ public:
     ~WorkbenchNavigationButton() override;
 
     GuidedWorkbenchSection section() const { return section_; }
-    void setSelectedPage(bool selected);
-    bool isSelectedPage() const { return selectedPage_; }
 
-    QColor fillColor() const { return selectedPage_ ? fill_ : QColor(Qt::transparent); }
+    QColor fillColor() const { return isSelectedPage() ? fill_ : QColor(Qt::transparent); }
     qreal borderWidth() const { return 0; }
     QColor titleColor() const;
     QColor subtitleColor() const;
     QColor symbolColor() const;
-    bool showsKeyboardFocus() const { return showsKeyboardFocus_; }
-    const TavoLayer& selectionIndicator() const { return *indicator_; }
     // "tavo.workbench-nav.keyboard-focus" and "tavo.workbench-navigation.selection-indicator".
     const PaintParts& paintParts() const;
 
@@ -39,20 +31,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void restyle(bool animateSelection) override;
 
 private:
-    void restyle(bool animateSelection);
-
     GuidedWorkbenchSection section_;
-    bool selectedPage_ = false;
-    bool showsKeyboardFocus_ = false;
     QColor fill_;
-    TavoLayer* indicator_;
-    TavoLayer* pressLayer_;
-    mutable PaintParts parts_;
 };
 
 } // namespace tavo

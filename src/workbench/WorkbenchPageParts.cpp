@@ -1,5 +1,6 @@
 #include "workbench/WorkbenchPageParts.h"
 
+#include "ui/TavoDecorativeImageView.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoSurfaces.h"
 #include "ui/TavoSymbol.h"
@@ -8,6 +9,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QPainter>
 
 namespace tavo::WorkbenchPageParts {
 
@@ -69,6 +71,24 @@ QWidget* wrap(QBoxLayout* layout) {
     layout->setContentsMargins(0, 0, 0, 0);
     holder->setLayout(layout);
     return holder;
+}
+
+Dot::Dot(int side, const QColor& color) : color_(color) {
+    setFixedSize(side, side);
+    markDecorative(this);
+}
+
+void Dot::setColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+void Dot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color_);
+    painter.drawEllipse(QRectF(rect()));
 }
 
 } // namespace tavo::WorkbenchPageParts

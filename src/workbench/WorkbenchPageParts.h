@@ -22,4 +22,18 @@ QWidget* symbolView(const QString& name, int side, const QColor& tint, const QSt
 // A widget that holds `layout` (for fixed-size arrangements inside stacks).
 QWidget* wrap(QBoxLayout* layout);
 
+// A small round status marker, `side` square, whose colour tells the state; decorative only.
+class Dot : public QWidget {
+public:
+    Dot(int side, const QColor& color);
+    void setColor(const QColor& color);
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor color_;
+};
+
 } // namespace tavo::WorkbenchPageParts

@@ -17,6 +17,7 @@
 #include "ui/TavoMetrics.h"
 #include "ui/TavoPalette.h"
 #include "ui/TavoSurfaces.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -53,20 +54,17 @@ FileTranscriptionWindowController::FileTranscriptionWindowController(QObject* pa
     buildContent();
 }
 
-FileTranscriptionWindowController::~FileTranscriptionWindowController() {
-    // A page taken out for hosting is no longer the window's to delete.
-    if (content_ && !window_->isAncestorOf(content_)) delete content_.data();
-}
+FileTranscriptionWindowController::~FileTranscriptionWindowController() {}
 
 QWidget* FileTranscriptionWindowController::takeContentForEmbedding() {
     if (windowScroll_ && windowScroll_->widget() == content_) windowScroll_->takeWidget();
-    return content_;
+    return content_.lend();
 }
 
 void FileTranscriptionWindowController::buildContent() {
     auto* outer = new QVBoxLayout(window_.get());
     outer->setContentsMargins(0, 0, 0, 0);
-    content_ = new TavoBackdropView;
+    content_.adopt(new TavoBackdropView, [this](QWidget* page) { windowScroll_->setWidget(page); });
     content_->setObjectName(QStringLiteral("tavo.file-transcript.page"));
     windowScroll_ = PageWidgets::scrolling(content_);
     outer->addWidget(windowScroll_);
@@ -170,10 +168,9 @@ void FileTranscriptionWindowController::showPreview(const QString& transcription
     chooseButton_->setTitle(anotherTitle);
     outputEmptyState_->hide();
     setOutputActions(true);
+    content_.reclaim();
     if (windowScroll_->widget() != content_) windowScroll_->setWidget(content_);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    WindowPlacement::bringToFront(*window_);
 }
 
 void FileTranscriptionWindowController::startTranscription(const QString& path) {

@@ -3,6 +3,7 @@
 #include "core/TavoError.h"
 #include "meetings/FileTranscriptionRequestGate.h"
 #include "meetings/pages/PageDialogs.h"
+#include "ui/OwnedPage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -59,7 +60,7 @@ public:
     QWidget* contentView() const { return content_; }
     // Takes the page out of its window's scroll area for hosting elsewhere: left inside, the
     // scroll area would go on sizing the page to its own viewport. The page comes back when
-    // the window is shown.
+    // the window is shown or the workbench gives it back.
     QWidget* takeContentForEmbedding();
 
     // Shows a finished transcript without transcribing (the preview).
@@ -94,7 +95,8 @@ private:
     void exportWritten(const QString& path, const std::optional<QString>& error);
 
     std::unique_ptr<QWidget> window_;
-    QPointer<QWidget> content_;
+    // The page, ours for the window's whole life; the workbench only borrows it.
+    OwnedPage content_;
     QPointer<QScrollArea> windowScroll_;
     FileDropView* dropView_ = nullptr;
     TavoLabel* statusLabel_ = nullptr;

@@ -18,6 +18,7 @@
 #include "ui/TavoMotion.h"
 #include "ui/TavoPalette.h"
 #include "ui/TavoSurfaces.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -134,19 +135,17 @@ MeetingWindowController::~MeetingWindowController() {
     stopLiveTranscription();
     // Waits for the live drafts being ended before their models go.
     liveStops_.reset();
-    // A page taken out for hosting is no longer the window's to delete.
-    if (content_ && !window_->isAncestorOf(content_)) delete content_.data();
 }
 
 QWidget* MeetingWindowController::takeContentForEmbedding() {
     if (windowScroll_ && windowScroll_->widget() == content_) windowScroll_->takeWidget();
-    return content_;
+    return content_.lend();
 }
 
 void MeetingWindowController::buildContent() {
     auto* outer = new QVBoxLayout(window_.get());
     outer->setContentsMargins(0, 0, 0, 0);
-    content_ = new TavoBackdropView;
+    content_.adopt(new TavoBackdropView, [this](QWidget* page) { windowScroll_->setWidget(page); });
     content_->setObjectName(QStringLiteral("tavo.meeting.page"));
     windowScroll_ = PageWidgets::scrolling(content_);
     outer->addWidget(windowScroll_);
@@ -663,10 +662,9 @@ void MeetingWindowController::showPreview(const MeetingTranscript& transcript) {
     copyButton_->setEnabled(true);
     setStatus(QStringLiteral("Preview complete — identify speakers before exporting."));
     prepareForEmbeddedDisplay();
+    content_.reclaim();
     if (windowScroll_->widget() != content_) windowScroll_->setWidget(content_);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    WindowPlacement::bringToFront(*window_);
 }
 
 void MeetingWindowController::reloadPendingMeetings() {

@@ -6,6 +6,7 @@
 #include "meetings/capture/MeetingCaptureSession.h"
 #include "meetings/pages/PageDialogs.h"
 #include "speech/MeetingLiveTranscription.h"
+#include "ui/OwnedPage.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -96,7 +97,7 @@ public:
     QWidget* contentView() const { return content_; }
     // Takes the page out of its window's scroll area for hosting elsewhere: left inside, the
     // scroll area would go on sizing the page to its own viewport. The page comes back when
-    // the window is shown.
+    // the window is shown or the workbench gives it back.
     QWidget* takeContentForEmbedding();
     bool isRecording() const { return isRecording_; }
     const std::optional<MeetingTranscript>& transcript() const { return transcript_; }
@@ -161,7 +162,8 @@ private:
 
     std::unique_ptr<MeetingCaptureSession> captureSession_;
     std::unique_ptr<QWidget> window_;
-    QPointer<QWidget> content_;
+    // The page, ours for the window's whole life; the workbench only borrows it.
+    OwnedPage content_;
     QPointer<QScrollArea> windowScroll_;
     QLineEdit* titleField_ = nullptr;
     TavoActionButton* recordButton_ = nullptr;

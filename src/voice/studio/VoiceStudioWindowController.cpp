@@ -15,6 +15,7 @@
 #include "ui/TavoPalette.h"
 #include "ui/TavoScrollView.h"
 #include "ui/TavoSurfaces.h"
+#include "ui/WindowPlacement.h"
 #include "voice/LocalVoiceSynthesisEngine.h"
 #include "voice/SherpaOnnxVoiceRuntime.h"
 #include "voice/VoiceAudioExport.h"
@@ -131,8 +132,6 @@ VoiceStudioWindowController::~VoiceStudioWindowController() {
     if (synthesisJob_) synthesisJob_->cancel();
     downloadTask_.reset();
     verificationTask_.reset();
-    // Content the workbench gave back is no longer the window's to delete.
-    if (content_ && !window_->isAncestorOf(content_)) delete content_.data();
 }
 
 void VoiceStudioWindowController::show(const std::optional<QString>& prefilledText) {
@@ -142,20 +141,14 @@ void VoiceStudioWindowController::show(const std::optional<QString>& prefilledTe
     if (prefilledText) prefillEditor(*prefilledText);
     refreshState();
     // Content that was hosted elsewhere comes back into the window.
-    if (content_->parentWidget() != windowScroll_->viewport()) windowScroll_->setWidget(content_);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window_->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window_->move(frame.topLeft());
-    }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    content_.reclaim();
+    if (windowScroll_->widget() != content_) windowScroll_->setWidget(content_);
+    WindowPlacement::showCentred(*window_);
 }
 
 QWidget* VoiceStudioWindowController::takeContentForEmbedding() {
     if (windowScroll_->widget() == content_) windowScroll_->takeWidget();
-    return content_;
+    return content_.lend();
 }
 
 void VoiceStudioWindowController::prepareForEmbeddedDisplay(const std::optional<QString>& prefilledText) {
@@ -310,7 +303,7 @@ void VoiceStudioWindowController::buildContent() {
     page->addWidget(makeHero());
     page->addWidget(workflowRail_);
     page->addLayout(row, 1);
-    content_ = backdrop;
+    content_.adopt(backdrop, [this](QWidget* page) { windowScroll_->setWidget(page); });
     // The page hears when it leaves the screen, in its own window or in the workbench.
     backdrop->installEventFilter(this);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TavoError.h"
+#include "ui/OwnedPage.h"
 #include "voice/VoiceModelStore.h"
 #include "voice/VoiceProfile.h"
 #include "voice/studio/VoiceStudioPresentation.h"
@@ -86,7 +87,8 @@ public:
     // The page itself: what the workbench hosts, 1080 × 1080 preferred.
     QWidget* contentView() const { return content_; }
     // Takes the page out of its window's scroll area for hosting elsewhere: left inside, the
-    // scroll area would go on sizing the page to its own viewport. `show` brings it back.
+    // scroll area would go on sizing the page to its own viewport. `show`, or the workbench giving it back, brings it
+    // back.
     QWidget* takeContentForEmbedding();
 
     // True when a voice recording starts, false when it stops or fails to start.
@@ -195,8 +197,8 @@ private:
 
     std::unique_ptr<QWidget> window_;
     TavoScrollView* windowScroll_ = nullptr;
-    // The page; the workbench may borrow it, and gives it back without a parent.
-    QPointer<QWidget> content_;
+    // The page, ours for the studio's whole life; the workbench only borrows it.
+    OwnedPage content_;
 
     TavoLabel* profileStatusLabel_ = nullptr;
     QLineEdit* voiceNameField_ = nullptr;
