@@ -30,6 +30,7 @@ QColor blend(const QColor& from, const QColor& to, double fraction) {
 
 TavoActionButton::TavoActionButton(const QString& title, Kind kind, QWidget* parent)
     : QAbstractButton(parent), kind_(kind), pressLayer_(new TavoLayer(this)) {
+    nameForScreenReaders(text(), title);
     setText(title);
     // Reached by Tab, never taken by a click: an action that writes into a field (a dictation
     // stopped with "Stop & Insert") must find that field still focused, as on a toolbar.
@@ -52,7 +53,16 @@ TavoActionButton::TavoActionButton(const QString& title, Kind kind, QWidget* par
 
 TavoActionButton::~TavoActionButton() = default;
 
+void TavoActionButton::nameForScreenReaders(const QString& previous, const QString& title) {
+    // The title is drawn as written, "&" included; a screen reader would otherwise take it for a
+    // push button's mnemonic marker and drop it ("Stop  Insert"). A name a page gave stays.
+    const QString name = accessibleName();
+    if (!name.isEmpty() && name != previous) return;
+    setAccessibleName(title.contains(QLatin1Char('&')) ? title : QString());
+}
+
 void TavoActionButton::setTitle(const QString& title) {
+    nameForScreenReaders(text(), title);
     setText(title);
     restyle();
     updateGeometry();

@@ -61,6 +61,7 @@ protected:
 
 private:
     void restyle();
+    void nameForScreenReaders(const QString& previous, const QString& title);
     void updateRing();
 
     Kind kind_;

@@ -1,5 +1,7 @@
 #include "ui/TavoApplication.h"
 
+#include "ui/TavoScrollAreaAccessible.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -100,7 +102,9 @@ Scope::~Scope() {
 
 } // namespace CurrentEvent
 
-TavoApplication::TavoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TavoApplication::TavoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    installScrollAreaAccessibility();
+}
 
 bool TavoApplication::notify(QObject* receiver, QEvent* event) {
     const CurrentEvent::Scope scope(event);

@@ -20,6 +20,7 @@
 #include <QFile>
 
 #include <iostream>
+#include <stdexcept>
 
 #include <X11/keysym.h>
 
@@ -52,7 +53,8 @@ protected:
     UserDefaults defaults() const { return UserDefaults(home + QStringLiteral("/config/Tavo/Tavo.conf")); }
     QString modelPath() const { return home + QStringLiteral("/data/Tavo/models/") + fileName(chosenModel); }
 
-    // The shown element that matches, waited for; the test stops with what is shown otherwise.
+    // The shown element that matches, waited for. A step whose element is missing ends the test
+    // there, with what is shown: the steps after it would only click where nothing is.
     Element waitFor(const std::function<bool(const Element&)>& match, const char* what,
                     std::chrono::milliseconds timeout = 20s) {
         const std::optional<Element> found = windows().waitFor(match, timeout);
@@ -60,7 +62,7 @@ protected:
             ADD_FAILURE() << what << " is not shown; shown:\n"
                           << describeShown() << "\n"
                           << tavo->log().toStdString() << (tavo->isRunning() ? "" : " (Tavo is no longer running)");
-            return {};
+            throw std::runtime_error(std::string("the test stopped: ") + what + " is not shown");
         }
         return *found;
     }
@@ -106,10 +108,7 @@ protected:
     std::unique_ptr<AccessibleWindows> accessible;
 };
 
-// Off until Tavo survives being read: walking its windows over the accessibility bus while the
-// Models page changes ends Tavo with a segmentation fault in Qt's accessibility cache
-// (QAccessibleCache::idForObject, reached from the bus's call), at a different step each run.
-TEST_F(NewcomerPathTest, DISABLED_FirstStartOfflineAHandPlacedModelAndTheCheckupsPractice) {
+TEST_F(NewcomerPathTest, FirstStartOfflineAHandPlacedModelAndTheCheckupsPractice) {
     test::limitToCores(3);
     const QString speech =
         test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("practice.wav"),
