@@ -1480,8 +1480,8 @@ TEST_F(AppDelegateTest, TheCheckupsMonitorAndPracticeCloseTheMicrophoneWhenTheir
         // The guided practice records for the Checkup's field; leaving the page drops it.
         delegate->perform(StatusMenuCommand::openCheckup);
         checkup.practiceButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return state() == DictationState::recording; }));
-        ASSERT_TRUE(capture.running);
+        // The overlay answers at once; the microphone opens on the recorder's queue a moment later.
+        ASSERT_TRUE(waitUntil([&] { return state() == DictationState::recording && capture.running; }));
         // The Checkup's own refresh answers meanwhile; the monitor stays off while the practice records.
         test::waitUntil([] { return false; }, std::chrono::milliseconds(300));
         EXPECT_FALSE(checkup.isMonitoring());
