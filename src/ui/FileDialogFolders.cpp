@@ -15,6 +15,7 @@ QString settingsKey(Kind kind) {
     case Kind::audioToOpen: return QStringLiteral("lastFolder/audioToOpen");
     case Kind::fileToSave: return QStringLiteral("lastFolder/fileToSave");
     case Kind::folderToRead: return QStringLiteral("lastFolder/folderToRead");
+    case Kind::documentToImport: return QStringLiteral("lastFolder/documentToImport");
     }
     return {};
 }
@@ -30,6 +31,11 @@ QString startFolder(Kind kind) {
         // Without a music folder of its own the desktop names the home folder; both are fine.
         const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
         if (isFolder(music)) return music;
+    }
+    if (kind == Kind::documentToImport) {
+        // Exported address books and calendars are usually saved among the user's documents.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (isFolder(documents)) return documents;
     }
     return QDir::homePath();
 }

@@ -88,16 +88,14 @@ PersonalizationWindowController::desktopImporters(ContextVocabularyStore& store)
                       : QStringLiteral("iCalendar files (*.ics *.ical)")) +
                 QStringLiteral(";;All files (*)"));
         if (file.isEmpty()) return std::nullopt;
+        FileDialogFolders::remember(FileDialogFolders::Kind::documentToImport, file);
         return file;
     };
     return importers;
 }
 
 QString PersonalizationWindowController::importFileFolder() {
-    // Exported address books and calendars are usually saved among the user's documents.
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
-    return QDir::homePath();
+    return FileDialogFolders::startFolder(FileDialogFolders::Kind::documentToImport);
 }
 
 void PersonalizationWindowController::clearSuggestionEditor() {

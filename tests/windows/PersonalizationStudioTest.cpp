@@ -8,6 +8,7 @@
 #include "processing/CorrectionMemoryStore.h"
 #include "processing/VoiceSnippetStore.h"
 #include "support/TestSupport.h"
+#include "ui/FileDialogFolders.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoDataSurfaces.h"
 #include "ui/TavoLabel.h"
@@ -463,6 +464,13 @@ TEST_F(StudioTest, TheFileChooserOpensInDocumentsElseHome) {
                                            "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n"));
     EXPECT_EQ(Studio::importFileFolder(), QDir::homePath()); // named, but not there
     ASSERT_TRUE(QDir().mkpath(documents));
+    EXPECT_EQ(Studio::importFileFolder(), documents);
+    // Once a file was chosen, the next import opens where it came from, while that folder exists.
+    const QString elsewhere = folder + QStringLiteral("/Exports");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    FileDialogFolders::remember(FileDialogFolders::Kind::documentToImport, elsewhere + QStringLiteral("/people.vcf"));
+    EXPECT_EQ(Studio::importFileFolder(), elsewhere);
+    ASSERT_TRUE(QDir(elsewhere).removeRecursively());
     EXPECT_EQ(Studio::importFileFolder(), documents);
     QFile::remove(config + QStringLiteral("/user-dirs.dirs"));
 }
