@@ -280,7 +280,7 @@ TEST_F(ContextVocabularyImporterTest, AnImportThatCannotBeSavedSaysWhyAndKeepsTh
 
 TEST_F(ContextVocabularyImporterTest, UpcomingEventsComeFromCalendarFiles) {
     const QDateTime now(QDate(2024, 8, 1), QTime(0, 0), Qt::UTC);
-    const QString calendars = path(QStringLiteral("calendars/work"));
+    const QString calendars = path(QStringLiteral("calendars/office"));
     QDir().mkpath(calendars);
     ASSERT_TRUE(QFile::copy(fixture("calendar.ics"), calendars + QStringLiteral("/export.ICS")));
     const int gained = Importer::importUpcomingCalendar(30, {path(QStringLiteral("calendars"))}, store(), now);
@@ -440,11 +440,11 @@ TEST_F(ContextVocabularyImporterTest, KdeResourcesKeptElsewhereAreFoundThroughTh
              "[Other]\nPath=" + QFile::encodeName(path(QStringLiteral("elsewhere"))) + "\n");
 
     QDir().mkpath(desktop.path(QStringLiteral("synced")));
-    ASSERT_TRUE(QFile::copy(fixture("calendar.ics"), desktop.path(QStringLiteral("synced/work.ics"))));
-    settings("akonadi_ical_resource_0rc", "[General]\nPath[$e]=$QT_DATA_HOME/synced/work.ics\n");
+    ASSERT_TRUE(QFile::copy(fixture("calendar.ics"), desktop.path(QStringLiteral("synced/office.ics"))));
+    settings("akonadi_ical_resource_0rc", "[General]\nPath[$e]=$QT_DATA_HOME/synced/office.ics\n");
 
     EXPECT_EQ(Importer::defaultContactLocations(), QStringList{synced});
-    EXPECT_EQ(Importer::defaultCalendarLocations(), QStringList{desktop.path(QStringLiteral("synced/work.ics"))});
+    EXPECT_EQ(Importer::defaultCalendarLocations(), QStringList{desktop.path(QStringLiteral("synced/office.ics"))});
     EXPECT_GT(Importer::importContacts(Importer::defaultContactLocations(), store()), 0);
     EXPECT_TRUE(values().contains(QStringLiteral("Björn Åström")));
     const QDateTime now(QDate(2024, 8, 1), QTime(0, 0), Qt::UTC);
@@ -489,9 +489,9 @@ TEST_F(ContextVocabularyImporterTest, WithNothingToReadTheImportSaysSo) {
     EXPECT_TRUE(store().terms().empty());
 
     // A calendar whose events all lie outside the window was found: it simply brings nothing.
-    QDir().mkpath(desktop.path(QStringLiteral("evolution/calendar/work")));
+    QDir().mkpath(desktop.path(QStringLiteral("evolution/calendar/office")));
     ASSERT_TRUE(
-        QFile::copy(fixture("calendar.ics"), desktop.path(QStringLiteral("evolution/calendar/work/calendar.ics"))));
+        QFile::copy(fixture("calendar.ics"), desktop.path(QStringLiteral("evolution/calendar/office/calendar.ics"))));
     EXPECT_EQ(Importer::importUpcomingCalendar(30, Importer::defaultCalendarLocations(), store(),
                                                QDateTime(QDate(1990, 1, 1), QTime(0, 0), Qt::UTC)),
               0);
