@@ -105,12 +105,7 @@ void DictationController::recorderStarted(const std::optional<TavoError>& failur
         return;
     }
     Log::error(QStringLiteral("Dictation"), QStringLiteral("Recording did not start: ") + failure->message());
-    parts_.recorder->setSamplesHandler(nullptr);
-    (void)stopLivePreview();
-    parts_.silencer->restore();
-    recordingTarget_.reset();
-    lastLiveTranscript_.reset();
-    settleAfterRecordingEnds();
+    dropRecording();
     showTransientMessage(QStringLiteral("Mic error: ") + failure->message());
 }
 
@@ -166,13 +161,17 @@ void DictationController::finishRecording() {
 void DictationController::cancelRecording() {
     if (state_ != DictationState::recording) return;
     (void)parts_.recorder->stop();
+    dropRecording();
+    showPendingNotices();
+}
+
+void DictationController::dropRecording() {
     parts_.recorder->setSamplesHandler(nullptr);
     (void)stopLivePreview();
     parts_.silencer->restore();
     recordingTarget_.reset();
     lastLiveTranscript_.reset();
     settleAfterRecordingEnds();
-    showPendingNotices();
 }
 
 void DictationController::recordingInterrupted() {

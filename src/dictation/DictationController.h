@@ -170,6 +170,8 @@ private:
     std::shared_ptr<DictationTarget> captureTarget();
     void processNextJobIfNeeded();
     void dispatch(const DictationJob& job);
+    // Lets go of a take that brings no text: the live preview, the silenced output, the target.
+    void dropRecording();
     void settleAfterRecordingEnds();
     void recordingInterrupted();
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/ModelPreparationStatus.h"
+#include "core/TavoError.h"
 #include "core/TranscriptionModel.h"
 #include "speech/MeetingLiveTranscription.h"
+#include "speech/ParakeetRecognizer.h"
 
 #include <QString>
 
@@ -11,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <stop_token>
+#include <variant>
 
 namespace tavo {
 
@@ -70,6 +73,20 @@ public:
         return std::nullopt;
     }
 };
+
+// A transcriber's cancellable pass as a Recognition: its text, its error's message, or
+// cancelled when it gave up on `stop` (it throws RecognitionCancelled then).
+template <typename Transcriber>
+Recognition recogniseWith(Transcriber& transcriber, std::span<const float> samples, std::stop_token stop) {
+    std::variant<QString, TavoError> result;
+    try {
+        result = transcriber.tryTranscribe(samples, std::move(stop));
+    } catch (const RecognitionCancelled&) {
+        return {QString(), std::nullopt, true};
+    }
+    if (const auto* error = std::get_if<TavoError>(&result)) return {QString(), error->message()};
+    return {std::get<QString>(std::move(result)), std::nullopt};
+}
 
 // A preparation under way; cancelling is a request the work notices at its next check.
 class PreparationTask {

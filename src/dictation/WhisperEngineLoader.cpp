@@ -20,14 +20,7 @@ public:
     bool isParakeet() const override { return false; }
     QString transcribe(std::span<const float> samples) override { return transcriber_->transcribe(samples); }
     Recognition recognise(std::span<const float> samples, std::stop_token stop) override {
-        std::variant<QString, TavoError> result;
-        try {
-            result = transcriber_->tryTranscribe(samples, std::move(stop));
-        } catch (const RecognitionCancelled&) {
-            return {QString(), std::nullopt, true};
-        }
-        if (const auto* error = std::get_if<TavoError>(&result)) return {QString(), error->message()};
-        return {std::get<QString>(std::move(result)), std::nullopt};
+        return recogniseWith(*transcriber_, samples, std::move(stop));
     }
     std::shared_ptr<LivePreview> makeLivePreview() override { return nullptr; }
 
