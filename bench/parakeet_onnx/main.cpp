@@ -5,6 +5,7 @@
 // first). Every pass is a whole recognition: features, encoder, then the greedy TDT decoder and
 // joiner loop, which emits one token every three encoder frames on both sides (4.2 tokens a
 // second, the rate of dictated speech).
+#include "BareParakeet.h"
 #include "LogMel.h"
 #include "OnnxRuntime.h"
 
@@ -161,57 +162,25 @@ public:
 // Today's engine, called as the recognition-speed benchmark's bare calls are.
 class GgmlEngine : public Engine {
 public:
-    explicit GgmlEngine(const QString& path) {
-        parakeet_context_params params = parakeet_context_default_params();
-        params.use_gpu = false;
-        context_ = parakeet_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), params);
-        if (context_) state_ = parakeet_init_state(context_);
-        if (!state_) throw std::runtime_error("the ggml model did not load");
+    explicit GgmlEngine(const QString& path) : bare_(path) {
+        if (!bare_.ok()) throw std::runtime_error("the ggml model did not load");
     }
-    ~GgmlEngine() override {
-        if (state_) parakeet_free_state(state_);
-        if (context_) parakeet_free(context_);
-    }
-    GgmlEngine(const GgmlEngine&) = delete;
-    GgmlEngine& operator=(const GgmlEngine&) = delete;
 
     Pass run(std::span<const float> samples, int threads) override {
-        struct Marks {
-            Clock::time_point encoderBegin, firstToken;
-            bool token = false;
-        } marks;
-        parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
-        params.n_threads = threads;
-        params.no_context = true;
-        params.encoder_begin_callback = [](parakeet_context*, parakeet_state*, void* data) {
-            static_cast<Marks*>(data)->encoderBegin = Clock::now();
-            return true;
-        };
-        params.encoder_begin_callback_user_data = &marks;
-        // The first token follows the encoder at once (one decoder step).
-        params.new_token_callback = [](parakeet_context*, parakeet_state*, const parakeet_token_data*, void* data) {
-            auto* m = static_cast<Marks*>(data);
-            if (!m->token) m->firstToken = Clock::now(), m->token = true;
-        };
-        params.new_token_callback_user_data = &marks;
-        const auto start = Clock::now();
-        parakeet_full_with_state(context_, state_, params, samples.data(), static_cast<int>(samples.size()));
-        const auto end = Clock::now();
+        const tavo::bench::BareParakeet::Pass bare = bare_.transcribe(samples, threads);
         Pass pass;
-        pass.total = seconds(start, end);
-        if (marks.token) {
-            pass.features = seconds(start, marks.encoderBegin);
-            pass.encoder = seconds(marks.encoderBegin, marks.firstToken);
-            pass.decode = seconds(marks.firstToken, end);
+        pass.total = seconds(bare.start, bare.end);
+        if (bare.reachedToken) {
+            pass.features = seconds(bare.start, bare.encoderBegin);
+            pass.encoder = seconds(bare.encoderBegin, bare.firstToken);
+            pass.decode = seconds(bare.firstToken, bare.end);
         }
-        for (int s = 0; s < parakeet_full_n_segments_from_state(state_); ++s)
-            pass.tokens += parakeet_full_n_tokens_from_state(state_, s);
+        pass.tokens = bare.tokens;
         return pass;
     }
 
 private:
-    parakeet_context* context_ = nullptr;
-    parakeet_state* state_ = nullptr;
+    tavo::bench::BareParakeet bare_;
 };
 
 // The three graphs on ONNX Runtime, one session each (as the voice runtime's recognisers run

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BareParakeet.h"
 #include "BenchTool.h"
 #include <algorithm>
 #include <atomic>
@@ -209,60 +210,22 @@ void row(double seconds, int tokens, double threads, const Paired& p, double enc
 
 // ---- Parakeet ----
 
-class BareParakeet {
+// Bare calls, timed as the tables print them.
+class BareParakeet : public tavo::bench::BareParakeet {
 public:
-    explicit BareParakeet(const QString& path) {
-        parakeet_context_params params = parakeet_context_default_params();
-        params.use_gpu = false; // as Tavo's engine
-        context_ = parakeet_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), params);
-        if (context_) state_ = parakeet_init_state(context_);
-    }
-    ~BareParakeet() {
-        if (state_) parakeet_free_state(state_);
-        if (context_) parakeet_free(context_);
-    }
-    BareParakeet(const BareParakeet&) = delete;
-    BareParakeet& operator=(const BareParakeet&) = delete;
-    bool ok() const { return state_ != nullptr; }
-    parakeet_context* context() const { return context_; }
-
+    using tavo::bench::BareParakeet::BareParakeet;
     struct Run {
         double seconds = 0, encoderSeconds = 0;
         int tokens = 0;
     };
     Run transcribe(std::span<const float> samples, int threads) {
-        struct Marks {
-            Clock::time_point encoderBegin, firstToken;
-            bool token = false;
-        } marks;
-        parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
-        params.n_threads = threads;
-        params.no_context = true;
-        params.encoder_begin_callback = [](parakeet_context*, parakeet_state*, void* data) {
-            static_cast<Marks*>(data)->encoderBegin = Clock::now();
-            return true;
+        const Pass pass = tavo::bench::BareParakeet::transcribe(samples, threads);
+        const auto seconds = [](Clock::time_point from, Clock::time_point to) {
+            return std::chrono::duration<double>(to - from).count();
         };
-        params.encoder_begin_callback_user_data = &marks;
-        // The first token follows the encoder at once (one decoder step).
-        params.new_token_callback = [](parakeet_context*, parakeet_state*, const parakeet_token_data*, void* data) {
-            auto* m = static_cast<Marks*>(data);
-            if (!m->token) m->firstToken = Clock::now(), m->token = true;
-        };
-        params.new_token_callback_user_data = &marks;
-        const auto start = Clock::now();
-        parakeet_full_with_state(context_, state_, params, samples.data(), static_cast<int>(samples.size()));
-        Run run;
-        run.seconds = since(start);
-        run.encoderSeconds =
-            marks.token ? std::chrono::duration<double>(marks.firstToken - marks.encoderBegin).count() : 0;
-        for (int s = 0; s < parakeet_full_n_segments_from_state(state_); ++s)
-            run.tokens += parakeet_full_n_tokens_from_state(state_, s);
-        return run;
+        return {seconds(pass.start, pass.end), pass.reachedToken ? seconds(pass.encoderBegin, pass.firstToken) : 0.0,
+                pass.tokens};
     }
-
-private:
-    parakeet_context* context_ = nullptr;
-    parakeet_state* state_ = nullptr;
 };
 
 // Tavo's engine on a file it already has: the download step has nothing to fetch.
