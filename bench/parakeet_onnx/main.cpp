@@ -6,6 +6,7 @@
 // joiner loop, which emits one token every three encoder frames on both sides (4.2 tokens a
 // second, the rate of dictated speech).
 #include "BareParakeet.h"
+#include "BenchSpeech.h"
 #include "LogMel.h"
 #include "OnnxRuntime.h"
 
@@ -124,28 +125,8 @@ void removeScratchAndExit(int signal) {
     _exit(128 + signal);
 }
 
-// English speech from espeak-ng, decoded by FFmpeg as a recording would be, at least `seconds`
-// long: the clips of the recognition-speed benchmark.
-std::vector<float> speech(double seconds, const QString& folder) {
-    const QString sentence =
-        QStringLiteral("Please send the quarterly report to the finance team before Friday, and copy me on the "
-                       "message. We talked about the budget for the new office, the timeline for hiring two "
-                       "engineers, and the open questions about the customer contract. ");
-    std::vector<float> samples;
-    for (int repeat = 1; samples.size() < static_cast<std::size_t>(seconds * 16000); repeat *= 2) {
-        QString text;
-        for (int i = 0; i < repeat * 8; ++i)
-            text += sentence;
-        const QString wav = tavo::test::speakToWav(folder, QStringLiteral("speech.wav"), text);
-        if (wav.isEmpty()) return {};
-        samples = tavo::AudioFileLoader::load16kMono(wav);
-    }
-    return samples;
-}
-
-std::span<const float> clip(const std::vector<float>& speech, double seconds) {
-    return std::span<const float>(speech).first(std::min(speech.size(), static_cast<std::size_t>(seconds * 16000)));
-}
+using tavo::bench::clip;
+using tavo::bench::speech;
 
 // One recognition pass, split as both engines allow.
 struct Pass {

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "BareParakeet.h"
+#include "BenchSpeech.h"
 #include "BenchTool.h"
 #include <algorithm>
 #include <atomic>
@@ -134,28 +135,8 @@ std::vector<double> numbers(const QString& list) {
     return values;
 }
 
-// English speech from espeak-ng, decoded by FFmpeg as a recording would be, at least `seconds`
-// long.
-std::vector<float> speech(double seconds, const QString& folder) {
-    const QString sentence =
-        QStringLiteral("Please send the quarterly report to the finance team before Friday, and copy me on the "
-                       "message. We talked about the budget for the new office, the timeline for hiring two "
-                       "engineers, and the open questions about the customer contract. ");
-    std::vector<float> samples;
-    for (int repeat = 1; samples.size() < static_cast<std::size_t>(seconds * 16000); repeat *= 2) {
-        QString text;
-        for (int i = 0; i < repeat * 8; ++i)
-            text += sentence;
-        const QString wav = tavo::test::speakToWav(folder, QStringLiteral("speech.wav"), text);
-        if (wav.isEmpty()) return {};
-        samples = tavo::AudioFileLoader::load16kMono(wav);
-    }
-    return samples;
-}
-
-std::span<const float> clip(const std::vector<float>& speech, double seconds) {
-    return std::span<const float>(speech).first(std::min(speech.size(), static_cast<std::size_t>(seconds * 16000)));
-}
+using tavo::bench::clip;
+using tavo::bench::speech;
 
 std::optional<tavo::VerifiedModelFile> vouchFor(const QString& path) {
     // The benchmark made the file, so its own digest is the expected one.
