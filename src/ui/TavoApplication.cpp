@@ -1,5 +1,6 @@
 #include "ui/TavoApplication.h"
 
+#include "ui/TavoAccessibility.h"
 #include "ui/TavoScrollAreaAccessible.h"
 
 #include <QFocusEvent>
@@ -104,6 +105,7 @@ Scope::~Scope() {
 
 TavoApplication::TavoApplication(int& argc, char** argv) : QApplication(argc, argv) {
     installScrollAreaAccessibility();
+    Accessibility::install();
 }
 
 bool TavoApplication::notify(QObject* receiver, QEvent* event) {

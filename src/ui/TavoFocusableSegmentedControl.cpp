@@ -4,6 +4,7 @@
 #include "ui/TavoFont.h"
 #include "ui/TavoPalette.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -34,15 +35,37 @@ TavoFocusableSegmentedControl::TavoFocusableSegmentedControl(QWidget* parent) : 
 }
 
 void TavoFocusableSegmentedControl::setSegments(const QStringList& labels) {
+    if (labels == labels_) return;
     labels_ = labels;
     if (selected_ >= int(labels_.size())) selected_ = -1;
     updateGeometry();
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
 }
 
 void TavoFocusableSegmentedControl::setSelectedSegment(int index) {
-    selected_ = index >= 0 && index < int(labels_.size()) ? index : -1;
+    const int next = index >= 0 && index < int(labels_.size()) ? index : -1;
+    const bool changed = next != selected_;
+    selected_ = next;
     update();
+    if (changed) announceSelection();
+}
+
+void TavoFocusableSegmentedControl::chooseSegment(int index) { activate(index); }
+
+void TavoFocusableSegmentedControl::announceSelection() {
+    if (!QAccessible::isActive() || selected_ < 0) return;
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(selected_);
+        QAccessible::updateAccessibility(&focus);
+    }
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(selected_);
+    QAccessible::updateAccessibility(&selection);
 }
 
 QSize TavoFocusableSegmentedControl::sizeHint() const {
@@ -104,8 +127,10 @@ void TavoFocusableSegmentedControl::paintEvent(QPaintEvent*) {
 
 void TavoFocusableSegmentedControl::activate(int index) {
     if (index < 0 || index >= int(labels_.size())) return;
+    const bool changed = index != selected_;
     selected_ = index;
     update();
+    if (changed) announceSelection();
     Q_EMIT segmentActivated(index);
 }
 
@@ -142,6 +167,7 @@ void TavoFocusableSegmentedControl::focusInEvent(QFocusEvent* event) {
     const bool tabReason = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     focusPassedOn_ = tabReason && !CurrentEvent::isKeyboardFocus(*event);
     updateRing();
+    announceSelection();
 }
 
 void TavoFocusableSegmentedControl::focusOutEvent(QFocusEvent* event) {

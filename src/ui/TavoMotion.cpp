@@ -1,5 +1,6 @@
 #include "ui/TavoMotion.h"
 
+#include "ui/TavoAccessibility.h"
 #include "ui/TavoApplication.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoHooks.h"
@@ -119,6 +120,11 @@ QWidget* tavoFieldGroup(const QString& title, const QString& detail, QWidget* co
     if (control) {
         control->setSizePolicy(QSizePolicy::Expanding, control->sizePolicy().verticalPolicy());
         stack->addWidget(control);
+        // The title names the control for a screen reader unless the page gave it a name of its
+        // own; the detail describes it.
+        const QString ownName = control->accessibleName();
+        Accessibility::labelControl(titleLabel, control, detail);
+        if (!ownName.isEmpty()) control->setAccessibleName(ownName);
     }
     stack->addStretch();
     return group;

@@ -63,6 +63,8 @@ void CustomDictionaryWindowController::buildContent() {
         12.5, QFont::Normal, P::secondaryText());
 
     tableView_->setObjectName(QStringLiteral("tavo.dictionary.table"));
+    tableView_->setAccessibleName(title->text());
+    tableView_->setAccessibleDescription(description->text());
     model_->attach(*tableView_);
     TavoTableRowView::install(tableView_);
     tableView_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -111,6 +111,9 @@ void HistoryWindowController::buildContent() {
                       QFont::Normal, P::secondaryText()));
 
     tableView_->setObjectName(QStringLiteral("tavo.history.table"));
+    tableView_->setAccessibleName(QStringLiteral("History"));
+    tableView_->setAccessibleDescription(
+        QStringLiteral("Review, copy, or remove the transcript text Tavo stores on this computer."));
     model_->attach(*tableView_);
     TavoTableRowView::install(tableView_);
     tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -201,6 +204,7 @@ QWidget* HistoryWindowController::buildDetailCard() {
     topBar->addWidget(deleteButton_, 0, Qt::AlignVCenter);
 
     textView_->setObjectName(QStringLiteral("tavo.history.text"));
+    textView_->setAccessibleName(QStringLiteral("Transcript preview"));
     textView_->setReadOnly(true);
     textView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     textView_->setFrameShape(QFrame::NoFrame);

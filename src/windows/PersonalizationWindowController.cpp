@@ -505,6 +505,9 @@ QWidget* PersonalizationWindowController::tablePage(int index, const QString& ti
     content->addWidget(detailLabel);
     for (QWidget* view : above)
         content->addWidget(view);
+    // The card's title and detail are the table's name and description for a screen reader.
+    table->setAccessibleName(title);
+    table->setAccessibleDescription(detail);
     TavoDataSurfaceView* surface = surfaceFor(table);
     surface->setMinimumHeight(250);
     content->addWidget(surface, 1);
@@ -567,6 +570,8 @@ QWidget* PersonalizationWindowController::learningPage() {
         header->addLayout(texts, 1);
         if (count) header->addWidget(count, 0, Qt::AlignVCenter);
         content->addLayout(header);
+        table->setAccessibleName(title);
+        table->setAccessibleDescription(detail);
         TavoDataSurfaceView* surface = surfaceFor(table);
         surface->setMinimumHeight(128);
         content->addWidget(surface, 1);

@@ -1,5 +1,6 @@
 #include "windows/SettingsCard.h"
 
+#include "ui/TavoAccessibility.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoInfoButton.h"
@@ -9,6 +10,7 @@
 #include "ui/TavoScrollView.h"
 #include "ui/TavoSurfaces.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 
 namespace tavo {
@@ -70,6 +72,14 @@ QWidget* labelledRow(const QString& text, const QList<QWidget*>& controls, const
     for (QWidget* control : controls)
         line->addWidget(control, 0, Qt::AlignVCenter);
     line->addStretch(1);
+    // The caption names the row's control for a screen reader; a button keeps its own title (the
+    // shortcut it shows) and has the caption as its label.
+    if (!controls.isEmpty()) {
+        if (qobject_cast<QAbstractButton*>(controls.front()))
+            caption->setBuddy(controls.front());
+        else
+            Accessibility::labelControl(caption, controls.front());
+    }
     return row;
 }
 

@@ -156,6 +156,8 @@ void SettingsWindowController::configureControls() {
     connect(microphonePopup_, &QComboBox::activated, this, &SettingsWindowController::microphoneChanged);
 
     listeningDisplayControl_ = new TavoFocusableSegmentedControl;
+    listeningDisplayControl_->setSegmentKind(TavoFocusableSegmentedControl::Segments::choices);
+    listeningDisplayControl_->setAccessibleName(QStringLiteral("Listening Display"));
     QStringList segments;
     for (ListeningDisplayMode mode : allListeningDisplayModes)
         segments << listeningDisplayTitle(mode);

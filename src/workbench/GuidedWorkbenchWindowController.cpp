@@ -192,6 +192,8 @@ void GuidedWorkbenchWindowController::updateNavigation() {
     titleLabel_->setText(info.title);
     subnavigation_->setSegments(info.subpages);
     subnavigation_->setSelectedSegment(route.subpage);
+    // A screen reader announces the rail as the section's pages.
+    subnavigation_->setAccessibleName(info.title);
     const bool rail = info.subpages.size() >= 2;
     subnavigation_->setVisible(rail);
     tabRail_->setVisible(rail);

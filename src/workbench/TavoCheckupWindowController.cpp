@@ -3,6 +3,7 @@
 #include "core/MainThread.h"
 #include "core/Settings.h"
 #include "platform/AudioRecorder.h"
+#include "ui/TavoAccessibility.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoCardView.h"
 #include "ui/TavoFont.h"
@@ -145,7 +146,9 @@ void TavoCheckupWindowController::buildContent() {
     inputMeter_ = new TavoCheckupInputMeter;
     inputMeter_->setObjectName(QStringLiteral("tavo.checkup.input-meter"));
     auto* microphone = new QVBoxLayout;
-    microphone->addWidget(label(QStringLiteral("Input device"), 13, QFont::DemiBold, P::primaryText()));
+    auto* microphoneTitle = label(QStringLiteral("Input device"), 13, QFont::DemiBold, P::primaryText());
+    Accessibility::labelControl(microphoneTitle, microphonePopup_);
+    microphone->addWidget(microphoneTitle);
     microphone->addWidget(microphonePopup_);
     microphone->addWidget(inputMeter_);
     microphone->addWidget(label(
@@ -216,10 +219,13 @@ void TavoCheckupWindowController::buildContent() {
     practiceButton_->setFixedHeight(40);
     connect(practiceButton_, &QAbstractButton::clicked, this, &TavoCheckupWindowController::beginPractice);
     auto* practice = new QVBoxLayout;
-    practice->addWidget(label(QStringLiteral("Guided first dictation"), 13, QFont::DemiBold, P::primaryText()));
-    practice->addWidget(label(QStringLiteral("Speak into the field below. Click Try Dictation to begin, then Stop & "
-                                             "Insert when you're done."),
-                              12.5, QFont::Normal, P::secondaryText()));
+    auto* practiceTitle = label(QStringLiteral("Guided first dictation"), 13, QFont::DemiBold, P::primaryText());
+    auto* practiceDetail = label(QStringLiteral("Speak into the field below. Click Try Dictation to begin, then Stop & "
+                                                "Insert when you're done."),
+                                 12.5, QFont::Normal, P::secondaryText());
+    Accessibility::labelControl(practiceTitle, practiceText_, practiceDetail->text());
+    practice->addWidget(practiceTitle);
+    practice->addWidget(practiceDetail);
     practice->addWidget(practiceText_);
     practice->addWidget(practiceButton_);
     practice->addStretch(1);

@@ -1,14 +1,19 @@
 // File transcript exports as other programs read them: the RTF through unrtf, the PDF through
-// poppler's pdfinfo and pdftotext.
+// poppler's pdfinfo, pdftotext and pdftoppm.
 #include "meetings/documents/FileTranscriptDocument.h"
 #include "support/TestSupport.h"
+#include "ui/DarkAppearance.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextDocument>
+
+#include <cmath>
 
 namespace tavo {
 namespace {
@@ -51,6 +56,57 @@ PdfInfo readPdfInfo(const QString& path) {
         QRegularExpression(QStringLiteral("^Page size:\\s+(.+)$"), QRegularExpression::MultilineOption).match(out);
     if (size.hasMatch()) info.pageSize = size.captured(1).trimmed();
     return info;
+}
+
+// How a reader shows a document: its words, the colour of its text and of its page.
+struct Shown {
+    QString words;
+    QColor text;
+    QColor page;
+};
+
+// The relative luminance contrast of two colours (1 to 21); 4.5 is enough for body text.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The RTF as unrtf shows it: the text's colour is the one its HTML names (a reader's default is
+// black) on a white page, as RTF has no page colour.
+Shown showRtf(const QByteArray& rtf) {
+    const auto result =
+        test::runProcess(QStringLiteral("unrtf"), {QStringLiteral("--html"), writeScratch(rtf, "shown.rtf")});
+    const QString html = QString::fromUtf8(result.out);
+    const auto colour = QRegularExpression(QStringLiteral("color=\"(#[0-9a-fA-F]{6})\"")).match(html);
+    return {readRtf(rtf), colour.hasMatch() ? QColor(colour.captured(1)) : QColor(Qt::black), QColor(Qt::white)};
+}
+
+// The PDF's first page as poppler draws it: the page's colour is the corner's, the text's is the
+// drawn pixel that differs most from it.
+Shown showPdf(const QByteArray& pdf) {
+    const QString path = writeScratch(pdf, "shown.pdf");
+    Shown shown;
+    shown.words = QString::fromUtf8(test::runProcess(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out);
+    const QString prefix = path + QStringLiteral("-page");
+    test::runProcess(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
+                                                  QStringLiteral("-singlefile"), path, prefix});
+    const QImage image(prefix + QStringLiteral(".png"));
+    if (image.isNull()) return shown;
+    shown.page = image.pixelColor(2, 2);
+    double most = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (const double c = contrast(pixel, shown.page); c > most) {
+                most = c;
+                shown.text = pixel;
+            }
+        }
+    return shown;
 }
 
 class FileTranscriptDocumentTest : public ::testing::Test {
@@ -113,6 +169,30 @@ TEST_F(FileTranscriptDocumentTest, APdfGrowsByPagesAndLosesNoLine) {
     const PdfInfo longerInfo =
         readPdfInfo(writeScratch(FileTranscriptDocument::pdf(longText + longText + longText), "longer.pdf"));
     EXPECT_GT(longerInfo.pages, longInfo.pages);
+}
+
+// The windows are dark; a document is printed dark on white all the same.
+TEST_F(FileTranscriptDocumentTest, ExportsAreDarkOnWhiteWhileTheWindowsAreDark) {
+    if (!hasTool("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is needed";
+    const QPalette before = QApplication::palette();
+    Appearance::applyDark(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    ASSERT_GT(QApplication::palette().color(QPalette::Text).lightnessF(), 0.8) << "the windows' text is light";
+
+    const QString text = QStringLiteral("Please send the quarterly report to the whole team.");
+    struct Case {
+        FileTranscriptExportFormat format;
+        Shown (*show)(const QByteArray&);
+    };
+    for (const Case& c :
+         {Case{FileTranscriptExportFormat::richText, showRtf}, Case{FileTranscriptExportFormat::pdf, showPdf}}) {
+        SCOPED_TRACE(FileTranscriptExport::title(c.format).toStdString());
+        const Shown shown = c.show(FileTranscriptDocument::data(c.format, text, QStringLiteral("Interview")));
+        EXPECT_EQ(shown.words.simplified(), text);
+        EXPECT_GT(shown.page.lightnessF(), 0.95) << shown.page.name().toStdString();
+        EXPECT_GE(contrast(shown.text, shown.page), 7.0)
+            << "text " << shown.text.name().toStdString() << " on " << shown.page.name().toStdString();
+    }
+    QApplication::setPalette(before);
 }
 
 } // namespace

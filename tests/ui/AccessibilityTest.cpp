@@ -1,16 +1,22 @@
 // What a screen reader is told about the kit's controls, asked in-process the way the
 // accessibility bus asks: by index, by name, after the window has changed under it.
+#include "ui/TavoAccessibility.h"
 #include "ui/TavoActionButton.h"
+#include "ui/TavoFocusableSegmentedControl.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <malloc.h>
@@ -97,6 +103,105 @@ TEST(ActionButtonAccessibilityTest, TheNameIsTheTitleAsDrawn) {
 
     TavoActionButton built(QStringLiteral("Stop & Insert"), TavoActionButton::Kind::primary);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&built)->text(QAccessible::Name).toStdString(), "Stop & Insert");
+}
+
+// A reader reaches every segment of a rail: its title, whether it is the current page, and an
+// action that opens it; the choices of a setting read as radio buttons.
+TEST(SegmentedControlAccessibilityTest, EverySegmentIsAnElementThatCanBeChosen) {
+    struct Case {
+        TavoFocusableSegmentedControl::Segments kind;
+        QAccessible::Role control;
+        QAccessible::Role segment;
+    };
+    for (const Case& c :
+         {Case{TavoFocusableSegmentedControl::Segments::pageTabs, QAccessible::PageTabList, QAccessible::PageTab},
+          Case{TavoFocusableSegmentedControl::Segments::choices, QAccessible::Grouping, QAccessible::RadioButton}}) {
+        SCOPED_TRACE(int(c.segment));
+        QWidget window;
+        auto* rail = new TavoFocusableSegmentedControl(&window);
+        rail->setSegmentKind(c.kind);
+        rail->setAccessibleName(QStringLiteral("Library"));
+        rail->setSegments({QStringLiteral("History"), QStringLiteral("Audio File")});
+        rail->setSelectedSegment(0);
+        rail->resize(rail->sizeHint());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy chosen(rail, &TavoFocusableSegmentedControl::segmentActivated);
+
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(rail);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->role(), c.control);
+        EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Library"));
+        ASSERT_EQ(reader->childCount(), 2);
+        const QStringList titles = {QStringLiteral("History"), QStringLiteral("Audio File")};
+        for (int i = 0; i < 2; ++i) {
+            QAccessibleInterface* segment = reader->child(i);
+            ASSERT_NE(segment, nullptr);
+            EXPECT_EQ(segment->role(), c.segment);
+            EXPECT_EQ(segment->text(QAccessible::Name), titles[i]);
+            EXPECT_EQ(bool(segment->state().selected), i == 0);
+            EXPECT_EQ(segment->parent(), reader);
+            EXPECT_EQ(reader->indexOfChild(segment), i);
+            EXPECT_TRUE(reader->rect().contains(segment->rect()));
+            EXPECT_EQ(reader->childAt(segment->rect().center().x(), segment->rect().center().y()), segment);
+            ASSERT_NE(segment->actionInterface(), nullptr);
+            EXPECT_TRUE(segment->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        }
+
+        // The reader's action opens the page, as a click does.
+        reader->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_EQ(chosen.size(), 1);
+        EXPECT_EQ(chosen.front().front().toInt(), 1);
+        EXPECT_EQ(rail->selectedSegment(), 1);
+        EXPECT_TRUE(reader->child(1)->state().selected);
+        EXPECT_FALSE(reader->child(0)->state().selected);
+
+        // With the keyboard's focus, the chosen segment is the focused one.
+        rail->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rail->hasFocus(); }));
+        EXPECT_EQ(reader->focusChild(), reader->child(1));
+        EXPECT_TRUE(reader->child(1)->state().focused);
+
+        // A section with fewer pages: the segments that went are gone for the reader too.
+        rail->setSegments({QStringLiteral("Live")});
+        EXPECT_EQ(reader->childCount(), 1);
+        EXPECT_EQ(reader->child(1), nullptr);
+        EXPECT_EQ(reader->child(0)->text(QAccessible::Name), QStringLiteral("Live"));
+    }
+}
+
+// A drop-down list is named by its label, as the page shows it, and its chosen item is its value.
+TEST(ComboBoxAccessibilityTest, TheNameIsTheLabelAndTheValueTheChosenItem) {
+    QWidget page;
+    auto* row = new QHBoxLayout(&page);
+    auto* label = new QLabel(QStringLiteral("Microphone"));
+    auto* box = new QComboBox;
+    box->addItems({QStringLiteral("Remapped Monitor of Null Output"), QStringLiteral("Built-in Audio")});
+    row->addWidget(label);
+    row->addWidget(box);
+    Accessibility::labelControl(label, box, QStringLiteral("The microphone Tavo listens to."));
+
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::ComboBox);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Microphone"));
+    EXPECT_EQ(reader->text(QAccessible::Description), QStringLiteral("The microphone Tavo listens to."));
+    EXPECT_EQ(reader->text(QAccessible::Value), QStringLiteral("Remapped Monitor of Null Output"));
+    box->setCurrentIndex(1);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Microphone"));
+    EXPECT_EQ(reader->text(QAccessible::Value), QStringLiteral("Built-in Audio"));
+    EXPECT_EQ(label->buddy(), box);
+
+    // Its list of items is its child, as before.
+    ASSERT_EQ(reader->childCount(), 1);
+    ASSERT_NE(reader->child(0), nullptr);
+    EXPECT_EQ(reader->child(0)->object(), box->view());
+    EXPECT_TRUE(reader->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+
+    // One without a label or name still reads its chosen item, rather than nothing.
+    QComboBox bare;
+    bare.addItems({QStringLiteral("WAV")});
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&bare)->text(QAccessible::Name), QStringLiteral("WAV"));
 }
 
 } // namespace

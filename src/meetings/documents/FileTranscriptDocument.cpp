@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPalette>
 #include <QPdfWriter>
 #include <QTextDocument>
 
@@ -56,6 +57,12 @@ QByteArray pdf(const QString& text, const QString& documentTitle) {
         // to the top margin of the next page, so no line is cut in two.
         document.setPageSize(QSizeF(pageWidth, pageHeight));
 
+        // A printed page has its own colours, dark text on white, whatever the windows' palette:
+        // the layout would take the application's text colour, which is light in the dark look.
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
+        context.palette.setColor(QPalette::Base, Qt::white);
+
         QPainter painter;
         if (!painter.begin(&writer)) throw failure();
         const int pages = std::max(1, document.pageCount());
@@ -65,7 +72,8 @@ QByteArray pdf(const QString& text, const QString& documentTitle) {
             const QRectF visible(0, page * pageHeight, pageWidth, pageHeight);
             painter.translate(0, -visible.top());
             painter.setClipRect(visible);
-            document.drawContents(&painter, visible);
+            context.clip = visible;
+            document.documentLayout()->draw(&painter, context);
             painter.restore();
         }
         if (!painter.end()) throw failure();

@@ -246,6 +246,7 @@ void MeetingWindowController::buildContent() {
     transcriptLayout->setContentsMargins(TavoMetrics::insideOutline);
     textView_ = PageWidgets::textView(TavoFont::monospaced(13), 0.72, 14);
     textView_->setObjectName(QStringLiteral("tavo.meeting.text"));
+    textView_->setAccessibleName(QStringLiteral("Meeting transcript"));
     transcriptLayout->addWidget(textView_, 0, 0);
     emptyState_ = new TavoEmptyStateView(
         QStringLiteral("person.2.wave.2"), QStringLiteral("Ready to capture the room"),

@@ -388,6 +388,7 @@ QWidget* VoiceStudioWindowController::makeVoiceCard() {
     voiceNameField_ = new QLineEdit(QStringLiteral("My Voice"));
     voiceNameField_->setObjectName(QStringLiteral("tavo.voice.name"));
     voiceNameField_->setPlaceholderText(QStringLiteral("Voice name"));
+    voiceNameField_->setAccessibleName(QStringLiteral("Voice name"));
     voiceNameField_->setFont(TavoFont::system(13.5, QFont::Medium));
     voiceNameField_->setMinimumHeight(30);
     voiceNameField_->setStyleSheet(
@@ -435,6 +436,7 @@ QWidget* VoiceStudioWindowController::makeVoiceCard() {
     recordingTimeLabel_->setFont(TavoFont::monospaced(14, QFont::DemiBold));
     recordingTimeLabel_->setTextColor(P::secondaryText());
     recordingMeter_ = makeBar();
+    recordingMeter_->setAccessibleName(QStringLiteral("Recording level"));
     recordingMeter_->setObjectName(QStringLiteral("tavo.voice.recording-meter"));
     recordingMeter_->setMinimumWidth(220);
     levelRow->addWidget(recordingTimeLabel_);
@@ -482,6 +484,7 @@ QWidget* VoiceStudioWindowController::makeModelCard() {
     modelStatusLabel_->setObjectName(QStringLiteral("tavo.voice.engine-status"));
     stack->addWidget(modelStatusLabel_);
     modelProgress_ = makeBar();
+    modelProgress_->setAccessibleName(QStringLiteral("Voice engine download progress"));
     modelProgress_->setObjectName(QStringLiteral("tavo.voice.engine-progress"));
     modelProgress_->hide();
     stack->addWidget(modelProgress_);
@@ -546,6 +549,7 @@ QWidget* VoiceStudioWindowController::makeGenerationCard() {
     stack->addLayout(row);
 
     generationProgress_ = makeBar();
+    generationProgress_->setAccessibleName(QStringLiteral("Reading progress"));
     generationProgress_->setObjectName(QStringLiteral("tavo.voice.generation-progress"));
     generationProgress_->hide();
     stack->addWidget(generationProgress_);
@@ -576,6 +580,7 @@ QWidget* VoiceStudioWindowController::makeOutputCard() {
     playbackLabel_->setTextColor(P::secondaryText());
     stack->addWidget(playbackLabel_);
     playbackProgress_ = makeBar();
+    playbackProgress_->setAccessibleName(QStringLiteral("Playback progress"));
     playbackProgress_->setObjectName(QStringLiteral("tavo.voice.playback-progress"));
     stack->addWidget(playbackProgress_);
 
@@ -587,6 +592,7 @@ QWidget* VoiceStudioWindowController::makeOutputCard() {
     exportFormatPopup_ = new QComboBox;
     exportFormatPopup_->setObjectName(QStringLiteral("tavo.voice.export-format"));
     exportFormatPopup_->addItems({QStringLiteral("WAV"), QStringLiteral("M4A")});
+    exportFormatPopup_->setAccessibleName(QStringLiteral("Export format"));
     exportFormatPopup_->setMinimumHeight(34);
     exportFormatPopup_->setFont(TavoFont::system(13, QFont::Medium));
     exportFormatPopup_->setStyleSheet(
