@@ -2,6 +2,7 @@
 
 #include "ui/TavoAccessibility.h"
 #include "ui/TavoActionButton.h"
+#include "ui/TavoFocusableSegmentedControl.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoInfoButton.h"
 #include "ui/TavoLabel.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QComboBox>
 
 namespace tavo {
 
@@ -30,6 +32,18 @@ SettingsCard::SettingsCard(const QString& title, const QString& subtitle, const 
         } else {
             column->addWidget(view);
         }
+    }
+    // The card's explanation describes its controls to a screen reader, unless one has its own.
+    const auto describe = [&subtitle](QWidget* control) {
+        const bool explained = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                               qobject_cast<TavoFocusableSegmentedControl*>(control);
+        if (explained && !qobject_cast<TavoInfoButton*>(control) && control->accessibleDescription().isEmpty())
+            control->setAccessibleDescription(subtitle);
+    };
+    for (QWidget* view : views) {
+        describe(view);
+        for (QWidget* inside : view->findChildren<QWidget*>())
+            describe(inside);
     }
 }
 

@@ -130,6 +130,13 @@ TEST_F(AccessibleTreeTest, EveryRouteNamesEveryControlAndEveryRailListsItsPages)
         }
     }
     EXPECT_EQ(routes, int(GuidedWorkbench::pageCount));
+    // A control the page explains is described with the page's words.
+    ASSERT_TRUE(choose(AccessibleWindows::named(QStringLiteral("page tab"), QStringLiteral("General"))));
+    const std::optional<Element> microphone =
+        waitFor(AccessibleWindows::named(QStringLiteral("combo box"), QStringLiteral("Microphone")));
+    ASSERT_TRUE(microphone);
+    EXPECT_EQ(microphone->description,
+              QStringLiteral("Choose the microphone Tavo uses for dictation, meetings, and voice recording."));
     EXPECT_TRUE(faults.isEmpty()) << "Controls a screen reader cannot tell apart:\n  "
                                   << faults.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_TRUE(tavo->isRunning()) << tavo->log().toStdString();
