@@ -423,8 +423,6 @@ TEST_F(ShellSessionTest, TavoStartsWhateverLiesWhereItsFilesBelong) {
                              QStringLiteral("confidence-reviews.json")};
     for (const Stand& stand : stands) {
         SCOPED_TRACE(stand.what);
-        TrayStandIn tray;
-        ASSERT_TRUE(tray.isRunning());
         const QString home = test::makeScratchDir(QStringLiteral("odd-files"));
         TavoProcess tavo(home);
         for (const QString& store : stores)
@@ -434,13 +432,14 @@ TEST_F(ShellSessionTest, TavoStartsWhateverLiesWhereItsFilesBelong) {
         ASSERT_TRUE(tavo.start());
         EXPECT_TRUE(tavo.waitForLog(QStringLiteral("could not read its settings file"), 20s))
             << tavo.log().toStdString();
-        ASSERT_TRUE(test::waitUntil([&] { return !tray.dockedIcons().empty(); }, 20s)) << tavo.log().toStdString();
         // The stores read at start were set aside and told; the others are when first used.
         for (const QString& store : {QStringLiteral("history.json"), QStringLiteral("footprints.json"),
                                      QStringLiteral("learning.json"), QStringLiteral("snippets.json")})
             EXPECT_TRUE(tavo.waitForLog(QStringLiteral("Tavo could not read %1 and kept it as ").arg(store), 20s))
                 << store.toStdString() << "\n"
                 << tavo.log().toStdString();
+        // The start went on to the model, which cannot be prepared here.
+        EXPECT_TRUE(tavo.waitForLog(QStringLiteral("Could not prepare"), 60s)) << tavo.log().toStdString();
         EXPECT_EQ(tavo.terminate(), 0) << tavo.log().toStdString();
         // Nothing was written over what stood in the settings' place.
         EXPECT_FALSE(QFileInfo(settings).isFile() && !QFileInfo(settings).isSymLink());
