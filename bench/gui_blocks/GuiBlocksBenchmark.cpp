@@ -7,6 +7,10 @@
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/PrivateSoundServer.h"
 #include "platform/SoundServer.h"
+#include "processing/ContextVocabularyImporter.h"
+#include "processing/ContextVocabularyStore.h"
+#include "processing/CorrectionMemoryStore.h"
+#include "processing/FootprintsStore.h"
 #include "speech/ModelFileIntegrity.h"
 #include "speech/ParakeetRecognizer.h"
 #include "speech/WhisperTranscriber.h"
@@ -24,10 +28,31 @@
 #include <QTimer>
 
 #include "BenchTool.h"
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <thread>
+
+#include <dlfcn.h>
+
+namespace {
+// A slow disk, as the stores meet it: each sync of a file takes this long.
+std::atomic<int> slowSyncMs = 0;
+std::atomic<int> syncsMade = 0;
+} // namespace
+
+// Every fsync of Tavo's code in this program comes here first.
+extern "C" int fsync(int descriptor) {
+    using Real = int (*)(int);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+    if (const int ms = slowSyncMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const int result = real(descriptor);
+    ++syncsMade;
+    return result;
+}
 
 namespace {
 
@@ -38,7 +63,10 @@ slow elsewhere (goal: 50 ms or less for each):
   - a dictation starts while the sound server is stalled (a private server, stopped with SIGSTOP);
   - a one-hour meeting is stopped, its audio archived and handed to the transcription;
   - the transcript of an hour is exported as PDF;
-  - Tavo quits while a ten-minute file is transcribed with Whisper.
+  - Tavo quits while a ten-minute file is transcribed with Whisper;
+  - the stores are saved (a dictation counted, a correction learned, a term added)
+    on a disk that takes 200 ms to sync a file (the benchmark's own fsync waits that long first:
+    no slow device can be made here), and an address book of 100,000 contacts is imported.
 A timer ticking every millisecond on the GUI thread measures the largest gap between its ticks.
   bench_gui_blocks [whisper-model.bin]   (default: the tests' tiny model)
 )";
@@ -292,6 +320,51 @@ double quitDuringTenMinuteFile(const QString& model, int afterStartMs) {
         [&] { return quit; }, 120000);
 }
 
+// The stores' saves while the user works, each on a disk that syncs slowly.
+double storeSavesOnASlowDisk(const QString& scratch) {
+    const QString folder = scratch + QStringLiteral("/slow-disk");
+    FootprintsStore footprints(folder + QStringLiteral("/footprints.json"), [] { return true; });
+    CorrectionMemoryStore learning(folder + QStringLiteral("/learning.json"));
+    ContextVocabularyStore vocabulary(folder + QStringLiteral("/context-vocabulary.json"));
+    bool added = false;
+    slowSyncMs = 200;
+    syncsMade = 0;
+    const double ms = longestBlockMs(
+        [&] {
+            footprints.record(QStringLiteral("Meet the design team at noon"), 3, false);
+            learning.suggest(QStringLiteral("Kettle bee"), QStringLiteral("Kettleby"), std::nullopt);
+            vocabulary.addLater({QStringLiteral("Okonkwo")}, ContextTermSource::manual, std::nullopt, std::nullopt,
+                                [&](const ContextVocabularyStore::Outcome&) { added = true; });
+        },
+        [&] { return added && syncsMade >= 3; }, 30000);
+    slowSyncMs = 0;
+    return ms;
+}
+
+// An address book of 100,000 contacts, its given, family and full names and organisations
+// (about 300,000 values), added to the vocabulary as the import does once the book is read.
+double hundredThousandContactImport(const QString& scratch) {
+    QStringList values;
+    values.reserve(400000);
+    for (int i = 0; i < 100000; ++i) {
+        const QString given = QStringLiteral("Given%1").arg(i);
+        const QString family = QStringLiteral("Family%1").arg(i * 7);
+        values << given << family << given + QLatin1Char(' ') + family << QStringLiteral("Company %1").arg(i / 3);
+    }
+    ContextVocabularyStore vocabulary(scratch + QStringLiteral("/contacts/context-vocabulary.json"));
+    std::optional<ContextVocabularyStore::Outcome> outcome;
+    const double ms = longestBlockMs(
+        [&] {
+            vocabulary.addLater(values, ContextTermSource::contacts, std::nullopt,
+                                ContextVocabularyImporter::maximumImportedTerms,
+                                [&](const ContextVocabularyStore::Outcome& o) { outcome = o; });
+        },
+        [&] { return outcome.has_value(); }, 120000);
+    if (outcome)
+        std::printf("  (%d new terms%s)\n", outcome->gained, outcome->cut ? ", the rest left for the next import" : "");
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -313,5 +386,7 @@ int main(int argc, char** argv) {
     report("hour-long PDF export", hourLongPdfExport(scratch.path()));
     report("quit 1.5 s into a 10-minute Whisper file", quitDuringTenMinuteFile(model, 1500));
     report("quit as a 10-minute Whisper file begins", quitDuringTenMinuteFile(model, 0));
+    report("store saves on a disk syncing in 200 ms", storeSavesOnASlowDisk(scratch.path()));
+    report("import of 100,000 contacts", hundredThousandContactImport(scratch.path()));
     return 0;
 }

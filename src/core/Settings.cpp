@@ -1,7 +1,9 @@
 #include "core/Settings.h"
 
+#include "core/Log.h"
 #include "core/MainThread.h"
 #include "core/NotificationCenter.h"
+#include "core/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +12,14 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace tavo {
 namespace {
@@ -43,6 +52,33 @@ bool sameStoredValue(const QVariant& stored, const QVariant& next) {
         }
     };
     return scalar(stored) && scalar(next) && stored.toString() == next.toString();
+}
+
+// A settings file is a few kilobytes: anything that is not a regular file of a sensible size (a
+// pipe would block QSettings for ever, a device would be read without end) cannot be it.
+constexpr qint64 maximumSettingsSize = qint64(4) << 20;
+
+bool isPlainSettingsFile(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return errno == ENOENT;
+    return S_ISREG(status.st_mode) && status.st_size <= maximumSettingsSize;
+}
+
+// Why the folder of `path` takes no file, as well as can be told after the fact.
+QString whyNotWritable(const QString& path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::access(folder.constData(), W_OK) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    struct statvfs disk {};
+    if (::statvfs(folder.constData(), &disk) == 0 && disk.f_bavail == 0)
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return QStringLiteral("the file could not be written");
+}
+
+void postNotice(const QString& text) {
+    if (isMainThread())
+        NotificationCenter::shared().postUserNotice(text);
+    else
+        postToMain(&NotificationCenter::shared(), [text] { NotificationCenter::shared().postUserNotice(text); });
 }
 
 void announceChange() {
@@ -89,7 +125,13 @@ UserDefaults::FileState UserDefaults::stateOf(const QString& path) {
 
 void UserDefaults::open() const {
     unsaved_.clear();
+    unsavedWrites_.clear();
     const FileState state = stateOf(path_);
+    if (!isPlainSettingsFile(path_)) {
+        settings_.reset();
+        unreadableState_ = state;
+        return;
+    }
     settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
     // QSettings would write back only what it managed to parse, so a damaged file would lose
     // everything else at the first change: such a file is left alone. Its sections are parsed
@@ -109,13 +151,17 @@ void UserDefaults::reopenIfFixed() const {
 bool UserDefaults::contains(const QString& key) const {
     std::lock_guard lock(mutex_);
     reopenIfFixed();
-    return settings_ ? settings_->contains(key) : unsaved_.contains(key);
+    if (!settings_) return unsaved_.contains(key);
+    if (unsavedWrites_.contains(key)) return unsavedWrites_.value(key).isValid();
+    return settings_->contains(key);
 }
 
 QVariant UserDefaults::object(const QString& key) const {
     std::lock_guard lock(mutex_);
     reopenIfFixed();
-    return settings_ ? settings_->value(key) : unsaved_.value(key);
+    if (!settings_) return unsaved_.value(key);
+    if (unsavedWrites_.contains(key)) return unsavedWrites_.value(key);
+    return settings_->value(key);
 }
 
 void UserDefaults::set(const QString& key, const QVariant& value) {
@@ -127,9 +173,9 @@ void UserDefaults::set(const QString& key, const QVariant& value) {
             changed = !sameStoredValue(unsaved_.value(key), value);
             unsaved_.insert(key, value);
         } else {
-            changed = !sameStoredValue(settings_->value(key), value);
-            settings_->setValue(key, value);
-            settings_->sync();
+            const QVariant stored = unsavedWrites_.contains(key) ? unsavedWrites_.value(key) : settings_->value(key);
+            changed = !sameStoredValue(stored, value);
+            write(key, value);
         }
     }
     // Observers read the settings again, so they hear of it only once the lock is released.
@@ -144,9 +190,8 @@ void UserDefaults::remove(const QString& key) {
         if (!settings_) {
             changed = unsaved_.remove(key) > 0;
         } else {
-            changed = settings_->contains(key);
-            settings_->remove(key);
-            settings_->sync();
+            changed = unsavedWrites_.contains(key) ? unsavedWrites_.value(key).isValid() : settings_->contains(key);
+            write(key, QVariant());
         }
     }
     if (changed && announcesChanges_) announceChange();
@@ -155,7 +200,59 @@ void UserDefaults::remove(const QString& key) {
 void UserDefaults::sync() {
     std::lock_guard lock(mutex_);
     reopenIfFixed();
-    if (settings_) settings_->sync();
+    if (settings_ && !unsavedWrites_.isEmpty()) {
+        const auto [key, value] = std::pair(unsavedWrites_.firstKey(), unsavedWrites_.first());
+        write(key, value);
+    } else if (settings_) {
+        settings_->sync();
+    }
+}
+
+void UserDefaults::write(const QString& key, const QVariant& value) {
+    if (!madePrivate_) makePrivate();
+    // Changes that could not be saved earlier go with this one.
+    unsavedWrites_.insert(key, value);
+    for (auto it = unsavedWrites_.cbegin(); it != unsavedWrites_.cend(); ++it) {
+        if (it.value().isValid())
+            settings_->setValue(it.key(), it.value());
+        else
+            settings_->remove(it.key());
+    }
+    settings_->sync();
+    if (settings_->status() == QSettings::NoError) {
+        unsavedWrites_.clear();
+        failureTold_ = false;
+        // QSaveFile keeps the mode of the file it replaces, but a file made by an earlier version or
+        // by hand may be open to others: it holds the private applications.
+        (void)::chmod(QFile::encodeName(path_).constData(), S_IRUSR | S_IWUSR);
+        return;
+    }
+    // QSettings keeps its first error for good: a fresh one tells of the next write alone. This
+    // run goes on with what the user chose, which never turns a switch back on behind their back.
+    settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+    settings_->allKeys();
+    if (failureTold_) return;
+    failureTold_ = true;
+    const QString message =
+        QStringLiteral("Tavo could not save its settings to %1 (%2). Your changes last until Tavo quits; settings you "
+                       "turned off for privacy, such as the transcription history, will be on again at the next start "
+                       "unless the file can be saved.")
+            .arg(QDir::toNativeSeparators(path_), whyNotWritable(path_));
+    Log::error(QStringLiteral("Settings"), message);
+    postNotice(message);
+}
+
+void UserDefaults::makePrivate() {
+    madePrivate_ = true;
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!PrivateFiles::makeFolder(folder)) return;
+    const QByteArray native = QFile::encodeName(path_);
+    // Made 0600 before QSettings writes into it, so it is never open to others for a moment.
+    const int descriptor = ::open(native.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (descriptor < 0) return;
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) (void)::fchmod(descriptor, S_IRUSR | S_IWUSR);
+    ::close(descriptor);
 }
 
 QString UserDefaults::fileName() const { return path_; }

@@ -26,7 +26,9 @@ namespace tavo {
 //
 // A file that is there but cannot be read (damaged, not a file) is never written over: until
 // it can be read again, every key reads as absent, changes are kept for this run only, and the
-// settings that keep personal traces read as off (see Settings::boolValue).
+// settings that keep personal traces read as off (see Settings::boolValue). A change the file
+// cannot take (a read-only folder, a full disk) is kept for this run, tried again with the next
+// change, and told to the user. The file is written 0600 in a 0700 folder.
 class UserDefaults {
 public:
     // The shared instance, on the desktop's configuration folder ("Tavo/Tavo.conf").
@@ -75,13 +77,21 @@ private:
     // With mutex_ held. Reads look at an unreadable file again, so these change under const.
     void open() const;
     void reopenIfFixed() const;
+    // With mutex_ held and the file readable: writes one change (an invalid value removes the key)
+    // with those that could not be saved before, telling the user once when it cannot be saved.
+    void write(const QString& key, const QVariant& value);
+    // The folder 0700 and the file 0600, once, before the first write.
+    void makePrivate();
 
     mutable std::mutex mutex_;
     QString path_;
     mutable std::unique_ptr<QSettings> settings_; // none while the file cannot be read
     mutable FileState unreadableState_;           // the unreadable file, as found
     mutable QVariantMap unsaved_;                 // changes of this run while the file cannot be read
-    bool announcesChanges_ = false;               // the shared instance, which pages observe
+    mutable QVariantMap unsavedWrites_;           // changes the readable file refused (invalid: removed)
+    bool madePrivate_ = false;
+    bool failureTold_ = false;
+    bool announcesChanges_ = false; // the shared instance, which pages observe
 };
 
 namespace SettingsKey {

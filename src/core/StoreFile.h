@@ -12,11 +12,17 @@ namespace tavo {
 // so the user's old data survives; every write is whole, atomic and private (0600).
 class StoreFile {
 public:
+    // Larger files are not read: nothing Tavo writes comes near it, and a file that large is not
+    // one of its stores.
+    static constexpr qint64 maximumSize = qint64(256) << 20;
+
     explicit StoreFile(QString path) : path_(std::move(path)) {}
 
     const QString& path() const { return path_; }
 
-    // The file's bytes; nothing when it is missing or unreadable (then it is kept aside).
+    // The file's bytes; nothing when it is missing or unreadable (then it is kept aside). Only a
+    // regular file (a link to one included) of at most maximumSize is read: a pipe, a device, a
+    // folder or anything larger counts as unreadable.
     std::optional<QByteArray> read();
     // The caller could not decode what read() gave: keep the file aside before the next write.
     void markUndecodable() { keepAside_ = true; }

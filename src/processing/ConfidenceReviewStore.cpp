@@ -15,7 +15,14 @@ ConfidenceReviewStore& ConfidenceReviewStore::shared() {
     return store;
 }
 
-ConfidenceReviewStore::ConfidenceReviewStore() : file_(defaultFileURL()), reviews_(file_.load()) {}
+ConfidenceReviewStore::ConfidenceReviewStore()
+    : file_(std::make_shared<JsonStoreFile>(defaultFileURL())),
+      writer_(std::make_unique<QueuedStoreWriter>(file_, QStringLiteral("tavo.reviews"))) {
+    auto loaded = file_->load<std::vector<ConfidenceReview>>([](const QJsonDocument& document) {
+        return StoreJson::decodeArray<ConfidenceReview>(StoreJson::root(document), ConfidenceReview::fromJson);
+    });
+    if (loaded) reviews_ = std::move(*loaded);
+}
 
 void ConfidenceReviewStore::insert(const ConfidenceReview& review) {
     reviews_.insert(reviews_.begin(), review);
@@ -36,13 +43,25 @@ std::optional<QString> ConfidenceReviewStore::clear() {
 }
 
 std::optional<QString> ConfidenceReviewStore::saveOrUndo(std::vector<ConfidenceReview> before) {
-    if (std::optional<QString> failure = file_.saveOrUndo(reviews_, std::move(before))) return failure;
+    // The user's own change: its answer is awaited, after the reviews queued before it.
+    std::optional<QString> result;
+    writer_->write(QJsonDocument(StoreJson::encodeArray(reviews_)),
+                   [&result](const std::optional<QString>& failure) { result = failure; });
+    writer_->waitForPendingWrites();
+    if (result) {
+        reviews_ = std::move(before);
+        return result;
+    }
     NotificationCenter::shared().post(Notification::confidenceReviewsDidChange);
     return std::nullopt;
 }
 
 void ConfidenceReviewStore::save() {
-    file_.save(reviews_);
+    // A review found in the background never waits for the disk; a failed write is told once.
+    writer_->write(QJsonDocument(StoreJson::encodeArray(reviews_)),
+                   [file = file_](const std::optional<QString>& failure) {
+                       if (failure) file->reportFailedSave(*failure);
+                   });
     NotificationCenter::shared().post(Notification::confidenceReviewsDidChange);
 }
 

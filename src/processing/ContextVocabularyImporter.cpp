@@ -1,5 +1,6 @@
 #include "processing/ContextVocabularyImporter.h"
 
+#include "core/Log.h"
 #include "core/MainThread.h"
 #include "core/TavoError.h"
 #include "processing/AddressBookDatabase.h"
@@ -31,24 +32,31 @@ QString dataFolder(const QString& name) {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + name;
 }
 
-// Adds the values and answers how many terms the store gained. Throws TavoError when they could
-// not be saved.
-int addCounting(ContextVocabularyStore& store, const QStringList& values, ContextTermSource source,
-                const std::optional<QString>& bundleIdentifier) {
-    const auto before = static_cast<qsizetype>(store.terms().size());
-    if (const std::optional<QString> failure = store.add(values, source, bundleIdentifier))
-        throw TavoError(savingFailedMessage.arg(*failure));
-    return static_cast<int>(std::max<qsizetype>(0, static_cast<qsizetype>(store.terms().size()) - before));
+// Adds the values on the store's queue, at most `maximumImportedTerms` new ones, and hands
+// `done` how many terms the store gained, or why they could not be saved, on the main thread.
+void addCountingLater(ContextVocabularyStore& store, const QStringList& values, ContextTermSource source,
+                      const std::optional<QString>& bundleIdentifier, ImportCompletion done) {
+    store.addLater(values, source, bundleIdentifier, maximumImportedTerms,
+                   [done = std::move(done)](const ContextVocabularyStore::Outcome& outcome) {
+                       if (outcome.failure) {
+                           done(TavoError(savingFailedMessage.arg(*outcome.failure)));
+                           return;
+                       }
+                       if (outcome.cut)
+                           Log::info(QStringLiteral("Vocabulary"),
+                                     QStringLiteral("An import stopped at %1 new terms.").arg(maximumImportedTerms));
+                       done(outcome.gained);
+                   });
 }
 
-std::variant<int, TavoError> addCountingOrError(ContextVocabularyStore& store, const QStringList& values,
-                                                ContextTermSource source,
-                                                const std::optional<QString>& bundleIdentifier) {
-    try {
-        return addCounting(store, values, source, bundleIdentifier);
-    } catch (const TavoError& error) {
-        return error;
-    }
+// The same, waiting for it. Throws TavoError when the terms could not be saved.
+int addCounting(ContextVocabularyStore& store, const QStringList& values, ContextTermSource source,
+                const std::optional<QString>& bundleIdentifier) {
+    std::variant<int, TavoError> result = 0;
+    addCountingLater(store, values, source, bundleIdentifier, [&](std::variant<int, TavoError> r) { result = r; });
+    store.waitForPendingWrites();
+    if (const auto* error = std::get_if<TavoError>(&result)) throw *error;
+    return std::get<int>(result);
 }
 
 // "release-notes.md" gives "release-notes"; a folder "v2.0" gives "v2".
@@ -222,12 +230,14 @@ void importInBackground(std::function<QStringList()> read, ContextTermSource sou
         }
         postToMain(
             [values = std::move(values), source, guard = std::move(guard), completion = std::move(completion), store] {
-                std::variant<int, TavoError> result = TavoError(QString());
+                // The terms are added even when the page that asked has closed.
+                ImportCompletion answer = [guard, completion = std::move(completion)](std::variant<int, TavoError> r) {
+                    if (guard && completion) completion(std::move(r));
+                };
                 if (const auto* error = std::get_if<TavoError>(&values))
-                    result = *error;
+                    answer(*error);
                 else
-                    result = addCountingOrError(*store, std::get<QStringList>(values), source, std::nullopt);
-                if (guard && completion) completion(std::move(result));
+                    addCountingLater(*store, std::get<QStringList>(values), source, std::nullopt, std::move(answer));
             });
     });
 }
@@ -290,9 +300,10 @@ void importProject(const QString& folder, const std::optional<QString>& bundleId
         postToMain([terms = projectTerms(folder), bundleIdentifier = std::move(bundleIdentifier),
                     guard = std::move(guard), completion = std::move(completion), store] {
             // The user asked for the import: it is kept even when the page that asked has closed.
-            std::variant<int, TavoError> result =
-                addCountingOrError(*store, terms, ContextTermSource::project, bundleIdentifier);
-            if (guard && completion) completion(std::move(result));
+            addCountingLater(*store, terms, ContextTermSource::project, bundleIdentifier,
+                             [guard, completion = std::move(completion)](std::variant<int, TavoError> r) {
+                                 if (guard && completion) completion(std::move(r));
+                             });
         });
     });
 }

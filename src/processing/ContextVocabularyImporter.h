@@ -22,13 +22,18 @@ namespace tavo {
 // GNOME's contacts (read-only, each row's vCard read as a card). Each import ends with exactly
 // one add to the store and answers how many terms the store gained (a value that replaces a term
 // it already had does not count), or why the terms could not be saved (`savingFailedMessage`, the
-// store then keeping what it had). Nothing is imported automatically.
+// store then keeping what it had). One import adds at most `maximumImportedTerms` terms the store
+// did not have; the next import of the same source adds the next ones. Nothing is imported
+// automatically.
 namespace ContextVocabularyImporter {
 
 inline constexpr qsizetype maximumProjectEntries = 10000;
 // Address-book and calendar folders are searched for their files only this far.
 inline constexpr qsizetype maximumSourceEntries = 20000;
 inline constexpr int upcomingCalendarDays = 30;
+// A vocabulary of a few thousand names already covers what a user dictates; an address book of a
+// hundred thousand contacts would make every dictation and the vocabulary page slow.
+inline constexpr std::size_t maximumImportedTerms = 20000;
 
 inline const QString contactsAccessMessage = QStringLiteral("Contacts access was not granted.");
 inline const QString calendarAccessMessage = QStringLiteral("Calendar access was not granted.");
@@ -68,9 +73,10 @@ int importUpcomingCalendar(int days = upcomingCalendarDays, const QStringList& l
                            const QDateTime& now = QDateTime::currentDateTime());
 
 // importContacts and importUpcomingCalendar with the files read and parsed on a worker thread:
-// a large or hostile file never freezes the window that asked. The terms are added on the main
-// thread, in one add, and `completion` gets the gain or the error there (unless `context` is
-// gone by then; the terms are added all the same). The store must outlive the import.
+// a large or hostile file never freezes the window that asked. The terms are merged and saved on
+// the store's queue, in one add, and `completion` gets the gain or the error on the main thread
+// (unless `context` is gone by then; the terms are added all the same). The store must outlive
+// the import.
 using ImportCompletion = std::function<void(std::variant<int, TavoError>)>;
 void importContactsInBackground(QObject* context, ImportCompletion completion,
                                 const QStringList& locations = defaultContactLocations(),

@@ -44,8 +44,9 @@ CorrectionMemoryStore& CorrectionMemoryStore::shared() {
 }
 
 CorrectionMemoryStore::CorrectionMemoryStore(const std::optional<QString>& fileURL)
-    : file_(fileURL.value_or(defaultFileURL())) {
-    if (auto payload = file_.load<Payload>(decodePayload)) {
+    : file_(std::make_shared<JsonStoreFile>(fileURL.value_or(defaultFileURL()))),
+      writer_(std::make_unique<QueuedStoreWriter>(file_, QStringLiteral("tavo.learning"))) {
+    if (auto payload = file_->load<Payload>(decodePayload)) {
         corrections_ = std::move(payload->corrections);
         suggestions_ = std::move(payload->suggestions);
     }
@@ -141,7 +142,7 @@ std::optional<CorrectionSuggestion> CorrectionMemoryStore::updateSuggestion(cons
                                                                             const QString& replacement) {
     std::optional<CorrectionSuggestion> edited = editedSuggestion(id, replacement);
     if (!edited) return std::nullopt;
-    if (const std::optional<QString> failure = saveSuggestion(*edited)) file_.reportFailedSave(*failure);
+    if (const std::optional<QString> failure = saveSuggestion(*edited)) file_->reportFailedSave(*failure);
     return edited;
 }
 
@@ -168,15 +169,25 @@ std::optional<QString> CorrectionMemoryStore::removeCorrection(const QUuid& id) 
 }
 
 void CorrectionMemoryStore::save() {
-    // Announced also when a background change could not be written: it lives on in memory.
-    if (const std::optional<QString> failure = write()) file_.reportFailedSave(*failure);
+    // Announced at once, also when the write fails later: it lives on in memory, and the user
+    // hears once that it is not being saved.
+    writer_->write(document(), [file = file_](const std::optional<QString>& failure) {
+        if (failure) file->reportFailedSave(*failure);
+    });
     NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
 }
 
 std::optional<QString> CorrectionMemoryStore::write() {
-    const QJsonObject payload{{QStringLiteral("corrections"), StoreJson::encodeArray(corrections_)},
-                              {QStringLiteral("suggestions"), StoreJson::encodeArray(suggestions_)}};
-    return file_.write(QJsonDocument(payload));
+    // The user's own change: its answer is awaited, after the learned suggestions queued before it.
+    std::optional<QString> result;
+    writer_->write(document(), [&result](const std::optional<QString>& failure) { result = failure; });
+    writer_->waitForPendingWrites();
+    return result;
+}
+
+QJsonDocument CorrectionMemoryStore::document() const {
+    return QJsonDocument(QJsonObject{{QStringLiteral("corrections"), StoreJson::encodeArray(corrections_)},
+                                     {QStringLiteral("suggestions"), StoreJson::encodeArray(suggestions_)}});
 }
 
 } // namespace tavo

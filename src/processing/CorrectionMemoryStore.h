@@ -2,10 +2,12 @@
 
 #include "processing/JsonStoreFile.h"
 #include "processing/LearnedCorrection.h"
+#include "processing/QueuedStoreWriter.h"
 
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,7 +16,9 @@ namespace tavo {
 // Approved correction rules and pending suggestions ("learning.json"). The learning observer
 // adds suggestions, the user approves, edits or rejects them, and the post-processing
 // pipeline applies the approved rules. Lives on the main thread; every change is saved at
-// once and announced with "TavoCorrectionMemoryDidChange".
+// once, on the store's own queue ("tavo.learning"), and announced with
+// "TavoCorrectionMemoryDidChange". A suggestion learned while the user writes never waits for the
+// disk; the user's own changes wait for their write, which comes after every earlier one.
 class CorrectionMemoryStore {
 public:
     static constexpr std::size_t maximumSuggestions = 100;
@@ -33,7 +37,7 @@ public:
     const std::vector<LearnedCorrection>& corrections() const { return corrections_; }
     // Pending suggestions, newest first.
     const std::vector<CorrectionSuggestion>& suggestions() const { return suggestions_; }
-    const QString& storageURL() const { return file_.path(); }
+    const QString& storageURL() const { return file_->path(); }
 
     // Adds a pending suggestion at the front (trimmed). Ignored when either text is shorter than
     // two characters, the two differ only in case, or the same pair is already pending
@@ -64,13 +68,19 @@ public:
     std::optional<QString> removeSuggestion(const QUuid& id); // reject
     std::optional<QString> removeCorrection(const QUuid& id); // forget
 
+    // Blocks until every change made so far is written (or its failure told).
+    void waitForPendingWrites() { writer_->waitForPendingWrites(); }
+
 private:
     void save();
     std::optional<QString> write();
 
-    JsonStoreFile file_;
+    QJsonDocument document() const;
+
+    std::shared_ptr<JsonStoreFile> file_;
     std::vector<LearnedCorrection> corrections_;
     std::vector<CorrectionSuggestion> suggestions_;
+    std::unique_ptr<QueuedStoreWriter> writer_;
 };
 
 } // namespace tavo

@@ -45,9 +45,10 @@ FootprintsStore& FootprintsStore::shared() {
 }
 
 FootprintsStore::FootprintsStore(const std::optional<QString>& fileURL, std::function<bool()> isEnabled)
-    : file_(fileURL.value_or(defaultFileURL())), isEnabled_(std::move(isEnabled)) {
+    : file_(std::make_shared<JsonStoreFile>(fileURL.value_or(defaultFileURL()))), isEnabled_(std::move(isEnabled)),
+      writer_(std::make_unique<QueuedStoreWriter>(file_, QStringLiteral("tavo.footprints"))) {
     if (!isEnabled_) isEnabled_ = [] { return Settings::footprintsEnabled(); };
-    if (auto loaded = file_.load<QMap<QString, DayAggregate>>(decodeDays)) days_ = std::move(*loaded);
+    if (auto loaded = file_->load<QMap<QString, DayAggregate>>(decodeDays)) days_ = std::move(*loaded);
 }
 
 qint64 FootprintsStore::wordCount(const QString& text) {
@@ -95,7 +96,9 @@ FootprintsSummary FootprintsStore::summary() const {
 }
 
 bool FootprintsStore::reset() {
-    if (!file_.remove()) return false;
+    // A count still queued would bring the file back.
+    writer_->waitForPendingWrites();
+    if (!file_->remove()) return false;
     days_.clear();
     NotificationCenter::shared().post(Notification::footprintsDidChange, this);
     return true;
@@ -110,7 +113,10 @@ bool FootprintsStore::save() {
                                             {wordsKey, it->words},
                                             {speakingSecondsKey, it->speakingSeconds}});
     }
-    if (!file_.save(QJsonDocument(object))) return false;
+    // The count stays for this run when it cannot be written; the user hears of that once.
+    writer_->write(QJsonDocument(object), [file = file_](const std::optional<QString>& failure) {
+        if (failure) file->reportFailedSave(*failure);
+    });
     NotificationCenter::shared().post(Notification::footprintsDidChange, this);
     return true;
 }

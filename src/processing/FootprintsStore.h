@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processing/JsonStoreFile.h"
+#include "processing/QueuedStoreWriter.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -9,6 +10,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavo {
@@ -25,8 +27,10 @@ struct FootprintsSummary {
 
 // The opt-in usage statistics ("footprints.json"): per local calendar day, how many dictations
 // were inserted, how many words they held and how many seconds were spoken. No dictated text
-// is ever stored. Lives on the main thread. "TavoFootprintsDidChange" is posted, with the store
-// as its object, after every successful save and every reset.
+// is ever stored. Lives on the main thread; every dictation's count is written on the store's own
+// queue ("tavo.footprints"), so the dictation never waits for the disk. "TavoFootprintsDidChange"
+// is posted, with the store as its object, after every counted dictation and every reset. A count
+// that could not be written is kept for this run and told to the user once.
 class FootprintsStore : public QObject {
     Q_OBJECT
 public:
@@ -47,15 +51,18 @@ public:
                              std::function<bool()> isEnabled = {});
 
     const QMap<QString, DayAggregate>& days() const { return days_; }
-    const QString& storageURL() const { return file_.path(); }
+    const QString& storageURL() const { return file_->path(); }
 
     // Counts one inserted dictation on the day of `now`. False, with nothing changed, when the
-    // statistics are off, the dictation is private, the text holds no word, or the save failed.
+    // statistics are off, the dictation is private, the text holds no word, or the totals cannot
+    // be written (an endless duration).
     bool record(const QString& text, double duration, bool isPrivate,
                 const QDateTime& now = QDateTime::currentDateTime());
     FootprintsSummary summary() const;
     // Erases every day and the file. False, with nothing changed, when the file stays.
     bool reset();
+    // Blocks until every count made so far is written (or its failure told).
+    void waitForPendingWrites() { writer_->waitForPendingWrites(); }
 
     // Words are maximal runs of letters and numbers: "don't" and "well-known" are two each.
     static qint64 wordCount(const QString& text);
@@ -65,9 +72,10 @@ public:
 private:
     bool save();
 
-    JsonStoreFile file_;
+    std::shared_ptr<JsonStoreFile> file_;
     std::function<bool()> isEnabled_;
     QMap<QString, DayAggregate> days_;
+    std::unique_ptr<QueuedStoreWriter> writer_;
 };
 
 } // namespace tavo

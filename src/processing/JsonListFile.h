@@ -34,6 +34,10 @@ public:
         if (failure) records = std::move(before);
         return failure;
     }
+    // Writes `records` without telling anyone: the reason of a failure.
+    std::optional<QString> write(const std::vector<T>& records) {
+        return file_.write(QJsonDocument(StoreJson::encodeArray(records)));
+    }
     // Writes `records`, telling the user once when it cannot.
     bool save(const std::vector<T>& records) { return file_.save(QJsonDocument(StoreJson::encodeArray(records))); }
 

@@ -21,7 +21,11 @@ public:
     // `decode` maps a QJsonDocument to std::optional<T>.
     template <class T, class Decode> std::optional<T> load(Decode decode) {
         const std::optional<QByteArray> bytes = file_.read();
-        if (!bytes) return std::nullopt;
+        if (!bytes) {
+            // Missing is nothing to tell; what could not be read (a pipe, a device, a folder) is.
+            file_.keepAsideNow();
+            return std::nullopt;
+        }
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
         std::optional<T> value;

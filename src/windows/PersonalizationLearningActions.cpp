@@ -48,6 +48,12 @@ ContextVocabularyImporter::ImportCompletion completion(PersonalizationWindowCont
     };
 }
 
+// One import adds at most so many new terms; the next one adds those that follow.
+QString atTheLimit(int added) {
+    if (static_cast<std::size_t>(added) < ContextVocabularyImporter::maximumImportedTerms) return {};
+    return QStringLiteral(" That is the most one import adds: import again to add more.");
+}
+
 } // namespace
 
 PersonalizationWindowController::Importers
@@ -218,15 +224,23 @@ void PersonalizationWindowController::addManualTerm() {
                                                             "least one letter."));
         return;
     }
-    if (const std::optional<QString> failure =
-            stores_.vocabulary.add({term}, ContextTermSource::manual, std::nullopt)) {
-        // The term stays in the field to try again.
-        setStatus(vocabulary, QStringLiteral("Tavo could not add %1 (%2).").arg(quoted(term), *failure));
-        return;
-    }
-    manualTerm_->clear();
-    setStatus(vocabulary, QStringLiteral("Added ") + quoted(term) + QStringLiteral(" to local vocabulary."));
-    updateActionAvailability();
+    // Written on the store's queue: a large vocabulary takes a moment to save.
+    QPointer<PersonalizationWindowController> self(this);
+    stores_.vocabulary.addLater(
+        {term}, ContextTermSource::manual, std::nullopt, std::nullopt,
+        [self, term](const ContextVocabularyStore::Outcome& outcome) {
+            if (!self) return;
+            if (outcome.failure) {
+                // The term stays in the field to try again.
+                self->setStatus(vocabulary,
+                                QStringLiteral("Tavo could not add %1 (%2).").arg(quoted(term), *outcome.failure));
+                return;
+            }
+            if (self->manualTerm_->text().trimmed() == term) self->manualTerm_->clear();
+            self->setStatus(vocabulary,
+                            QStringLiteral("Added ") + quoted(term) + QStringLiteral(" to local vocabulary."));
+            self->updateActionAvailability();
+        });
 }
 
 void PersonalizationWindowController::removeVocabularyTerm() {
@@ -240,11 +254,16 @@ void PersonalizationWindowController::removeVocabularyTerm() {
                                           QStringLiteral(" as approved local vocabulary."),
                                       QStringLiteral("Remove Term")))
         return;
-    if (const std::optional<QString> failure = stores_.vocabulary.remove(term.id)) {
-        setStatus(vocabulary, QStringLiteral("Tavo could not remove %1 (%2).").arg(quoted(term.value), *failure));
-        return;
-    }
-    setStatus(vocabulary, QStringLiteral("Removed ") + quoted(term.value) + QStringLiteral(" from local vocabulary."));
+    QPointer<PersonalizationWindowController> self(this);
+    stores_.vocabulary.removeLater(term.id, [self, value = term.value](const ContextVocabularyStore::Outcome& outcome) {
+        if (!self) return;
+        if (outcome.failure)
+            self->setStatus(vocabulary,
+                            QStringLiteral("Tavo could not remove %1 (%2).").arg(quoted(value), *outcome.failure));
+        else
+            self->setStatus(vocabulary,
+                            QStringLiteral("Removed ") + quoted(value) + QStringLiteral(" from local vocabulary."));
+    });
 }
 
 void PersonalizationWindowController::importContacts() {
@@ -277,10 +296,12 @@ void PersonalizationWindowController::runFileImport(Importers::FileKind kind, co
     QPointer<PersonalizationWindowController> self(this);
     start(file, this, [status, self, kind, contacts, chosen = !file.isEmpty()](int added, const QString& error) {
         if (!status) return;
-        status->setText(error.isEmpty() ? QStringLiteral("Imported %1 new %2 terms.")
-                                              .arg(added)
-                                              .arg(contacts ? QStringLiteral("contact") : QStringLiteral("calendar"))
-                                        : error);
+        status->setText(error.isEmpty()
+                            ? QStringLiteral("Imported %1 new %2 terms.")
+                                      .arg(added)
+                                      .arg(contacts ? QStringLiteral("contact") : QStringLiteral("calendar")) +
+                                  atTheLimit(added)
+                            : error);
         // Nothing on this computer, or a chosen file that could not be used: another file may do.
         if (self && !error.isEmpty() && (chosen || ContextVocabularyImporter::foundNothing(error))) {
             self->fileOffer_ = kind;
@@ -297,7 +318,8 @@ void PersonalizationWindowController::importProject() {
     QPointer<TavoLabel> status = statusLabel(vocabulary);
     importers_.project(*folder, this, [status](int added, const QString& error) {
         if (!status) return;
-        status->setText(error.isEmpty() ? QStringLiteral("Imported %1 project terms.").arg(added) : error);
+        status->setText(error.isEmpty() ? QStringLiteral("Imported %1 project terms.").arg(added) + atTheLimit(added)
+                                        : error);
     });
 }
 

@@ -25,7 +25,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -400,6 +403,47 @@ TEST_F(ShellSessionTest, ASettingsFileThatCannotBeReadIsReportedAndLeftAsItIs) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), damaged);
+}
+
+// A pipe where a store belongs would hold the start in open() for ever, a link to an endless device
+// would be read until memory runs out: whatever stands there is set aside and told, and Tavo starts.
+TEST_F(ShellSessionTest, TavoStartsWhateverLiesWhereItsFilesBelong) {
+    struct Stand {
+        const char* what;
+        std::function<bool(const QString&)> make;
+    };
+    const Stand stands[] = {
+        {"a pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"a link to an endless device", [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); }},
+        {"a folder", [](const QString& p) { return QDir().mkpath(p); }},
+    };
+    const QStringList stores{QStringLiteral("history.json"),           QStringLiteral("footprints.json"),
+                             QStringLiteral("learning.json"),          QStringLiteral("snippets.json"),
+                             QStringLiteral("dictionary.json"),        QStringLiteral("context-vocabulary.json"),
+                             QStringLiteral("confidence-reviews.json")};
+    for (const Stand& stand : stands) {
+        SCOPED_TRACE(stand.what);
+        const QString home = test::makeScratchDir(QStringLiteral("odd-files"));
+        TavoProcess tavo(home);
+        for (const QString& store : stores)
+            ASSERT_TRUE(stand.make(home + QStringLiteral("/data/Tavo/") + store)) << store.toStdString();
+        const QString settings = home + QStringLiteral("/config/Tavo/Tavo.conf");
+        ASSERT_TRUE(stand.make(settings));
+        ASSERT_TRUE(tavo.start());
+        EXPECT_TRUE(tavo.waitForLog(QStringLiteral("could not read its settings file"), 20s))
+            << tavo.log().toStdString();
+        // The stores read at start were set aside and told; the others are when first used.
+        for (const QString& store : {QStringLiteral("history.json"), QStringLiteral("footprints.json"),
+                                     QStringLiteral("learning.json"), QStringLiteral("snippets.json")})
+            EXPECT_TRUE(tavo.waitForLog(QStringLiteral("Tavo could not read %1 and kept it as ").arg(store), 20s))
+                << store.toStdString() << "\n"
+                << tavo.log().toStdString();
+        // The start went on to the model, which cannot be prepared here.
+        EXPECT_TRUE(tavo.waitForLog(QStringLiteral("Could not prepare"), 60s)) << tavo.log().toStdString();
+        EXPECT_EQ(tavo.terminate(), 0) << tavo.log().toStdString();
+        // Nothing was written over what stood in the settings' place.
+        EXPECT_FALSE(QFileInfo(settings).isFile() && !QFileInfo(settings).isSymLink());
+    }
 }
 
 } // namespace

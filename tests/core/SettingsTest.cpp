@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <functional>
 #include <map>
+
+#include <sys/stat.h>
 
 using namespace tavo;
 
@@ -313,25 +316,33 @@ std::vector<bool> personalTraces() {
 
 TEST_F(SettingsTest, AnUnreadableFileIsLeftAloneAndKeepsNothingPersonal) {
     const QByteArray userFile = "[General]\nsaveTranscriptionHistory=false\nfootprintsEnabled=true\n";
+    enum class Stand { file, folder, pipe, endlessDevice };
     struct Case {
         const char* name;
-        QByteArray content; // empty: a folder stands where the file belongs
+        Stand stand;
+        QByteArray content;
     };
     const Case cases[] = {
-        {"binary garbage", QByteArray("\x00\x01\xff\xfe garbage \x00 \n", 16) + userFile},
-        {"damaged section", "[General\nsaveTranscriptionHistory=false\nactivationMode=toggle\n"},
-        {"a folder", {}},
+        {"binary garbage", Stand::file, QByteArray("\x00\x01\xff\xfe garbage \x00 \n", 16) + userFile},
+        {"damaged section", Stand::file, "[General\nsaveTranscriptionHistory=false\nactivationMode=toggle\n"},
+        {"a folder", Stand::folder, {}},
+        // Read as a file, a pipe blocks for ever and a device never ends.
+        {"a pipe", Stand::pipe, {}},
+        {"a link to an endless device", Stand::endlessDevice, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = test::makeScratchDir(QStringLiteral("unreadable")) + QStringLiteral("/Tavo.conf");
-        if (c.content.isEmpty()) {
-            ASSERT_TRUE(QDir().mkpath(path));
-        } else {
+        switch (c.stand) {
+        case Stand::folder: ASSERT_TRUE(QDir().mkpath(path)); break;
+        case Stand::pipe: ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
+        case Stand::endlessDevice: ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); break;
+        case Stand::file: {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.content);
             file.close();
+        }
         }
         UserDefaults::useFile(path);
         ASSERT_TRUE(UserDefaults::standard().isUnreadable());
@@ -350,13 +361,90 @@ TEST_F(SettingsTest, AnUnreadableFileIsLeftAloneAndKeepsNothingPersonal) {
         UserDefaults::standard().sync();
         UserDefaults::useFile(path_); // the unreadable one is let go
 
-        if (c.content.isEmpty()) {
-            EXPECT_TRUE(QFileInfo(path).isDir());
-        } else {
+        switch (c.stand) {
+        case Stand::folder: EXPECT_TRUE(QFileInfo(path).isDir()); break;
+        case Stand::pipe: EXPECT_FALSE(QFileInfo(path).isFile()); break;
+        case Stand::endlessDevice: EXPECT_EQ(QFileInfo(path).symLinkTarget(), QStringLiteral("/dev/zero")); break;
+        case Stand::file: {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_EQ(file.readAll(), c.content);
         }
+        }
+    }
+}
+
+// The private applications and the privacy switches live in this file.
+TEST_F(SettingsTest, TheFileIsWrittenPrivateInAPrivateFolder) {
+    const QString folder = test::makeScratchDir(QStringLiteral("private")) + QStringLiteral("/config/Tavo");
+    struct Case {
+        const char* name;
+        bool existsOpen; // left 0644 in a 0755 folder by an earlier version
+    };
+    for (const Case c : {Case{"a new file", false}, Case{"a file open to others", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(c.name) + QStringLiteral(".conf");
+        if (c.existsOpen) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                          QFile::ExeOther));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nsoundStyle=off\n");
+            file.close();
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                        QFile::ReadOther));
+        }
+        UserDefaults defaults(path);
+        defaults.set(SettingsKey::privateBundleIdentifiers, QStringList{QStringLiteral("org.keepassxc.KeePassXC")});
+        EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(UserDefaults(path).stringArray(SettingsKey::privateBundleIdentifiers),
+                  QStringList{QStringLiteral("org.keepassxc.KeePassXC")});
+    }
+}
+
+// Unticking a privacy switch on a disk that takes nothing: the user hears of it, and this run
+// keeps the switch off rather than falling back to what the file still says.
+TEST_F(SettingsTest, AChangeThatCannotBeSavedIsToldAndHeldForTheRun) {
+    enum class Trouble { readOnly, full };
+    for (const Trouble trouble : {Trouble::readOnly, Trouble::full}) {
+        SCOPED_TRACE(trouble == Trouble::full ? "full disk" : "read-only folder");
+        test::SmallDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        const QString path = disk.path() + QStringLiteral("/Tavo.conf");
+        UserDefaults::useFile(path);
+        set(SettingsKey::saveTranscriptionHistory, true);
+        ASSERT_TRUE(UserDefaults(path).boolValue(SettingsKey::saveTranscriptionHistory));
+        if (trouble == Trouble::full)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.makeReadOnly());
+        QStringList notices;
+        QObject observer;
+        QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
+                         [&](const QString& text) { notices << text; });
+        set(SettingsKey::saveTranscriptionHistory, false);
+        ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, std::chrono::seconds(2)));
+        EXPECT_TRUE(notices.first().startsWith(QStringLiteral("Tavo could not save its settings to ") + path))
+            << notices.first().toStdString();
+        EXPECT_FALSE(Settings::saveTranscriptionHistory());
+        // What the file still says (read as bytes: this process's QSettings share their unsaved changes).
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("saveTranscriptionHistory=true"));
+        // Further changes are held too, and told once.
+        Settings::setSoundStyle(DictationSoundStyle::off);
+        EXPECT_EQ(Settings::soundStyle(), DictationSoundStyle::off);
+        EXPECT_FALSE(Settings::saveTranscriptionHistory());
+        UserDefaults::standard().remove(SettingsKey::soundStyle);
+        EXPECT_EQ(Settings::soundStyle(), DictationSoundStyle::subtle);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notices.size(), 1) << notices.join(QLatin1Char('\n')).toStdString();
+        UserDefaults::useFile(path_);
     }
 }
 

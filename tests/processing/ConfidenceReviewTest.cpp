@@ -157,6 +157,7 @@ TEST_F(ConfidenceReviewTest, TheStoreKeepsTheNewestHundredAndSavesEachChange) {
     EXPECT_EQ(store.reviews().back().primaryText, QStringLiteral("dictation 2"));
     EXPECT_EQ(posts.count(), 101);
 
+    store.waitForPendingWrites();
     const QJsonArray array = test::fileJson(store.storageURL()).array();
     ASSERT_EQ(array.size(), 100);
     EXPECT_EQ(array.at(0).toObject().value(QStringLiteral("context")).toString(), QStringLiteral("Mail"));

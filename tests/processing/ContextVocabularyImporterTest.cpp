@@ -145,6 +145,35 @@ TEST_F(ContextVocabularyImporterTest, AProjectScanStopsAfterTenThousandEntries) 
     EXPECT_EQ(terms.size(), 2 * Importer::maximumProjectEntries);
 }
 
+// An address book of many thousand contacts: one import adds a bounded number of new terms, and
+// the next import of the same book the ones that follow.
+TEST_F(ContextVocabularyImporterTest, ALargeAddressBookIsImportedInBoundedParts) {
+    constexpr int contacts = 6000; // four values each: more than one import takes
+    QByteArray cards;
+    for (int i = 0; i < contacts; ++i)
+        cards += QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Family%1;Given%1;;;\r\nFN:Given%1 Family%1\r\n"
+                                "ORG:Company%1\r\nEND:VCARD\r\n")
+                     .arg(i)
+                     .toUtf8();
+    const QString book = path(QStringLiteral("everyone.vcf"));
+    ASSERT_TRUE(StoreFile::writeAtomically(book, cards));
+    const auto import = [&] {
+        QObject page;
+        std::optional<std::variant<int, TavoError>> result;
+        Importer::importContactsInBackground(
+            &page, [&](std::variant<int, TavoError> r) { result = std::move(r); }, {book}, store());
+        EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(result && std::holds_alternative<int>(*result));
+        return result && std::holds_alternative<int>(*result) ? std::get<int>(*result) : -1;
+    };
+    const auto limit = static_cast<int>(Importer::maximumImportedTerms);
+    EXPECT_EQ(import(), limit);
+    EXPECT_EQ(store().terms().size(), Importer::maximumImportedTerms);
+    EXPECT_EQ(import(), 4 * contacts - limit);
+    EXPECT_EQ(store().terms().size(), std::size_t(4 * contacts));
+    EXPECT_EQ(import(), 0);
+}
+
 TEST_F(ContextVocabularyImporterTest, AProjectImportAddsOnTheMainThreadAndCountsNewTerms) {
     const QString root = path(QStringLiteral("project"));
     touch(root + QStringLiteral("/myVoiceApp/main.cpp"));

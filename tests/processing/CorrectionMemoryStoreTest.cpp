@@ -91,6 +91,7 @@ TEST_F(CorrectionMemoryStoreTest, KeepsTheNewestHundredSuggestions) {
     ASSERT_EQ(store.suggestions().size(), 100u);
     EXPECT_EQ(store.suggestions().front().heard, QStringLiteral("heard100"));
     EXPECT_EQ(store.suggestions().back().heard, QStringLiteral("heard1"));
+    store.waitForPendingWrites();
     EXPECT_EQ(CorrectionMemoryStore(file()).suggestions().size(), 100u);
 }
 
@@ -120,6 +121,7 @@ TEST_F(CorrectionMemoryStoreTest, UpdateSuggestionKeepsItsPlaceOrRefuses) {
     store.suggest(QStringLiteral("kettle bee"), QStringLiteral("Kettle Bee Ltd"), std::nullopt);
     store.suggest(QStringLiteral("teh"), QStringLiteral("the"), std::nullopt);
     const CorrectionSuggestion target = store.suggestions()[2];
+    store.waitForPendingWrites();
     const QByteArray before = test::fileContents(file());
     const std::optional<QString> refused[] = {QStringLiteral("x"), QStringLiteral(" KETTLE BEE "),
                                               QStringLiteral("kettle bee ltd")};
@@ -161,6 +163,7 @@ TEST_F(CorrectionMemoryStoreTest, FileWithoutSuggestionsLoadsEmptyAndTheNextChan
     CorrectionMemoryStore store(file());
     EXPECT_TRUE(store.corrections().empty());
     store.suggest(QStringLiteral("acme"), QStringLiteral("Acme Corp"), std::nullopt);
+    store.waitForPendingWrites();
     const QJsonObject payload = test::fileJson(file()).object();
     EXPECT_TRUE(payload.value(QStringLiteral("corrections")).isArray());
     EXPECT_EQ(payload.value(QStringLiteral("suggestions")).toArray().size(), 1);

@@ -2,6 +2,7 @@
 
 #include "processing/FootprintsStore.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 
 using namespace tavo;
@@ -95,6 +96,7 @@ TEST_F(FootprintsStoreTest, DictationsAddUpPerDayAndKeepNoText) {
     EXPECT_EQ(posts, 2);
     EXPECT_EQ(sender, &store);
 
+    store.waitForPendingWrites();
     const QByteArray bytes = test::fileContents(file());
     EXPECT_FALSE(bytes.contains("design")) << bytes.constData();
     const QJsonObject days = QJsonDocument::fromJson(bytes).object();
@@ -105,26 +107,44 @@ TEST_F(FootprintsStoreTest, DictationsAddUpPerDayAndKeepNoText) {
     EXPECT_TRUE(store.record(QStringLiteral("one more"), -5, false, localNoon(2024, 8, 2)));
     EXPECT_TRUE(store.record(QStringLiteral("and again"), std::nan(""), false, localNoon(2024, 8, 2)));
     EXPECT_EQ(store.summary(), (FootprintsSummary{4, 11, 2, 10.0}));
+    store.waitForPendingWrites();
     FootprintsStore reopened(file(), [] { return true; });
     EXPECT_EQ(reopened.days(), store.days());
     EXPECT_EQ(reopened.days().value("2024-08-02"), (FootprintsStore::DayAggregate{2, 4, 0.0}));
 }
 
-TEST_F(FootprintsStoreTest, AFailedSaveLeavesEverythingAsItWas) {
+TEST_F(FootprintsStoreTest, AFailedWriteIsToldOnceAndTheCountKeptForTheRun) {
     const QString blocker = path(QStringLiteral("not-a-folder"));
     ASSERT_TRUE(StoreFile::writeAtomically(blocker, "x"));
-    FootprintsStore store(blocker + QStringLiteral("/footprints.json"), [] { return true; });
-    test::NotificationCounter posts(Notification::footprintsDidChange);
-    EXPECT_FALSE(store.record(QStringLiteral("three little words"), 2, false));
-    EXPECT_EQ(store.summary(), FootprintsSummary{});
-    EXPECT_EQ(posts.count(), 0);
+    QStringList notices;
+    QObject observer;
+    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
+                     [&](const QString& text) {
+                         if (text.contains(QStringLiteral("footprints.json"))) notices << text;
+                     });
+    {
+        FootprintsStore store(blocker + QStringLiteral("/footprints.json"), [] { return true; });
+        // Written on the store's queue: the dictation does not wait to learn that it failed.
+        EXPECT_TRUE(store.record(QStringLiteral("three little words"), 2, false));
+        EXPECT_TRUE(store.record(QStringLiteral("and three more"), 2, false));
+        store.waitForPendingWrites();
+        EXPECT_EQ(store.summary().dictations, 2);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(notices.first().startsWith(QStringLiteral("Tavo could not save footprints.json (")))
+        << notices.first().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices.size(), 1);
+}
 
+TEST_F(FootprintsStoreTest, TotalsThatCannotBeWrittenAreNotCounted) {
     // A day that existed goes back to its old totals; an infinite duration cannot be written.
     FootprintsStore good = enabledStore();
     ASSERT_TRUE(good.record(QStringLiteral("first words"), 2, false, localNoon(2024, 8, 1)));
     EXPECT_FALSE(
         good.record(QStringLiteral("second"), std::numeric_limits<double>::infinity(), false, localNoon(2024, 8, 1)));
     EXPECT_EQ(good.summary(), (FootprintsSummary{1, 2, 1, 2.0}));
+    good.waitForPendingWrites();
     EXPECT_EQ(FootprintsStore(file()).summary(), good.summary());
 }
 
@@ -140,6 +160,7 @@ TEST_F(FootprintsStoreTest, ResetErasesTheDaysAndTheFile) {
 
     // A file that cannot be deleted (here: a folder stands in its place) keeps the statistics.
     ASSERT_TRUE(store.record(QStringLiteral("some words"), 2, false));
+    store.waitForPendingWrites();
     ASSERT_TRUE(QFile::remove(file()));
     ASSERT_TRUE(QDir().mkpath(file() + QStringLiteral("/inside")));
     EXPECT_FALSE(store.reset());
@@ -154,6 +175,7 @@ TEST_F(FootprintsStoreTest, AnIncompleteDayGivesAnEmptyStore) {
     FootprintsStore store(file(), [] { return true; });
     EXPECT_EQ(store.summary(), FootprintsSummary{});
     ASSERT_TRUE(store.record(QStringLiteral("fresh start"), 1, false));
+    store.waitForPendingWrites();
     EXPECT_EQ(FootprintsStore(file()).summary().activeDays, 1);
 }
 

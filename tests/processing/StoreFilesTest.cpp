@@ -17,6 +17,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace tavo;
 
 namespace {
@@ -136,6 +138,55 @@ TEST_F(StoreFilesTest, FileThatCannotBeDecodedIsKeptAsideAndToldWhenTheStoreOpen
     }
 }
 
+// What lies where a store belongs need not be a file: a pipe would block the open for ever, a
+// device would be read without end. Each is set aside unread, like a damaged file, and told.
+TEST_F(StoreFilesTest, WhatIsNoRegularFileIsKeptAsideUnreadAndTold) {
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"a pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"a link to an endless device", [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); }},
+        {"a link to a pipe",
+         [](const QString& p) {
+             const QString pipe = p + QStringLiteral(".pipe");
+             return ::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0 && QFile::link(pipe, p);
+         }},
+        {"a folder", [](const QString& p) { return QDir().mkdir(p); }},
+        {"a file larger than any store",
+         [](const QString& p) {
+             QFile file(p);
+             return file.open(QIODevice::WriteOnly) && file.resize(StoreFile::maximumSize + 1);
+         }},
+    };
+    QStringList notices;
+    QObject observer;
+    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
+                     [&](const QString& text) { notices << text; });
+    for (const Case& trouble : cases) {
+        for (const StoreKind& kind : storeKinds()) {
+            notices.clear();
+            const QString dir = test::makeScratchDir(QStringLiteral("odd"));
+            const QString file = dir + QLatin1Char('/') + QString::fromLatin1(kind.fileName);
+            ASSERT_TRUE(trouble.make(file)) << trouble.what;
+            EXPECT_EQ(kind.count(file), 0u) << kind.fileName << " as " << trouble.what;
+            const QStringList aside =
+                QDir(dir).entryList({QString::fromLatin1(kind.fileName) + QStringLiteral(".corrupt-*")},
+                                    QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+            EXPECT_EQ(aside.size(), 1) << kind.fileName << " as " << trouble.what;
+            ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, std::chrono::seconds(2)))
+                << kind.fileName << " as " << trouble.what;
+            EXPECT_TRUE(
+                notices.first().startsWith(QStringLiteral("Tavo could not read ") + QString::fromLatin1(kind.fileName)))
+                << notices.first().toStdString();
+            // The store works on a new file.
+            kind.change(file);
+            EXPECT_EQ(kind.count(file), 1u) << kind.fileName << " as " << trouble.what;
+        }
+    }
+}
+
 TEST_F(StoreFilesTest, ASaveThatCannotBeWrittenIsToldOnceAndLeavesTheFileAsItWas) {
     enum class Trouble { full, readOnly };
     QStringList notices;
@@ -214,6 +265,7 @@ TEST_F(StoreFilesTest, RecordsUseCanonicalIdentifiersAndReferenceDates) {
     CorrectionMemoryStore store(file);
     store.suggest(QStringLiteral("kettle bee"), QStringLiteral("Kettleby"), QStringLiteral("org.gnome.texteditor"));
     store.suggest(QStringLiteral("teh"), QStringLiteral("the"), std::nullopt);
+    store.waitForPendingWrites();
     const QJsonObject payload = test::fileJson(file).object();
     EXPECT_EQ(payload.keys(), (QStringList{QStringLiteral("corrections"), QStringLiteral("suggestions")}));
     const QJsonArray suggestions = payload.value(QStringLiteral("suggestions")).toArray();

@@ -59,6 +59,7 @@ protected:
     void recordDictation(int words, double seconds) {
         defaults.set(SettingsKey::footprintsEnabled, true);
         ASSERT_TRUE(store.record(QStringLiteral("word ").repeated(words), seconds, false));
+        store.waitForPendingWrites(); // the count is written on the store's queue
     }
 };
 

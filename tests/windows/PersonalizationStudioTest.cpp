@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/StoreFile.h"
 #include "processing/ConfidenceReviewStore.h"
+#include "processing/ContextVocabularyImporter.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
 #include "processing/VoiceSnippetStore.h"
@@ -354,6 +355,7 @@ TEST_F(StudioTest, AddTermSaysWhenTheStoreRefusedIt) {
         const auto before = vocabulary.terms().size();
         studio->manualTermField()->setText(c.typed);
         studio->addManualTerm();
+        vocabulary.waitForPendingWrites();
         EXPECT_EQ(status(Studio::vocabulary), c.status) << c.typed.toStdString();
         EXPECT_EQ(vocabulary.terms().size(), before + (c.stored ? 1 : 0)) << c.typed.toStdString();
         EXPECT_EQ(studio->manualTermField()->text().isEmpty(), c.stored) << c.typed.toStdString();
@@ -365,6 +367,7 @@ TEST_F(StudioTest, AddTermSaysWhenTheStoreRefusedIt) {
     EXPECT_TRUE(confirmation.questions().empty());
     selectRow("vocabulary", 0);
     studio->removeVocabularyTerm();
+    vocabulary.waitForPendingWrites();
     EXPECT_TRUE(vocabulary.terms().empty());
     EXPECT_EQ(status(Studio::vocabulary), QStringLiteral("Removed \u201COkonkwo\u201D from local vocabulary."));
 }
@@ -393,11 +396,18 @@ TEST_F(StudioTest, ImportsReportTheirOwnOutcomeAndTheLastToFinishWins) {
     EXPECT_EQ(imports.pending.back().folder, QStringLiteral("/home/ada/Projects/Voice App"));
     imports.finish(3, 12);
     EXPECT_EQ(status(Studio::vocabulary), QStringLiteral("Imported 12 project terms."));
+    // An import that reached the most one import adds says so.
+    studio->importContacts();
+    imports.finish(4, static_cast<int>(ContextVocabularyImporter::maximumImportedTerms));
+    EXPECT_EQ(
+        status(Studio::vocabulary),
+        QStringLiteral("Imported %1 new contact terms. That is the most one import adds: import again to add more.")
+            .arg(ContextVocabularyImporter::maximumImportedTerms));
 
     // The studio goes away while an import runs: its end touches nothing.
     studio->importContacts();
     studio.reset();
-    imports.finish(4, 5);
+    imports.finish(5, 5);
 }
 
 TEST_F(StudioTest, WithoutAddressBooksOrCalendarsTheRealImportersSaySo) {
@@ -738,6 +748,7 @@ TEST_F(StudioTest, LearningAndVocabularyRemovalsThatCannotBeSavedStayAndThePageS
 
         page.table(QStringLiteral("tavo.personalization.vocabulary"))->selectRow(0);
         page.removeVocabularyTerm();
+        terms.waitForPendingWrites();
         EXPECT_TRUE(
             status(Studio::vocabulary).startsWith(QStringLiteral("Tavo could not remove \u201COkonkwo\u201D (")))
             << what << ": " << status(Studio::vocabulary).toStdString();
@@ -807,6 +818,7 @@ TEST_F(StudioTest, ApprovalsEditsAndNewTermsThatCannotBeSavedChangeNothingAndThe
 
         page.manualTermField()->setText(QStringLiteral("Halvorsen"));
         page.addManualTerm();
+        terms.waitForPendingWrites();
         EXPECT_TRUE(status(Studio::vocabulary).startsWith(QStringLiteral("Tavo could not add \u201CHalvorsen\u201D (")))
             << what << ": " << status(Studio::vocabulary).toStdString();
         EXPECT_EQ(page.manualTermField()->text(), QStringLiteral("Halvorsen")) << "kept to try again";

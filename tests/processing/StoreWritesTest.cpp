@@ -1,0 +1,166 @@
+// The stores' writes happen off the main thread: a disk that takes its time to sync a file (a USB
+// stick, a network home, a page cache being written back) never freezes the window. The test
+// binary stands in for the disk's sync (fsync) and notes which thread asked for it.
+#include "StoreTestSupport.h"
+
+#include "core/AppPaths.h"
+#include "core/MainThread.h"
+#include "processing/ConfidenceReviewStore.h"
+#include "processing/ContextVocabularyStore.h"
+#include "processing/CorrectionMemoryStore.h"
+#include "processing/FootprintsStore.h"
+#include "processing/TranscriptionHistoryStore.h"
+
+#include <QFileInfo>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct SyncCall {
+    QString path;
+    bool onMainThread;
+};
+
+std::mutex& callsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::vector<SyncCall>& calls() {
+    static std::vector<SyncCall> list;
+    return list;
+}
+
+} // namespace
+
+// Every fsync of the code linked into this test comes here first.
+extern "C" int fsync(int descriptor) {
+    using Real = int (*)(int);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+    char target[4096] = {};
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+    if (length > 0) {
+        std::lock_guard lock(callsMutex());
+        calls().push_back({QString::fromLocal8Bit(target, length), tavo::isMainThread()});
+    }
+    return real(descriptor);
+}
+
+using namespace tavo;
+
+namespace {
+
+class StoreWritesTest : public test::StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        std::lock_guard lock(callsMutex());
+        calls().clear();
+    }
+    // The syncs of files beside `store` (the file is written under a temporary name there).
+    static std::vector<SyncCall> syncsOf(const QString& store) {
+        const QString name = QFileInfo(store).fileName();
+        std::lock_guard lock(callsMutex());
+        std::vector<SyncCall> found;
+        for (const SyncCall& call : calls())
+            if (QFileInfo(call.path).fileName().startsWith(QLatin1Char('.') + name + QLatin1Char('.')))
+                found.push_back(call);
+        return found;
+    }
+};
+
+TEST_F(StoreWritesTest, ChangesMadeAsTheUserWorksAreSyncedOffTheMainThread) {
+    struct Case {
+        const char* what;
+        QString file;
+        // Makes the change on the main thread; returns once every write it caused is done.
+        std::function<void(const QString&)> change;
+    };
+    const Case cases[] = {
+        {"a dictation counted in the usage statistics", path(QStringLiteral("footprints.json")),
+         [](const QString& file) {
+             FootprintsStore store(file, [] { return true; });
+             ASSERT_TRUE(store.record(QStringLiteral("meet at noon"), 2, false));
+             store.waitForPendingWrites();
+         }},
+        {"a correction learned from an edit", path(QStringLiteral("learning.json")),
+         [](const QString& file) {
+             CorrectionMemoryStore store(file);
+             store.suggest(QStringLiteral("Kettle bee"), QStringLiteral("Kettleby"), std::nullopt);
+             store.waitForPendingWrites();
+         }},
+        {"a review of the background check", ConfidenceReviewStore::defaultFileURL(),
+         [](const QString&) {
+             ConfidenceReview review;
+             review.id = QUuid::createUuid();
+             ConfidenceReviewStore::shared().insert(review);
+             ConfidenceReviewStore::shared().waitForPendingWrites();
+         }},
+        {"an import into the vocabulary", path(QStringLiteral("context-vocabulary.json")),
+         [](const QString& file) {
+             ContextVocabularyStore store(file);
+             std::optional<ContextVocabularyStore::Outcome> outcome;
+             store.addLater({QStringLiteral("Kettleby"), QStringLiteral("Okonkwo")}, ContextTermSource::contacts,
+                            std::nullopt, std::nullopt, [&](const auto& o) { outcome = o; });
+             store.waitForPendingWrites();
+             ASSERT_TRUE(outcome.has_value());
+             EXPECT_EQ(outcome->gained, 2);
+             store.removeLater(store.terms().front().id, [&](const auto& o) { outcome = o; });
+             store.waitForPendingWrites();
+             EXPECT_EQ(store.terms().size(), 1u);
+         }},
+        {"a transcript kept in the history", path(QStringLiteral("history.json")),
+         [](const QString& file) {
+             TranscriptionHistoryStore store(file);
+             TranscriptionRecord record;
+             record.text = QStringLiteral("Meet at noon");
+             store.add(record);
+             store.waitForPendingWrites();
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change(c.file);
+        const std::vector<SyncCall> syncs = syncsOf(c.file);
+        EXPECT_FALSE(syncs.empty()) << c.what;
+        for (const SyncCall& sync : syncs)
+            EXPECT_FALSE(sync.onMainThread) << c.what << ": " << sync.path.toStdString();
+        EXPECT_TRUE(QFileInfo(c.file).isFile()) << c.what;
+    }
+}
+
+// The queue keeps the order of the changes, and what is still queued is written when the store goes.
+TEST_F(StoreWritesTest, QueuedChangesAreWrittenInOrderAndWhenTheStoreGoes) {
+    const QString file = path(QStringLiteral("learning.json"));
+    const std::pair<QString, QString> pairs[] = {{QStringLiteral("teh"), QStringLiteral("the")},
+                                                 {QStringLiteral("recieve"), QStringLiteral("receive")},
+                                                 {QStringLiteral("adress"), QStringLiteral("address")}};
+    {
+        CorrectionMemoryStore store(file);
+        for (const auto& [heard, meant] : pairs)
+            store.suggest(heard, meant, std::nullopt);
+        // The user's own change waits for its write, which comes after the suggestions queued before it.
+        ASSERT_EQ(store.removeSuggestion(store.suggestions().back().id), std::nullopt);
+        store.suggest(QStringLiteral("wierd"), QStringLiteral("weird"), std::nullopt);
+    }
+    const CorrectionMemoryStore reopened(file);
+    ASSERT_EQ(reopened.suggestions().size(), 3u);
+    EXPECT_EQ(reopened.suggestions()[0].heard, QStringLiteral("wierd"));
+    EXPECT_EQ(reopened.suggestions()[1].heard, QStringLiteral("adress"));
+    EXPECT_EQ(reopened.suggestions()[2].heard, QStringLiteral("recieve"));
+
+    const QString counts = path(QStringLiteral("footprints.json"));
+    {
+        FootprintsStore store(counts, [] { return true; });
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(store.record(QStringLiteral("two words"), 1, false));
+    }
+    EXPECT_EQ(FootprintsStore(counts).summary().dictations, 5);
+}
+
+} // namespace
