@@ -140,7 +140,10 @@ void AtspiSession::drain() {
 }
 
 bool AtspiSession::connect() {
-    if (initialised_) return true;
+    // On a busy desktop libatspi may fail to register on the accessibility bus in time, and it
+    // sets itself up only once: without a bus it would stay blind for the whole session. It tries
+    // the bus again whenever asked for it.
+    if (initialised_) return atspi_get_a11y_bus() != nullptr;
     // libatspi gives up on a missing bus only with warnings and null objects later: it is set up
     // once the bus launcher has answered.
     const AccessibilitySwitch state = enabledState();
@@ -154,7 +157,7 @@ bool AtspiSession::connect() {
     context_ = g_main_context_new();
     atspi_set_main_context(context_);
     initialised_ = true;
-    return true;
+    return atspi_get_a11y_bus() != nullptr;
 }
 
 DBusConnection* AtspiSession::sessionBus() {
