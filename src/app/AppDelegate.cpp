@@ -163,15 +163,21 @@ void AppDelegate::requestPermissions() {
     desktop_->perform(
         this,
         [desktop] {
-            return std::pair{desktop->focusedText && desktop->focusedText->isEnabled(), desktop->isTrusted()};
+            const auto state = desktop->focusedText ? desktop->focusedText->switchState() : AccessibilitySwitch::off;
+            return std::pair{state, desktop->isTrusted()};
         },
-        [self](std::pair<bool, bool> answer) {
-            const auto [enabled, trusted] = answer;
+        [self](std::pair<AccessibilitySwitch, bool> answer) {
+            const auto [state, trusted] = answer;
             if (self) {
                 self->accessibilityTrustedSeen_ = trusted;
                 if (self->workbench_) self->refreshCheckup();
             }
-            if (!self || enabled) return;
+            // A busy desktop may answer late: that is no "off", and the switch is followed from here.
+            if (state == AccessibilitySwitch::unknown)
+                Log::info(QStringLiteral("Permissions"),
+                          QStringLiteral("The accessibility service has not answered yet: a dictation into a field "
+                                         "Tavo cannot see keeps nothing."));
+            if (!self || state != AccessibilitySwitch::off) return;
             if (Settings::accessibilityRequestAnswered() || !self->askForAccessibility_ ||
                 !self->desktop_->focusedText) {
                 Log::info(QStringLiteral("Permissions"),
@@ -236,7 +242,7 @@ void AppDelegate::installControllerCallbacks() {
     controller_->onLastDictationActionsChange = [self](bool canUndo, bool canRetry) {
         if (!self) return;
         if (self->menu_) self->menu_->setUndoRetryEnabled(canUndo, canRetry);
-        if (self->dictationPage_) self->dictationPage_->update(self->controller_->state(), canUndo, canRetry);
+        if (self->dictationPage_) self->dictationPage_->update(self->controller_->state(), canRetry);
     };
 }
 

@@ -143,9 +143,6 @@ GuidedWorkbenchDictationView& AppDelegate::dictationPage() {
         dictationPage_->onToggleDictation = [self] {
             if (self) self->beginPractice();
         };
-        dictationPage_->onUndo = [self] {
-            if (self) self->controller_->undoLastDictation();
-        };
         dictationPage_->onRetry = [self] {
             if (self) self->controller_->retryLastDictation();
         };
@@ -188,11 +185,9 @@ GuidedWorkbenchAboutView& AppDelegate::aboutPage() {
 }
 
 void AppDelegate::renderDictationPage(DictationState state) {
-    // Undo and retry are offered only while nothing else is under way.
-    const bool idle = state == DictationState::idle;
-    const bool canRetry = idle && controller_->hasLastInsertion();
-    const bool canUndo = canRetry && controller_->lastInsertionIsPresent();
-    dictationPage().update(state, canUndo, canRetry);
+    // Retry is offered only while nothing else is under way.
+    const bool canRetry = state == DictationState::idle && controller_->hasLastInsertion();
+    dictationPage().update(state, canRetry);
 }
 
 void AppDelegate::beginPractice() {

@@ -1,5 +1,7 @@
 #include "desktop/ClipboardRestorer.h"
 
+#include <QEventLoop>
+
 namespace tavo {
 
 ClipboardRestorer::ClipboardRestorer(Pasteboard& pasteboard, QObject* parent)
@@ -57,6 +59,23 @@ void ClipboardRestorer::place(const QString& text, bool secure) {
     offeredSecure_ = secure;
     pasteboard_.offerText(text, secure);
     leaveOffer();
+}
+
+void ClipboardRestorer::giveBackNow() {
+    if (!lent_) return;
+    timer_.stop();
+    if (stillAwaitingRead()) {
+        // The paste keystroke is out: the target must still get the dictation, not the original.
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!stillAwaitingRead()) loop.quit();
+        });
+        poll.start(std::chrono::milliseconds(20));
+        loop.exec();
+    }
+    awaitRead_ = false;
+    giveBack();
 }
 
 void ClipboardRestorer::giveBack() {

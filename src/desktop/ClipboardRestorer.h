@@ -36,6 +36,10 @@ public:
     // Puts `text` on the clipboard for the user to paste by hand, ending any loan; a password is
     // taken back after `secureLifetime`.
     void place(const QString& text, bool secure);
+    // Ends a loan at once, as when Tavo quits: once the target has fetched the offer (waiting for
+    // that up to `readLimit`), the user's clipboard comes back and a password goes; the toolkit
+    // then hands what is left to the clipboard manager.
+    void giveBackNow();
 
     // A pasted offer the target has not fetched yet (and may still, within `readLimit`).
     bool awaitingRead() { return stillAwaitingRead(); }

@@ -45,8 +45,9 @@ void ContextCapture::capture(std::function<void(AppContextSnapshot)> done) {
                 details.isSecure = element->isSecure();
                 details.caretRect = caretOf(*element);
             } else {
-                // The application did not answer in time (a busy machine): its field may be a
-                // password one, and then nothing of the dictation may stay anywhere.
+                // The application or the accessibility bus did not answer in time (a busy
+                // machine): the field may be a password one, and then nothing of the dictation
+                // may stay anywhere.
                 details.isSecure = !lookup.answered;
             }
             return details;

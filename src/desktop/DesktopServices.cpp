@@ -22,7 +22,10 @@ QString DesktopServices::sessionProblem() {
 }
 
 bool DesktopServices::isTrusted() const {
-    return focusedText && keystrokes && focusedText->isEnabled() && keystrokes->isAvailable();
+    // A switch that has not been heard yet is not "off": the target's field is then unknown, and a
+    // dictation into it keeps nothing, as for a password field.
+    return focusedText && keystrokes && focusedText->switchState() != AccessibilitySwitch::off &&
+           keystrokes->isAvailable();
 }
 
 } // namespace tavo

@@ -41,8 +41,8 @@ struct DesktopServices {
     // words for the user; empty when they can.
     static QString sessionProblem();
 
-    // The "accessibility trusted" check: the accessibility service answers and is switched on,
-    // and keystrokes can be synthesised. Blocking: on the queue only.
+    // The "accessibility trusted" check: the desktop's accessibility switch is not known to be
+    // off, and keystrokes can be synthesised. Blocking: on the queue only.
     bool isTrusted() const;
 
     // Runs `work` on the queue, then `done(result)` on the main thread unless `context` is gone.

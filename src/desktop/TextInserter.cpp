@@ -5,7 +5,10 @@
 #include "desktop/ExactInsertionUndoPlanner.h"
 #include "desktop/TerminalPaste.h"
 
+#include <QCoreApplication>
 #include <QTimer>
+
+#include <thread>
 
 namespace tavo {
 namespace {
@@ -20,11 +23,31 @@ std::optional<PasteboardContents> snapshot(PasteboardSnapshotReader* reader) {
     return std::move(taken.contents);
 }
 
+// After a removal: the field reads as before less the insertion. An application applies a
+// keystroke when it gets to it, so a while is allowed for that.
+bool removedExactly(AccessibleTextElement& element, const QString& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + TextInserter::removalCheckTime;
+    for (;;) {
+        if (element.value() == expected) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 } // namespace
 
 TextInserter::TextInserter(DesktopServices& services, CorrectionLearningObserver* observer, QObject* parent)
     : QObject(parent), services_(services), observer_(observer), clipboard_(*services.pasteboard) {
     if (services.primarySelection) primary_.emplace(*services.primarySelection);
+    // Quitting, logging out or a SIGTERM right after a paste: the user's clipboard must not leave
+    // with Tavo, nor a password stay with a clipboard manager.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &TextInserter::giveBackClipboardNow);
+}
+
+void TextInserter::giveBackClipboardNow() {
+    clipboard_.giveBackNow();
+    if (primary_) primary_->giveBackNow();
 }
 
 void TextInserter::insert(const QString& text, const std::optional<AppContextSnapshot>& context,
@@ -165,11 +188,18 @@ void TextInserter::undoExact(const QString& text, std::int32_t processIdentifier
             const auto selection = element->selectedRange();
             if (!value || !selection) return false;
             const auto range = ExactInsertionUndoPlanner::range(text, *value, *selection);
-            if (!range || !element->setSelectedRange(*range)) return false;
-            if (element->deleteText(*range)) return true;
-            // The field would not delete through accessibility: the selection is set, so one
-            // Backspace removes exactly it.
-            return services.keystrokes->deleteBackward();
+            if (!range) return false;
+            const QString expected = value->left(range->location) + value->mid(range->end());
+            if (element->deleteText(*range)) return removedExactly(*element, expected);
+            // The field would not delete through accessibility. A Backspace removes exactly the
+            // selection only in a field that edits its text: never in a terminal's line, and
+            // only once the selection is known to be the insertion.
+            if (!element->takesBackspaceOnSelection() || !element->setSelectedRange(*range)) return false;
+            if (element->selectedRange() != range || !services.keystrokes->deleteBackward()) {
+                element->setSelectedRange(*selection);
+                return false;
+            }
+            return removedExactly(*element, expected);
         },
         std::move(done));
 }

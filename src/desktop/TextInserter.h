@@ -40,8 +40,12 @@ public:
     // Leaves `text` on the clipboard for the user to paste by hand, when the target has gone
     // (a password only briefly). Ends any pending give-back of the user's clipboard.
     void leaveOnClipboard(const QString& text, bool secure) { clipboard_.place(text, secure); }
+    // Ends the clipboard's loan now (the application quits: also on its own).
+    void giveBackClipboardNow();
     // Removes `text` if it sits right before the caret of the focused field of the same window
-    // (or, without a window id, the same process), with nothing selected. True when removed.
+    // (or, without a window id, the same process), with nothing selected. True only when the
+    // field then reads exactly as before without it; a field where that cannot be done (a
+    // terminal's line) is left unchanged.
     void undoExact(const QString& text, std::int32_t processIdentifier, std::uint64_t windowID,
                    std::function<void(bool)> done);
 
@@ -50,6 +54,8 @@ public:
     // How long reading what the clipboard holds may take: the paste waits for it. Generous, as
     // an owner on a busy machine may take seconds to answer; one that never does costs the wait.
     static constexpr std::chrono::milliseconds snapshotBudget{5000};
+    // How long a removal may take to show in the field's text.
+    static constexpr std::chrono::milliseconds removalCheckTime{2000};
 
     // The target keeps nothing (password field, private application, private session), so
     // neither may the clipboard.

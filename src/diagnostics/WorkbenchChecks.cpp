@@ -332,7 +332,7 @@ void checkWorkbenchHomeAndDictation(GuidedWorkbenchWindowController& workbench, 
 
     // 4. Dictation page.
     dictation.resize(900, 560);
-    dictation.update(DictationState::idle, false, false);
+    dictation.update(DictationState::idle, false);
     showOffScreen(dictation);
     QWidget* configured = findView(&dictation, QStringLiteral("tavo.workbench.dictation.configured-shortcut"));
     QWidget* handsFree = findView(&dictation, QStringLiteral("tavo.workbench.dictation.hands-free-shortcut"));

@@ -83,7 +83,7 @@ int runPreviewDictation(const QStringList& arguments) {
     GuidedWorkbenchDictationView dictation;
     const bool listening = arguments.size() > 1 && arguments.at(1) == QStringLiteral("--preview-dictation-listening");
     const DictationState state = listening ? DictationState::recording : DictationState::idle;
-    dictation.update(state, false, false);
+    dictation.update(state, false);
     return runWorkbenchOn(GuidedWorkbenchPage::dictationLive, dictation, state);
 }
 

@@ -34,10 +34,18 @@ public:
     virtual std::optional<QString> selectedText() = 0;
     virtual bool setSelectedRange(TextRange range) = 0;
     virtual bool deleteText(TextRange range) = 0;
+    // A field whose text the user edits, where a Backspace removes what is selected. A
+    // terminal's command line is not one: there a Backspace removes one character whatever is
+    // selected.
+    virtual bool takesBackspaceOnSelection() { return true; }
     // Screen rectangle (origin top left, y downwards) of the range, or of the caret for an
     // empty range.
     virtual std::optional<QRect> boundsForRange(TextRange range) = 0;
 };
+
+// The desktop-wide accessibility switch as far as Tavo knows it. A service that has not answered
+// yet (a busy desktop) is `unknown`, never `off`.
+enum class AccessibilitySwitch { on, off, unknown };
 
 // The desktop's accessibility service, which reads and edits other applications' text fields.
 // Same thread rule as the element.
@@ -47,6 +55,11 @@ public:
 
     // The service answers and accessibility is switched on for the desktop's applications.
     virtual bool isEnabled() = 0;
+    // The switch as last heard, without a long wait: a question that goes unanswered keeps the
+    // last answer.
+    virtual AccessibilitySwitch switchState() {
+        return isEnabled() ? AccessibilitySwitch::on : AccessibilitySwitch::off;
+    }
     // Switches accessibility on for the desktop (applications started later, and most running
     // ones, then expose their fields), as screen readers do. False when the service refuses.
     virtual bool enable() = 0;

@@ -91,14 +91,11 @@ GuidedWorkbenchDictationView::GuidedWorkbenchDictationView() {
 
     toggleButton_ = new TavoActionButton(QStringLiteral("Try Dictation"), TavoActionButton::Kind::primary);
     toggleButton_->setObjectName(QStringLiteral("tavo.workbench.dictation.toggle"));
-    undoButton_ = new TavoActionButton(QStringLiteral("Undo Last Dictation"), TavoActionButton::Kind::hardware);
-    undoButton_->setObjectName(QStringLiteral("tavo.workbench.dictation.undo"));
     retryButton_ = new TavoActionButton(QStringLiteral("Retry Last Dictation"), TavoActionButton::Kind::hardware);
     retryButton_->setObjectName(QStringLiteral("tavo.workbench.dictation.retry"));
     privateButton_ = new TavoActionButton(QStringLiteral("Start Private Session"), TavoActionButton::Kind::hardware);
     privateButton_->setObjectName(QStringLiteral("tavo.workbench.dictation.private"));
     connect(toggleButton_, &QAbstractButton::clicked, this, &GuidedWorkbenchDictationView::toggle);
-    connect(undoButton_, &QAbstractButton::clicked, this, &GuidedWorkbenchDictationView::undo);
     connect(retryButton_, &QAbstractButton::clicked, this, &GuidedWorkbenchDictationView::retry);
     connect(privateButton_, &QAbstractButton::clicked, this, &GuidedWorkbenchDictationView::togglePrivate);
 
@@ -146,7 +143,9 @@ GuidedWorkbenchDictationView::GuidedWorkbenchDictationView() {
     recovery->addWidget(label(QStringLiteral("Recovery & privacy"), 18, QFont::DemiBold, P::primaryText()));
     recovery->addWidget(label(QStringLiteral("These actions operate on Tavo’s exact last insertion."), 12,
                               QFont::Normal, P::secondaryText()));
-    for (TavoActionButton* button : {undoButton_, retryButton_, privateButton_}) {
+    // No undo here: pressing a button brings this window to the front, and the text can only be
+    // taken back from the field it went into, with that window in front (the tray menu's item).
+    for (TavoActionButton* button : {retryButton_, privateButton_}) {
         button->setFixedWidth(190);
         recovery->addWidget(button, 0, Qt::AlignLeft);
     }
@@ -173,7 +172,7 @@ GuidedWorkbenchDictationView::GuidedWorkbenchDictationView() {
     NotificationCenter::shared().observe(Notification::settingsDidChange, this,
                                          [this](QObject*) { refreshBehavior(); });
     updateHeroLayout(true);
-    update(DictationState::idle, false, false);
+    update(DictationState::idle, false);
 }
 
 void GuidedWorkbenchDictationView::refreshBehavior() {
@@ -186,11 +185,10 @@ void GuidedWorkbenchDictationView::refreshBehavior() {
     }
 }
 
-void GuidedWorkbenchDictationView::update(DictationState state, bool canUndo, bool canRetry) {
+void GuidedWorkbenchDictationView::update(DictationState state, bool canRetry) {
     handsFreeShortcutLabel_->setText(handsFreeText);
     // The summary follows changes made in Settings since the page was built.
     refreshBehavior();
-    undoButton_->setEnabled(canUndo);
     retryButton_->setEnabled(canRetry);
     privateButton_->setTitle(PrivateSessionController::shared().isActive() ? QStringLiteral("End Private Session")
                                                                            : QStringLiteral("Start Private Session"));
@@ -242,9 +240,6 @@ void GuidedWorkbenchDictationView::showEvent(QShowEvent* event) {
 
 void GuidedWorkbenchDictationView::toggle() {
     if (onToggleDictation) onToggleDictation();
-}
-void GuidedWorkbenchDictationView::undo() {
-    if (onUndo) onUndo();
 }
 void GuidedWorkbenchDictationView::retry() {
     if (onRetry) onRetry();

@@ -22,17 +22,15 @@ public:
     GuidedWorkbenchDictationView();
 
     std::function<void()> onToggleDictation;
-    std::function<void()> onUndo;
     std::function<void()> onRetry;
     std::function<void()> onPrivateSession;
 
-    void update(DictationState state, bool canUndo, bool canRetry);
+    void update(DictationState state, bool canRetry);
     // Below 820 the illustration yields and the copy takes the card's width.
     void updateHeroLayout(bool compact);
     static constexpr int compactBelowWidth = 820;
 
     void toggle();
-    void undo();
     void retry();
     void togglePrivate();
 
@@ -40,7 +38,6 @@ public:
     static QList<std::pair<QString, QString>> behaviorRows();
 
     TavoActionButton* toggleButton() const { return toggleButton_; }
-    TavoActionButton* undoButton() const { return undoButton_; }
     TavoActionButton* retryButton() const { return retryButton_; }
     TavoActionButton* privateButton() const { return privateButton_; }
     TavoVoiceStateVisual* voiceVisual() const { return voiceVisual_; }
@@ -56,7 +53,6 @@ private:
     TavoLabel* configuredShortcutLabel_ = nullptr;
     TavoLabel* handsFreeShortcutLabel_ = nullptr;
     TavoActionButton* toggleButton_ = nullptr;
-    TavoActionButton* undoButton_ = nullptr;
     TavoActionButton* retryButton_ = nullptr;
     TavoActionButton* privateButton_ = nullptr;
     TavoCardView* heroCard_ = nullptr;

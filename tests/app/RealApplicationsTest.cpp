@@ -1,13 +1,18 @@
 // Dictation into real desktop applications, as a user on a GNOME or Xfce desktop meets them: a
 // window manager, accessibility switched on for the desktop, Debian's own editors, password
-// prompt and terminals, and every core busy (a compile, a browser). Tavo must not freeze on a
+// prompt and terminals, and more busy loops than cores (a compile and a browser), running
+// already when Tavo starts. Tavo must not freeze on a
 // toolkit's accessibility, the text must land with the paste keystroke each application
 // accepts, what the user had copied must come back exactly, and a password must leave no trace.
+#include "ClipboardManagerStandIn.h"
 #include "RealDesktop.h"
 #include "TavoProcess.h"
 #include "X11Probe.h"
+#include "app/linux/ThisDesktop.h"
 #include "core/Settings.h"
+#include "desktop/ContextCapture.h"
 #include "desktop/TestFieldApp.h"
+#include "desktop/TextInserter.h"
 #include "desktop/UserKeyboard.h"
 #include "platform/PrivateSoundServer.h"
 #include "speech/VerificationStamp.h"
@@ -109,12 +114,14 @@ const Road roads[] = {
 
 const QString copiedText = QStringLiteral("keepme");
 
-// Busy loops on every core while it lives, as a compile or a browser makes them on a desktop.
+// Twice as many busy loops as cores while it lives, as a compile and a browser make them on a
+// desktop (a load average twice the cores): every process of the test's desktop, its X server,
+// buses and sound server included, waits its turn.
 class BusyCores {
 public:
     BusyCores() {
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        for (int i = 0; i < cores; ++i) {
+        for (int i = 0; i < 2 * cores; ++i) {
             auto loop = std::make_unique<QProcess>();
             // On every core, whatever this process was limited to.
             loop->setChildProcessModifier([cores] {
@@ -424,6 +431,75 @@ TEST_P(RealApplicationsTest, DictatedTextLandsAndTavoStaysResponsive) {
     }
     }
     expectTavoResponsive();
+}
+
+// A terminal's command line is not a text field: an undo there must not take away part of the
+// dictation and say it took it all. The line stays as it was, and Tavo says it left it.
+TEST_F(RealApplicationsTest, UndoInATerminalLeavesTheLineAsItWas) {
+    const RealApplication& terminal = applications[4];
+    if (!RealDesktop::hasProgram(terminal.program)) GTEST_SKIP() << "xfce4-terminal is not installed";
+    ASSERT_TRUE(RealDesktop::setAccessibility(true));
+    ASSERT_NO_FATAL_FAILURE(startApplication(terminal));
+    const auto services = ThisDesktop::desktopServices();
+    ContextCapture capture(*services);
+    TextInserter inserter(*services, nullptr);
+    std::optional<AppContextSnapshot> context;
+    capture.capture([&](AppContextSnapshot taken) { context = taken; });
+    ASSERT_TRUE(test::waitUntil([&] { return context.has_value(); }, 30s));
+    const QString dictated = QStringLiteral("Tavo wrote w2242w305");
+    std::optional<TextInserter::Result> result;
+    inserter.insert(dictated, context, [&](TextInserter::Result r) { result = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 30s));
+    ASSERT_EQ(*result, TextInserter::Result::inserted);
+    test::waitUntil([] { return false; }, 1s); // the terminal reads the clipboard and echoes
+
+    std::optional<bool> removed;
+    inserter.undoExact(dictated, context->processIdentifier, context->windowID, [&](bool r) { removed = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return removed.has_value(); }, 30s));
+    EXPECT_FALSE(*removed) << "the undo said it removed the dictation from a terminal's line";
+
+    UserKeyboard keyboard;
+    keyboard.tap(XK_Return);
+    keyboard.press(XK_Control_L);
+    keyboard.tap(XK_d);
+    keyboard.release(XK_Control_L);
+    QString written;
+    EXPECT_TRUE(test::waitUntil([&] { return (written = fileText()) == dictated; }, 10s))
+        << "the line became \"" << written.toStdString() << "\"";
+}
+
+// Quitting (here SIGTERM, as at the end of a session) just after a paste: the user's copy goes to
+// the clipboard manager, not the dictation, and the target still gets the dictation.
+TEST_F(RealApplicationsTest, QuittingRightAfterAPasteGivesTheClipboardBack) {
+    const RealApplication& editor = applications[0];
+    if (!RealDesktop::hasProgram(editor.program)) GTEST_SKIP() << "mousepad is not installed";
+    const ClipboardManagerStandIn manager;
+    ASSERT_TRUE(manager.isRunning());
+    ASSERT_TRUE(RealDesktop::setAccessibility(true));
+    ASSERT_NO_FATAL_FAILURE(startTavo());
+    ASSERT_NO_FATAL_FAILURE(startApplication(editor));
+    const QByteArray copied = copyBeforeDictating(ClipboardBefore::text);
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    ASSERT_TRUE(tavo->waitForLog(QStringLiteral("Pasted into "), 30s)) << tavo->log().toStdString();
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+    EXPECT_EQ(manager.handOvers(), 1) << "Tavo handed nothing to the clipboard manager";
+    QByteArray held;
+    EXPECT_TRUE(test::waitUntil([&] { return (held = clipboardAs(QStringLiteral("UTF8_STRING"))) == copied; }, 10s))
+        << "the clipboard holds \"" << held.toStdString() << "\"";
+
+    UserKeyboard keyboard;
+    QString saved;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            keyboard.press(XK_Control_L);
+            keyboard.tap(XK_s);
+            keyboard.release(XK_Control_L);
+            test::waitUntil([] { return false; }, 1s);
+            saved = fileText();
+            return !saved.isEmpty();
+        },
+        20s));
+    EXPECT_NE(saved, QString::fromUtf8(copied)) << "the editor pasted the user's copy, not the dictation";
 }
 
 std::string roadName(const ::testing::TestParamInfo<Road>& info) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 using namespace std::chrono_literals;
 using tavo::ClipboardRestorer;
 using tavo::PasteboardContents;
@@ -102,6 +104,43 @@ TEST_F(ClipboardRestorerTest, APasswordLeftForTheUserIsStillTakenBack) {
     restorer.place(QStringLiteral("plain"), false);
     EXPECT_FALSE(restorer.isLent());
     EXPECT_FALSE(board.heldSecret);
+}
+
+// Tavo quits while the clipboard is lent (a logout or SIGTERM right after a paste): whatever the
+// loan's time left, the user's copy is back before it exits and a password is gone; a target
+// that has not read the dictation yet still gets it first.
+TEST_F(ClipboardRestorerTest, QuittingEndsTheLoanAtOnce) {
+    struct Case {
+        const char* name;
+        std::optional<QString> copied; // what the user had copied
+        bool secure;
+        bool awaitRead;
+        std::optional<QString> left; // what the clipboard holds once Tavo has gone
+    };
+    const Case cases[] = {
+        {"copy comes back", QStringLiteral("A"), false, false, QStringLiteral("A")},
+        {"copy comes back after the read", QStringLiteral("A"), false, true, QStringLiteral("A")},
+        {"password goes", std::nullopt, true, false, std::nullopt},
+        {"dictation stays when nothing was copied", std::nullopt, false, false, QStringLiteral("B")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePasteboard clipboard;
+        ClipboardRestorer lender(clipboard);
+        if (c.copied) clipboard.userCopies(FakePasteboard::text(*c.copied));
+        lender.offer(QStringLiteral("B"), c.secure);
+        lender.giveBackAfter(10s, c.awaitRead);
+        if (c.awaitRead) {
+            // The target fetches the dictation while Tavo is quitting.
+            QTimer::singleShot(100ms, [&] { ++clipboard.reads; });
+            lender.giveBackNow();
+            EXPECT_EQ(clipboard.reads, 1) << "given back before the target had read the dictation";
+        } else {
+            lender.giveBackNow();
+        }
+        EXPECT_FALSE(lender.isLent());
+        EXPECT_EQ(clipboard.plainText(), c.left);
+    }
 }
 
 } // namespace

@@ -90,12 +90,12 @@ int main(int argc, char** argv) {
         GuidedWorkbenchDictationView dictation;
         save(dictation, {980, 620}, QStringLiteral("dictation-idle-wide"), fill);
         PrivateSessionController::shared().setActive(true);
-        dictation.update(DictationState::recording, false, false);
+        dictation.update(DictationState::recording, false);
         save(dictation, {980, 620}, QStringLiteral("dictation-recording-private"), fill);
         PrivateSessionController::shared().setActive(false);
-        dictation.update(DictationState::idle, true, true);
+        dictation.update(DictationState::idle, true);
         save(dictation, {760, 620}, QStringLiteral("dictation-idle-compact-undo"), fill);
-        dictation.update(DictationState::noModel, false, false);
+        dictation.update(DictationState::noModel, false);
         save(dictation, {980, 620}, QStringLiteral("dictation-no-model"), fill);
     }
     {

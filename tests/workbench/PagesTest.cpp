@@ -286,18 +286,17 @@ TEST_F(PagesTest, DictationPageFollowsTheState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         Settings::setBool(SettingsKey::enableZeroWaitChaining, c.zeroWait);
-        for (const auto [canUndo, canRetry] : {std::pair{false, true}, std::pair{true, false}}) {
-            page.update(c.state, canUndo, canRetry);
+        for (const bool canRetry : {true, false}) {
+            page.update(c.state, canRetry);
             EXPECT_EQ(page.voiceVisual()->visualState(), c.visual);
             EXPECT_EQ(page.toggleButton()->title(), c.title);
             EXPECT_EQ(page.toggleButton()->isEnabled(), c.enabled);
-            EXPECT_EQ(page.undoButton()->isEnabled(), canUndo);
             EXPECT_EQ(page.retryButton()->isEnabled(), canRetry);
         }
     }
     // Never written, zero-wait chaining is on.
     UserDefaults::standard().remove(SettingsKey::enableZeroWaitChaining);
-    page.update(D::transcribing, false, false);
+    page.update(D::transcribing, false);
     EXPECT_EQ(page.toggleButton()->title(), "Try Another Dictation");
 
     EXPECT_EQ(text(&page, "tavo.workbench.dictation.configured-shortcut"),
@@ -312,21 +311,24 @@ TEST_F(PagesTest, DictationPageButtonsAndPrivateSession) {
     layOut(page, {900, 560});
     QStringList called;
     page.onToggleDictation = [&] { called << "toggle"; };
-    page.onUndo = [&] { called << "undo"; };
     page.onRetry = [&] { called << "retry"; };
     page.onPrivateSession = [&] { called << "private"; };
-    page.update(DictationState::recording, true, true);
-    for (TavoActionButton* button : {page.toggleButton(), page.undoButton(), page.retryButton(), page.privateButton()})
+    page.update(DictationState::recording, true);
+    for (TavoActionButton* button : {page.toggleButton(), page.retryButton(), page.privateButton()})
         QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(called, (QStringList{"toggle", "undo", "retry", "private"}));
+    EXPECT_EQ(called, (QStringList{"toggle", "retry", "private"}));
     // A disabled button sends nothing.
-    page.update(DictationState::idle, false, false);
-    QTest::mouseClick(page.undoButton(), Qt::LeftButton);
-    EXPECT_EQ(called.size(), 4);
+    page.update(DictationState::idle, false);
+    QTest::mouseClick(page.retryButton(), Qt::LeftButton);
+    EXPECT_EQ(called.size(), 3);
+    // Pressing a button here brings the workbench to the front, so an undo from the page could
+    // never find the field the text went into: the page does not offer one.
+    for (const TavoActionButton* button : page.findChildren<TavoActionButton*>())
+        EXPECT_NE(button->title(), QStringLiteral("Undo Last Dictation"));
 
     EXPECT_EQ(page.privateButton()->title(), "Start Private Session");
     PrivateSessionController::shared().setActive(true);
-    page.update(DictationState::idle, false, false);
+    page.update(DictationState::idle, false);
     EXPECT_EQ(page.privateButton()->title(), "End Private Session");
     PrivateSessionController::shared().setActive(false);
 }
@@ -341,7 +343,7 @@ TEST_F(PagesTest, CurrentBehaviorFollowsTheSettingsAfterTheFirstShow) {
     EXPECT_EQ(text(&page, "tavo.workbench.dictation.behavior.3.label"), "System audio");
     UserDefaults::standard().set(SettingsKey::speechProfile, QStringLiteral("mumbling"));
     Settings::setBool(SettingsKey::silenceSystemAudioWhileRecording, false);
-    page.update(DictationState::idle, false, false);
+    page.update(DictationState::idle, false);
     EXPECT_EQ(text(&page, value.arg(2)), "Standard");
     EXPECT_EQ(text(&page, value.arg(3)), "Not muted");
     Settings::setSpeechProfile(SpeechProfile::verbatim);

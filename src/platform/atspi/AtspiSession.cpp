@@ -5,6 +5,8 @@
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
 
+#include <cstring>
+
 namespace tavo {
 namespace {
 
@@ -12,6 +14,70 @@ constexpr const char* statusService = "org.a11y.Bus";
 constexpr const char* statusPath = "/org/a11y/bus";
 constexpr const char* statusInterface = "org.a11y.Status";
 constexpr const char* statusProperty = "IsEnabled";
+constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
+// The launcher announces a change of the switch; and when it goes away or comes back, what it
+// said may no longer hold.
+constexpr const char* changeRule = "type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
+                                   "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+                                   "arg0='org.a11y.Status'";
+constexpr const char* launcherRule = "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                                     "member='NameOwnerChanged',arg0='org.a11y.Bus'";
+
+// The switch in a reply to Properties.Get: a variant holding a boolean.
+std::optional<bool> enabledInReply(DBusMessage* reply) {
+    DBusMessageIter iter, variant;
+    if (!dbus_message_iter_init(reply, &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
+        return std::nullopt;
+    dbus_message_iter_recurse(&iter, &variant);
+    if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_BOOLEAN) return std::nullopt;
+    dbus_bool_t value = FALSE;
+    dbus_message_iter_get_basic(&variant, &value);
+    return value != FALSE;
+}
+
+struct Change {
+    std::optional<bool> enabled;
+    bool invalidated = false; // changed, without the new value
+};
+
+// What a PropertiesChanged signal (interface, changed a{sv}, invalidated as) says of the switch.
+Change changeIn(DBusMessage* signal) {
+    Change change;
+    DBusMessageIter iter;
+    if (!dbus_message_iter_init(signal, &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_STRING)
+        return change;
+    const char* interface = nullptr;
+    dbus_message_iter_get_basic(&iter, &interface);
+    if (!interface || std::strcmp(interface, statusInterface) != 0) return change;
+    if (!dbus_message_iter_next(&iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) return change;
+    DBusMessageIter entries;
+    dbus_message_iter_recurse(&iter, &entries);
+    for (; dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&entries)) {
+        DBusMessageIter entry, variant;
+        dbus_message_iter_recurse(&entries, &entry);
+        if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_STRING) continue;
+        const char* name = nullptr;
+        dbus_message_iter_get_basic(&entry, &name);
+        if (!name || std::strcmp(name, statusProperty) != 0 || !dbus_message_iter_next(&entry) ||
+            dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_VARIANT)
+            continue;
+        dbus_message_iter_recurse(&entry, &variant);
+        if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_BOOLEAN) continue;
+        dbus_bool_t value = FALSE;
+        dbus_message_iter_get_basic(&variant, &value);
+        change.enabled = value != FALSE;
+    }
+    if (dbus_message_iter_next(&iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
+        DBusMessageIter names;
+        dbus_message_iter_recurse(&iter, &names);
+        for (; dbus_message_iter_get_arg_type(&names) == DBUS_TYPE_STRING; dbus_message_iter_next(&names)) {
+            const char* name = nullptr;
+            dbus_message_iter_get_basic(&names, &name);
+            if (name && std::strcmp(name, statusProperty) == 0) change.invalidated = true;
+        }
+    }
+    return change;
+}
 
 } // namespace
 
@@ -40,6 +106,7 @@ std::shared_ptr<AtspiSession> AtspiSession::shared() {
 }
 
 AtspiSession::~AtspiSession() {
+    std::lock_guard guard(busMutex_);
     if (bus_) {
         dbus_connection_close(bus_);
         dbus_connection_unref(bus_);
@@ -73,16 +140,24 @@ void AtspiSession::drain() {
 }
 
 bool AtspiSession::connect() {
-    if (initialised_) return true;
-    // libatspi gives up on a missing bus only with warnings and null objects later; ask the
-    // bus launcher first.
-    if (!readEnabled().has_value()) return false;
+    // On a busy desktop libatspi may fail to register on the accessibility bus in time, and it
+    // sets itself up only once: without a bus it would stay blind for the whole session. It tries
+    // the bus again whenever asked for it.
+    if (initialised_) return atspi_get_a11y_bus() != nullptr;
+    // libatspi gives up on a missing bus only with warnings and null objects later: it is set up
+    // once the bus launcher has answered.
+    const AccessibilitySwitch state = enabledState();
+    if (state == AccessibilitySwitch::unknown) return false;
+    {
+        std::lock_guard guard(busMutex_);
+        if (busMissing_) return false;
+    }
     atspi_init();
     atspi_set_timeout(requestTimeoutMs, 4 * requestTimeoutMs);
     context_ = g_main_context_new();
     atspi_set_main_context(context_);
     initialised_ = true;
-    return true;
+    return atspi_get_a11y_bus() != nullptr;
 }
 
 DBusConnection* AtspiSession::sessionBus() {
@@ -91,44 +166,98 @@ DBusConnection* AtspiSession::sessionBus() {
         dbus_connection_unref(bus_);
         bus_ = nullptr;
     }
+    // A new connection has heard nothing yet; the last answer stays until a new one comes.
+    confirmed_ = false;
+    unansweredQuestion_.reset();
     DBusError error;
     dbus_error_init(&error);
     bus_ = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
     dbus_error_free(&error);
-    if (bus_) dbus_connection_set_exit_on_disconnect(bus_, FALSE);
+    if (!bus_) return nullptr;
+    dbus_connection_set_exit_on_disconnect(bus_, FALSE);
+    // Sent without waiting for the bus's reply; the question that follows is queued behind them.
+    dbus_bus_add_match(bus_, changeRule, nullptr);
+    dbus_bus_add_match(bus_, launcherRule, nullptr);
     return bus_;
 }
 
-std::optional<bool> AtspiSession::readEnabled() {
+AccessibilitySwitch AtspiSession::enabledState(bool askIfUnheard) {
+    std::lock_guard guard(busMutex_);
     DBusConnection* bus = sessionBus();
-    if (!bus) return std::nullopt;
-    DBusMessage* call =
-        dbus_message_new_method_call(statusService, statusPath, "org.freedesktop.DBus.Properties", "Get");
-    if (!call) return std::nullopt;
+    if (!bus) return AccessibilitySwitch::off; // no session bus, so no accessibility bus either
+    takeMessages(bus);
+    if (!confirmed_ && askIfUnheard) ask(bus);
+    if (busMissing_) return AccessibilitySwitch::off;
+    if (!enabled_) return AccessibilitySwitch::unknown;
+    return *enabled_ ? AccessibilitySwitch::on : AccessibilitySwitch::off;
+}
+
+void AtspiSession::ask(DBusConnection* bus) {
+    DBusMessage* call = dbus_message_new_method_call(statusService, statusPath, propertiesInterface, "Get");
+    if (!call) return;
     const char* interface = statusInterface;
     const char* property = statusProperty;
     dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
     DBusError error;
     dbus_error_init(&error);
     DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, requestTimeoutMs, &error);
+    const unsigned serial = dbus_message_get_serial(call);
     dbus_message_unref(call);
-    dbus_error_free(&error);
-    if (!reply) return std::nullopt;
-    std::optional<bool> result;
-    DBusMessageIter iter, variant;
-    if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_VARIANT) {
-        dbus_message_iter_recurse(&iter, &variant);
-        if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_BOOLEAN) {
-            dbus_bool_t value = FALSE;
-            dbus_message_iter_get_basic(&variant, &value);
-            result = value != FALSE;
-        }
+    if (reply) {
+        busMissing_ = false;
+        unansweredQuestion_.reset();
+        takeAnswer(reply, enabledInReply(reply));
+        dbus_message_unref(reply);
+    } else if (dbus_error_has_name(&error, DBUS_ERROR_SERVICE_UNKNOWN) ||
+               dbus_error_has_name(&error, DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+        // Nobody runs the accessibility bus: that is a real "off". Asked again next time, as a
+        // launcher may start later.
+        busMissing_ = true;
+        unansweredQuestion_.reset();
+    } else {
+        // Too slow (a busy desktop): the last answer stands, and the late reply still counts
+        // when it comes.
+        unansweredQuestion_ = serial;
     }
-    dbus_message_unref(reply);
-    return result;
+    dbus_error_free(&error);
+}
+
+// Change signals, and late replies to a question that timed out, waiting on the connection.
+void AtspiSession::takeMessages(DBusConnection* bus) {
+    dbus_connection_read_write(bus, 0);
+    while (DBusMessage* message = dbus_connection_pop_message(bus)) {
+        if (dbus_message_is_signal(message, propertiesInterface, "PropertiesChanged")) {
+            const Change change = changeIn(message);
+            if (change.enabled) takeAnswer(message, change.enabled);
+            if (change.invalidated) confirmed_ = false;
+        } else if (dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
+            // The launcher went away or came back: what it said before may no longer hold.
+            confirmed_ = false;
+        } else if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_RETURN && unansweredQuestion_ &&
+                   dbus_message_get_reply_serial(message) == *unansweredQuestion_) {
+            unansweredQuestion_.reset();
+            busMissing_ = false;
+            takeAnswer(message, enabledInReply(message));
+        }
+        dbus_message_unref(message);
+    }
+}
+
+void AtspiSession::takeAnswer(DBusMessage* message, std::optional<bool> enabled) {
+    if (!enabled) return;
+    const char* sender = dbus_message_get_sender(message);
+    const std::string from = sender ? sender : "";
+    const unsigned serial = dbus_message_get_serial(message);
+    // A signal the launcher sent before the answer already in hand is older news.
+    if (from == answerSender_ && serial < answerSerial_) return;
+    answerSender_ = from;
+    answerSerial_ = serial;
+    enabled_ = enabled;
+    confirmed_ = true;
 }
 
 bool AtspiSession::writeEnabled(bool enabled) {
+    std::lock_guard guard(busMutex_);
     DBusConnection* bus = sessionBus();
     if (!bus) return false;
     DBusMessage* call =
@@ -150,6 +279,10 @@ bool AtspiSession::writeEnabled(bool enabled) {
     dbus_message_unref(call);
     const bool ok = reply != nullptr && !dbus_error_is_set(&error);
     dbus_error_free(&error);
+    if (ok) {
+        busMissing_ = false;
+        takeAnswer(reply, enabled);
+    }
     if (reply) dbus_message_unref(reply);
     return ok;
 }

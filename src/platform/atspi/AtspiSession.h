@@ -1,14 +1,18 @@
 #pragma once
 
+#include "platform/FocusedTextAccess.h"
+
 #include <QString>
 
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct _GMainContext;
 struct DBusConnection;
+struct DBusMessage;
 
 namespace tavo {
 
@@ -47,9 +51,13 @@ public:
     // With the lock held: the accessibility bus answers and libatspi is set up on it.
     bool connect();
 
-    // The desktop's "accessibility enabled" switch (org.a11y.Status.IsEnabled); nothing when
-    // the accessibility bus does not answer. With the lock held.
-    std::optional<bool> readEnabled();
+    // The desktop's "accessibility enabled" switch (org.a11y.Status.IsEnabled) as last known.
+    // Asked once, then followed through the bus launcher's change signal; a question that goes
+    // unanswered (a busy desktop) keeps the last answer, and before any answer the switch is
+    // unknown. Off only when the launcher says so or there is no accessibility bus. Any thread;
+    // does not need the lock, so a long search does not hold it up. Without `askIfUnheard`, only
+    // what was heard already.
+    AccessibilitySwitch enabledState(bool askIfUnheard = true);
     bool writeEnabled(bool enabled);
 
     // Drops a reference to a libatspi object at the next locked call; callable from any thread
@@ -62,11 +70,23 @@ public:
 private:
     DBusConnection* sessionBus();
     void drain();
+    void ask(DBusConnection* bus);
+    void takeMessages(DBusConnection* bus);
+    void takeAnswer(DBusMessage* message, std::optional<bool> enabled);
 
     std::mutex mutex_;
     _GMainContext* context_ = nullptr;
     bool initialised_ = false;
+    // The session bus connection and what it has heard of the switch: under busMutex_.
+    std::mutex busMutex_;
     DBusConnection* bus_ = nullptr;
+    std::optional<bool> enabled_;
+    bool confirmed_ = false;  // answered on this connection, and followed since
+    bool busMissing_ = false; // the last question found no accessibility bus
+    std::optional<unsigned> unansweredQuestion_;
+    // The newest answer's sender and serial: a change signal sent before it is older news.
+    std::string answerSender_;
+    unsigned answerSerial_ = 0;
     std::mutex releaseMutex_;
     std::vector<void*> releases_;
 };

@@ -91,9 +91,12 @@ AtspiAccessible* findFocused(AtspiAccessible* node, int depth, SearchBudget& bud
 AtspiTextAccess::AtspiTextAccess() : session_(AtspiSession::shared()) {}
 
 bool AtspiTextAccess::isEnabled() {
+    if (session_->enabledState() != AccessibilitySwitch::on) return false;
     auto lock = session_->lock();
-    return session_->connect() && session_->readEnabled().value_or(false);
+    return session_->connect();
 }
+
+AccessibilitySwitch AtspiTextAccess::switchState() { return session_->enabledState(); }
 
 bool AtspiTextAccess::enable() {
     auto lock = session_->lock();
@@ -107,9 +110,11 @@ std::shared_ptr<AccessibleTextElement> AtspiTextAccess::focusedElement(std::int3
 FocusedTextAccess::Lookup AtspiTextAccess::lookUpFocusedElement(std::int32_t processIdentifier) {
     if (processIdentifier <= 0) return {};
     auto lock = session_->lock();
-    if (!session_->connect()) return {};
+    // Without an answer from the accessibility bus yet, the field may well be a password one;
+    // with accessibility really off there is nothing to find.
+    if (!session_->connect()) return {nullptr, session_->enabledState(false) == AccessibilitySwitch::off};
     AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop) return {};
+    if (!desktop) return {nullptr, false};
     SearchBudget budget;
     std::vector<AtspiAccessible*> applications = children(desktop, &budget);
     g_object_unref(desktop);

@@ -16,6 +16,7 @@ public:
     AtspiTextAccess();
 
     bool isEnabled() override;
+    AccessibilitySwitch switchState() override;
     bool enable() override;
     std::shared_ptr<AccessibleTextElement> focusedElement(std::int32_t processIdentifier) override;
     Lookup lookUpFocusedElement(std::int32_t processIdentifier) override;

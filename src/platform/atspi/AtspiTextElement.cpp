@@ -140,6 +140,17 @@ bool AtspiTextElement::deleteText(TextRange range) {
     return atspi_editable_text_delete_text(editable.object, start, end, error.out()) && !error.failed();
 }
 
+bool AtspiTextElement::takesBackspaceOnSelection() {
+    auto lock = session_->lock();
+    AtspiError error;
+    const AtspiRole role = atspi_accessible_get_role(accessible_, error.out());
+    if (error.failed() || role == ATSPI_ROLE_TERMINAL) return false;
+    AtspiStateSet* states = atspi_accessible_get_state_set(accessible_);
+    const bool editable = states && atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
+    if (states) g_object_unref(states);
+    return editable;
+}
+
 // In an empty field the caret sits at its start: the field's left edge, its full height.
 std::optional<QRect> AtspiTextElement::emptyFieldCaret() {
     Owned component(atspi_accessible_get_component_iface(accessible_));

@@ -25,6 +25,7 @@ public:
     std::optional<QString> selectedText() override;
     bool setSelectedRange(TextRange range) override;
     bool deleteText(TextRange range) override;
+    bool takesBackspaceOnSelection() override;
     std::optional<QRect> boundsForRange(TextRange range) override;
 
 private:
