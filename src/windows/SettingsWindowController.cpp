@@ -3,6 +3,7 @@
 #include "core/NotificationCenter.h"
 #include "core/SerialQueue.h"
 #include "core/Settings.h"
+#include "processing/BackgroundConfidenceVerifier.h"
 #include "ui/BundleInformation.h"
 #include "ui/TavoCardView.h"
 #include "ui/TavoFont.h"
@@ -47,6 +48,8 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, QO
         refreshStartupControls();
         refreshDictationControls();
     });
+    NotificationCenter::shared().observe(Notification::secondOpinionDidChange, this,
+                                         [this](QObject*) { refreshSecondOpinionProblem(); });
 }
 
 SettingsWindowController::~SettingsWindowController() {
