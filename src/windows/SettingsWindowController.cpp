@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace tavo {
@@ -246,6 +247,12 @@ void SettingsWindowController::prepareForDiagnostics(int page) {
 void SettingsWindowController::updateModelPreparationStatus(const ModelPreparationStatus& status) {
     modelPreparationStatus_ = status;
     refreshModelCards();
+    // A failed download may have set a placed file aside: the line about that file goes with it.
+    if (status.kind() == ModelPreparationStatus::Kind::failed &&
+        !QFileInfo::exists(publishedFile(Settings::transcriptionModel()).destination)) {
+        placedModelFileLabel_->clear();
+        placedModelFileLabel_->hide();
+    }
 }
 
 void SettingsWindowController::refreshModelCards() {

@@ -362,7 +362,15 @@ TEST_F(SettingsWindow, AModelFilePlacedByHandIsCheckedThenUsedOrRefused) {
             << settings.placedModelFileLabel()->text().toStdString();
         EXPECT_EQ(used, c.used ? std::vector{model} : std::vector<TranscriptionModelID>{});
         EXPECT_EQ(VerificationStamp::read(path).has_value(), c.used);
+        if (c.used) continue;
+        // Try Again set the refused file aside: the line about it goes with it.
+        QFile::remove(path + QStringLiteral(".refused"));
+        ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".refused")));
+        settings.updateModelPreparationStatus(ModelPreparationStatus::failed(model, QStringLiteral("Set aside.")));
+        EXPECT_TRUE(settings.placedModelFileLabel()->isHidden());
+        EXPECT_EQ(settings.placedModelFileLabel()->text(), QString());
     }
+    QFile::remove(path + QStringLiteral(".refused"));
     QFile::remove(path);
     QFile::remove(VerificationStamp::pathFor(path));
 }
