@@ -95,7 +95,6 @@ void ModelDownload::existingChecked(bool valid) {
         const auto& moved = std::get<RefusedModelFile::Moved>(*refused);
         refusal_ =
             QStringLiteral("%1 Tavo moved it aside as %2.").arg(moved.reason, QFileInfo(moved.movedTo).fileName());
-        Log::info(QStringLiteral("Models"), refusal_);
     }
     ModelFileIntegrity::removeMetadata(file_.destination);
     report({0, file_.size});
@@ -185,8 +184,12 @@ void ModelDownload::report(ModelDownloadProgress progress) {
 void ModelDownload::finish(std::optional<TavoError> error) {
     phase_ = Phase::finished;
     // A file moved aside is named with whatever else happened, so a failed download never hides it.
+    // After a download that worked, or one the user stopped, the log is where the set-aside file
+    // is named.
     if (error && !error->isCancellation() && !refusal_.isEmpty())
         error = TavoError(refusal_ + QLatin1Char(' ') + error->message(), error->kind());
+    else if (!refusal_.isEmpty())
+        Log::info(QStringLiteral("Models"), refusal_);
     Completion completion = std::move(completion_);
     completion_ = nullptr;
     if (!completion) return;

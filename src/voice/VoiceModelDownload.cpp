@@ -144,7 +144,6 @@ void VoiceModelDownload::existingChecked(bool valid) {
         const auto& moved = std::get<RefusedModelFile::Moved>(*refused);
         refusals_
             << QStringLiteral("%1 Tavo moved it aside as %2.").arg(moved.reason, QFileInfo(moved.movedTo).fileName());
-        Log::info(QStringLiteral("Voice"), refusals_.last());
     }
     ModelFileIntegrity::removeMetadata(path);
     const QUrl url = VoiceModelStore::downloadURL(entry(), hub_);
@@ -238,8 +237,11 @@ void VoiceModelDownload::finish(std::optional<TavoError> error) {
     completion_ = nullptr;
     progress_ = nullptr;
     // Files moved aside are named with whatever else happened, so a failed run never hides them.
+    // After a run that worked, or one the user stopped, the log is where they are named.
     if (error && !error->isCancellation() && !refusals_.isEmpty())
         error = TavoError(refusals_.join(QLatin1Char(' ')) + QLatin1Char(' ') + error->message(), error->kind());
+    else if (!refusals_.isEmpty())
+        Log::info(QStringLiteral("Voice"), refusals_.join(QLatin1Char(' ')));
     if (completion && !superseded_) {
         postToMain(this, [completion = std::move(completion), error = std::move(error)] { completion(error); });
     }
