@@ -23,6 +23,7 @@
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/SoundServer.h"
+#include "processing/BackgroundConfidenceVerifier.h"
 #include "processing/CorrectionMemoryStore.h"
 #include "ui/TavoHooks.h"
 #include "voice/VoiceProfileStore.h"
@@ -53,8 +54,9 @@ AppDelegate::Parts AppDelegate::partsForThisDesktop() {
     Parts parts;
     parts.desktop = ThisDesktop::desktopServices();
     parts.learning = std::make_unique<CorrectionLearningObserver>(*parts.desktop, CorrectionMemoryStore::shared());
-    parts.controller =
-        std::make_unique<DictationController>(ThisDesktop::dictationParts(*parts.desktop, parts.learning.get()));
+    auto secondOpinion = std::make_shared<SecondOpinionStatus>();
+    parts.controller = std::make_unique<DictationController>(
+        ThisDesktop::dictationParts(*parts.desktop, parts.learning.get(), secondOpinion));
     parts.updates = std::make_unique<UpdateController>();
     parts.activation = std::make_unique<TrayApplicationActivation>();
     parts.microphoneAuthorized = &SoundServer::microphoneAuthorized;
@@ -64,6 +66,7 @@ AppDelegate::Parts AppDelegate::partsForThisDesktop() {
     parts.askForAccessibility = &AccessibilityQuestion::ask;
     parts.supportBundleDialogs = SupportBundleCommand::Dialogs::ofThisDesktop();
     parts.settings = settingsServicesForThisDesktop();
+    parts.settings.secondOpinionProblem = [secondOpinion] { return secondOpinion->problem(); };
     return parts;
 }
 

@@ -26,6 +26,9 @@ SettingsWindowController& AppDelegate::settingsWindow() {
         // Refused (with an overlay message) while dictations are recorded or pending.
         if (self) self->controller_->changeModel(model);
     };
+    settings.onModelDownloadCancel = [self] {
+        if (self) self->controller_->cancelModelDownload();
+    };
     settings.onAutomaticUpdatesChange = [self](bool on) {
         if (self) self->updates_->setAutomaticallyChecksForUpdates(on);
     };

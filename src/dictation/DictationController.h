@@ -64,6 +64,8 @@ public:
     // Stores `model` as the selected one and prepares it, unless dictations are under way
     // (then the user is told, and false).
     bool changeModel(TranscriptionModelID model);
+    // Stops the selected model's download at the user's word; the model is then not ready.
+    void cancelModelDownload();
     void undoLastDictation();
     void retryLastDictation();
     // The user turned a private session on.

@@ -13,10 +13,11 @@ DictationRecordsOnStores::DictationRecordsOnStores(TranscriptionHistoryStore& hi
 
 DictationRecordsOnStores::~DictationRecordsOnStores() = default;
 
-std::unique_ptr<DictationRecordsOnStores> DictationRecordsOnStores::shared() {
+std::unique_ptr<DictationRecordsOnStores>
+DictationRecordsOnStores::shared(std::shared_ptr<SecondOpinionStatus> secondOpinion) {
     return std::make_unique<DictationRecordsOnStores>(
         TranscriptionHistoryStore::shared(), FootprintsStore::shared(),
-        std::make_unique<BackgroundConfidenceVerifier>(whisperSecondOpinion()));
+        std::make_unique<BackgroundConfidenceVerifier>(whisperSecondOpinion(), std::move(secondOpinion)));
 }
 
 void DictationRecordsOnStores::addToHistory(const QString& text, double duration, const QString& modelName,

@@ -7,6 +7,7 @@
 namespace tavo {
 
 class BackgroundConfidenceVerifier;
+class SecondOpinionStatus;
 class FootprintsStore;
 class TranscriptionHistoryStore;
 
@@ -17,8 +18,10 @@ public:
     DictationRecordsOnStores(TranscriptionHistoryStore& history, FootprintsStore& footprints,
                              std::unique_ptr<BackgroundConfidenceVerifier> verifier);
     ~DictationRecordsOnStores() override;
-    // The shared stores, with a second opinion from the installed Whisper model.
-    static std::unique_ptr<DictationRecordsOnStores> shared();
+    // The shared stores, with a second opinion from the installed Whisper model that tells
+    // `secondOpinion` when it cannot run.
+    static std::unique_ptr<DictationRecordsOnStores>
+    shared(std::shared_ptr<SecondOpinionStatus> secondOpinion = nullptr);
 
     void addToHistory(const QString& text, double duration, const QString& modelName,
                       const std::optional<QString>& context) override;

@@ -47,6 +47,15 @@ bool DictationController::changeModel(TranscriptionModelID model) {
     return true;
 }
 
+void DictationController::cancelModelDownload() {
+    if (modelPreparationStatus_.kind() != ModelPreparationStatus::Kind::downloading) return;
+    if (preparationTask_) preparationTask_->cancel();
+    preparationID_ = QUuid::createUuid(); // nothing the stopped preparation still reports is published
+    publishModelPreparation(
+        ModelPreparationStatus::failed(modelPreparationStatus_.model(), QStringLiteral("You cancelled the download.")));
+    setState(DictationState::noModel);
+}
+
 void DictationController::publishModelPreparation(const ModelPreparationStatus& status) {
     modelPreparationStatus_ = status;
     if (onModelPreparationChange) onModelPreparationChange(status);

@@ -1,5 +1,6 @@
 #include "dictation/ParakeetEngineLoader.h"
 
+#include "core/Log.h"
 #include "core/MainThread.h"
 #include "core/TavoError.h"
 #include "speech/AudioSampleFeed.h"
@@ -14,6 +15,11 @@
 
 namespace tavo {
 namespace {
+
+QString describe(const std::exception& error) {
+    if (const auto* tavoError = dynamic_cast<const TavoError*>(&error)) return tavoError->message();
+    return QString::fromUtf8(error.what());
+}
 
 // The live words of one recording: its own session and recogniser over the loaded models.
 class ParakeetLivePreview final : public LivePreview {
@@ -41,21 +47,33 @@ public:
     std::shared_ptr<LivePreview> makeLivePreview() override {
         try {
             return std::make_shared<ParakeetLivePreview>(*transcriber_->models());
-        } catch (...) {
-            return nullptr; // no recogniser to spare: the recording goes on without live words
+        } catch (const std::exception& error) {
+            // No recogniser to spare: the recording goes on without live words.
+            logOnce(livePreviewFailed_, QStringLiteral("Live words are off for this recording"), error);
+            return nullptr;
         }
     }
     std::optional<MeetingLiveTranscription>
     makeMeetingLiveTranscription(std::function<void(const QString&)> onUpdate) override {
         try {
             return MeetingLiveTranscription::start(transcriber_.get(), std::move(onUpdate));
-        } catch (...) {
-            return std::nullopt; // the meeting is captured without a live draft
+        } catch (const std::exception& error) {
+            logOnce(meetingDraftFailed_, QStringLiteral("The meeting is recorded without a live draft"), error);
+            return std::nullopt;
         }
     }
 
 private:
+    // Once per loaded model: a failure that repeats at every recording says nothing new.
+    static void logOnce(bool& logged, const QString& consequence, const std::exception& error) {
+        if (logged) return;
+        logged = true;
+        Log::error(QStringLiteral("Parakeet"), QStringLiteral("%1: %2").arg(consequence, describe(error)));
+    }
+
     std::unique_ptr<ParakeetTranscriber> transcriber_;
+    bool livePreviewFailed_ = false;
+    bool meetingDraftFailed_ = false;
 };
 
 // The main-thread end of one preparation. Destroying it, or cancel(), stops the work.
@@ -80,11 +98,6 @@ private:
     RecognitionEngineLoader::Callbacks callbacks_;
     std::stop_source stop_;
 };
-
-QString describe(const std::exception& error) {
-    if (const auto* tavoError = dynamic_cast<const TavoError*>(&error)) return tavoError->message();
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 
@@ -118,7 +131,10 @@ std::unique_ptr<PreparationTask> ParakeetEngineLoader::prepare(TranscriptionMode
             back([loaded](ParakeetPreparation& p) { p.loaded(loaded); });
         } catch (const RecognitionCancelled&) {
         } catch (const std::exception& error) {
-            back([message = describe(error)](ParakeetPreparation& p) { p.failed(message); });
+            const QString message = describe(error);
+            Log::error(QStringLiteral("Parakeet"),
+                       QStringLiteral("Could not prepare %1: %2").arg(rawValue(model), message));
+            back([message](ParakeetPreparation& p) { p.failed(message); });
         }
     });
     return preparation;

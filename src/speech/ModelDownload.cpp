@@ -1,7 +1,9 @@
 #include "speech/ModelDownload.h"
 
+#include "core/Log.h"
 #include "core/MainThread.h"
 #include "speech/ModelFileIntegrity.h"
+#include "speech/RefusedModelFile.h"
 #include "speech/VerificationStamp.h"
 
 #include <QDir>
@@ -25,6 +27,14 @@ std::optional<TavoError> obstruction(const QString& destination) {
     return TavoError(QStringLiteral("%1 is in the way where the model file belongs: %2. Move or remove it, then try "
                                     "again.")
                          .arg(what, QDir::toNativeSeparators(found.absoluteFilePath())));
+}
+
+// A file that failed its check and stays where the model belongs: the download cannot go on.
+TavoError notMovedAside(const RefusedModelFile::Stuck& stuck) {
+    return TavoError(QStringLiteral("%1 It is not the published file, and Tavo could not move it aside: %2. Move or "
+                                    "remove it, then try again.")
+                         .arg(stuck.reason, stuck.whyNotMoved),
+                     TavoError::Kind::io);
 }
 
 } // namespace
@@ -75,8 +85,18 @@ void ModelDownload::existingChecked(bool valid) {
         finish(std::nullopt);
         return;
     }
+    // Whatever lies there failed its check; it may be the user's own copy, so it is moved out of
+    // the way with a word, never deleted, and a file that cannot be moved stops the download.
+    if (const auto refused = RefusedModelFile::moveAside(file_.destination, file_.size)) {
+        if (const auto* stuck = std::get_if<RefusedModelFile::Stuck>(&*refused)) {
+            finish(notMovedAside(*stuck));
+            return;
+        }
+        const auto& moved = std::get<RefusedModelFile::Moved>(*refused);
+        refusal_ =
+            QStringLiteral("%1 Tavo moved it aside as %2.").arg(moved.reason, QFileInfo(moved.movedTo).fileName());
+    }
     ModelFileIntegrity::removeMetadata(file_.destination);
-    QFile::remove(file_.destination);
     report({0, file_.size});
     phase_ = Phase::transferring;
     downloader_.download(
@@ -96,25 +116,31 @@ void ModelDownload::transferred(ModelFileDownloader::Result result) {
         finish(std::move(result.error));
         return;
     }
-    if (!ModelFileIntegrity::recordDigest(part, file_.size, file_.sha256, result.sha256)) {
+    const std::optional<FileIdentity> staged = FileIdentity::of(part);
+    if (!staged || staged->size != file_.size || result.sha256.toLower() != file_.sha256.toLower()) {
+        ModelFileIntegrity::removeMetadata(part);
         QFile::remove(part);
         finish(TavoError(TranscriptionModelFileDownloader::integrityFailure(), TavoError::Kind::input));
         return;
     }
-    // A file that appeared in place meanwhile is kept; whatever ends up there is verified.
+    // The part's bytes are on the disk (the transfer synced it); the rename is made to last before
+    // a stamp vouches for the file, so a power loss cannot leave a stamp beside lost bytes.
     if (QFileInfo::exists(file_.destination)) {
+        // A file that appeared in place meanwhile is kept; whatever ends up there is verified.
         ModelFileIntegrity::removeMetadata(part);
         QFile::remove(part);
-    } else if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file_.destination).constData()) ==
-               0) {
-        // The stamp moves with the file; rename keeps the identity it records.
-        std::rename(QFile::encodeName(VerificationStamp::pathFor(part)).constData(),
-                    QFile::encodeName(VerificationStamp::pathFor(file_.destination)).constData());
     } else {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        ModelFileIntegrity::removeMetadata(part);
-        finish(TavoError(QStringLiteral("Could not save the downloaded model: %1.").arg(reason), TavoError::Kind::io));
-        return;
+        if (const std::optional<QString> reason = ModelFileDownloader::placeStagedFile(file_.destination)) {
+            ModelFileIntegrity::removeMetadata(part);
+            finish(TavoError(QStringLiteral("Could not save the downloaded model: %1.").arg(*reason),
+                             TavoError::Kind::io));
+            return;
+        }
+        // Without a stamp the check below hashes the file instead, which only costs time.
+        if (!ModelFileIntegrity::recordDigest(file_.destination, file_.size, file_.sha256, result.sha256))
+            Log::info(QStringLiteral("Models"),
+                      QStringLiteral("No verification stamp could be written for %1; it is hashed instead.")
+                          .arg(file_.destination));
     }
     phase_ = Phase::verifying;
     validate(&ModelDownload::verified);
@@ -126,11 +152,22 @@ void ModelDownload::verified(bool valid) {
         finish(std::nullopt);
         return;
     }
-    ModelFileIntegrity::removeMetadata(file_.destination);
-    QFile::remove(file_.destination);
     // Whatever took the file's place meanwhile is named, not claimed to be gone.
     if (std::optional<TavoError> blocked = obstruction(file_.destination)) {
         finish(std::move(blocked));
+        return;
+    }
+    // The file in place changed after its check, or appeared there during the transfer: it is
+    // no longer known to be ours, so it is set aside like any file that fails.
+    if (const auto refused = RefusedModelFile::moveAside(file_.destination, file_.size)) {
+        if (const auto* moved = std::get_if<RefusedModelFile::Moved>(&*refused)) {
+            finish(TavoError(QStringLiteral("%1 Tavo moved it aside as %2. Try again to download the published file.")
+                                 .arg(moved->reason, QFileInfo(moved->movedTo).fileName()),
+                             TavoError::Kind::input));
+        } else {
+            const auto& stuck = std::get<RefusedModelFile::Stuck>(*refused);
+            finish(notMovedAside(stuck));
+        }
         return;
     }
     finish(TavoError(TranscriptionModelFileDownloader::integrityFailure(), TavoError::Kind::input));
@@ -146,6 +183,13 @@ void ModelDownload::report(ModelDownloadProgress progress) {
 
 void ModelDownload::finish(std::optional<TavoError> error) {
     phase_ = Phase::finished;
+    // A file moved aside is named with whatever else happened, so a failed download never hides it.
+    // After a download that worked, or one the user stopped, the log is where the set-aside file
+    // is named.
+    if (error && !error->isCancellation() && !refusal_.isEmpty())
+        error = TavoError(refusal_ + QLatin1Char(' ') + error->message(), error->kind());
+    else if (!refusal_.isEmpty())
+        Log::info(QStringLiteral("Models"), refusal_);
     Completion completion = std::move(completion_);
     completion_ = nullptr;
     if (!completion) return;

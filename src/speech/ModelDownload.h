@@ -12,9 +12,10 @@
 namespace tavo {
 
 // Makes sure one published model file lies verified at its destination: a file that already
-// verifies is kept; otherwise it is fetched into "<file>.part" (continuing a part that an earlier
-// transfer left), checked by size and by the SHA-256 computed as it arrived, and moved into
-// place; a file that fails is deleted. Cancelling deletes the part; a cut transfer, or a
+// verifies is kept; one that does not is moved aside (never deleted: it may be the user's own)
+// and named in the outcome; then the file is fetched into "<file>.part" (continuing a part that
+// an earlier transfer left), checked by size and by the SHA-256 computed as it arrived, and
+// moved into place; a download that fails its check is deleted. Cancelling deletes the part; a cut transfer, or a
 // download dropped when Tavo quits, keeps it for the next attempt. Progress and the completion arrive on the main
 // thread, always later through the event loop; destroying the download stops it without a completion.
 class ModelDownload : public QObject {
@@ -48,6 +49,7 @@ private:
     ProgressHandler progress_;
     Completion completion_;
     Phase phase_ = Phase::idle;
+    QString refusal_; // what became of a file found in the way that failed its check
 };
 
 } // namespace tavo

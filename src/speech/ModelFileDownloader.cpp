@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace tavo {
@@ -36,7 +38,20 @@ TavoError transferFailure(const QNetworkReply& reply) {
     case QNetworkReply::UnknownNetworkError:
         return TavoError(QStringLiteral("The model hub could not be reached. Check the internet connection."),
                          TavoError::Kind::unavailable);
-    default: return TavoError(reply.errorString(), TavoError::Kind::unavailable);
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return TavoError(QStringLiteral("The model hub closed the connection before the file was complete. Try again "
+                                        "to continue the download."),
+                         TavoError::Kind::unavailable);
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::InsecureRedirectError:
+        return TavoError(QStringLiteral("Tavo could not make a secure connection to the model hub, so it downloaded "
+                                        "nothing. Check the system's date and any proxy, then try again."),
+                         TavoError::Kind::unavailable);
+    default:
+        return TavoError(QStringLiteral("The download from the model hub failed (%1). Try again to continue it.")
+                             .arg(reply.errorString()),
+                         TavoError::Kind::unavailable);
     }
 }
 
@@ -110,6 +125,21 @@ void ModelFileDownloader::removeAbandonedStagingFiles(const QString& folder) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.constData());
         ::close(fd);
     }
+}
+
+std::optional<QString> ModelFileDownloader::placeStagedFile(const QString& destination) {
+    const auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    if (std::rename(QFile::encodeName(stagingPathFor(destination)).constData(),
+                    QFile::encodeName(destination).constData()) != 0)
+        return systemReason();
+    const int folder = ::open(QFile::encodeName(QFileInfo(destination).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return systemReason();
+    const bool synced = ::fsync(folder) == 0;
+    const QString reason = synced ? QString() : systemReason();
+    ::close(folder);
+    if (synced) return std::nullopt;
+    return reason;
 }
 
 void ModelFileDownloader::download(Request request, ProgressHandler progress, Completion completion) {
@@ -233,6 +263,14 @@ bool ModelFileDownloader::acceptAnswer() {
     const QVariant statusValue = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusValue.isValid()) return false;
     const int status = statusValue.toInt();
+    if (status == 206) {
+        // Another range than the one asked for cannot be appended, whatever its length says.
+        const std::optional<std::int64_t> start = rangeStart(reply_->rawHeader("Content-Range"));
+        if (!start || *start != offset_) {
+            fail(TavoError(wording_.wrongRange, TavoError::Kind::unavailable), true);
+            return false;
+        }
+    }
     if (status >= 200 && status <= 299) {
         // A login or error page sent as a success: staging it would spoil the part kept so
         // far and every retry that continues it.
@@ -241,19 +279,12 @@ bool ModelFileDownloader::acceptAnswer() {
             return false;
         }
     }
-    if (status == 206) {
-        const std::optional<std::int64_t> start = rangeStart(reply_->rawHeader("Content-Range"));
-        if (!start || *start != offset_) {
-            fail(TavoError(wording_.incomplete, TavoError::Kind::input), true); // cannot be appended
-            return false;
-        }
-    } else if (status >= 200 && status <= 299) {
-        restartPart(); // the server sent the whole file: what was kept is replaced
-    } else {
+    if (status < 200 || status > 299) {
         // 416: the kept part does not fit the published file; it cannot be continued.
         fail(TavoError(wording_.httpFailure.arg(status), TavoError::Kind::unavailable), status == 416, false);
         return false;
     }
+    if (status != 206) restartPart(); // the server sent the whole file: what was kept is replaced
     answerAccepted_ = true;
     answerStart_ = offset_;
     return true;
@@ -309,9 +340,15 @@ void ModelFileDownloader::finish() {
     std::optional<TavoError> error = outcome();
     dropReply();
     const bool flushed = staging_.flush();
-    const QString reason = flushed ? QString() : writeFailureReason(staging_);
+    QString reason = flushed ? QString() : writeFailureReason(staging_);
     const std::int64_t staged = staging_.size();
     if (!error && !flushed) error = TavoError(wording_.fileSystemFailure.arg(reason), TavoError::Kind::io);
+    // A complete part is synced before anyone moves it into place or vouches for it: after a
+    // power loss the disk must hold what was checked.
+    if (!error && staged == request_.expectedSize && ::fsync(staging_.handle()) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        error = TavoError(wording_.fileSystemFailure.arg(reason), TavoError::Kind::io);
+    }
     if (!error && staged != request_.expectedSize) {
         error = TavoError(wording_.incomplete, TavoError::Kind::input);
         // The server ended its answer as complete (a cut transfer is an error above and keeps

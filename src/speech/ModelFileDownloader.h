@@ -31,6 +31,7 @@ struct ModelTransferWording {
     QString failed;            // the server gave no answer at all
     QString busy;              // another transfer is filling the same file
     QString oversized;         // "%1": the published size the server went past
+    QString wrongRange;        // the server sent another part of the file than the one asked for
 };
 
 // One HTTP transfer of a published model file into its staging file "<destination>.part".
@@ -69,6 +70,10 @@ public:
     // Removes the hidden ".<UUID>.download" files of earlier versions in `folder` that no
     // running process holds: they were never continued, only left behind by a killed process.
     static void removeAbandonedStagingFiles(const QString& folder);
+
+    // Moves a finished part to its destination and syncs the folder, so the rename lasts through
+    // a power loss before a stamp vouches for the file; the system's reason when either fails.
+    static std::optional<QString> placeStagedFile(const QString& destination);
 
     // `written` counts the staged bytes, including those kept from earlier; `expected` is what
     // the part will hold when the server's answer is complete, or -1 when unknown.

@@ -14,6 +14,7 @@ ModelTransferWording speechWording() {
         QStringLiteral("Tavo is already downloading this model."),
         QStringLiteral("The server sent more than the model's published size of %1 bytes, so Tavo stopped the "
                        "download."),
+        QStringLiteral("The server sent another part of the model than Tavo asked for. Please try again later."),
     };
 }
 

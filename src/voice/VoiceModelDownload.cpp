@@ -1,15 +1,15 @@
 #include "voice/VoiceModelDownload.h"
 
+#include "core/Log.h"
 #include "core/MainThread.h"
 #include "speech/ModelFileIntegrity.h"
+#include "speech/RefusedModelFile.h"
 #include "speech/VerificationStamp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-
-#include <cstdio>
 
 namespace tavo {
 namespace {
@@ -86,6 +86,7 @@ void VoiceModelDownload::begin() {
     }
     index_ = 0;
     completed_ = 0;
+    refusals_.clear();
     nextEntry();
 }
 
@@ -130,7 +131,21 @@ void VoiceModelDownload::existingChecked(bool valid) {
             QStringLiteral("Tavo could not create the voice-model folder %1.").arg(QFileInfo(path).absolutePath())));
         return;
     }
-    discard(path);
+    // A file there that failed its check may be the user's own copy: it is moved aside with a
+    // word, never deleted, and one that cannot be moved stops the run.
+    if (const auto refused = RefusedModelFile::moveAside(path, entry().size)) {
+        if (const auto* stuck = std::get_if<RefusedModelFile::Stuck>(&*refused)) {
+            finish(TavoError(QStringLiteral("%1 It is not the published file, and Tavo could not move it aside: %2. "
+                                            "Move or remove it, then try again.")
+                                 .arg(stuck->reason, stuck->whyNotMoved),
+                             TavoError::Kind::io));
+            return;
+        }
+        const auto& moved = std::get<RefusedModelFile::Moved>(*refused);
+        refusals_
+            << QStringLiteral("%1 Tavo moved it aside as %2.").arg(moved.reason, QFileInfo(moved.movedTo).fileName());
+    }
+    ModelFileIntegrity::removeMetadata(path);
     const QUrl url = VoiceModelStore::downloadURL(entry(), hub_);
     if (!url.isValid()) {
         finish(TavoError(QStringLiteral("Tavo could not prepare the voice-model download.")));
@@ -157,30 +172,25 @@ void VoiceModelDownload::transferred(ModelFileDownloader::Result result) {
         finish(std::move(result.error));
         return;
     }
-    // The digest was computed as the bytes arrived: a matching part gets its stamp here, so the
-    // check below confirms it without reading a gigabyte again.
-    ModelFileIntegrity::recordDigest(VoiceModelFileDownloader::stagingPathFor(destination()), entry().size,
-                                     entry().sha256, result.sha256);
-    phase_ = Phase::verifyingStaged;
-    validate(VoiceModelFileDownloader::stagingPathFor(destination()), &VoiceModelDownload::stagedChecked);
-}
-
-void VoiceModelDownload::stagedChecked(bool valid) {
-    const QString staged = VoiceModelFileDownloader::stagingPathFor(destination());
-    if (!valid) {
+    // The digest was computed as the bytes arrived and the part is synced: a matching part moves
+    // into place, the move is made to last, and only then does a stamp vouch for the file, so
+    // the check below confirms it without reading a gigabyte again.
+    const QString path = destination();
+    const QString staged = VoiceModelFileDownloader::stagingPathFor(path);
+    const std::optional<FileIdentity> identity = FileIdentity::of(staged);
+    if (!identity || identity->size != entry().size || result.sha256.toLower() != entry().sha256.toLower()) {
         discard(staged);
         finish(incomplete());
         return;
     }
-    // The staged file and its fresh stamp move together; rename keeps the identity the stamp records.
-    const QString path = destination();
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
-        discard(staged);
-        finish(TavoError(QStringLiteral("Tavo could not move %1 into place.").arg(entry().path)));
+    if (const std::optional<QString> reason = ModelFileDownloader::placeStagedFile(path)) {
+        finish(TavoError(QStringLiteral("Tavo could not move %1 into place: %2.").arg(entry().path, *reason),
+                         TavoError::Kind::io));
         return;
     }
-    std::rename(QFile::encodeName(VerificationStamp::pathFor(staged)).constData(),
-                QFile::encodeName(VerificationStamp::pathFor(path)).constData());
+    if (!ModelFileIntegrity::recordDigest(path, entry().size, entry().sha256, result.sha256))
+        Log::info(QStringLiteral("Voice"),
+                  QStringLiteral("No verification stamp could be written for %1; it is hashed instead.").arg(path));
     phase_ = Phase::verifyingPlaced;
     validate(path, &VoiceModelDownload::placedChecked);
 }
@@ -226,6 +236,12 @@ void VoiceModelDownload::finish(std::optional<TavoError> error) {
     Completion completion = std::move(completion_);
     completion_ = nullptr;
     progress_ = nullptr;
+    // Files moved aside are named with whatever else happened, so a failed run never hides them.
+    // After a run that worked, or one the user stopped, the log is where they are named.
+    if (error && !error->isCancellation() && !refusals_.isEmpty())
+        error = TavoError(refusals_.join(QLatin1Char(' ')) + QLatin1Char(' ') + error->message(), error->kind());
+    else if (!refusals_.isEmpty())
+        Log::info(QStringLiteral("Voice"), refusals_.join(QLatin1Char(' ')));
     if (completion && !superseded_) {
         postToMain(this, [completion = std::move(completion), error = std::move(error)] { completion(error); });
     }

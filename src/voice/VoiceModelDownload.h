@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
@@ -17,7 +18,8 @@
 namespace tavo {
 
 // Makes the voice-model folder complete and correct: walks the manifest, keeps every file
-// that already verifies (size and SHA-256, confirmed from its stamp when unchanged), fetches
+// that already verifies (size and SHA-256, confirmed from its stamp when unchanged), moves any
+// other file found in a file's place aside (it may be the user's own copy), fetches
 // the others one at a time (continuing a staged part), checks each fetched file before it
 // moves into place, and ends with a completeness pass. On an installed model it is a quick
 // verification. Runs on the main thread without blocking it; digests are computed on
@@ -47,13 +49,12 @@ public:
     static bool isCancellation(const TavoError& error);
 
 private:
-    enum class Phase { idle, waiting, checking, transferring, verifyingStaged, verifyingPlaced, finished };
+    enum class Phase { idle, waiting, checking, transferring, verifyingPlaced, finished };
 
     void begin();
     void nextEntry();
     void existingChecked(bool valid);
     void transferred(ModelFileDownloader::Result result);
-    void stagedChecked(bool valid);
     void placedChecked(bool valid);
     void completenessPass();
     void validate(const QString& path, void (VoiceModelDownload::*next)(bool));
@@ -73,6 +74,7 @@ private:
     Phase phase_ = Phase::idle;
     std::size_t index_ = 0;
     std::int64_t completed_ = 0;
+    QStringList refusals_; // what became of files found in the way that failed their check
     bool cancelled_ = false;
     bool superseded_ = false;
     QPointer<VoiceModelDownload> successor_;

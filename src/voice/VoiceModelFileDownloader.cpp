@@ -14,6 +14,8 @@ ModelTransferWording voiceWording() {
         QStringLiteral("Voice-model download failed."),
         QStringLiteral("Tavo is already downloading this voice-model file."),
         incomplete, // more than the published file: it is not that file
+        QStringLiteral("The server sent another part of the voice-model file than Tavo asked for. Please try again "
+                       "later."),
     };
 }
 

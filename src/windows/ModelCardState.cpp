@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavo {
 
@@ -40,8 +41,10 @@ ModelCardState ModelCardState::applying(TranscriptionModelID model, const ModelP
         state.progress = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
         state.status = status.modelsDetail();
         state.tone = Tone::secondary;
-        state.buttonTitle = QStringLiteral("Downloading…");
-        state.buttonEnabled = false;
+        // A download can crawl for hours: it can always be stopped.
+        state.buttonTitle = QStringLiteral("Cancel");
+        state.buttonEnabled = true;
+        state.buttonCancels = true;
         break;
     }
     case K::loading:
@@ -59,11 +62,32 @@ ModelCardState ModelCardState::applying(TranscriptionModelID model, const ModelP
 ModelCardState ModelCardState::failing(const QString& message) const {
     ModelCardState state = *this;
     state.progressVisible = false;
+    state.buttonCancels = false;
     state.status = QStringLiteral("Could not use model: ") + message;
     state.tone = Tone::failure;
     state.buttonTitle = QStringLiteral("Try Again");
     state.buttonEnabled = true;
     return state;
+}
+
+std::optional<QString> ModelCardState::slowDownload(std::int64_t totalBytes, double fromFraction, double toFraction,
+                                                    double seconds) {
+    if (totalBytes < 1 || seconds < slowAfterSeconds || std::isnan(fromFraction) || std::isnan(toFraction))
+        return std::nullopt;
+    const double from = std::clamp(fromFraction, 0.0, 1.0);
+    const double to = std::clamp(toFraction, 0.0, 1.0);
+    const double pace = std::max(0.0, (to - from) * static_cast<double>(totalBytes) / seconds);
+    if (pace >= slowBytesPerSecond || to >= 1.0) return std::nullopt;
+    const QString speed = pace < 1000 ? QStringLiteral("less than 1 KB/s")
+                                      : QStringLiteral("about %1 KB/s").arg(std::lround(pace / 1000));
+    const double left = (1.0 - to) * static_cast<double>(totalBytes);
+    const double hours = pace > 0 ? left / pace / 3600 : std::numeric_limits<double>::infinity();
+    const QString remaining = hours > 48     ? QStringLiteral("days")
+                              : hours >= 1.5 ? QStringLiteral("about %1 hours").arg(static_cast<int>(std::round(hours)))
+                                             : QStringLiteral("about an hour or less");
+    return QStringLiteral("The download is very slow (%1); at this pace it needs %2 more. Cancel it and try again "
+                          "later, or place the file by hand.")
+        .arg(speed, remaining);
 }
 
 QString modelCardDescription(TranscriptionModelID model) {

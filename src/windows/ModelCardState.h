@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace tavo {
@@ -19,6 +20,7 @@ struct ModelCardState {
     Tone tone = Tone::secondary;
     QString buttonTitle;
     bool buttonEnabled = true;
+    bool buttonCancels = false; // the button stops the running download instead of asking for the model
     bool progressVisible = false;
     double progress = 0; // 0...1
 
@@ -31,6 +33,14 @@ struct ModelCardState {
     ModelCardState applying(TranscriptionModelID model, const ModelPreparationStatus& status) const;
     // The failed look with the given failure message.
     ModelCardState failing(const QString& message) const;
+
+    // A download of `totalBytes` that went from `fromFraction` to `toFraction` in `seconds`: when
+    // it has run long enough to tell and crawls, the sentence that says so; otherwise nothing.
+    static std::optional<QString> slowDownload(std::int64_t totalBytes, double fromFraction, double toFraction,
+                                               double seconds);
+    // How long a download is watched before it is called slow, and the pace below which it is.
+    static constexpr double slowAfterSeconds = 30;
+    static constexpr double slowBytesPerSecond = 50'000;
 };
 
 // The card's fixed texts and sizes.

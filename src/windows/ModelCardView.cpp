@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <chrono>
 
 namespace tavo {
 namespace {
@@ -82,6 +83,7 @@ private:
 
 ModelCardView::ModelCardView(TranscriptionModelID model, InstalledCheck installed, QWidget* parent)
     : TavoCardView(parent), model_(model), installed_(std::move(installed)) {
+    clock = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
     setUsesSelectionFill(false);
     setUsesSelectionBorder(false);
     setCardCornerRadius(5);
@@ -158,11 +160,27 @@ void ModelCardView::refresh() {
     apply(ModelCardState::base(model_, Settings::transcriptionModel(), installed));
 }
 
-void ModelCardView::update(const ModelPreparationStatus& status) { apply(state_.applying(model_, status)); }
+void ModelCardView::update(const ModelPreparationStatus& status) {
+    ModelCardState state = state_.applying(model_, status);
+    if (status.model() != model_ || status.kind() != ModelPreparationStatus::Kind::downloading) {
+        downloadSeen_.reset();
+    } else {
+        const double now = clock ? clock() : 0;
+        if (!downloadSeen_) downloadSeen_ = std::make_pair(now, status.fraction());
+        if (auto slow = ModelCardState::slowDownload(expectedSize(model_), downloadSeen_->second, status.fraction(),
+                                                     now - downloadSeen_->first))
+            state.status = *slow;
+    }
+    apply(state);
+}
 
 void ModelCardView::showError(const QString& message) { apply(state_.failing(message)); }
 
 void ModelCardView::useModel() {
+    if (state_.buttonCancels) {
+        if (onCancel) onCancel();
+        return;
+    }
     if (onUse) onUse(model_);
 }
 

@@ -6,6 +6,8 @@
 #include "windows/ModelCardState.h"
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QProgressBar;
 
@@ -30,6 +32,10 @@ public:
     TranscriptionModelID model() const { return model_; }
     // Called with the card's model when its button is pressed.
     std::function<void(TranscriptionModelID)> onUse;
+    // Called when its button is pressed while the model downloads.
+    std::function<void()> onCancel;
+    // Seconds on a steady clock; the pace of a download is judged by it.
+    std::function<double()> clock;
 
     // The base state from the stored model and the files.
     void refresh();
@@ -61,6 +67,8 @@ private:
     TavoAnalogMeterView* meter_;
     QWidget* bay_;
     std::function<void()> relayout_;
+    // When the running download was first seen, and how far it was then.
+    std::optional<std::pair<double, double>> downloadSeen_;
 };
 
 } // namespace tavo

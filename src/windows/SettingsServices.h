@@ -5,6 +5,7 @@
 #include "speech/PublishedModelFile.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tavo {
@@ -30,6 +31,9 @@ struct SettingsServices {
     // The published file of a model: its place in the models folder, size and SHA-256. Empty:
     // the catalogue's.
     std::function<PublishedModelFile(TranscriptionModelID)> publishedFile;
+    // Why the background second opinion cannot run now (its Whisper model would not load);
+    // nothing while it can. Changes are posted as Notification::secondOpinionDidChange.
+    std::function<std::optional<QString>()> secondOpinionProblem;
 };
 
 } // namespace tavo

@@ -3,6 +3,7 @@
 #include "core/NotificationCenter.h"
 #include "core/SerialQueue.h"
 #include "core/Settings.h"
+#include "processing/BackgroundConfidenceVerifier.h"
 #include "ui/BundleInformation.h"
 #include "ui/TavoCardView.h"
 #include "ui/TavoFont.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace tavo {
@@ -47,6 +49,8 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, QO
         refreshStartupControls();
         refreshDictationControls();
     });
+    NotificationCenter::shared().observe(Notification::secondOpinionDidChange, this,
+                                         [this](QObject*) { refreshSecondOpinionProblem(); });
 }
 
 SettingsWindowController::~SettingsWindowController() {
@@ -243,6 +247,12 @@ void SettingsWindowController::prepareForDiagnostics(int page) {
 void SettingsWindowController::updateModelPreparationStatus(const ModelPreparationStatus& status) {
     modelPreparationStatus_ = status;
     refreshModelCards();
+    // A failed download may have set a placed file aside: the line about that file goes with it.
+    if (status.kind() == ModelPreparationStatus::Kind::failed &&
+        !QFileInfo::exists(publishedFile(Settings::transcriptionModel()).destination)) {
+        placedModelFileLabel_->clear();
+        placedModelFileLabel_->hide();
+    }
 }
 
 void SettingsWindowController::refreshModelCards() {

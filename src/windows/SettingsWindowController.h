@@ -56,6 +56,8 @@ public:
     std::function<void(const DictationShortcut&, ActivationMode)> onSettingsChange;
     // A model card's button was pressed.
     std::function<void(TranscriptionModelID)> onModelChange;
+    // A model card's Cancel was pressed while its model downloads.
+    std::function<void()> onModelDownloadCancel;
     std::function<void(bool)> onAutomaticUpdatesChange;
     std::function<void(bool)> onAutomaticDownloadsChange;
     // A microphone was chosen and stored; its identifier.
@@ -161,6 +163,8 @@ private:
     void refreshMicrophones();
     void fillMicrophones(const std::vector<AudioInputDeviceDescriptor>& devices);
     void refreshDictationControls();
+    // Says under the second opinion's switch why it cannot run, while it cannot.
+    void refreshSecondOpinionProblem();
     void refreshModelCards();
     PublishedModelFile publishedFile(TranscriptionModelID model) const;
     void refreshModelFiles();
@@ -196,6 +200,7 @@ private:
     // The file (path and identity) last found not to be the published one, so an unchanged
     // file is not hashed again on every reload.
     QString refusedPlacedFile_;
+    TavoLabel* secondOpinionProblemLabel_ = nullptr;
     TavoLabel* startupStatusLabel_ = nullptr;
     TavoLabel* lookAndSoundStatusLabel_ = nullptr;
     TavoLabel* speechProfileDescriptionLabel_ = nullptr;

@@ -221,6 +221,10 @@ void SettingsWindowController::configureControls() {
         const PublishedModelFile file = publishedFile(Settings::transcriptionModel());
         QGuiApplication::clipboard()->setText(QFileInfo(file.destination).absolutePath());
     });
+    secondOpinionProblemLabel_ = statusLine(0);
+    secondOpinionProblemLabel_->setObjectName(QStringLiteral("tavo.settings.second-opinion-problem"));
+    secondOpinionProblemLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    secondOpinionProblemLabel_->hide(); // until the second opinion cannot run
     startupStatusLabel_ = statusLine(2);
     lookAndSoundStatusLabel_ = statusLine(2);
     // Empty until the first sound change; it takes no room until then.
@@ -309,7 +313,7 @@ QWidget* SettingsWindowController::makeIntelligencePage() {
         new SettingsCard(QStringLiteral("Confidence Shadow"),
                          QStringLiteral("The primary result still pastes immediately. If an installed Whisper model "
                                         "strongly disagrees, Tavo saves a private review for later."),
-                         {confidenceCheckbox_}),
+                         {confidenceCheckbox_, secondOpinionProblemLabel_}),
     });
 }
 
@@ -343,6 +347,9 @@ QWidget* SettingsWindowController::makeModelsPage() {
         auto* card = new ModelCardView(model, installed);
         card->onUse = [self](TranscriptionModelID chosen) {
             if (self && self->onModelChange) self->onModelChange(chosen);
+        };
+        card->onCancel = [self] {
+            if (self && self->onModelDownloadCancel) self->onModelDownloadCancel();
         };
         modelCards_.push_back(card);
         members << card;
@@ -523,6 +530,14 @@ void SettingsWindowController::refreshDictationControls() {
     setChecked(contextCheckbox_, Settings::useContextVocabulary());
     setChecked(confidenceCheckbox_, Settings::enableConfidenceVerification());
     setChecked(historyCheckbox_, Settings::saveTranscriptionHistory());
+    refreshSecondOpinionProblem();
+}
+
+void SettingsWindowController::refreshSecondOpinionProblem() {
+    const std::optional<QString> problem =
+        services_.secondOpinionProblem ? services_.secondOpinionProblem() : std::nullopt;
+    secondOpinionProblemLabel_->setText(problem.value_or(QString()));
+    secondOpinionProblemLabel_->setVisible(problem.has_value() && Settings::enableConfidenceVerification());
 }
 
 bool SettingsWindowController::launchAtLoginEnabled() const {
@@ -632,6 +647,7 @@ void SettingsWindowController::contextChanged() {
 
 void SettingsWindowController::confidenceChanged() {
     Settings::setBool(SettingsKey::enableConfidenceVerification, confidenceCheckbox_->isChecked());
+    refreshSecondOpinionProblem();
 }
 
 void SettingsWindowController::historyChanged() {

@@ -179,11 +179,24 @@ TEST_F(NewcomerPathTest, FirstStartOfflineAHandPlacedModelAndTheCheckupsPractice
             "the refusal of a file that is not the published one", 60s);
     screenshot(QStringLiteral("newcomer-4-placed-file-refused"));
 
+    // Try Again, still offline: the file is not deleted but set aside, and the card says why.
+    const std::optional<FileIdentity> placed = FileIdentity::of(modelPath());
+    ASSERT_TRUE(placed);
+    click(waitFor(AccessibleWindows::named(QStringLiteral("push button"), QStringLiteral("Try Again")),
+                  "Try Again on the chosen model's card"));
+    waitFor(startsWith(QStringLiteral("label"), QStringLiteral("Could not use model: ") + fileName(chosenModel) +
+                                                    QStringLiteral(" has the published size")),
+            "the reason the placed file was refused", 60s);
+    const std::optional<FileIdentity> aside = FileIdentity::of(modelPath() + QStringLiteral(".refused"));
+    ASSERT_TRUE(aside) << "the placed file is gone";
+    EXPECT_EQ(aside->fileIdentifier, placed->fileIdentifier);
+    EXPECT_EQ(aside->size, placed->size);
+    screenshot(QStringLiteral("newcomer-4b-placed-file-set-aside"));
+
     // The user replaces it with the published file. Its stamp stands for the hash a download
     // checks, which a test cannot produce for a stand-in model; Tavo takes it and loads it.
     const QString replacement = modelPath() + QStringLiteral(".copying");
     ASSERT_TRUE(test::TinyWhisperModel::write(replacement, expectedSize(chosenModel)));
-    ASSERT_TRUE(QFile::remove(modelPath()));
     ASSERT_TRUE(QFile::rename(replacement, modelPath()));
     const auto identity = FileIdentity::of(modelPath());
     ASSERT_TRUE(identity);

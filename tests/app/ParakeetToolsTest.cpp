@@ -16,6 +16,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -190,10 +192,16 @@ TEST_F(ParakeetToolProcessTest, UnverifiedModelNeverReachesTheEngine) {
     const test::ProcessResult result = run(QStringLiteral("--transcribe-file"), *speech_);
     EXPECT_FALSE(result.crashed);
     EXPECT_EQ(result.exitCode, 1);
+    // The file is set aside with its reason, never deleted: it may be the user's own copy.
+    const QString setAside = QStringLiteral("Error: TavoError(message: \"%1 has 68 bytes; the published file has %2 "
+                                            "bytes. Tavo moved it aside as %1.refused. Model download failed with "
+                                            "HTTP 404.\")\n")
+                                 .arg(fileName(english), QLocale().toString(expectedSize(english)));
     EXPECT_EQ(QString::fromUtf8(result.err), QStringLiteral("Audio: ") + audioSeconds(*speech_, "%.1f") +
-                                                 QStringLiteral("s\n") + modelLine + missingOnHub);
+                                                 QStringLiteral("s\n") + modelLine + setAside);
     EXPECT_TRUE(result.out.isEmpty());
     EXPECT_FALSE(QFile::exists(catalogueModelPath()));
+    EXPECT_EQ(QFileInfo(catalogueModelPath() + QStringLiteral(".refused")).size(), 68);
 }
 
 TEST_F(ParakeetToolProcessTest, LiveReplayRefusesWhisperAndUnreadableFiles) {

@@ -54,6 +54,32 @@ TEST_F(ControllerTest, AFailedPreparationSaysWhyAndTheMessageFallsBack) {
     EXPECT_EQ(overlay->current, QStringLiteral("hidden"));
 }
 
+// A download the user stops is stopped: its task is told, nothing it still reports is shown, and
+// the model reads as not ready with the reason, so its card offers Try Again. Only a download
+// can be stopped this way.
+TEST_F(ControllerTest, CancellingADownloadStopsItAndSaysSo) {
+    const TranscriptionModelID model = Settings::transcriptionModel();
+    loader->installed = false;
+    controller->prepare();
+    auto& download = loader->requests.back();
+    download.callbacks.progress(ModelPreparationStatus::downloading(model, 0.1));
+    controller->cancelModelDownload();
+    EXPECT_TRUE(*download.cancelled);
+    const auto cancelled = ModelPreparationStatus::failed(model, QStringLiteral("You cancelled the download."));
+    EXPECT_EQ(controller->modelPreparationStatus(), cancelled);
+    EXPECT_EQ(controller->state(), DictationState::noModel);
+    download.callbacks.progress(ModelPreparationStatus::downloading(model, 0.2));
+    download.callbacks.failed(QStringLiteral("Operation canceled"));
+    EXPECT_EQ(controller->modelPreparationStatus(), cancelled);
+
+    makeReady();
+    const std::size_t requests = loader->requests.size();
+    controller->cancelModelDownload();
+    EXPECT_EQ(controller->state(), DictationState::idle);
+    EXPECT_EQ(loader->requests.size(), requests);
+    EXPECT_FALSE(*loader->requests.back().cancelled);
+}
+
 TEST_F(ControllerTest, TheModelCannotChangeWhileDictationsAreUnderWay) {
     makeReady();
     engine->hold();

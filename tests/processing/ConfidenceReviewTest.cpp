@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 
+#include "core/NotificationCenter.h"
 #include "core/TavoError.h"
 #include "processing/BackgroundConfidenceVerifier.h"
 #include "processing/ConfidenceReviewStore.h"
@@ -260,22 +261,44 @@ TEST_F(ConfidenceReviewTest, NoSecondPassUnlessEverythingAllowsIt) {
 
 TEST_F(ConfidenceReviewTest, TheEngineIsReloadedOnlyForAnotherModelFile) {
     FakeWhisper whisper;
-    whisper.failingLoads = 1;
     BackgroundConfidenceVerifier verifier(whisper.source());
-    verifier.verify(whisper.saying(QStringLiteral("meet at new")), QStringLiteral("meet at noon"), std::nullopt);
-    settle(verifier, whisper); // the failed load is tried again by the next dictation
-    EXPECT_TRUE(reviews().empty());
-    EXPECT_EQ(whisper.loadCount(), 2u);
+    settle(verifier, whisper);
+    EXPECT_EQ(whisper.loadCount(), 1u);
 
     // A new language alone keeps the loaded engine; a new model file loads one in that language.
     UserDefaults::standard().set(SettingsKey::language, QStringLiteral("auto"));
     settle(verifier, whisper);
-    EXPECT_EQ(whisper.loadCount(), 2u);
+    EXPECT_EQ(whisper.loadCount(), 1u);
     whisper.activeModel = QStringLiteral("/models/ggml-large-v3-turbo.bin");
     settle(verifier, whisper);
-    ASSERT_EQ(whisper.loadCount(), 3u);
+    ASSERT_EQ(whisper.loadCount(), 2u);
     EXPECT_EQ(whisper.loads.back(),
               std::make_pair(QStringLiteral("/models/ggml-large-v3-turbo.bin"), QStringLiteral("auto")));
+}
+
+// A model that cannot be loaded is said once, with its reason, where the switch is; the same
+// file is not loaded again at every dictation, and another model clears the word.
+TEST_F(ConfidenceReviewTest, AModelThatCannotLoadIsReportedOnceAndNotRetried) {
+    FakeWhisper whisper;
+    whisper.failingLoads = 1;
+    auto status = std::make_shared<SecondOpinionStatus>();
+    int changes = 0;
+    QObject observer;
+    NotificationCenter::shared().observe(Notification::secondOpinionDidChange, &observer,
+                                         [&changes](QObject*) { ++changes; });
+    BackgroundConfidenceVerifier verifier(whisper.source(), status);
+    verifier.verify(whisper.saying(QStringLiteral("meet at new")), QStringLiteral("meet at noon"), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return status->problem().has_value(); }));
+    EXPECT_EQ(*status->problem(), QStringLiteral("The second opinion is off: Tavo could not load ggml-small.en.bin "
+                                                 "(Failed to load Whisper model: /models/ggml-small.en.bin)."));
+    verifier.verify(whisper.saying(QStringLiteral("call bob")), QStringLiteral("call rob"), std::nullopt);
+
+    whisper.activeModel = QStringLiteral("/models/ggml-base.en.bin");
+    settle(verifier, whisper);
+    ASSERT_EQ(whisper.loadCount(), 2u) << "the failed file was loaded again";
+    EXPECT_EQ(whisper.loads.back().first, QStringLiteral("/models/ggml-base.en.bin"));
+    EXPECT_FALSE(status->problem().has_value());
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(ConfidenceReviewTest, VerifyNeverWaitsForTheSecondPass) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -109,18 +110,51 @@ TEST_F(ModelDownloadTest, VerifiedFileIsKeptWithoutNetworkOrProgress) {
     EXPECT_EQ(server_.requestCount(), 0);
 }
 
-TEST_F(ModelDownloadTest, WrongFileOfTheRightSizeIsReplaced) {
-    QFile file(file_.destination);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(randomBytes(body_.size(), 12));
-    file.close();
+// A file in the model's place that fails its check may be the user's own copy: it is moved aside
+// with its reason, never deleted, whether the download then works or the hub is out of reach.
+TEST_F(ModelDownloadTest, AFileInTheWayThatFailsItsCheckIsMovedAsideAndNamed) {
+    const QString unreachable = QStringLiteral("The model hub could not be reached. Check the internet connection.");
+    struct Case {
+        const char* name;
+        QByteArray placed;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"too small", randomBytes(5000, 21),
+         QStringLiteral("ggml-test.bin has %1 bytes; the published file has %2 bytes.")
+             .arg(QLocale().toString(5000), QLocale().toString(body_.size()))},
+        {"published size, other bytes", randomBytes(body_.size(), 22),
+         QStringLiteral("ggml-test.bin has the published size of %1 bytes, but its SHA-256 digest is not the "
+                        "published one.")
+             .arg(QLocale().toString(body_.size()))},
+    };
     server_.serve(file_.url.path(), Response{200, body_, true, {}, false});
-    const Outcome run = download(file_);
-    EXPECT_EQ(run.error(), QString());
-    ASSERT_FALSE(run.reports.empty());
-    EXPECT_EQ(run.reports.front(), (ModelDownloadProgress{0, body_.size()}));
-    EXPECT_EQ(onDisk(), body_);
-    EXPECT_EQ(server_.requestCount(), 1);
+    for (const Case& c : cases) {
+        for (const bool online : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (online ? ", online" : ", offline"));
+            QDir(folder_).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder_));
+            // An earlier refused copy is the user's too: the new one goes beside it.
+            const QString earlier = file_.destination + QStringLiteral(".refused");
+            for (const QString& path : {file_.destination, earlier}) {
+                QFile placed(path);
+                ASSERT_TRUE(placed.open(QIODevice::WriteOnly));
+                placed.write(path == earlier ? QByteArray("earlier") : c.placed);
+            }
+            PublishedModelFile file = file_;
+            if (!online) file.url = QUrl(QStringLiteral("http://127.0.0.1:9/files/ggml-test.bin"));
+            const Outcome run = download(file);
+            const QString movedAside = c.reason + QStringLiteral(" Tavo moved it aside as ggml-test.bin.refused-2.");
+            EXPECT_EQ(run.error(), online ? QString() : movedAside + QLatin1Char(' ') + unreachable);
+            EXPECT_EQ(onDisk(), online ? body_ : QByteArray());
+            QFile kept(file_.destination + QStringLiteral(".refused-2"));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), c.placed);
+            QFile first(earlier);
+            ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+            EXPECT_EQ(first.readAll(), QByteArray("earlier"));
+        }
+    }
 }
 
 TEST_F(ModelDownloadTest, FailuresLeaveNothingBehind) {
@@ -217,7 +251,8 @@ TEST_F(ModelDownloadTest, ACutOrDroppedTransferIsContinuedFromItsPart) {
     cut.acceptsRanges = true;
     server_.serve(file_.url.path(), cut);
     const Outcome first = download(file_);
-    EXPECT_FALSE(first.error().isEmpty());
+    EXPECT_EQ(first.error(), QStringLiteral("The model hub closed the connection before the file was complete. Try "
+                                            "again to continue the download."));
     EXPECT_EQ(leftovers(), QStringList{QStringLiteral("ggml-test.bin.part")});
     EXPECT_EQ(QFileInfo(folder_ + QStringLiteral("/ggml-test.bin.part")).size(), 100 * 1024);
 
@@ -256,6 +291,26 @@ TEST_F(ModelDownloadTest, ACutOrDroppedTransferIsContinuedFromItsPart) {
     EXPECT_NE(server_.requestedRanges().last(), QByteArray());
     EXPECT_FALSE(QFile::exists(file_.destination));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+// A mirror that answers a continued download with another range than the one asked for: the
+// answer cannot be appended, and the user reads that, not that the model grew.
+TEST_F(ModelDownloadTest, AnAnswerOfTheWrongRangeIsNamed) {
+    Response cut{200, body_, true, 100 * 1024, false};
+    cut.acceptsRanges = true;
+    server_.serve(file_.url.path(), cut);
+    ASSERT_FALSE(download(file_).error().isEmpty());
+    ASSERT_EQ(leftovers(), QStringList{QStringLiteral("ggml-test.bin.part")});
+
+    Response fromStart{200, body_, true, {}, false};
+    fromStart.acceptsRanges = true;
+    fromStart.rangeFromStart = true;
+    server_.serve(file_.url.path(), fromStart);
+    const Outcome wrong = download(file_);
+    EXPECT_EQ(server_.requestedRanges().last(), QByteArray("bytes=102400-"));
+    EXPECT_EQ(wrong.error(),
+              QStringLiteral("The server sent another part of the model than Tavo asked for. Please try again later."));
+    EXPECT_FALSE(QFile::exists(file_.destination));
 }
 
 // A transfer whose process was killed leaves its staging file behind; the next download in the

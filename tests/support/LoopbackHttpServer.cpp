@@ -79,7 +79,7 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const QByteArray& request) {
     Response response = responses_.value(path, Response{404, QByteArrayLiteral("Not Found"), true, {}, false});
     QByteArray contentRange;
     if (response.acceptsRanges && response.status == 200 && range.startsWith("bytes=") && range.endsWith('-')) {
-        const qint64 from = range.mid(6, range.size() - 7).toLongLong();
+        const qint64 from = response.rangeFromStart ? 0 : range.mid(6, range.size() - 7).toLongLong();
         const qint64 whole = response.body.size();
         if (from >= whole) {
             response = Response{416, QByteArray(), true, {}, false};

@@ -39,6 +39,7 @@ public:
         std::optional<qint64> cutAfter; // send only this many bytes of the body, then...
         bool hangAfterCut = false;      // ...keep the connection open without sending more (else close)
         bool acceptsRanges = false;     // answer "Range: bytes=N-" with 206 and the rest of the body
+        bool rangeFromStart = false;    // ...but with 206 and the whole body, as a broken mirror does
         QByteArray contentType = "application/octet-stream";
     };
 

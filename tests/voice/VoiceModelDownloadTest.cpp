@@ -243,6 +243,10 @@ TEST_F(VoiceModelDownloadTest, ADamagedInstalledFileIsFetchedAgain) {
     const Outcome repair = download();
     ASSERT_EQ(repair.error(), QString());
     EXPECT_EQ(onDisk(3), bodies_[3]);
+    // The damaged copy is set aside, not deleted: a file that fails its check may be the user's.
+    QFile aside(pathOf(3) + QStringLiteral(".refused"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(aside.readAll().startsWith("XXXX"));
     EXPECT_EQ(server_.requestCount(), 6);
     EXPECT_FALSE(byteReports(repair, 3).empty());
 }

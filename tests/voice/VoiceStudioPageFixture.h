@@ -147,7 +147,7 @@ protected:
         runtime = std::make_shared<SyntheticVoiceRuntime>(settings);
         services.runtime = runtime;
         services.recorder = std::make_unique<AudioRecorder>(std::make_unique<ScriptedCapture>(microphone));
-        services.modelHub = server.base();
+        services.modelHub = hub.value_or(server.base());
         services.manifest = manifest;
         services.openPlayer = [this](const QString& path) {
             players.opened.push_back(path);
@@ -184,6 +184,7 @@ protected:
     QPlainTextEdit* editor() const { return view<QPlainTextEdit>("tavo.voice.generation-editor"); }
 
     LoopbackHttpServer server;
+    std::optional<QUrl> hub; // another model hub than the loopback server, when set
     QString modelFolder;
     QList<QByteArray> bodies;
     std::vector<VoiceModelFile> manifest;

@@ -2,7 +2,9 @@
 // verdict, saving and deleting, installing the engine, generating, playing and exporting.
 #include "VoiceStudioPageFixture.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTextEdit>
 
@@ -235,6 +237,49 @@ TEST_F(VoiceStudioPageTest, InstallingPausingAndRemovingTheEngine) {
                QStringLiteral("Voice engine removed. Install it again whenever you want to create audio.");
     }));
     EXPECT_EQ(engineButton->title(), VoiceModelStore::installButtonTitle());
+}
+
+// Offline, the page names the engine's files, their sizes and folder; a file put there by hand
+// that is not the published one is set aside with its reason, never deleted.
+TEST_F(VoiceStudioPageTest, OfflineTheEngineFilesAreNamedAndAWrongFileIsSetAside) {
+    hub = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    build();
+    auto* files = view<QWidget>("tavo.voice.engine-files-section");
+    EXPECT_FALSE(files->isHidden());
+    const QString line = text("tavo.voice.engine-files");
+    EXPECT_TRUE(line.contains(modelFolder)) << line.toStdString();
+    for (const VoiceModelFile& file : manifest) {
+        EXPECT_TRUE(line.contains(QStringLiteral("%1 (%2 bytes)").arg(file.path, QLocale().toString(file.size))))
+            << line.toStdString();
+    }
+    button("tavo.voice.engine-copy-folder")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), modelFolder);
+
+    const auto place = [&](int index, const QByteArray& bytes) {
+        QFile file(modelFolder + QLatin1Char('/') + manifest[static_cast<std::size_t>(index)].path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    place(0, bodies[0]);
+    place(1, QByteArrayLiteral("5 MB?"));
+    button("tavo.voice.engine-button")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isInstalling(); }));
+    EXPECT_EQ(text("tavo.voice.engine-status"),
+              QStringLiteral("Installation failed: part-2.onnx has 5 bytes; the published file has %1 bytes. Tavo "
+                             "moved it aside as part-2.onnx.refused. The model hub could not be reached. Check the "
+                             "internet connection.")
+                  .arg(QLocale().toString(bodies[1].size())));
+    QFile refused(modelFolder + QStringLiteral("/part-2.onnx.refused"));
+    ASSERT_TRUE(refused.open(QIODevice::ReadOnly));
+    EXPECT_EQ(refused.readAll(), QByteArrayLiteral("5 MB?"));
+    EXPECT_FALSE(files->isHidden());
+
+    // The published files, put in place by hand, make the engine installed without the hub.
+    place(1, bodies[1]);
+    place(2, bodies[2]);
+    page->refreshState();
+    EXPECT_EQ(button("tavo.voice.engine-button")->title(), QStringLiteral("Remove Voice Engine…"));
+    EXPECT_TRUE(files->isHidden());
 }
 
 TEST_F(VoiceStudioPageTest, GeneratingPlaysTheResultAndRefreshesTheRail) {

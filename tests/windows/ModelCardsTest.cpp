@@ -97,15 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Unavailable", ModelPreparationStatus::unavailable(B), "Unavailable on this computer",
                    Tone::tertiary, "Unavailable", false, false, 0},
         StatusCase{"Downloading", ModelPreparationStatus::downloading(B, 0.42), "Downloading · 42%", Tone::secondary,
-                   "Downloading…", false, true, 0.42},
+                   "Cancel", true, true, 0.42},
         StatusCase{"FractionAboveOneFillsTheBar", ModelPreparationStatus::downloading(B, 1.3), "Downloading · 100%",
-                   Tone::secondary, "Downloading…", false, true, 1.0},
+                   Tone::secondary, "Cancel", true, true, 1.0},
         StatusCase{"NegativeFractionLeavesItEmpty", ModelPreparationStatus::downloading(B, -0.2), "Downloading · 0%",
-                   Tone::secondary, "Downloading…", false, true, 0.0},
+                   Tone::secondary, "Cancel", true, true, 0.0},
         StatusCase{"NotANumberCountsAsNothing",
                    ModelPreparationStatus::downloading(B, std::numeric_limits<double>::quiet_NaN()),
                    ModelPreparationStatus::downloading(B, std::numeric_limits<double>::quiet_NaN()).modelsDetail(),
-                   Tone::secondary, "Downloading…", false, true, 0.0},
+                   Tone::secondary, "Cancel", true, true, 0.0},
         StatusCase{"Loading", ModelPreparationStatus::loading(B), "Loading into memory…", Tone::secondary, "Loading…",
                    false, false, 0},
         StatusCase{"ReadyIsTheBaseState", ModelPreparationStatus::ready(B), "", Tone::secondary, "Using", false, false,
@@ -231,6 +231,67 @@ TEST_F(ModelCards, AFailureSurvivesAReloadUntilANewerStatus) {
     // Once another model is being prepared, the old bar goes away with its status.
     settings.updateModelPreparationStatus(ModelPreparationStatus::loading(M::whisperSmallEnglish));
     EXPECT_FALSE(base->progressBar()->isVisibleTo(base));
+}
+
+TEST(ModelCardPace, ADownloadIsCalledSlowOnlyWhenItCrawls) {
+    const std::int64_t size = 1'000'000'000;
+    const QString crawling = QStringLiteral("The download is very slow (less than 1 KB/s); at this pace it needs days "
+                                            "more. Cancel it and try again later, or place the file by hand.");
+    struct Case {
+        const char* name;
+        std::int64_t total;
+        double from, to, seconds;
+        std::optional<QString> note;
+    };
+    const Case cases[] = {
+        {"one byte a second", size, 0, 60.0 / size, 60, crawling},
+        {"nothing yet", size, 0.2, 0.2, 120, crawling},
+        {"too early to tell", size, 0, 0, 10, std::nullopt},
+        {"fast enough", size, 0, 0.01, 60, std::nullopt},
+        {"slow, hours left", size, 0.5, 0.5 + 20'000.0 * 60 / size, 60,
+         QStringLiteral("The download is very slow (about 20 KB/s); at this pace it needs about 7 hours more. Cancel "
+                        "it and try again later, or place the file by hand.")},
+        {"slow, nearly there", size, 0.999, 0.999 + 10'000.0 * 60 / size, 60,
+         QStringLiteral("The download is very slow (about 10 KB/s); at this pace it needs about an hour or less "
+                        "more. Cancel it and try again later, or place the file by hand.")},
+        {"complete", size, 0.5, 1.0, 1e6, std::nullopt},
+        {"size unknown", 0, 0, 0, 600, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ModelCardState::slowDownload(c.total, c.from, c.to, c.seconds), c.note) << c.name;
+}
+
+// A download that crawls says so on its card, whose button stops it at any pace.
+TEST_F(ModelCards, ACrawlingDownloadSaysSoAndCanBeCancelled) {
+    SettingsWindowController settings(desktop.services());
+    ModelCardView* turbo = card(settings, M::whisperLargeTurbo);
+    double now = 1000;
+    turbo->clock = [&now] { return now; };
+    int cancels = 0;
+    std::vector<M> asked;
+    settings.onModelDownloadCancel = [&] { ++cancels; };
+    settings.onModelChange = [&](M model) { asked.push_back(model); };
+    const auto bytes = [](std::int64_t count) {
+        return static_cast<double>(count) / static_cast<double>(expectedSize(M::whisperLargeTurbo));
+    };
+    settings.updateModelPreparationStatus(ModelPreparationStatus::downloading(M::whisperLargeTurbo, 0));
+    EXPECT_EQ(turbo->statusLabel()->text(), QStringLiteral("Downloading · 0%"));
+    now += 90;
+    settings.updateModelPreparationStatus(ModelPreparationStatus::downloading(M::whisperLargeTurbo, bytes(90)));
+    EXPECT_TRUE(turbo->statusLabel()->text().startsWith(QStringLiteral("The download is very slow (less than 1 KB/s)")))
+        << turbo->statusLabel()->text().toStdString();
+    EXPECT_EQ(turbo->button()->title(), QStringLiteral("Cancel"));
+    ASSERT_TRUE(turbo->button()->isEnabled());
+    turbo->button()->click();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(asked.empty());
+
+    // The next download of the model is judged from its own start.
+    settings.updateModelPreparationStatus(ModelPreparationStatus::failed(M::whisperLargeTurbo, "Cancelled."));
+    settings.updateModelPreparationStatus(ModelPreparationStatus::downloading(M::whisperLargeTurbo, 0));
+    now += 10;
+    settings.updateModelPreparationStatus(ModelPreparationStatus::downloading(M::whisperLargeTurbo, bytes(900)));
+    EXPECT_EQ(turbo->statusLabel()->text(), QStringLiteral("Downloading · 0%"));
 }
 
 TEST_F(ModelCards, ButtonsReportTheirModelOnlyWhileSomeoneListens) {

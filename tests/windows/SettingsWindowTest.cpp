@@ -5,6 +5,7 @@
 #include "dictation/DictationSoundPlayer.h"
 #include "dictation/DictationSounds.h"
 #include "platform/SoundPlayer.h"
+#include "processing/BackgroundConfidenceVerifier.h"
 #include "speech/ModelStore.h"
 #include "speech/VerificationStamp.h"
 #include "ui/BundleInformation.h"
@@ -226,6 +227,33 @@ TEST_F(SettingsWindow, UpdateStatusLinesFollowTheSwitch) {
     EXPECT_TRUE(settings.automaticDownloadsCheckbox()->isChecked());
 }
 
+// A second opinion whose model will not load says so under its switch, while the switch is on,
+// and the line goes when a model loads again.
+TEST_F(SettingsWindow, TheSecondOpinionSwitchSaysWhyItCannotRun) {
+    auto status = std::make_shared<SecondOpinionStatus>();
+    SettingsServices services = desktop.services();
+    services.secondOpinionProblem = [status] { return status->problem(); };
+    Settings::setBool(SettingsKey::enableConfidenceVerification, true);
+    SettingsWindowController settings(services);
+    settings.show(SettingsWindowController::intelligence);
+    auto* line = settings.pages()[SettingsWindowController::intelligence]->findChild<TavoLabel*>(
+        QStringLiteral("tavo.settings.second-opinion-problem"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible());
+
+    const QString problem =
+        QStringLiteral("The second opinion is off: Tavo could not load ggml-small.en.bin (not a Whisper model).");
+    status->setProblem(problem);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), problem);
+    settings.confidenceCheckbox()->click(); // off: nothing to explain
+    EXPECT_FALSE(line->isVisible());
+    settings.confidenceCheckbox()->click();
+    EXPECT_TRUE(line->isVisible());
+    status->setProblem(std::nullopt);
+    EXPECT_FALSE(line->isVisible());
+}
+
 // Offline, the Models page says which file the chosen model needs and in which folder, and copies
 // the folder's path.
 TEST_F(SettingsWindow, TheModelsPageNamesTheChosenModelsFileAndFolder) {
@@ -334,7 +362,15 @@ TEST_F(SettingsWindow, AModelFilePlacedByHandIsCheckedThenUsedOrRefused) {
             << settings.placedModelFileLabel()->text().toStdString();
         EXPECT_EQ(used, c.used ? std::vector{model} : std::vector<TranscriptionModelID>{});
         EXPECT_EQ(VerificationStamp::read(path).has_value(), c.used);
+        if (c.used) continue;
+        // Try Again set the refused file aside: the line about it goes with it.
+        QFile::remove(path + QStringLiteral(".refused"));
+        ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".refused")));
+        settings.updateModelPreparationStatus(ModelPreparationStatus::failed(model, QStringLiteral("Set aside.")));
+        EXPECT_TRUE(settings.placedModelFileLabel()->isHidden());
+        EXPECT_EQ(settings.placedModelFileLabel()->text(), QString());
     }
+    QFile::remove(path + QStringLiteral(".refused"));
     QFile::remove(path);
     QFile::remove(VerificationStamp::pathFor(path));
 }

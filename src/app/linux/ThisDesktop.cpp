@@ -45,7 +45,8 @@ std::unique_ptr<DesktopServices> desktopServices() {
 
 QString clipboardText() { return X11Pasteboard().plainText(); }
 
-DictationControllerParts dictationParts(DesktopServices& services, CorrectionLearningObserver* observer) {
+DictationControllerParts dictationParts(DesktopServices& services, CorrectionLearningObserver* observer,
+                                        std::shared_ptr<SecondOpinionStatus> secondOpinion) {
     DictationControllerParts parts;
     parts.recorder = std::make_unique<AudioRecorder>(SoundServer::makeCapture());
     parts.silencer = std::make_unique<QueuedOutputSilencer>(SoundServer::makeOutputSilencer());
@@ -57,7 +58,7 @@ DictationControllerParts dictationParts(DesktopServices& services, CorrectionLea
     parts.desktop = std::make_unique<DesktopDictationTarget>(services, observer);
     // Snippets fill in {{clipboard}} from the desktop's clipboard; the store itself knows none.
     VoiceSnippetStore::shared().setClipboardReader(&clipboardText);
-    parts.records = DictationRecordsOnStores::shared();
+    parts.records = DictationRecordsOnStores::shared(std::move(secondOpinion));
     parts.clock = DictationClock::system();
     parts.microphoneAuthorized = MicrophoneAvailability(&SoundServer::microphoneAuthorized);
     parts.prepareForFinalTranscription = [](std::vector<float> samples) {

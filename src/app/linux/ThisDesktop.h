@@ -11,6 +11,7 @@
 namespace tavo {
 
 class CorrectionLearningObserver;
+class SecondOpinionStatus;
 
 // The services the application builds for the desktop it runs on, from the Linux
 // implementations (X11, AT-SPI, PulseAudio, canberra). The libraries below the application know
@@ -30,7 +31,8 @@ QString clipboardText();
 // sounds, the floating overlay, the selected model's engine, insertion into the focused field
 // through `services` and the user's shared stores. `observer` (may be null) learns from the
 // user's edits of pasted text. Both must outlive the controller. Needs the application object.
-DictationControllerParts dictationParts(DesktopServices& services, CorrectionLearningObserver* observer);
+DictationControllerParts dictationParts(DesktopServices& services, CorrectionLearningObserver* observer,
+                                        std::shared_ptr<SecondOpinionStatus> secondOpinion = nullptr);
 
 // A meeting's capture of the default microphone and the default output's monitor.
 std::unique_ptr<MeetingCaptureSession> meetingCapture();

@@ -34,6 +34,15 @@ QString savedVoiceStatus(const TavoVoiceProfile& profile) {
         .arg(LocalizedDates::mediumDate(profile.createdAt.toLocalTime().date()));
 }
 
+QString engineFiles(const std::vector<VoiceModelFile>& manifest, const QString& folder) {
+    QStringList files;
+    for (const VoiceModelFile& file : manifest)
+        files << QStringLiteral("%1 (%2 bytes)").arg(file.path, QLocale().toString(file.size));
+    return QStringLiteral("Offline, place these files in %1: %2. %3 checks each one by its size and SHA-256 as it "
+                          "checks a download, keeps those that match and sets the others aside.")
+        .arg(folder, files.join(QStringLiteral(", ")), QStringLiteral("Install Voice Engine"));
+}
+
 } // namespace VoiceStudioTexts
 
 namespace {
@@ -98,6 +107,7 @@ void presentEngineCard(const VoiceStudioFacts& f, VoiceStudioPresentation& p) {
                 "One-time %1 download. Tavo installs it here automatically; there is no file you need to open.")
                 .arg(VoiceModelStore::sizeText()));
         p.modelButtonTitle = VoiceModelStore::installButtonTitle();
+        p.engineFilesVisible = true;
     }
 }
 

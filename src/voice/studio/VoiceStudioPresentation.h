@@ -1,5 +1,6 @@
 #pragma once
 
+#include "voice/VoiceModelStore.h"
 #include "voice/VoiceProfile.h"
 
 #include <QString>
@@ -57,6 +58,7 @@ struct VoiceStudioPresentation {
     std::optional<QString> modelStatus;
     QString modelButtonTitle;
     bool modelButtonEnabled = true;
+    bool engineFilesVisible = false; // the way to install the engine's files by hand, offline
 
     // Workflow rail.
     VoiceStudioStep recordStep;
@@ -82,6 +84,8 @@ QString durationString(double seconds);
 QString characterCount(const QString& text);
 // "✓ <name> is saved and ready · <n> seconds · <date>".
 QString savedVoiceStatus(const TavoVoiceProfile& profile);
+// Offline, the engine's files can be fetched elsewhere: their names, exact sizes and folder.
+QString engineFiles(const std::vector<VoiceModelFile>& manifest, const QString& folder);
 } // namespace VoiceStudioTexts
 
 VoiceStudioPresentation presentVoiceStudio(const VoiceStudioFacts& facts);

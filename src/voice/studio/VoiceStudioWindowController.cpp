@@ -25,8 +25,10 @@
 #include "voice/studio/VoiceStudioWorkflowRail.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -259,6 +261,8 @@ void VoiceStudioWindowController::apply(const VoiceStudioPresentation& p) {
     if (p.modelStatus) modelStatusLabel_->setText(*p.modelStatus);
     modelButton_->setTitle(p.modelButtonTitle);
     modelButton_->setEnabled(p.modelButtonEnabled);
+    engineFilesLabel_->setText(VoiceStudioTexts::engineFiles(services_.manifest, VoiceModelStore::directory()));
+    engineFiles_->setVisible(p.engineFilesVisible);
 
     // Rail.
     workflowRail_->voiceStep->update(p.recordStep.state, p.recordStep.status);
@@ -297,6 +301,7 @@ void VoiceStudioWindowController::buildContent() {
     QWidget* engineCard = makeModelCard();
     engineCard->setFixedHeight(144);
     column->addWidget(engineCard);
+    column->addWidget(makeEngineFiles());
     column->addWidget(makeGenerationCard(), 1);
     row->addWidget(makeVoiceCard(), 1);
     row->addLayout(column, 1);
@@ -498,6 +503,26 @@ QWidget* VoiceStudioWindowController::makeModelCard() {
     row->addStretch(1);
     stack->addLayout(row);
     return card;
+}
+
+QWidget* VoiceStudioWindowController::makeEngineFiles() {
+    // Offline, the engine's files can be fetched on another computer and put in place by hand;
+    // the installation then checks them as it checks a download.
+    engineFiles_ = new QWidget;
+    engineFiles_->setObjectName(QStringLiteral("tavo.voice.engine-files-section"));
+    auto* stack = new QVBoxLayout(engineFiles_);
+    stack->setContentsMargins(4, 0, 4, 0);
+    stack->setSpacing(6);
+    engineFilesLabel_ = label({}, 11.5, QFont::Normal, P::secondaryText());
+    engineFilesLabel_->setObjectName(QStringLiteral("tavo.voice.engine-files"));
+    engineFilesLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    stack->addWidget(engineFilesLabel_);
+    auto* copy = new TavoActionButton(QStringLiteral("Copy Folder Path"), TavoActionButton::Kind::hardware);
+    copy->setObjectName(QStringLiteral("tavo.voice.engine-copy-folder"));
+    connect(copy, &QAbstractButton::clicked, this,
+            [] { QGuiApplication::clipboard()->setText(VoiceModelStore::directory()); });
+    stack->addWidget(copy, 0, Qt::AlignLeft);
+    return engineFiles_;
 }
 
 QWidget* VoiceStudioWindowController::makeGenerationCard() {

@@ -130,6 +130,7 @@ private:
     QWidget* makeHero();
     QWidget* makeVoiceCard();
     QWidget* makeModelCard();
+    QWidget* makeEngineFiles();
     QWidget* makeGenerationCard();
     QWidget* makeOutputCard();
 
@@ -215,6 +216,8 @@ private:
     TavoLabel* modelStatusLabel_ = nullptr;
     TavoActionButton* modelButton_ = nullptr;
     QProgressBar* modelProgress_ = nullptr;
+    QWidget* engineFiles_ = nullptr; // names the engine's files and their folder, for offline use
+    TavoLabel* engineFilesLabel_ = nullptr;
     QPlainTextEdit* editor_ = nullptr;
     TavoLabel* setupStatusLabel_ = nullptr;
     TavoLabel* characterCountLabel_ = nullptr;
