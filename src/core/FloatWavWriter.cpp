@@ -1,6 +1,7 @@
 #include "core/FloatWavWriter.h"
 
 #include "core/PrivateFiles.h"
+#include "core/WriteFailure.h"
 
 #include <QtEndian>
 
@@ -82,7 +83,7 @@ bool FloatWavWriter::open(const QString& path, int sampleRate) {
     sampleRate_ = sampleRate;
     const QByteArray h = header(sampleRate, 0);
     if (file_.write(h) != h.size()) {
-        error_ = file_.errorString();
+        error_ = writeFailureReason(file_);
         failed_ = true;
     }
     return !failed_;
@@ -98,7 +99,7 @@ bool FloatWavWriter::append(std::span<const float> samples) {
     }
     const QByteArray bytes = littleEndianSamples(samples);
     if (file_.write(bytes) != bytes.size()) {
-        error_ = file_.errorString();
+        error_ = writeFailureReason(file_);
         failed_ = true;
         return false;
     }
@@ -111,7 +112,7 @@ bool FloatWavWriter::updateHeader() {
     const QByteArray h = header(sampleRate_, static_cast<std::uint32_t>(frames_));
     const qint64 end = file_.pos();
     if (!file_.seek(0) || file_.write(h) != h.size() || !file_.seek(end) || !file_.flush()) {
-        error_ = file_.errorString();
+        error_ = writeFailureReason(file_);
         failed_ = true;
         return false;
     }
@@ -124,7 +125,7 @@ bool FloatWavWriter::finish() {
     if (ok) {
         const QByteArray h = header(sampleRate_, static_cast<std::uint32_t>(frames_));
         ok = file_.seek(0) && file_.write(h) == h.size() && file_.flush();
-        if (!ok) error_ = file_.errorString();
+        if (!ok) error_ = writeFailureReason(file_);
     }
     file_.close();
     failed_ = !ok;
@@ -174,7 +175,7 @@ std::variant<std::int64_t, QString> FloatWavWriter::repairSizes(const QString& p
     }
     const QByteArray mended = header(sampleRate, static_cast<std::uint32_t>(frames));
     if (!file.resize(kHeaderSize + frames * 4) || !file.seek(0) || file.write(mended) != mended.size() || !file.flush())
-        return file.errorString();
+        return writeFailureReason(file);
     return frames;
 }
 

@@ -357,6 +357,7 @@ void DictationController::meetingTracksDone(const std::shared_ptr<MeetingRun>& r
         MeetingTranscript::deduplicatingSourceOverlap(run->microphoneSegments + run->systemSegments, microphoneSpeaker);
     transcript.actionItems = MeetingBrief::actionItems(transcript.segments);
     transcript.systemAudioStoppedAt = run->meeting->systemAudioStoppedAt;
+    transcript.lostTrack = run->meeting->lostTrack;
     if (!run->isPrivate && Settings::saveTranscriptionHistory()) {
         const QString text = transcript.plainText();
         if (!text.isEmpty()) {

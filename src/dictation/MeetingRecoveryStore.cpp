@@ -238,8 +238,22 @@ std::vector<CapturedMeeting> MeetingRecoveryStore::list() {
         auto read = readDescription(folder);
         std::optional<CapturedMeeting> meeting;
         if (auto* description = std::get_if<Description>(&read)) {
-            // A folder renamed by hand still answers to the name it carries.
-            if (description->meeting.id != named) continue;
+            if (named.isNull()) {
+                Log::error(
+                    QStringLiteral("Meetings"),
+                    QStringLiteral("Tavo left %1 alone: a kept meeting's folder is named by its id.").arg(folder));
+                continue;
+            }
+            // The folder's name is what the meeting is found by, so it is offered under that id
+            // whatever its description says (a folder copied or restored by hand).
+            if (description->meeting.id != named) {
+                Log::error(QStringLiteral("Meetings"),
+                           QStringLiteral("%1 names another meeting (%2); its recording is offered under its "
+                                          "folder's id.")
+                               .arg(folder + QLatin1Char('/') + descriptionFile,
+                                    description->meeting.id.toString(QUuid::WithoutBraces)));
+                description->meeting.id = named;
+            }
             meeting = description->recording ? recoveredRecording(folder, std::move(description->meeting))
                                              : std::move(description->meeting);
         } else if (std::get<DescriptionState>(read) == DescriptionState::damaged && !named.isNull()) {
@@ -256,13 +270,37 @@ std::vector<CapturedMeeting> MeetingRecoveryStore::list() {
 std::variant<std::shared_ptr<const CapturedMeeting>, TavoError> MeetingRecoveryStore::load(const QUuid& id) const {
     const QString folder = meetingFolder(id);
     std::optional<CapturedMeeting> meeting = describedMeeting(folder);
-    if (!meeting || meeting->id != id) return TavoError(QStringLiteral("The kept meeting recording is gone."));
-    for (auto [name, samples] :
-         {std::pair{microphoneFile, &meeting->microphoneSamples}, std::pair{systemFile, &meeting->systemSamples}}) {
-        auto read = readFloatWav(folder + QLatin1Char('/') + name);
-        if (auto* error = std::get_if<QString>(&read))
-            return TavoError(QStringLiteral("The kept meeting recording cannot be read (%1: %2).").arg(name, *error));
-        *samples = MeetingAudioCapture::track(std::get<std::vector<float>>(std::move(read)));
+    if (!meeting) return TavoError(QStringLiteral("The kept meeting recording is gone."));
+    meeting->id = id; // as listed: by its folder's name
+    struct Track {
+        QString file;
+        QString name;
+        std::shared_ptr<const std::vector<float>>* samples;
+        QString error;
+    };
+    Track tracks[] = {{microphoneFile, QStringLiteral("microphone"), &meeting->microphoneSamples, {}},
+                      {systemFile, QStringLiteral("system audio"), &meeting->systemSamples, {}}};
+    for (Track& track : tracks) {
+        auto read = readFloatWav(folder + QLatin1Char('/') + track.file);
+        if (auto* error = std::get_if<QString>(&read)) {
+            track.error = *error;
+            *track.samples = MeetingAudioCapture::track({});
+        } else {
+            *track.samples = MeetingAudioCapture::track(std::get<std::vector<float>>(std::move(read)));
+        }
+    }
+    const Track& microphone = tracks[0];
+    const Track& system = tracks[1];
+    if (!microphone.error.isEmpty() && !system.error.isEmpty())
+        return TavoError(QStringLiteral("The kept meeting recording cannot be read (%1: %2; %3: %4).")
+                             .arg(microphone.file, microphone.error, system.file, system.error));
+    // One damaged track costs only its own words: the other is transcribed, and the lost one named.
+    for (const Track& track : tracks) {
+        if (track.error.isEmpty()) continue;
+        const Track& other = &track == &microphone ? system : microphone;
+        meeting->lostTrack = QStringLiteral("the %1 track (%2) could not be read (%3); only the %4 was transcribed.")
+                                 .arg(track.name, track.file, track.error, other.name);
+        Log::error(QStringLiteral("Meetings"), QStringLiteral("A kept meeting lost a track: ") + *meeting->lostTrack);
     }
     return std::make_shared<const CapturedMeeting>(std::move(*meeting));
 }

@@ -44,10 +44,12 @@ public:
     std::optional<QString> save(const CapturedMeeting& meeting);
     // The kept meetings, oldest first, with their descriptions only (no samples). Recordings cut
     // short have their tracks' sizes mended first; tracks whose description cannot be read are
-    // offered untitled, dated by their files, the description being kept aside. Meetings being
-    // recorded now are not listed.
+    // offered untitled, dated by their files, the description being kept aside. A description
+    // naming another id is offered under its folder's. Meetings being recorded now are not listed.
     std::vector<CapturedMeeting> list();
-    // The kept meeting with both tracks, or why it cannot be read.
+    // The kept meeting with both tracks, or why it cannot be read. A folder is read under its own
+    // name's id; a track that cannot be read stands empty and is named in `lostTrack`, so the
+    // other is still transcribed.
     std::variant<std::shared_ptr<const CapturedMeeting>, TavoError> load(const QUuid& id) const;
     // Deletes the meeting's folder; true when it is gone afterwards.
     bool remove(const QUuid& id);

@@ -37,6 +37,8 @@ struct CapturedMeeting {
     std::optional<double> systemAudioStoppedAt;
     // Why it could not be kept on disk (a full or read-only disk): it then lives in memory only.
     std::optional<QString> notKept;
+    // A kept track that could not be read back: it stands empty, and this names it and says why.
+    std::optional<QString> lostTrack;
 };
 
 } // namespace tavo

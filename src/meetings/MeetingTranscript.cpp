@@ -34,7 +34,7 @@ MeetingTranscript MeetingTranscript::assigningSpeaker(const QString& speaker, co
 }
 
 MeetingTranscript MeetingTranscript::withSegments(QList<MeetingTranscriptSegment> newSegments) const {
-    MeetingTranscript result{title, createdAt, duration, std::move(newSegments), {}, systemAudioStoppedAt};
+    MeetingTranscript result{title, createdAt, duration, std::move(newSegments), {}, systemAudioStoppedAt, lostTrack};
     result.actionItems = MeetingBrief::actionItems(result.segments);
     return result;
 }
@@ -56,6 +56,7 @@ QByteArray MeetingTranscript::toJson() const {
     json.addRaw("segments", OrderedJson::array(segmentJson));
     json.addRaw("actionItems", OrderedJson::array(itemJson));
     if (systemAudioStoppedAt) json.add("systemAudioStoppedAt", *systemAudioStoppedAt);
+    if (lostTrack) json.add("lostTrack", *lostTrack);
     return json.finished();
 }
 
@@ -86,6 +87,11 @@ std::optional<MeetingTranscript> MeetingTranscript::fromJson(const QJsonObject& 
     if (stoppedAt.isDouble())
         transcript.systemAudioStoppedAt = stoppedAt.toDouble();
     else if (!stoppedAt.isUndefined())
+        return std::nullopt;
+    const QJsonValue lost = object.value(QStringLiteral("lostTrack"));
+    if (lost.isString())
+        transcript.lostTrack = lost.toString();
+    else if (!lost.isUndefined())
         return std::nullopt;
     return transcript;
 }

@@ -28,6 +28,9 @@ struct MeetingTranscript {
     // the capture was stopped, e.g. because the sound server restarted; the brief says so, as the
     // transcript has nobody else's words after that. Absent when it was recorded to the end.
     std::optional<double> systemAudioStoppedAt = std::nullopt;
+    // A kept track that could not be read back, named with the reason, so the brief says whose
+    // words are missing. Absent when both tracks were heard.
+    std::optional<QString> lostTrack = std::nullopt;
 
     // Exports. Times print as "HH:MM:SS" (captions add milliseconds); negative times print as zero.
     QString plainText() const;
@@ -51,10 +54,10 @@ struct MeetingTranscript {
                                                                       const QString& microphoneSpeaker);
 
     // Compact JSON with the keys "title", "createdAt", "duration", "segments", "actionItems"
-    // in that order (then "systemAudioStoppedAt" when set); the date is seconds since
-    // 2001-01-01 UTC.
+    // in that order (then "systemAudioStoppedAt" and "lostTrack" when set); the date is seconds
+    // since 2001-01-01 UTC.
     QByteArray toJson() const;
-    // Every key but "systemAudioStoppedAt" is required; other keys are ignored.
+    // Every key but "systemAudioStoppedAt" and "lostTrack" is required; other keys are ignored.
     static std::optional<MeetingTranscript> fromJson(const QJsonObject& object);
 
     friend bool operator==(const MeetingTranscript&, const MeetingTranscript&) = default;

@@ -119,6 +119,7 @@ QString MeetingTranscript::markdown() const {
     if (systemAudioStoppedAt)
         out += QStringLiteral("- System audio: stopped at ") + timestamp(*systemAudioStoppedAt) +
                QStringLiteral("; the other participants were not recorded after that\n");
+    if (lostTrack) out += QStringLiteral("- Missing audio: ") + *lostTrack + QLatin1Char('\n');
     out += QLatin1Char('\n');
 
     out += QStringLiteral("## Summary\n\n");

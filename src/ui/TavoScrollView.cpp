@@ -39,11 +39,12 @@ TavoScrollView::TavoScrollView(QWidget* parent) : QScrollArea(parent) {
 }
 
 void TavoScrollView::makeScrollBarsTransient(QAbstractScrollArea& area) {
-    for (QScrollBar* bar : {area.horizontalScrollBar(), area.verticalScrollBar()}) {
-        auto* style = new TransientScrollBarStyle(bar->style()->name());
-        style->setParent(bar);
-        bar->setStyle(style);
-    }
+    // Only the vertical bar fades: a wheel scrolls down without it. Nothing tells of a page cut
+    // at the right but its bar, so a sideways bar stays in sight while it is needed.
+    QScrollBar* bar = area.verticalScrollBar();
+    auto* style = new TransientScrollBarStyle(bar->style()->name());
+    style->setParent(bar);
+    bar->setStyle(style);
 }
 
 void TavoScrollView::setWidget(QWidget* document) {

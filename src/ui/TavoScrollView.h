@@ -17,9 +17,10 @@ public:
     QColor fillColor() const;
     qreal borderWidth() const { return fillsBackground_ ? 1 : 0; }
     qreal cornerRadius() const { return 8; }
-    // Whether the scroll bars are the transient overlay kind.
+    // Whether the vertical scroll bar is the transient overlay kind.
     bool hasTransientScrollBars() const;
-    // Gives any scroll area (a table, a text view) the same overlay scroll bars.
+    // Gives any scroll area (a table, a text view) the same overlay vertical scroll bar; a
+    // sideways one stays in sight while it is needed.
     static void makeScrollBarsTransient(QAbstractScrollArea& area);
     // Sets the document; it stays transparent so the view's own fill shows through.
     void setWidget(QWidget* document);

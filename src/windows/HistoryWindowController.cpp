@@ -131,7 +131,8 @@ void HistoryWindowController::buildContent() {
         tableView_, QStringLiteral("clock.arrow.circlepath"), QStringLiteral("No local history yet"),
         QStringLiteral("When text-only history is enabled, completed dictations appear here. Microphone audio is "
                        "never stored."));
-    tableSurface_->setMinimumWidth(480);
+    // With the preview card, whole in a 1100 × 720 window beside the sidebar.
+    tableSurface_->setMinimumWidth(440);
     connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &HistoryWindowController::selectionChanged);
 

@@ -371,9 +371,11 @@ QWidget* SettingsWindowController::makeModelsPage() {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(scroll); area && area->viewport()) {
         if (QWidget* document = static_cast<QScrollArea*>(area)->widget()) {
             auto* column = document->layout();
-            // The last line (the model files and their button) keeps room below it when the page
-            // is scrolled to its end, as every other page's last card does.
-            column->setContentsMargins(7, 0, 30, 24);
+            // The page margin of every other page at the sides; the last line (the model files and
+            // their button) keeps room below it when the page is scrolled to its end, as every
+            // other page's last card does.
+            const QMargins page = column->contentsMargins();
+            column->setContentsMargins(page.left(), page.top(), page.right(), 24);
             column->setSpacing(6);
         }
     }

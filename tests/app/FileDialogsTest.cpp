@@ -2,6 +2,7 @@
 // started from), what it remembers for the next one, and the audio types it lists first.
 #include "app/SupportBundleCommand.h"
 #include "core/Settings.h"
+#include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/PageDialogs.h"
 #include "processing/ContextVocabularyStore.h"
 #include "support/TestSupport.h"
@@ -16,8 +17,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -35,6 +39,7 @@ public:
             if (!dialog || !dialog->isVisible()) return;
             timer_.stop();
             openedIn = dialog->directory().absolutePath();
+            openedAt = dialog->frameGeometry();
             if (choice_.isEmpty()) return dialog->reject();
             // A folder is chosen by going into it; a file by naming it.
             if (QFileInfo(choice_).isDir())
@@ -50,6 +55,7 @@ public:
         timer_.start();
     }
     QString openedIn;
+    QRect openedAt;
 
 private:
     QString choice_;
@@ -223,6 +229,39 @@ TEST(AudioFileFilterTest, CommonAudioAndVideoTypesComeFirst) {
     const QStringList audio = PageDialogs::namePatterns({QStringLiteral("audio/*")});
     EXPECT_FALSE(audio.contains(QStringLiteral("*.mkv")));
     EXPECT_EQ(audio.first(), QStringLiteral("*.wav"));
+}
+
+// The Audio File page lent to another window (the workbench) opens its dialogs over that
+// window, centred on it, not in a corner of the screen.
+TEST_F(FileDialogsTest, TheAudioFilePagesDialogsOpenCentredOnTheWindowShowingIt) {
+    FileTranscriptionWindowController page;
+    page.showPreview(QStringLiteral("Hello there."), home + QStringLiteral("/talk.wav"));
+    page.window()->hide();
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(page.takeContentForEmbedding());
+    const QRect screen = host.screen()->availableGeometry();
+    host.setGeometry(QRect(screen.topLeft() + QPoint(screen.width() / 3, screen.height() / 4),
+                           QSize(screen.width() / 2, screen.height() * 2 / 3)));
+    host.show();
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } dialogs[] = {
+        {"open", [&] { page.chooseFile(); }},
+        {"save", [&] { page.exportText(); }},
+    };
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.name);
+        DialogAnswer answer({});
+        dialog.open();
+        ASSERT_TRUE(answer.openedAt.isValid());
+        const QPoint apart = answer.openedAt.center() - host.frameGeometry().center();
+        EXPECT_LE(apart.manhattanLength(), 4)
+            << "opened at " << answer.openedAt.x() << "," << answer.openedAt.y() << " " << answer.openedAt.width()
+            << "x" << answer.openedAt.height() << ", the window's centre is " << host.frameGeometry().center().x()
+            << "," << host.frameGeometry().center().y();
+    }
 }
 
 } // namespace

@@ -93,6 +93,37 @@ TEST(MeetingRecoveryStoreTest, OnlyCompleteMeetingsAreListed) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
 }
 
+// A meeting copied or restored by hand into a folder of another id is found by its folder's
+// name, and offered, read and deleted under it.
+TEST(MeetingRecoveryStoreTest, AMeetingIsOfferedUnderItsFoldersId) {
+    const QString folder = makeScratchDir(QStringLiteral("recovery"));
+    MeetingRecoveryStore store(folder);
+    CapturedMeeting meeting;
+    meeting.handedOverAt = QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+    meeting.microphoneSamples = std::make_shared<const std::vector<float>>(std::vector<float>(400, 0.25f));
+    meeting.systemSamples = std::make_shared<const std::vector<float>>(std::vector<float>(200, 0.5f));
+    meeting.duration = 0.025;
+    meeting.title = QStringLiteral("Copied");
+    ASSERT_EQ(store.save(meeting), std::nullopt);
+    const QUuid folderId = QUuid::createUuid();
+    ASSERT_TRUE(
+        QDir(folder).rename(meeting.id.toString(QUuid::WithoutBraces), folderId.toString(QUuid::WithoutBraces)));
+
+    const std::vector<CapturedMeeting> listed = store.list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, folderId);
+    EXPECT_EQ(listed[0].title, QStringLiteral("Copied"));
+    const auto loaded = store.load(folderId);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const CapturedMeeting>>(loaded));
+    const auto& read = std::get<std::shared_ptr<const CapturedMeeting>>(loaded);
+    EXPECT_EQ(read->id, folderId);
+    EXPECT_EQ(*read->microphoneSamples, *meeting.microphoneSamples);
+    EXPECT_EQ(*read->systemSamples, *meeting.systemSamples);
+    EXPECT_FALSE(read->lostTrack.has_value());
+    EXPECT_TRUE(store.remove(folderId));
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
 class MeetingTranscriptionTest : public ControllerTest {
 protected:
     static constexpr std::size_t second = 16000;
@@ -625,31 +656,90 @@ TEST_F(MeetingTranscriptionTest, QuittingDuringTheHandOverKeepsTheMeeting) {
     EXPECT_EQ(kept[0].title, QStringLiteral("Weekly sync"));
 }
 
-TEST_F(MeetingTranscriptionTest, AKeptMeetingThatCannotBeReadIsReportedAndStaysOffered) {
-    makeReady();
-    engine->failures = {
-        {echo, QStringLiteral("failed")}, {own, QStringLiteral("failed")}, {remote, QStringLiteral("failed")}};
-    const MeetingTranscriptionResult failed = transcribe(microphoneTrack(), systemTrack());
-    ASSERT_FALSE(errorOf(failed).isEmpty());
-    const QUuid id = controller->pendingMeetings().front()->id;
-    controller.reset();
-    const QString folder = recoveryFolder + QLatin1Char('/') + id.toString(QUuid::WithoutBraces);
-    QFile::resize(folder + QStringLiteral("/microphone.wav"), 20); // cut inside its header
+// A kept meeting with a damaged track: the readable one is transcribed and the lost one named;
+// with neither readable the meeting fails, says why, and stays offered.
+TEST_F(MeetingTranscriptionTest, AKeptMeetingWithADamagedTrackTranscribesWhatCanBeRead) {
+    struct Case {
+        QStringList cut;
+        QString heard; // what the engine was given, or nothing when the meeting fails
+        QString lost;  // how the lost track is named
+    };
+    const Case cases[] = {
+        {{QStringLiteral("microphone.wav")},
+         QStringLiteral("remote"),
+         QStringLiteral("the microphone track (microphone.wav) could not be read (damaged WAV header); only the system "
+                        "audio was transcribed.")},
+        {{QStringLiteral("system.wav")},
+         QStringLiteral("own"),
+         QStringLiteral("the system audio track (system.wav) could not be read (damaged WAV header); only the "
+                        "microphone was transcribed.")},
+        {{QStringLiteral("microphone.wav"), QStringLiteral("system.wav")}, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cut.join(QLatin1Char(' ')).toStdString());
+        controller.reset();
+        recoveryFolder = makeScratchDir(QStringLiteral("recovery"));
+        SetUp();
+        makeReady();
+        engine->failures = {
+            {echo, QStringLiteral("failed")}, {own, QStringLiteral("failed")}, {remote, QStringLiteral("failed")}};
+        const MeetingTranscriptionResult failed = transcribe(track({{2 * second, own}}), track({{2 * second, remote}}));
+        ASSERT_FALSE(errorOf(failed).isEmpty());
+        const QUuid id = controller->pendingMeetings().front()->id;
+        controller.reset();
+        const QString folder = recoveryFolder + QLatin1Char('/') + id.toString(QUuid::WithoutBraces);
+        for (const QString& file : c.cut)
+            ASSERT_TRUE(QFile::resize(folder + QLatin1Char('/') + file, 20)); // cut inside its header
 
-    SetUp(); // a new start of Tavo on the same data folder
-    bool restored = false;
-    controller->restoreRecoveredMeetings([&] { restored = true; });
-    ASSERT_TRUE(waitUntil([&] { return restored; }));
-    ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+        SetUp(); // a new start of Tavo on the same data folder
+        bool restored = false;
+        controller->restoreRecoveredMeetings([&] { restored = true; });
+        ASSERT_TRUE(waitUntil([&] { return restored; }));
+        ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+        makeReady();
+        engine->answers = {{own, QStringLiteral("I will send the plan.")}, {remote, QStringLiteral("Thanks.")}};
+        std::optional<MeetingTranscriptionResult> result;
+        controller->retryMeetingTranscription(id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(controller->state(), DictationState::idle);
+        if (c.heard.isEmpty()) {
+            EXPECT_TRUE(errorOf(*result).startsWith(QStringLiteral("The kept meeting recording cannot be read")))
+                << errorOf(*result).toStdString();
+            EXPECT_EQ(controller->pendingMeetings().size(), 1u);
+            EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/system.wav")));
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
+        const auto& transcript = std::get<MeetingTranscript>(*result);
+        EXPECT_EQ(engine->transcribed(), (std::vector<float>{c.heard == QLatin1String("own") ? own : remote}));
+        ASSERT_EQ(transcript.segments.size(), 1);
+        EXPECT_EQ(transcript.lostTrack, std::optional<QString>(c.lost));
+        EXPECT_TRUE(transcript.markdown().contains(QStringLiteral("- Missing audio: ") + c.lost));
+        EXPECT_TRUE(controller->pendingMeetings().empty());
+    }
+}
+
+// The disk fills while the meeting is being recorded: the copy says why in the disk's words.
+TEST_F(MeetingTranscriptionTest, ADiskThatFillsDuringTheMeetingSaysWhy) {
+    SmallDisk disk(256);
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    controller.reset();
+    recoveryFolder = disk.path() + QStringLiteral("/Meeting Recovery");
+    SetUp();
     makeReady();
-    std::optional<MeetingTranscriptionResult> result;
-    controller->retryMeetingTranscription(id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    EXPECT_TRUE(errorOf(*result).startsWith(QStringLiteral("The kept meeting recording cannot be read")))
-        << errorOf(*result).toStdString();
-    EXPECT_EQ(controller->state(), DictationState::idle);
-    EXPECT_EQ(controller->pendingMeetings().size(), 1u);
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/system.wav")));
+
+    controller->setCaptureActive(CaptureSource::meeting, true);
+    std::vector<QString> failures;
+    auto copy = controller->beginMeetingRecordingCopy(QStringLiteral("Budget"),
+                                                      [&](const QString& reason) { failures.push_back(reason); });
+    // Five seconds of each track are 640 KiB: more than the disk holds.
+    for (int second = 0; second < 5 && failures.empty(); ++second) {
+        copy->appendMicrophone(std::vector<float>(16000, own));
+        copy->appendSystemAudio(std::vector<float>(16000, remote));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures, std::vector<QString>{QStringLiteral("No space left on device")});
+    controller->setCaptureActive(CaptureSource::meeting, false);
 }
 
 TEST_F(MeetingTranscriptionTest, WhisperGivesNoLiveDraft) {

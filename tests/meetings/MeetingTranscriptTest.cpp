@@ -129,6 +129,21 @@ TEST_F(MeetingTranscriptTest, TheBriefSaysWhenSystemAudioStoppedEarly) {
     EXPECT_FALSE(MeetingTranscript::fromJson(wrongType).has_value());
 }
 
+TEST_F(MeetingTranscriptTest, TheBriefNamesALostTrack) {
+    MeetingTranscript t = test::transcriptOf("Planning", 900, test::planningSegments());
+    EXPECT_FALSE(t.markdown().contains(QStringLiteral("Missing audio")));
+    EXPECT_FALSE(t.toJson().contains("lostTrack"));
+    t.lostTrack = QStringLiteral("the microphone track could not be read");
+    const QString note = QStringLiteral("- Missing audio: the microphone track could not be read\n");
+    EXPECT_TRUE(
+        t.markdown().contains(QStringLiteral("- Processing: Fully local\n") + note + QStringLiteral("\n## Summary")));
+    EXPECT_TRUE(t.renamingSpeaker(QStringLiteral("Speaker 1"), QStringLiteral("Guest")).markdown().contains(note));
+    EXPECT_EQ(MeetingTranscript::fromJson(QJsonDocument::fromJson(t.toJson()).object()), t);
+    QJsonObject wrongType = QJsonDocument::fromJson(t.toJson()).object();
+    wrongType.insert(QStringLiteral("lostTrack"), 3);
+    EXPECT_FALSE(MeetingTranscript::fromJson(wrongType).has_value());
+}
+
 TEST_F(MeetingTranscriptTest, JsonNeedsEveryKey) {
     const MeetingTranscript t = test::transcriptOf("Planning", 12, test::planningSegments());
     const QJsonObject good = QJsonDocument::fromJson(t.toJson()).object();

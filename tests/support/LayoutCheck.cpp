@@ -17,6 +17,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyleOptionComboBox>
 #include <QToolButton>
@@ -72,11 +73,16 @@ const QAbstractScrollArea* scrollAreaOfViewport(const QWidget* widget) {
     return area && area->viewport() == widget ? area : nullptr;
 }
 
-// Whether the area can bring content beyond its viewport into sight in that direction.
+// Whether the area can bring content beyond its viewport into sight in that direction. A wheel
+// scrolls down without a bar; content cut at the side is found by its bar alone, which must then
+// stay in sight rather than fade away.
 bool scrolls(const QAbstractScrollArea& area, Qt::Orientation orientation) {
     const Qt::ScrollBarPolicy policy =
         orientation == Qt::Horizontal ? area.horizontalScrollBarPolicy() : area.verticalScrollBarPolicy();
-    return policy != Qt::ScrollBarAlwaysOff;
+    if (policy == Qt::ScrollBarAlwaysOff) return false;
+    if (orientation == Qt::Vertical) return true;
+    const QScrollBar* bar = area.horizontalScrollBar();
+    return bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar) == 0;
 }
 
 // Children of these controls are their own business (an editor inside a spin box, the arrows of a
@@ -432,7 +438,7 @@ std::vector<LayoutViolation> checkFillsViewport(const WidenedPage& widened) {
     const QWidget& window = *widened.viewport->window();
     const QRect area = inWindow(widened.viewport, window);
     const QRect page = inWindow(widened.page, window);
-    const int width = std::min(area.width(), widened.maximumWidth);
+    const int width = std::max(std::min(area.width(), widened.maximumWidth), widened.minimumWidth);
     const int left = area.left() + std::max(0, (area.width() - width) / 2);
     if (std::abs(page.width() - width) <= 1 && std::abs(page.left() - left) <= 1) return {};
     return {violation(LayoutRule::viewport, widened.page, window,

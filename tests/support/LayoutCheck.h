@@ -30,11 +30,13 @@ inline const QString checkbox = QStringLiteral("checkbox");
 } // namespace LayoutRule
 
 // A page that its host widens to the viewport it sits in: it should be as wide as the viewport,
-// up to its own maximum width, and centred in it.
+// up to its own maximum width, and centred in it; never narrower than its least width (a
+// narrower viewport scrolls it sideways).
 struct WidenedPage {
     const QWidget* page = nullptr;
     const QWidget* viewport = nullptr;
     int maximumWidth = (1 << 24) - 1; // no maximum, as a widget has none
+    int minimumWidth = 0;
 };
 
 // Each visible widget lies whole inside every ancestor that cuts it off: the window, its card,

@@ -5,6 +5,7 @@
 #include "ui/TavoCardView.h"
 #include "ui/TavoLabel.h"
 #include "ui/TavoPalette.h"
+#include "ui/TavoScrollView.h"
 #include "ui/TavoSurfaces.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyleFactory>
 #include <QVBoxLayout>
@@ -133,6 +135,19 @@ TEST_F(LayoutCheckTest, ContainmentFindsAControlCutByItsCardOrWindowOrAViewportT
              auto* document = named(new QWidget, "document");
              document->resize(600, 400);
              named(new QPushButton(QStringLiteral("Near"), document), "near")->setGeometry(10, 10, 80, 30);
+             named(new QPushButton(QStringLiteral("Far"), document), "far")->setGeometry(250, 10, 80, 30);
+             area->setWidget(document);
+         },
+         {QStringLiteral("containment:far")}},
+        {"a document wider than a viewport whose sideways bar fades out of sight",
+         [](QWidget& w) {
+             auto* area = named(new TavoScrollView, "area");
+             area->setParent(&w);
+             area->setGeometry(0, 0, 300, 200);
+             area->setWidgetResizable(false);
+             area->horizontalScrollBar()->setStyle(area->verticalScrollBar()->style());
+             auto* document = named(new QWidget, "document");
+             document->resize(600, 150);
              named(new QPushButton(QStringLiteral("Far"), document), "far")->setGeometry(250, 10, 80, 30);
              area->setWidget(document);
          },

@@ -126,8 +126,9 @@ TEST_F(VoiceStudioPageTest, RecordingReportsCaptureMetersAndJudgesTheTake) {
     button("tavo.voice.save")->click();
     ASSERT_TRUE(page->profile().has_value());
     EXPECT_NEAR(page->profile()->duration, 12.0, 0.01);
-    EXPECT_EQ(text("tavo.voice.quality"),
-              QStringLiteral("✓ Saved. Next, install the voice engine below once; Tavo handles the files for you."));
+    EXPECT_EQ(
+        text("tavo.voice.quality"),
+        QStringLiteral("✓ Saved. Next, install the voice engine on the right once; Tavo handles the files for you."));
     EXPECT_FALSE(button("tavo.voice.delete")->isHidden());
 
     // With a saved voice a short take keeps the saved reference to listen to.

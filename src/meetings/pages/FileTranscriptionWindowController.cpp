@@ -265,7 +265,7 @@ void FileTranscriptionWindowController::chooseFile() {
     }
     if (!dialogs.open) return;
     const std::optional<QString> path =
-        dialogs.open(window_.get(), QStringLiteral("Choose an audio file to transcribe locally with Tavo."),
+        dialogs.open(textView_->window(), QStringLiteral("Choose an audio file to transcribe locally with Tavo."),
                      {QStringLiteral("audio/*"), QStringLiteral("video/*")});
     if (path && !path->isEmpty()) startTranscription(*path);
 }
@@ -287,7 +287,7 @@ void FileTranscriptionWindowController::exportText() {
     const FileTranscriptExportFormat format = FileTranscriptExport::allFormats[static_cast<std::size_t>(index)];
     if (!dialogs.save) return;
     const std::optional<QString> path =
-        dialogs.save(window_.get(), FileTranscriptExport::suggestedFileName(format, sourcePath_),
+        dialogs.save(textView_->window(), FileTranscriptExport::suggestedFileName(format, sourcePath_),
                      FileTranscriptExport::mimeType(format));
     if (!path || path->isEmpty()) return;
     exporting_ = true;

@@ -526,10 +526,16 @@ void MeetingWindowController::transcriptionEnded(TranscriptionResult result,
         textView_->setPlainText(transcript_->markdown());
         setTranscriptActions(!transcript_->segments.isEmpty());
         const auto count = transcript_->segments.size();
-        showWithArchiveNote(QStringLiteral("Complete — local brief and %1 transcript %2 are ready. Identify "
-                                           "speakers before exporting.")
-                                .arg(count)
-                                .arg(count == 1 ? QStringLiteral("segment") : QStringLiteral("segments")));
+        QString status = QStringLiteral("Complete — local brief and %1 transcript %2 are ready. Identify "
+                                        "speakers before exporting.")
+                             .arg(count)
+                             .arg(count == 1 ? QStringLiteral("segment") : QStringLiteral("segments"));
+        if (transcript_->lostTrack) {
+            QString lost = *transcript_->lostTrack;
+            if (!lost.isEmpty()) lost[0] = lost[0].toUpper();
+            status += QLatin1Char(' ') + lost;
+        }
+        showWithArchiveNote(status);
     }
     if (fromCapture && onCaptureStateChange) onCaptureStateChange(false);
     reloadPendingMeetings();

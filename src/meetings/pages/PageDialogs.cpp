@@ -8,6 +8,19 @@
 #include <QPushButton>
 
 namespace tavo {
+namespace {
+
+// Over the window the user asked from, centred on it; a file dialog left to itself opens at a
+// corner of the screen.
+void centreOnItsWindow(QDialog& dialog) {
+    const QWidget* window = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    if (!window || !window->isVisible()) return;
+    QRect frame(QPoint(0, 0), dialog.size());
+    frame.moveCenter(window->frameGeometry().center());
+    dialog.move(frame.topLeft());
+}
+
+} // namespace
 
 QStringList PageDialogs::namePatterns(const QStringList& mimeFilters) {
     // The dialog filters by name patterns: those of every installed type under the families asked
@@ -60,6 +73,7 @@ PageDialogs PageDialogs::desktop() {
         if (!mimeType.isEmpty()) dialog.setMimeTypeFilters({mimeType});
         FileDialogFolders::openIn(dialog, FileDialogFolders::Kind::fileToSave);
         dialog.selectFile(proposedName);
+        centreOnItsWindow(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         FileDialogFolders::remember(FileDialogFolders::Kind::fileToSave, dialog.selectedFiles().constFirst());
         return dialog.selectedFiles().constFirst();
@@ -72,6 +86,7 @@ PageDialogs PageDialogs::desktop() {
         dialog.setNameFilter(
             QStringLiteral("Audio and video (%1)").arg(namePatterns(mimeFilters).join(QLatin1Char(' '))));
         FileDialogFolders::openIn(dialog, FileDialogFolders::Kind::audioToOpen);
+        centreOnItsWindow(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         FileDialogFolders::remember(FileDialogFolders::Kind::audioToOpen, dialog.selectedFiles().constFirst());
         return dialog.selectedFiles().constFirst();

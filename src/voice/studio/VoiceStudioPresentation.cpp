@@ -69,7 +69,7 @@ void presentVoiceCard(const VoiceStudioFacts& f, bool usable, VoiceStudioPresent
             p.quality = QStringLiteral("Ready. Type on the right, then choose Generate in My Voice.");
         } else if (usable) {
             p.quality = QStringLiteral(
-                "Next: install the voice engine below. Tavo handles the downloaded files automatically.");
+                "Next: install the voice engine on the right. Tavo handles the downloaded files automatically.");
         } else {
             p.quality = QStringLiteral("Choose Record Again and read the three short sentences exactly as written.");
         }

@@ -173,10 +173,11 @@ void VoiceStudioWindowController::saveVoice() {
     }
     recordingSamples_.reset();
     recordingEnrollmentMode_.reset();
-    voiceFeedback_ = VoiceModelStore::isInstalled(services_.manifest)
-                         ? QStringLiteral("✓ Saved. Your voice is ready—type on the right and generate audio.")
-                         : QStringLiteral("✓ Saved. Next, install the voice engine below once; Tavo handles the files "
-                                          "for you.");
+    voiceFeedback_ =
+        VoiceModelStore::isInstalled(services_.manifest)
+            ? QStringLiteral("✓ Saved. Your voice is ready—type on the right and generate audio.")
+            : QStringLiteral("✓ Saved. Next, install the voice engine on the right once; Tavo handles the files "
+                             "for you.");
     unloadEngine();
     refreshState();
 }
