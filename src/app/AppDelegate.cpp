@@ -4,6 +4,7 @@
 #include "app/Appearance.h"
 #include "app/ApplicationMenu.h"
 #include "app/CommandLine.h"
+#include "app/DesktopSettingsPanes.h"
 #include "app/DictationShortcutWiring.h"
 #include "app/LaunchWindows.h"
 #include "app/SettingsServicesForDesktop.h"
@@ -183,16 +184,59 @@ void AppDelegate::requestPermissions() {
 }
 
 void AppDelegate::askForAccessibility() {
+    if (accessibilityQuestion_) {
+        bringAccessibilityQuestionForward();
+        return;
+    }
     QWidget* window = workbench_ && workbench_->window()->isVisible() ? workbench_->window() : nullptr;
     if (!window && launchWorkbenchPending_) {
         accessibilityQuestionWaitsForWorkbench_ = true;
         return;
     }
     accessibilityQuestionWaitsForWorkbench_ = false;
-    askForAccessibility_(window, [self = QPointer<AppDelegate>(this)](bool allowed) {
+    accessibilityQuestion_ = askForAccessibility_(window, [self = QPointer<AppDelegate>(this)](bool allowed) {
         UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
         if (self && allowed) self->turnOnAccessibility();
     });
+    if (accessibilityQuestion_) bringAccessibilityQuestionForward();
+}
+
+void AppDelegate::bringAccessibilityQuestionForward() {
+    QWidget* question = accessibilityQuestion_;
+    if (!question) return;
+    QWidget* window = workbench_ && workbench_->window()->isVisible() ? workbench_->window() : nullptr;
+    if (window && question->parentWidget() != window) {
+        // Asked while no window was up: it becomes the workbench's own dialog, which the window
+        // manager keeps above the workbench, and which holds the keyboard while it waits.
+        question->setParent(window, question->windowFlags());
+        question->show();
+    }
+    // The window manager gives a new window the focus; a window shown after the question would
+    // take it, and Enter and Escape would go nowhere.
+    question->raise();
+    question->activateWindow();
+}
+
+void AppDelegate::offerAccessibility() {
+    if (accessibilityQuestion_) {
+        bringAccessibilityQuestionForward();
+        return;
+    }
+    if (!askForAccessibility_ || !desktop_->focusedText) {
+        DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::accessibility);
+        return;
+    }
+    DesktopServices* desktop = desktop_.get();
+    desktop_->perform(
+        this, [desktop] { return desktop->focusedText->isEnabled(); },
+        [self = QPointer<AppDelegate>(this)](bool enabled) {
+            if (!self) return;
+            // Switched on and still not working: only the desktop's own settings can say why.
+            if (enabled)
+                DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::accessibility);
+            else
+                self->askForAccessibility();
+        });
 }
 
 void AppDelegate::turnOnAccessibility() {
@@ -282,6 +326,7 @@ void AppDelegate::showUnifiedWhatsNewIfNeeded() {
     if (!LaunchWindows::whatsNewVersionToShow(environment_, UserDefaults::standard(),
                                               QCoreApplication::applicationVersion()))
         return;
+    launchWorkbenchPending_ = true;
     QTimer::singleShot(LaunchWindows::whatsNewDelay, this, [self = QPointer<AppDelegate>(this)] {
         if (self) self->openWorkbench(GuidedWorkbenchPage::about);
     });
