@@ -188,12 +188,13 @@ void AppDelegate::askForAccessibility() {
         bringAccessibilityQuestionForward();
         return;
     }
-    QWidget* window = workbench_ && workbench_->window()->isVisible() ? workbench_->window() : nullptr;
-    if (!window && launchWorkbenchPending_) {
+    // The windows the start opens come first, so none of them opens over the question.
+    if (launchWindowsPending_ > 0) {
         accessibilityQuestionWaitsForWorkbench_ = true;
         return;
     }
     accessibilityQuestionWaitsForWorkbench_ = false;
+    QWidget* window = workbench_ && workbench_->window()->isVisible() ? workbench_->window() : nullptr;
     accessibilityQuestion_ = askForAccessibility_(window, [self = QPointer<AppDelegate>(this)](bool allowed) {
         UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
         if (self && allowed) self->turnOnAccessibility();
@@ -308,15 +309,19 @@ void AppDelegate::scheduleLaunchWindows() {
     // Without a tray to show Tavo's icon (stock GNOME), the window is how the user sees it started.
     if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost()) ||
         !QSystemTrayIcon::isSystemTrayAvailable()) {
-        launchWorkbenchPending_ = true;
+        ++launchWindowsPending_;
         QTimer::singleShot(LaunchWindows::workbenchDelay, this, [self] {
-            if (self) self->openWorkbench(GuidedWorkbenchPage::home);
+            if (!self) return;
+            --self->launchWindowsPending_;
+            self->openWorkbench(GuidedWorkbenchPage::home);
         });
     }
     for (const GuidedWorkbenchPage destination : LaunchWindows::sectionsAskedFor(environment_)) {
-        launchWorkbenchPending_ = true;
+        ++launchWindowsPending_;
         QTimer::singleShot(LaunchWindows::sectionDelay, this, [self, destination] {
-            if (self) self->openWorkbench(destination);
+            if (!self) return;
+            --self->launchWindowsPending_;
+            self->openWorkbench(destination);
         });
     }
 }
@@ -326,9 +331,11 @@ void AppDelegate::showUnifiedWhatsNewIfNeeded() {
     if (!LaunchWindows::whatsNewVersionToShow(environment_, UserDefaults::standard(),
                                               QCoreApplication::applicationVersion()))
         return;
-    launchWorkbenchPending_ = true;
+    ++launchWindowsPending_;
     QTimer::singleShot(LaunchWindows::whatsNewDelay, this, [self = QPointer<AppDelegate>(this)] {
-        if (self) self->openWorkbench(GuidedWorkbenchPage::about);
+        if (!self) return;
+        --self->launchWindowsPending_;
+        self->openWorkbench(GuidedWorkbenchPage::about);
     });
 }
 

@@ -207,11 +207,12 @@ private:
     QStringList arguments_;
     QString sessionProblem_;
     std::function<QWidget*(QWidget*, std::function<void(bool)>)> askForAccessibility_;
-    // The accessibility question waits for the workbench the start opens, so it is not hidden
-    // behind it; once open, it stays in front of every later opening of the workbench.
+    // The accessibility question waits for the windows the start opens (the workbench home,
+    // the release notes...), so it is not hidden behind them; once open, it stays in front of
+    // every later opening of the workbench.
     bool accessibilityQuestionWaitsForWorkbench_ = false;
     QPointer<QWidget> accessibilityQuestion_;
-    bool launchWorkbenchPending_ = false;
+    int launchWindowsPending_ = 0;
     std::unique_ptr<GuidedWorkbenchWindowController> workbench_;
     // The window only borrows them and gives them back as it goes, so either may go first.
     std::unique_ptr<GuidedWorkbenchHomeView> homePage_;

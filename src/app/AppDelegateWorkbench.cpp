@@ -52,7 +52,6 @@ bool AppDelegate::openWorkbench(GuidedWorkbenchPage page) {
     coordinator_.registerWindow(window.window());
     coordinator_.reconcileActivationPolicy();
     window.show(page);
-    launchWorkbenchPending_ = false;
     if (accessibilityQuestionWaitsForWorkbench_)
         askForAccessibility();
     else

@@ -236,6 +236,8 @@ TEST_F(AppDelegateTest, AccessibilityIsAskedForOnceAndOnlyWhenOff) {
         if (c.answeredBefore) UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
         log.clear();
         accessibilityAnswer = c.answer;
+        // This version's news was seen: the start opens the workbench home alone.
+        LaunchWindows::whatsNewVersionToShow({}, UserDefaults::standard(), QCoreApplication::applicationVersion());
         build();
         accessibility->enabled = c.alreadyOn;
         delegate->applicationDidFinishLaunching();
