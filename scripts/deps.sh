@@ -18,7 +18,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev
   qt6-svg-dev
   xvfb xauth fonts-inter fonts-jetbrains-mono espeak-ng sox ffmpeg unrtf poppler-utils
-  openbox mousepad gnome-text-editor zenity xterm xfce4-terminal xclip
+  openbox trayer mousepad gnome-text-editor zenity xterm xfce4-terminal xclip
   nodejs npm
 )
 

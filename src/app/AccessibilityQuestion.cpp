@@ -5,7 +5,7 @@
 
 namespace tavo::AccessibilityQuestion {
 
-void ask(QWidget* window, std::function<void(bool)> answered) {
+QWidget* ask(QWidget* window, std::function<void(bool)> answered) {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Allow Tavo to Use Accessibility"),
                                 QStringLiteral("Tavo uses the desktop's accessibility service to paste into the "
                                                "field you are working in."),
@@ -22,6 +22,7 @@ void ask(QWidget* window, std::function<void(bool)> answered) {
     QObject::connect(box, &QMessageBox::finished, box,
                      [box, allow, answered = std::move(answered)] { answered(box->clickedButton() == allow); });
     box->open();
+    return box;
 }
 
 } // namespace tavo::AccessibilityQuestion

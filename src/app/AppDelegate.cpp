@@ -4,6 +4,7 @@
 #include "app/Appearance.h"
 #include "app/ApplicationMenu.h"
 #include "app/CommandLine.h"
+#include "app/DesktopSettingsPanes.h"
 #include "app/DictationShortcutWiring.h"
 #include "app/LaunchWindows.h"
 #include "app/SettingsServicesForDesktop.h"
@@ -192,16 +193,60 @@ void AppDelegate::requestPermissions() {
 }
 
 void AppDelegate::askForAccessibility() {
-    QWidget* window = workbench_ && workbench_->window()->isVisible() ? workbench_->window() : nullptr;
-    if (!window && launchWorkbenchPending_) {
+    if (accessibilityQuestion_) {
+        bringAccessibilityQuestionForward();
+        return;
+    }
+    // The windows the start opens come first, so none of them opens over the question.
+    if (launchWindowsPending_ > 0) {
         accessibilityQuestionWaitsForWorkbench_ = true;
         return;
     }
     accessibilityQuestionWaitsForWorkbench_ = false;
-    askForAccessibility_(window, [self = QPointer<AppDelegate>(this)](bool allowed) {
+    QWidget* window = workbench_ && workbench_->window()->isVisible() ? workbench_->window() : nullptr;
+    accessibilityQuestion_ = askForAccessibility_(window, [self = QPointer<AppDelegate>(this)](bool allowed) {
         UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
         if (self && allowed) self->turnOnAccessibility();
     });
+    if (accessibilityQuestion_) bringAccessibilityQuestionForward();
+}
+
+void AppDelegate::bringAccessibilityQuestionForward() {
+    QWidget* question = accessibilityQuestion_;
+    if (!question) return;
+    QWidget* window = workbench_ && workbench_->window()->isVisible() ? workbench_->window() : nullptr;
+    if (window && question->parentWidget() != window) {
+        // Asked while no window was up: it becomes the workbench's own dialog, which the window
+        // manager keeps above the workbench, and which holds the keyboard while it waits.
+        question->setParent(window, question->windowFlags());
+        question->show();
+    }
+    // The window manager gives a new window the focus; a window shown after the question would
+    // take it, and Enter and Escape would go nowhere.
+    question->raise();
+    question->activateWindow();
+}
+
+void AppDelegate::offerAccessibility() {
+    if (accessibilityQuestion_) {
+        bringAccessibilityQuestionForward();
+        return;
+    }
+    if (!askForAccessibility_ || !desktop_->focusedText) {
+        DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::accessibility);
+        return;
+    }
+    DesktopServices* desktop = desktop_.get();
+    desktop_->perform(
+        this, [desktop] { return desktop->focusedText->isEnabled(); },
+        [self = QPointer<AppDelegate>(this)](bool enabled) {
+            if (!self) return;
+            // Switched on and still not working: only the desktop's own settings can say why.
+            if (enabled)
+                DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::accessibility);
+            else
+                self->askForAccessibility();
+        });
 }
 
 void AppDelegate::turnOnAccessibility() {
@@ -273,15 +318,19 @@ void AppDelegate::scheduleLaunchWindows() {
     // Without a tray to show Tavo's icon (stock GNOME), the window is how the user sees it started.
     if (LaunchWindows::opensWorkbenchHome(environment_, arguments_, selfIsFrontmost()) ||
         !QSystemTrayIcon::isSystemTrayAvailable()) {
-        launchWorkbenchPending_ = true;
+        ++launchWindowsPending_;
         QTimer::singleShot(LaunchWindows::workbenchDelay, this, [self] {
-            if (self) self->openWorkbench(GuidedWorkbenchPage::home);
+            if (!self) return;
+            --self->launchWindowsPending_;
+            self->openWorkbench(GuidedWorkbenchPage::home);
         });
     }
     for (const GuidedWorkbenchPage destination : LaunchWindows::sectionsAskedFor(environment_)) {
-        launchWorkbenchPending_ = true;
+        ++launchWindowsPending_;
         QTimer::singleShot(LaunchWindows::sectionDelay, this, [self, destination] {
-            if (self) self->openWorkbench(destination);
+            if (!self) return;
+            --self->launchWindowsPending_;
+            self->openWorkbench(destination);
         });
     }
 }
@@ -291,8 +340,11 @@ void AppDelegate::showUnifiedWhatsNewIfNeeded() {
     if (!LaunchWindows::whatsNewVersionToShow(environment_, UserDefaults::standard(),
                                               QCoreApplication::applicationVersion()))
         return;
+    ++launchWindowsPending_;
     QTimer::singleShot(LaunchWindows::whatsNewDelay, this, [self = QPointer<AppDelegate>(this)] {
-        if (self) self->openWorkbench(GuidedWorkbenchPage::about);
+        if (!self) return;
+        --self->launchWindowsPending_;
+        self->openWorkbench(GuidedWorkbenchPage::about);
     });
 }
 

@@ -15,9 +15,11 @@
 #include "workbench/GuidedWorkbenchRoute.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -63,8 +65,9 @@ public:
         // Builds the Voice Studio page on first need; empty: the page on this computer's services.
         std::function<std::unique_ptr<VoiceStudioWindowController>()> makeVoiceStudio;
         // Asks the user, in front of the given window (none: on its own), whether the desktop's
-        // accessibility may be switched on; answers later, on the main thread.
-        std::function<void(QWidget*, std::function<void(bool)>)> askForAccessibility;
+        // accessibility may be switched on; answers later, on the main thread. Returns the
+        // question's window while it waits for the answer (null once answered).
+        std::function<QWidget*(QWidget*, std::function<void(bool)>)> askForAccessibility;
         // Where the support bundle goes and how its outcome is shown; nothing is asked when empty.
         SupportBundleCommand::Dialogs supportBundleDialogs;
         // What the Settings pages use of the desktop.
@@ -148,6 +151,12 @@ private:
     void setupStatusItem();
     void requestPermissions();
     void askForAccessibility();
+    // The question is the window in front, with the keyboard focus, in front of the workbench
+    // when that is on screen.
+    void bringAccessibilityQuestionForward();
+    // Home's and the Checkup's way to accessibility: the question again while accessibility is
+    // off, the desktop's own settings once it is on.
+    void offerAccessibility();
     void turnOnAccessibility();
     void installControllerCallbacks();
     void scheduleLaunchWindows();
@@ -197,11 +206,13 @@ private:
     QProcessEnvironment environment_;
     QStringList arguments_;
     QString sessionProblem_;
-    std::function<void(QWidget*, std::function<void(bool)>)> askForAccessibility_;
-    // The accessibility question waits for the workbench the start opens, so it is not hidden
-    // behind it.
+    std::function<QWidget*(QWidget*, std::function<void(bool)>)> askForAccessibility_;
+    // The accessibility question waits for the windows the start opens (the workbench home,
+    // the release notes...), so it is not hidden behind them; once open, it stays in front of
+    // every later opening of the workbench.
     bool accessibilityQuestionWaitsForWorkbench_ = false;
-    bool launchWorkbenchPending_ = false;
+    QPointer<QWidget> accessibilityQuestion_;
+    int launchWindowsPending_ = 0;
     std::unique_ptr<GuidedWorkbenchWindowController> workbench_;
     // The window only borrows them and gives them back as it goes, so either may go first.
     std::unique_ptr<GuidedWorkbenchHomeView> homePage_;

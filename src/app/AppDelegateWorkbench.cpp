@@ -52,8 +52,10 @@ bool AppDelegate::openWorkbench(GuidedWorkbenchPage page) {
     coordinator_.registerWindow(window.window());
     coordinator_.reconcileActivationPolicy();
     window.show(page);
-    launchWorkbenchPending_ = false;
-    if (accessibilityQuestionWaitsForWorkbench_) askForAccessibility();
+    if (accessibilityQuestionWaitsForWorkbench_)
+        askForAccessibility();
+    else
+        bringAccessibilityQuestionForward();
     return true;
 }
 
@@ -132,6 +134,9 @@ GuidedWorkbenchHomeView& AppDelegate::homePage() {
         homePage_->onOpenModels = [self] {
             if (self) self->openWorkbench(GuidedWorkbenchPage::models);
         };
+        homePage_->onFixAccessibility = [self] {
+            if (self) self->offerAccessibility();
+        };
     }
     return *homePage_;
 }
@@ -155,7 +160,8 @@ GuidedWorkbenchDictationView& AppDelegate::dictationPage() {
 
 GuidedWorkbenchSupportView& AppDelegate::supportPage() {
     if (!supportPage_) {
-        supportPage_ = std::make_unique<GuidedWorkbenchSupportView>(updates_->hasReleaseFeed());
+        supportPage_ =
+            std::make_unique<GuidedWorkbenchSupportView>(updates_->hasReleaseFeed(), settingsServices_.installation);
         const QPointer<AppDelegate> self(this);
         supportPage_->onCreateBundle = [self] {
             if (self) self->createSupportBundle();
@@ -315,8 +321,8 @@ TavoCheckupWindowController& AppDelegate::checkup() {
             if (self) self->checkupHidden();
         };
         window->onOpenMicrophoneSettings = [] { DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::microphone); };
-        window->onOpenAccessibilitySettings = [] {
-            DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::accessibility);
+        window->onOpenAccessibilitySettings = [self] {
+            if (self) self->offerAccessibility();
         };
     }
     return *checkup_;
@@ -332,13 +338,13 @@ bool AppDelegate::canCloseWorkbench() {
         if (meetingPage_->dialogs.alert) {
             meetingPage_->dialogs.alert(
                 workbench_ ? workbench_->window() : nullptr, QStringLiteral("Tavo is still recording"),
-                QStringLiteral("Stop and transcribe the meeting before closing Tavo."), {QStringLiteral("OK")});
+                QStringLiteral("Stop and transcribe the meeting before closing the window."), {QStringLiteral("OK")});
         }
         return false;
     }
     if (voiceStudio_ && voiceStudio_->preventsWorkbenchClose()) {
         TavoHooks::inform(QStringLiteral("Tavo is still recording"),
-                          QStringLiteral("Stop the voice recording before closing Tavo."));
+                          QStringLiteral("Stop the voice recording before closing the window."));
         return false;
     }
     return true;

@@ -33,6 +33,7 @@ SettingsServices settingsServicesForThisDesktop() {
             return ParakeetTranscriber::isInstalled(model, *engine);
         };
     services.hasReleaseFeed = !UpdateController::buildFeed().isEmpty();
+    services.installation = Installations::current();
     return services;
 }
 

@@ -1,5 +1,7 @@
 #include "app/UpdateAlert.h"
 
+#include "core/Installation.h"
+
 #include <QPushButton>
 
 namespace tavo {
@@ -20,9 +22,9 @@ void UpdateAlert::present(const UpdateCheckResult& result, const QString& runnin
     case UpdateCheckResult::Kind::updateAvailable:
         box->setIcon(QMessageBox::Information);
         box->setText(QStringLiteral("A new version of Tavo is available!"));
-        box->setInformativeText(QStringLiteral("Tavo %1 is now available — you have %2. Install it with your package "
-                                               "manager, or get it from the download page.")
-                                    .arg(result.release.version, runningVersion));
+        box->setInformativeText(QStringLiteral("Tavo %1 is now available — you have %2. %3")
+                                    .arg(result.release.version, runningVersion,
+                                         Installations::whereNewVersionsComeFrom(Installations::current())));
         open = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
         box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
         box->setDefaultButton(open);
@@ -36,9 +38,8 @@ void UpdateAlert::present(const UpdateCheckResult& result, const QString& runnin
         break;
     case UpdateCheckResult::Kind::noFeed:
         box->setIcon(QMessageBox::Information);
-        box->setText(QStringLiteral("Updates come with your package manager"));
-        box->setInformativeText(QStringLiteral("This build of Tavo does not look for new versions itself. Your "
-                                               "package manager brings them with the rest of your system."));
+        box->setText(Installations::noFeedTitle(Installations::current()));
+        box->setInformativeText(Installations::noFeedDetail(Installations::current()));
         box->addButton(QMessageBox::Ok);
         break;
     case UpdateCheckResult::Kind::failed:

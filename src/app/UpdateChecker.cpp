@@ -1,5 +1,7 @@
 #include "app/UpdateChecker.h"
 
+#include "core/Installation.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -32,10 +34,10 @@ void UpdateChecker::check(std::function<void(const UpdateCheckResult&)> done) {
     };
     const auto failLater = [answerLater](const QString& message) { answerLater(UpdateCheckResult::failure(message)); };
     if (feed_.isEmpty()) {
-        answerLater(
-            {UpdateCheckResult::Kind::noFeed,
-             {},
-             QStringLiteral("This build of Tavo has no release feed; updates come with your package manager.")});
+        answerLater({UpdateCheckResult::Kind::noFeed,
+                     {},
+                     QStringLiteral("This build of Tavo has no release feed. ") +
+                         Installations::updatesLine(Installations::current())});
         return;
     }
     if (!ReleaseFeed::isAcceptableAddress(feed_)) {

@@ -32,7 +32,15 @@ constexpr Entry table[] = {
     {XK_F11, 103}, {XK_F13, 105}, {XK_F16, 106}, {XK_F14, 107}, {XK_F10, 109}, {XK_F12, 111},
     {XK_F15, 113}, {XK_Insert, 114}, {XK_Home, 115}, {XK_Prior, 116}, {XK_Delete, 117}, {XK_F4, 118},
     {XK_End, 119}, {XK_F2, 120}, {XK_Next, 121}, {XK_F1, 122}, {XK_Left, 123}, {XK_Right, 124},
-    {XK_Down, 125}, {XK_Up, 126},
+    {XK_Down, 125}, {XK_Up, 126}, {XK_less, 10}, {XK_Menu, 110}, {XK_Num_Lock, 71},
+    {XK_Print, 256}, {XK_Scroll_Lock, 257}, {XK_Pause, 258},
+    // The keypad, by its digits first; with Num Lock off its keys report the navigation keysyms.
+    {XK_KP_0, 82}, {XK_KP_1, 83}, {XK_KP_2, 84}, {XK_KP_3, 85}, {XK_KP_4, 86}, {XK_KP_5, 87},
+    {XK_KP_6, 88}, {XK_KP_7, 89}, {XK_KP_8, 91}, {XK_KP_9, 92}, {XK_KP_Decimal, 65}, {XK_KP_Multiply, 67},
+    {XK_KP_Add, 69}, {XK_KP_Divide, 75}, {XK_KP_Enter, 76}, {XK_KP_Subtract, 78}, {XK_KP_Equal, 81},
+    {XK_KP_Insert, 82}, {XK_KP_End, 83}, {XK_KP_Down, 84}, {XK_KP_Next, 85}, {XK_KP_Left, 86},
+    {XK_KP_Begin, 87}, {XK_KP_Right, 88}, {XK_KP_Home, 89}, {XK_KP_Up, 91}, {XK_KP_Prior, 92},
+    {XK_KP_Delete, 65},
 };
 // clang-format on
 
@@ -52,6 +60,13 @@ std::optional<unsigned long> keysym(std::uint16_t keyCode) {
         if (entry.code == keyCode) return entry.keysym;
     }
     return std::nullopt;
+}
+
+std::vector<unsigned long> knownKeysyms() {
+    std::vector<unsigned long> keysyms;
+    for (const auto& entry : table)
+        keysyms.push_back(entry.keysym);
+    return keysyms;
 }
 
 } // namespace tavo::NativeKeyMap

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Installation.h"
 #include "core/TranscriptionModel.h"
 #include "platform/AudioInputDeviceDescriptor.h"
 #include "speech/PublishedModelFile.h"
@@ -25,9 +26,10 @@ struct SettingsServices {
     std::function<void()> playStartSound;
     // Whether the speech recogniser has a Parakeet model's files in its folder.
     std::function<bool(TranscriptionModelID)> parakeetModelPresent;
-    // Whether this build looks at a release feed for newer versions. Without one, its updates
-    // come with the package manager and there is nothing to check or download here.
+    // Whether this build looks at a release feed for newer versions. Without one there is nothing
+    // to check or download here: its updates come as `installation` says.
     bool hasReleaseFeed = false;
+    Installation installation = Installation::builtFromSource;
     // The published file of a model: its place in the models folder, size and SHA-256. Empty:
     // the catalogue's.
     std::function<PublishedModelFile(TranscriptionModelID)> publishedFile;

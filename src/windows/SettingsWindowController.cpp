@@ -149,8 +149,9 @@ QWidget* SettingsWindowController::makeSidebar() {
     tagline->setFont(TavoFont::system(10.5, QFont::DemiBold));
     tagline->setTextColor(TavoPalette::tertiaryText());
     const BundleInformation bundle = BundleInformation::current();
-    auto* version = new TavoLabel(QStringLiteral("Version ") + bundle.displayVersion() + QStringLiteral(" · Build ") +
-                                  bundle.displayBuild());
+    auto* version =
+        new TavoLabel(QStringLiteral("Version ") + bundle.displayVersion() +
+                      (bundle.hasBuild() ? QStringLiteral(" · Build ") + bundle.displayBuild() : QString()));
     version->setObjectName(QStringLiteral("tavo.settings.version"));
     version->setFont(TavoFont::system(10.5, QFont::Medium));
     version->setTextColor(TavoPalette::secondaryText());

@@ -108,6 +108,8 @@ public:
     TavoLabel* modelFilesLabel() const { return modelFilesLabel_; }
     TavoActionButton* copyModelsFolderButton() const { return copyModelsFolderButton_; }
     TavoLabel* placedModelFileLabel() const { return placedModelFileLabel_; }
+    // Says what "Copy Folder Path" put on the clipboard; hidden until it was pressed.
+    TavoLabel* modelsFolderCopiedLabel() const { return modelsFolderCopiedLabel_; }
     TavoLabel* startupStatusLabel() const { return startupStatusLabel_; }
     TavoLabel* lookAndSoundStatusLabel() const { return lookAndSoundStatusLabel_; }
     TavoLabel* speechProfileDescriptionLabel() const { return speechProfileDescriptionLabel_; }
@@ -196,6 +198,7 @@ private:
     TavoLabel* modelFilesLabel_ = nullptr;
     TavoActionButton* copyModelsFolderButton_ = nullptr;
     TavoLabel* placedModelFileLabel_ = nullptr;
+    TavoLabel* modelsFolderCopiedLabel_ = nullptr;
     bool placedFileCheckRunning_ = false;
     // The file (path and identity) last found not to be the published one, so an unchanged
     // file is not hashed again on every reload.

@@ -217,9 +217,17 @@ void SettingsWindowController::configureControls() {
     copyModelsFolderButton_ =
         new TavoActionButton(QStringLiteral("Copy Folder Path"), TavoActionButton::Kind::hardware);
     copyModelsFolderButton_->setObjectName(QStringLiteral("tavo.models.copy-folder"));
+    // A copy shows nothing by itself: the line beside the button says what went to the clipboard.
+    modelsFolderCopiedLabel_ = statusLine(0);
+    modelsFolderCopiedLabel_->setObjectName(QStringLiteral("tavo.models.copy-folder.confirmation"));
+    modelsFolderCopiedLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    modelsFolderCopiedLabel_->hide();
     connect(copyModelsFolderButton_, &QAbstractButton::clicked, this, [this] {
         const PublishedModelFile file = publishedFile(Settings::transcriptionModel());
-        QGuiApplication::clipboard()->setText(QFileInfo(file.destination).absolutePath());
+        const QString folder = QFileInfo(file.destination).absolutePath();
+        QGuiApplication::clipboard()->setText(folder);
+        modelsFolderCopiedLabel_->setText(QStringLiteral("Copied to the clipboard: ") + folder);
+        modelsFolderCopiedLabel_->show();
     });
     secondOpinionProblemLabel_ = statusLine(0);
     secondOpinionProblemLabel_->setObjectName(QStringLiteral("tavo.settings.second-opinion-problem"));
@@ -239,8 +247,9 @@ QWidget* SettingsWindowController::makeGeneralPage() {
     return SettingsLayout::page({
         new SettingsCard(
             QStringLiteral("Startup & Updates"),
-            services_.hasReleaseFeed ? QStringLiteral("Keep Tavo ready and learn when a new version is out.")
-                                     : QStringLiteral("Keep Tavo ready. Updates come with your package manager."),
+            services_.hasReleaseFeed
+                ? QStringLiteral("Keep Tavo ready and learn when a new version is out.")
+                : QStringLiteral("Keep Tavo ready. ") + Installations::updatesLine(services_.installation),
             {launchAtLoginCheckbox_, automaticUpdatesCheckbox_, automaticDownloadsCheckbox_, startupStatusLabel_}),
         new SettingsCard(
             QStringLiteral("Input"),
@@ -363,7 +372,11 @@ QWidget* SettingsWindowController::makeModelsPage() {
     column->setSpacing(6);
     column->addWidget(modelFilesLabel_);
     column->addWidget(placedModelFileLabel_);
-    column->addWidget(copyModelsFolderButton_, 0, Qt::AlignLeft);
+    auto* copyRow = new QHBoxLayout;
+    copyRow->setSpacing(10);
+    copyRow->addWidget(copyModelsFolderButton_, 0, Qt::AlignVCenter);
+    copyRow->addWidget(modelsFolderCopiedLabel_, 1, Qt::AlignVCenter);
+    column->addLayout(copyRow);
     placedModelFileLabel_->hide(); // until a file is found there
     members << files;
     auto* scroll = static_cast<QWidget*>(SettingsLayout::page(members));
@@ -454,15 +467,14 @@ void SettingsWindowController::refreshStartupControls() {
 
 void SettingsWindowController::updateAutomaticUpdatesStatus() {
     if (!services_.hasReleaseFeed)
-        startupStatusLabel_->setText(QStringLiteral("This build of Tavo does not look for new versions itself. Your "
-                                                    "package manager brings them with the rest of your system."));
+        startupStatusLabel_->setText(Installations::noFeedDetail(services_.installation));
     else if (!automaticUpdatesCheckbox_->isChecked())
         startupStatusLabel_->setText(
             QStringLiteral("Automatic checks are off. You can still check from About or the Tavo menu."));
     else
-        startupStatusLabel_->setText(QStringLiteral("Tavo will look once a day and tell you when a new version is "
-                                                    "out. Install it with your package manager or from the download "
-                                                    "page."));
+        startupStatusLabel_->setText(
+            QStringLiteral("Tavo will look once a day and tell you when a new version is out. ") +
+            Installations::whereNewVersionsComeFrom(services_.installation));
 }
 
 void SettingsWindowController::refreshMicrophones() {

@@ -26,8 +26,10 @@ void ShortcutRecorder::begin() {
 
 void ShortcutRecorder::stop() { recording_ = false; }
 
-ShortcutRecorder::Outcome ShortcutRecorder::unnamedKeyDown() const {
+ShortcutRecorder::Outcome ShortcutRecorder::unnamedKeyDown() {
     if (!recording_) return {};
+    // The modifier held with it was not pressed alone.
+    pendingKeyCode_.reset();
     return {Outcome::Kind::hint, {}};
 }
 
@@ -42,6 +44,8 @@ ShortcutRecorder::Outcome ShortcutRecorder::handle(const KeyEvent& event) {
         }
         // A modifier key reported as a key press is handled by its flags change.
         if (DictationShortcut::modifierFlag(event.keyCode) || event.keyCode == 57) return {};
+        // Whatever comes of this key, a modifier held with it was not pressed alone.
+        pendingKeyCode_.reset();
         if (flags == 0 && !acceptedWithoutModifier(event.keyCode)) return {Outcome::Kind::hint, {}};
         stop();
         return {Outcome::Kind::recorded, DictationShortcut{event.keyCode, flags}};

@@ -32,8 +32,9 @@ public:
     // One key event while recording (ignored otherwise). Flags outside the shortcut mask
     // (Caps Lock and the rest) never count.
     Outcome handle(const KeyEvent& event);
-    // A key the desktop reports that no stored key code names.
-    Outcome unnamedKeyDown() const;
+    // A key the desktop reports that no stored key code names: it cannot be recorded, and a
+    // modifier held with it no longer counts as pressed alone.
+    Outcome unnamedKeyDown();
 
     // Keys that may be a shortcut on their own: the function keys. X reports them without any
     // flag of their own, and a bare letter or arrow would fire in every application.

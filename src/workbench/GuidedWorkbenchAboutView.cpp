@@ -16,7 +16,8 @@ namespace P = TavoPalette;
 using WorkbenchPageParts::label;
 
 QString GuidedWorkbenchAboutView::versionLine(const BundleInformation& information) {
-    return QStringLiteral("Version %1 · Build %2 · Fully local").arg(information.version, information.build);
+    if (!information.hasBuild()) return QStringLiteral("Version %1 · Fully local").arg(information.version);
+    return QStringLiteral("Version %1 · Build %2 · Fully local").arg(information.version, information.build.trimmed());
 }
 
 GuidedWorkbenchAboutView::GuidedWorkbenchAboutView() {
@@ -74,11 +75,12 @@ GuidedWorkbenchAboutView::GuidedWorkbenchAboutView() {
     featureStack->setContentsMargins(20, 18, 20, 18);
     featureStack->setSpacing(8);
     featureStack->addWidget(label(QStringLiteral("Built for the real world"), 18, QFont::DemiBold, P::primaryText()));
-    featureStack->addWidget(label(
-        QStringLiteral("One guided workbench now brings every management surface together. Menu-bar dictation remains "
-                       "available from any app, while Checkup, reversible dictation, private Footprints, meetings, "
-                       "personalization, models, and Voice Studio stay close at hand."),
-        13, QFont::Normal, P::secondaryText()));
+    featureStack->addWidget(
+        label(QStringLiteral(
+                  "One guided workbench now brings every management surface together. Dictation from the tray "
+                  "remains available from any app, while Checkup, reversible dictation, private Footprints, meetings, "
+                  "personalization, models, and Voice Studio stay close at hand."),
+              13, QFont::Normal, P::secondaryText()));
     featureStack->addStretch(1);
 
     auto* footer = new QWidget;

@@ -20,7 +20,8 @@ public:
     void runCheckup();
     void checkUpdates();
 
-    // "Version 2.4 · Build 311 · Fully local"; a missing value leaves its place empty.
+    // "Version 2.4 · Build 311 · Fully local"; a missing version leaves its place empty, a missing
+    // build leaves out the word ("Version 2.4 · Fully local").
     static QString versionLine(const BundleInformation& information);
 };
 

@@ -169,7 +169,11 @@ GuidedWorkbenchHomeView::GuidedWorkbenchHomeView() {
         if (self) self->openCheckup();
     };
     rows_[1]->onActivate = [self] {
-        if (self) self->openCheckup();
+        if (!self) return;
+        if (self->onFixAccessibility)
+            self->onFixAccessibility();
+        else
+            self->openCheckup();
     };
     rows_[2]->onActivate = [self] {
         if (self && self->onOpenModels) self->onOpenModels();

@@ -34,6 +34,8 @@ public:
     std::function<void()> onOpenAudioFile;
     std::function<void()> onOpenCheckup;
     std::function<void()> onOpenModels;
+    // The accessibility row's "Fix": the question that switches accessibility on. Unset: the Checkup.
+    std::function<void()> onFixAccessibility;
 
     void update(const TavoCheckupSnapshot& snapshot);
     // Below 940 the artwork yields and the copy takes the card's width.

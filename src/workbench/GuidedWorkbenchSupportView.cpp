@@ -25,7 +25,7 @@ QWidget* header(const QString& eyebrow, const QString& title, const QString& det
 
 } // namespace
 
-GuidedWorkbenchSupportView::GuidedWorkbenchSupportView(bool hasReleaseFeed) {
+GuidedWorkbenchSupportView::GuidedWorkbenchSupportView(bool hasReleaseFeed, Installation installation) {
     setObjectName(QStringLiteral("tavo.workbench.support"));
     WorkbenchPageParts::addBackdrop(this);
 
@@ -46,7 +46,7 @@ GuidedWorkbenchSupportView::GuidedWorkbenchSupportView(bool hasReleaseFeed) {
          QStringLiteral("Open Models Folder"), QStringLiteral("models"), &GuidedWorkbenchSupportView::openModels},
         {"arrow.triangle.2.circlepath", QStringLiteral("Updates"),
          hasReleaseFeed ? QStringLiteral("See whether a newer version of Tavo is out, and open its download page.")
-                        : QStringLiteral("Updates come with your package manager, with the rest of your system."),
+                        : Installations::updatesLine(installation),
          QStringLiteral("Check for Updates"), QStringLiteral("updates"), &GuidedWorkbenchSupportView::checkUpdates},
     };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Installation.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -11,8 +13,9 @@ class GuidedWorkbenchSupportView : public QWidget {
     Q_OBJECT
 public:
     // `hasReleaseFeed`: this build looks for new versions itself; without a feed its updates come
-    // with the package manager.
-    explicit GuidedWorkbenchSupportView(bool hasReleaseFeed = false);
+    // as `installation` says.
+    explicit GuidedWorkbenchSupportView(bool hasReleaseFeed = false,
+                                        Installation installation = Installation::builtFromSource);
 
     std::function<void()> onCreateBundle;
     std::function<void()> onOpenModels;

@@ -59,7 +59,8 @@ private:
 
 QString WorkbenchSidebar::releaseLine() {
     const BundleInformation bundle = BundleInformation::current();
-    return QStringLiteral("RELEASE ") + bundle.displayVersion() + QStringLiteral(" · BUILD ") + bundle.displayBuild();
+    const QString release = QStringLiteral("RELEASE ") + bundle.displayVersion();
+    return bundle.hasBuild() ? release + QStringLiteral(" · BUILD ") + bundle.displayBuild() : release;
 }
 
 WorkbenchSidebar WorkbenchSidebar::make() {

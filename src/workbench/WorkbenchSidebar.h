@@ -19,7 +19,7 @@ struct WorkbenchSidebar {
 
     static constexpr int width = 258;
     static WorkbenchSidebar make();
-    // "RELEASE 1.4.0 · BUILD 212", with "—" for a missing value.
+    // "RELEASE 1.4.0 · BUILD 212", with "—" for a missing version and no "BUILD" without a build.
     static QString releaseLine();
 };
 

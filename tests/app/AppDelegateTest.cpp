@@ -130,9 +130,10 @@ protected:
         if (realAccessibilityQuestion) {
             shell.askForAccessibility = &AccessibilityQuestion::ask;
         } else {
-            shell.askForAccessibility = [this](QWidget*, std::function<void(bool)> answered) {
+            shell.askForAccessibility = [this](QWidget*, std::function<void(bool)> answered) -> QWidget* {
                 log.note(QStringLiteral("asked for accessibility"));
                 answered(accessibilityAnswer);
+                return nullptr;
             };
         }
         shell.supportBundleDialogs = bundleDialogs;
@@ -235,6 +236,8 @@ TEST_F(AppDelegateTest, AccessibilityIsAskedForOnceAndOnlyWhenOff) {
         if (c.answeredBefore) UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
         log.clear();
         accessibilityAnswer = c.answer;
+        // This version's news was seen: the start opens the workbench home alone.
+        LaunchWindows::whatsNewVersionToShow({}, UserDefaults::standard(), QCoreApplication::applicationVersion());
         build();
         accessibility->enabled = c.alreadyOn;
         delegate->applicationDidFinishLaunching();
@@ -277,6 +280,14 @@ TEST_F(AppDelegateTest, TheAccessibilityQuestionIsInFrontOfTheWorkbench) {
     EXPECT_EQ(question->text(), QStringLiteral("Tavo uses the desktop's accessibility service to paste into the "
                                                "field you are working in."));
     EXPECT_EQ(question->palette().color(QPalette::Window), Appearance::darkPalette().color(QPalette::Window));
+    // The release notes of a first start open the workbench again a moment later: the question
+    // stays the active window, with the keys.
+    ASSERT_TRUE(waitUntil([&] { return delegate->workbench().isShowing(GuidedWorkbenchPage::about); }));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question; }))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+    // A window opened later by the user brings it along in front.
+    delegate->openWorkbench(GuidedWorkbenchPage::history);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question; }));
     // "Not Now" is remembered; the desktop is left as it is.
     for (QAbstractButton* button : question->buttons())
         if (button->text() == QStringLiteral("Not Now")) button->click();
@@ -284,6 +295,46 @@ TEST_F(AppDelegateTest, TheAccessibilityQuestionIsInFrontOfTheWorkbench) {
         waitUntil([&] { return UserDefaults::standard().boolValue(SettingsKey::accessibilityRequestAnswered); }));
     EXPECT_FALSE(log.events().contains(QStringLiteral("accessibility on")));
     workbench->hide();
+}
+
+// "Not Now" is not for ever: while the desktop's accessibility is off, Home's "Fix" and the
+// Checkup's "Open settings" ask the question again. Once it is on, only the desktop's own
+// settings can tell why Tavo still cannot use it.
+TEST_F(AppDelegateTest, HomeAndTheCheckupAskForAccessibilityAgainWhileItIsOff) {
+    UserDefaults::standard().set(SettingsKey::accessibilityRequestAnswered, true);
+    accessibilityAnswer = false;
+    launch();
+    drainDesktopQueue();
+    ASSERT_FALSE(log.events().contains(QStringLiteral("asked for accessibility")));
+    struct Way {
+        const char* name;
+        GuidedWorkbenchPage page;
+        const char* button;
+    };
+    const Way ways[] = {
+        {"Home's Fix", GuidedWorkbenchPage::home, "tavo.workbench.home.readiness.accessibility.action"},
+        {"the Checkup's Open settings", GuidedWorkbenchPage::checkup, "tavo.checkup.readiness.accessibility.action"},
+    };
+    for (const bool enabled : {false, true}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (enabled ? ", accessibility on" : ", accessibility off"));
+            accessibility->enabled = enabled;
+            log.clear();
+            delegate->openWorkbench(way.page);
+            auto* button = delegate->workbench().window()->findChild<QAbstractButton*>(QLatin1String(way.button));
+            ASSERT_NE(button, nullptr);
+            button->click();
+            drainDesktopQueue();
+            EXPECT_EQ(log.events().contains(QStringLiteral("asked for accessibility")), !enabled);
+            QWidget* explanation = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("tavo.settingsPane.explanation") && widget->isVisible())
+                    explanation = widget;
+            EXPECT_EQ(explanation != nullptr, enabled);
+            if (explanation) explanation->close();
+        }
+    }
+    delegate->workbench().window()->hide();
 }
 
 TEST_F(AppDelegateTest, LaunchRunsInOrder) {
@@ -677,9 +728,10 @@ TEST_F(AppDelegateTest, WithoutAFileManagerTheModelsFolderAndTheSupportBundleAre
     delegate->workbench().window()->hide();
 }
 
-// This build names no release feed: every page says its updates come with the package manager,
-// and none promises signed updates downloaded and installed by Tavo.
-TEST_F(AppDelegateTest, UpdateTextsSayUpdatesComeWithThePackageManager) {
+// This build names no release feed and runs from its build folder: every page says how a copy
+// built from its source code is updated (no package manager does it), and none promises signed
+// updates downloaded and installed by Tavo.
+TEST_F(AppDelegateTest, UpdateTextsSayHowACopyBuiltFromSourceIsUpdated) {
     launch();
     delegate->openWorkbench(GuidedWorkbenchPage::support);
     QWidget* card =
@@ -688,10 +740,13 @@ TEST_F(AppDelegateTest, UpdateTextsSayUpdatesComeWithThePackageManager) {
     QStringList texts;
     for (const QLabel* label : card->findChildren<QLabel*>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Updates come with your package manager, with the rest of your system.")))
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("This copy was built from its source code. To update it, build a newer version.")))
         << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("release feed")));
-    EXPECT_TRUE(delegate->settingsWindow().startupStatusLabel()->text().contains(QStringLiteral("package manager")));
+    EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("package manager")));
+    EXPECT_TRUE(
+        delegate->settingsWindow().startupStatusLabel()->text().contains(QStringLiteral("build a newer version")));
     EXPECT_TRUE(delegate->settingsWindow().automaticUpdatesCheckbox()->isHidden());
     delegate->workbench().window()->hide();
 }
@@ -1370,7 +1425,7 @@ TEST_F(AppDelegateTest, ReadSelectionInMyVoiceFillsTheEditorOnceOrAsksForASelect
     ASSERT_TRUE(waitUntil([&] { return voiceCapture.running.load(); }));
     EXPECT_FALSE(delegate->canCloseWorkbench());
     EXPECT_EQ(told, (QStringList{QStringLiteral("Tavo is still recording"),
-                                 QStringLiteral("Stop the voice recording before closing Tavo.")}));
+                                 QStringLiteral("Stop the voice recording before closing the window.")}));
     record->click();
     EXPECT_TRUE(delegate->canCloseWorkbench());
     delegate->workbench().window()->hide();

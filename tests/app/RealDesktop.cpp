@@ -14,11 +14,32 @@ namespace {
 
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
+QString titleOf(Display* display, Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        const QString title = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
+        XFree(data);
+        if (!title.isEmpty()) return title;
+    }
+    char* name = nullptr;
+    if (!XFetchName(display, window, &name) || !name) return {};
+    const QString title = QString::fromLocal8Bit(name);
+    XFree(name);
+    return title;
+}
+
 } // namespace
 
 RealDesktop::RealDesktop() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignoreErrors); }
 
 RealDesktop::~RealDesktop() {
+    stopTrayHost();
     if (windowManager_ && windowManager_->state() != QProcess::NotRunning) {
         windowManager_->terminate();
         if (!windowManager_->waitForFinished(3000)) windowManager_->kill();
@@ -60,6 +81,46 @@ bool RealDesktop::startWindowManager() {
     return true;
 }
 
+bool RealDesktop::startTrayHost() {
+    if (!display_) {
+        error_ = QStringLiteral("no X server");
+        return false;
+    }
+    if (!hasProgram(QStringLiteral("trayer"))) {
+        error_ = QStringLiteral("trayer is not installed");
+        return false;
+    }
+    const Atom selection = XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False);
+    trayHost_ = std::make_unique<QProcess>();
+    trayHost_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    trayHost_->start(QStringLiteral("trayer"),
+                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                      QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                      QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
+                      QStringLiteral("true")});
+    if (!trayHost_->waitForStarted(10000)) {
+        error_ = trayHost_->errorString();
+        return false;
+    }
+    if (!tavo::test::waitUntil([&] { return XGetSelectionOwner(display_, selection) != None; }, 10s)) {
+        error_ = QStringLiteral("trayer did not take the tray");
+        return false;
+    }
+    return true;
+}
+
+void RealDesktop::stopTrayHost() {
+    if (!trayHost_ || trayHost_->state() == QProcess::NotRunning) return;
+    trayHost_->terminate();
+    if (!trayHost_->waitForFinished(3000)) trayHost_->kill();
+    trayHost_->waitForFinished(3000);
+    // The tray's selection goes with it: the next program started sees no tray.
+    if (display_) {
+        const Atom selection = XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False);
+        tavo::test::waitUntil([&] { return XGetSelectionOwner(display_, selection) == None; }, 5s);
+    }
+}
+
 bool RealDesktop::setAccessibility(bool enabled) {
     const auto result = tavo::test::runProcess(
         QStringLiteral("dbus-send"),
@@ -91,6 +152,41 @@ QString RealDesktop::activeWindowClass() {
     XFree(hint.res_name);
     XFree(hint.res_class);
     return result;
+}
+
+QString RealDesktop::activeWindowTitle() {
+    if (!display_) return {};
+    const Atom property = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, DefaultRootWindow(display_), property, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) != Success ||
+        !data)
+        return {};
+    const Window window = count == 1 ? *reinterpret_cast<Window*>(data) : None;
+    XFree(data);
+    return window == None ? QString() : titleOf(display_, window);
+}
+
+QString RealDesktop::focusedWindowTitle() {
+    if (!display_) return {};
+    Window window = None;
+    int revert = 0;
+    XGetInputFocus(display_, &window, &revert);
+    // The focus may sit on a child of the top-level window; the title is the top-level's.
+    while (window != None && window != PointerRoot && window != DefaultRootWindow(display_)) {
+        const QString title = titleOf(display_, window);
+        if (!title.isEmpty()) return title;
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return {};
+        if (children) XFree(children);
+        window = parent;
+    }
+    return {};
 }
 
 bool RealDesktop::waitForActiveWindow(const QString& windowClass, std::chrono::milliseconds timeout) {

@@ -27,13 +27,23 @@ public:
     // The desktop's accessibility switch (org.a11y.Status.IsEnabled), as screen readers set it.
     static bool setAccessibility(bool enabled);
 
+    // A tray host (trayer) at the top of the screen, as a panel shows one; false with the reason in
+    // error(). It ends with this object, or with stopTrayHost().
+    bool startTrayHost();
+    void stopTrayHost();
+
     // The lower-case WM_CLASS class of the active window; empty when none.
     QString activeWindowClass();
+    // The titles of the window the window manager calls active and of the window that has the
+    // keyboard focus (the top-level window around it); empty when none.
+    QString activeWindowTitle();
+    QString focusedWindowTitle();
     // Waits until a window of that class is active.
     bool waitForActiveWindow(const QString& windowClass, std::chrono::milliseconds timeout);
 
 private:
     _XDisplay* display_ = nullptr;
     std::unique_ptr<QProcess> windowManager_;
+    std::unique_ptr<QProcess> trayHost_;
     QString error_;
 };

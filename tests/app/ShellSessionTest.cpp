@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -224,6 +225,49 @@ TEST_F(ShellSessionTest, WithoutATrayTheWorkbenchOpensAndASecondLaunchHandsOver)
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
     // The socket goes with the instance.
     EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+// A first start with the desktop's accessibility off, under a real window manager, with and
+// without a tray host: the question "Allow Tavo to Use Accessibility" is the window in front with
+// the keyboard focus, also after the workbench has opened with the release notes, so Escape
+// answers it.
+TEST_F(ShellSessionTest, OnAFirstStartTheAccessibilityQuestionIsInFrontWithTheFocus) {
+    RealDesktop desktop;
+    ASSERT_TRUE(desktop.startWindowManager()) << desktop.error().toStdString();
+    ASSERT_TRUE(RealDesktop::setAccessibility(false));
+    const auto off = qScopeGuard([] { RealDesktop::setAccessibility(false); });
+    const QString question = QStringLiteral("Allow Tavo to Use Accessibility");
+    const QString workbench = QStringLiteral("Tavo Workbench");
+    UserKeyboard keyboard;
+    for (const bool withTray : {true, false}) {
+        SCOPED_TRACE(withTray ? "with a tray host" : "without a tray");
+        home = test::makeScratchDir(withTray ? QStringLiteral("first-start-tray") : QStringLiteral("first-start"));
+        tavo = std::make_unique<TavoProcess>(home);
+        if (withTray) ASSERT_TRUE(desktop.startTrayHost()) << desktop.error().toStdString();
+        // A first start: no answer given yet, and this version's release notes not seen.
+        ASSERT_TRUE(tavo->start({QStringLiteral("TAVO_SUPPRESS_WHATS_NEW=0")}));
+        // Both windows are up: the workbench with the release notes and the question.
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return screen.windowTitled(question).has_value() && screen.windowTitled(workbench).has_value(); },
+            30s))
+            << tavo->log().toStdString();
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return desktop.activeWindowTitle() == question && desktop.focusedWindowTitle() == question; }, 10s))
+            << "active: " << desktop.activeWindowTitle().toStdString()
+            << ", focus: " << desktop.focusedWindowTitle().toStdString();
+        std::cout << "screenshot: "
+                  << screenshotOnceDrawn(withTray ? QStringLiteral("first-start-question-tray")
+                                                  : QStringLiteral("first-start-question"))
+                         .toStdString()
+                  << std::endl;
+        // Escape is "Not Now": the question goes and the answer is kept.
+        keyboard.tap(XK_Escape);
+        EXPECT_TRUE(test::waitUntil([&] { return !screen.windowTitled(question).has_value(); }, 10s));
+        EXPECT_TRUE(test::waitUntil([&] { return defaults().boolValue(SettingsKey::accessibilityRequestAnswered); }));
+        EXPECT_TRUE(screen.windowTitled(workbench).has_value());
+        EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+        desktop.stopTrayHost();
+    }
 }
 
 TEST_F(ShellSessionTest, EndingTheSessionRestoresAMutedOutput) {

@@ -331,8 +331,10 @@ TEST_F(UpdateControllerTest, WithoutAFeedTheUserLearnsWhereUpdatesComeFrom) {
         return box != nullptr;
     }));
     EXPECT_EQ(box->icon(), QMessageBox::Information);
-    EXPECT_EQ(box->text(), QStringLiteral("Updates come with your package manager"));
-    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("package manager")));
+    // The test runs from its build folder, as a copy built from the source code does: no package
+    // manager updates it.
+    EXPECT_EQ(box->text(), QStringLiteral("This copy was built from its source code"));
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("build a newer version")));
     // For a person to look at.
     QString folder = qEnvironmentVariable("TAVO_ARTIFACTS_DIR");
     if (folder.isEmpty()) folder = test::makeScratchDir(QStringLiteral("artifacts"));

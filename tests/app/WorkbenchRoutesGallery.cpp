@@ -75,7 +75,10 @@ protected:
             services.manifest = VoiceModelStore::files();
             return std::make_unique<VoiceStudioWindowController>(std::move(services));
         };
-        shell.askForAccessibility = [](QWidget*, std::function<void(bool)> answered) { answered(true); };
+        shell.askForAccessibility = [](QWidget*, std::function<void(bool)> answered) -> QWidget* {
+            answered(true);
+            return nullptr;
+        };
         delegate = std::make_unique<AppDelegate>(std::move(shell));
         delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(test::waitUntil([&] {

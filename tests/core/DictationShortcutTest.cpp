@@ -21,8 +21,18 @@ TEST(DictationShortcutTest, DisplayStringsUseLinuxNames) {
         {2, control | option, "Ctrl+Alt+D"},
         {2, command | shift | option | control, "Ctrl+Alt+Shift+Super+D"},
         {2, fn, "D"},
-        {57, command, "Super+Key 57"},
-        {122, command, "Super+Key 122"},
+        {57, command, "Super+Caps Lock"},
+        {122, command, "Super+F1"},
+        {96, 0, "F5"},
+        {115, control, "Ctrl+Home"},
+        {114, control, "Ctrl+Insert"},
+        {117, control, "Ctrl+Delete"},
+        {121, control, "Ctrl+Page Down"},
+        {50, control, "Ctrl+`"},
+        {83, control, "Ctrl+KP 1"},
+        {76, option, "Alt+KP Enter"},
+        {256, control, "Ctrl+Print"},
+        {1000, control, "Ctrl+Key 1000"},
         {49, control, "Ctrl+Space"},
         {53, 0, "Esc"},
         {54, command, "Right Super"},
@@ -45,7 +55,7 @@ TEST(DictationShortcutTest, ModifierTables) {
     EXPECT_EQ(DictationShortcut::modifierFlag(62), ModifierFlag::control);
     EXPECT_EQ(DictationShortcut::modifierFlag(60), ModifierFlag::shift);
     EXPECT_EQ(DictationShortcut::modifierFlag(55), ModifierFlag::command);
-    EXPECT_EQ(DictationShortcut::keyName(10), QStringLiteral("Key 10"));
+    EXPECT_EQ(DictationShortcut::keyName(10), QStringLiteral("<"));
     EXPECT_EQ(DictationShortcut::keyName(22), QStringLiteral("6"));
 }
 

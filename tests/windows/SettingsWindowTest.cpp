@@ -81,8 +81,8 @@ TEST_F(SettingsWindow, FreshDefaultsOnAnEmptySettingsFile) {
     EXPECT_EQ(settings.speechProfileDescriptionLabel()->text(),
               QStringLiteral("Keeps your wording intact and applies your approved spelling and vocabulary rules."));
     EXPECT_EQ(settings.startupStatusLabel()->text(),
-              QStringLiteral("This build of Tavo does not look for new versions itself. Your package manager brings "
-                             "them with the rest of your system."));
+              QStringLiteral("This build of Tavo does not look for new versions itself, and no package manager "
+                             "updates a copy built from its source code. To update it, build a newer version."));
     EXPECT_EQ(settings.messageLabel()->text(),
               QStringLiteral("Hold Right Alt to dictate; release to stop and insert."));
     ASSERT_TRUE(microphonesListed(settings));
@@ -180,19 +180,35 @@ TEST_F(SettingsWindow, HiddenDisablesThePositionMenu) {
 // The page promises only what this build does: Tavo never downloads or installs a package, and
 // without a release feed it does not even look.
 TEST_F(SettingsWindow, UpdateTextsSayWhatThisBuildDoes) {
-    for (const bool feed : {false, true}) {
-        SCOPED_TRACE(feed ? "with a release feed" : "without a release feed");
+    struct Case {
+        const char* name;
+        bool feed;
+        Installation installation;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"packaged, with a release feed", true, Installation::packageManager,
+         "Tavo will look once a day and tell you when a new version is out. Install it with your package manager or "
+         "from the download page."},
+        {"packaged, without a release feed", false, Installation::packageManager,
+         "This build of Tavo does not look for new versions itself. Your package manager brings them with the rest "
+         "of your system."},
+        {"built from source, with a release feed", true, Installation::builtFromSource,
+         "Tavo will look once a day and tell you when a new version is out. Build it from its source code or get it "
+         "from the download page."},
+        {"built from source, without a release feed", false, Installation::builtFromSource,
+         "This build of Tavo does not look for new versions itself, and no package manager updates a copy built "
+         "from its source code. To update it, build a newer version."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         SettingsServices services = desktop.services();
-        services.hasReleaseFeed = feed;
+        services.hasReleaseFeed = c.feed;
+        services.installation = c.installation;
         SettingsWindowController settings(services);
         EXPECT_TRUE(settings.automaticDownloadsCheckbox()->isHidden());
-        EXPECT_EQ(settings.automaticUpdatesCheckbox()->isHidden(), !feed);
-        EXPECT_EQ(settings.startupStatusLabel()->text(),
-                  feed ? QStringLiteral("Tavo will look once a day and tell you when a new version is out. Install "
-                                        "it with your package manager or from the download page.")
-                       : QStringLiteral(
-                             "This build of Tavo does not look for new versions itself. Your package manager brings "
-                             "them with the rest of your system."));
+        EXPECT_EQ(settings.automaticUpdatesCheckbox()->isHidden(), !c.feed);
+        EXPECT_EQ(settings.startupStatusLabel()->text(), QString::fromUtf8(c.status));
         EXPECT_EQ(settings.automaticUpdatesCheckbox()->text(), QStringLiteral("Automatically check for new versions"));
     }
 }
@@ -200,6 +216,7 @@ TEST_F(SettingsWindow, UpdateTextsSayWhatThisBuildDoes) {
 TEST_F(SettingsWindow, UpdateStatusLinesFollowTheSwitch) {
     SettingsServices services = desktop.services();
     services.hasReleaseFeed = true;
+    services.installation = Installation::packageManager;
     SettingsWindowController settings(services);
     std::vector<bool> checks, downloads;
     settings.onAutomaticUpdatesChange = [&](bool on) { checks.push_back(on); };
@@ -272,8 +289,13 @@ TEST_F(SettingsWindow, TheModelsPageNamesTheChosenModelsFileAndFolder) {
         EXPECT_TRUE(files->text().contains(fileName(model))) << files->text().toStdString();
         EXPECT_TRUE(files->text().contains(ModelStore::modelsDirectory())) << files->text().toStdString();
         EXPECT_TRUE(files->text().contains(QLocale().toString(expectedSize(model))));
+        // The copy says that it copied, and what.
+        EXPECT_FALSE(settings.modelsFolderCopiedLabel()->isVisible());
         copy->click();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), ModelStore::modelsDirectory());
+        EXPECT_TRUE(settings.modelsFolderCopiedLabel()->isVisible());
+        EXPECT_EQ(settings.modelsFolderCopiedLabel()->text(),
+                  QStringLiteral("Copied to the clipboard: ") + ModelStore::modelsDirectory());
         settings.window()->hide();
     }
 }
@@ -654,7 +676,7 @@ TEST_F(SettingsWindow, SidebarVersionLineAndCheckboxTint) {
     BundleInformation::setOverride(std::nullopt);
     auto* version = settings.window()->findChild<TavoLabel*>(QStringLiteral("tavo.settings.version"));
     ASSERT_TRUE(version);
-    EXPECT_EQ(version->text(), QStringLiteral("Version — · Build —"));
+    EXPECT_EQ(version->text(), QStringLiteral("Version —"));
     settings.prepareForDiagnostics(SettingsWindowController::general);
     EXPECT_EQ(settings.launchAtLoginCheckbox()->property("contentTintColor").value<QColor>(),
               TavoPalette::accentText());

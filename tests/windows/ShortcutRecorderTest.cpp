@@ -1,6 +1,7 @@
 // The shortcut recorder as a state machine, fed with key events as the window delivers them,
 // and the translation of Qt's key events into those events.
 #include "windows/ShortcutRecorder.h"
+#include "platform/NativeKeyMap.h"
 #include "windows/ShortcutKeyTranslation.h"
 
 #include <QKeyEvent>
@@ -152,9 +153,52 @@ INSTANTIATE_TEST_SUITE_P(
             "SuperIsCommand", QEvent::KeyPress, XK_Super_L, Qt::NoModifier, true, {Type::flagsChanged, 55, command}},
         TranslationCase{"CapsLock", QEvent::KeyPress, XK_Caps_Lock, Qt::NoModifier, true, {Type::flagsChanged, 57, 0}},
         TranslationCase{"LetterReleaseIsNothing", QEvent::KeyRelease, XK_k, Qt::ControlModifier, false, {}},
-        TranslationCase{
-            "UnnamedKey", QEvent::KeyPress, XK_Print, Qt::ControlModifier, true, {Type::keyDown, 0, control}, false}),
+        TranslationCase{"KeypadOneWithNumLock",
+                        QEvent::KeyPress,
+                        XK_KP_1,
+                        Qt::ControlModifier | Qt::KeypadModifier,
+                        true,
+                        {Type::keyDown, 83, control}},
+        TranslationCase{"KeypadOneWithoutNumLock",
+                        QEvent::KeyPress,
+                        XK_KP_End,
+                        Qt::ControlModifier | Qt::KeypadModifier,
+                        true,
+                        {Type::keyDown, 83, control}},
+        TranslationCase{"Print", QEvent::KeyPress, XK_Print, Qt::ControlModifier, true, {Type::keyDown, 256, control}},
+        TranslationCase{"UnnamedKey",
+                        QEvent::KeyPress,
+                        XK_adiaeresis,
+                        Qt::ControlModifier,
+                        true,
+                        {Type::keyDown, 0, control},
+                        false}),
     [](const testing::TestParamInfo<TranslationCase>& info) { return std::string(info.param.name); });
+
+// A modifier held while another key goes down was not pressed alone, even when that key cannot
+// be recorded: its release must not leave a modifier-only shortcut the user never pressed.
+TEST(ShortcutRecorder, AModifierHeldWithAnotherKeyIsNeverRecordedAlone) {
+    ShortcutRecorder recorder;
+    recorder.begin();
+    EXPECT_EQ(recorder.handle({Type::flagsChanged, 59, control}).kind, Kind::nothing);
+    EXPECT_EQ(recorder.unnamedKeyDown().kind, Kind::hint);
+    EXPECT_EQ(recorder.handle({Type::flagsChanged, 59, 0}).kind, Kind::nothing);
+    EXPECT_TRUE(recorder.isRecording());
+    // Pressed alone afterwards, it still records.
+    recorder.handle({Type::flagsChanged, 59, control});
+    const ShortcutRecorder::Outcome alone = recorder.handle({Type::flagsChanged, 59, 0});
+    EXPECT_EQ(alone.kind, Kind::recorded);
+    EXPECT_EQ(alone.shortcut, DictationShortcut({59, control}));
+}
+
+// Every key the desktop's key map turns into a stored code has a name of its own, never "Key N".
+TEST(ShortcutKeyTranslation, EveryKeyOfTheKeyMapHasItsName) {
+    for (const unsigned long keysym : NativeKeyMap::knownKeysyms()) {
+        const std::optional<std::uint16_t> code = NativeKeyMap::keyCode(keysym);
+        ASSERT_TRUE(code) << std::hex << keysym;
+        EXPECT_FALSE(DictationShortcut::keyName(*code).startsWith(QStringLiteral("Key "))) << std::hex << keysym;
+    }
+}
 
 TEST(ShortcutKeyTranslation, AutoRepeatGivesNothing) {
     const QKeyEvent event(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, 0, XK_k, 0, QString(), true);

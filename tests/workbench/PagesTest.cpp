@@ -368,7 +368,16 @@ TEST_F(PagesTest, AboutPage) {
     BundleInformation::setOverride(std::nullopt);
     layOut(about, {900, 830});
     EXPECT_EQ(text(&about, "tavo.workbench.about.version"), "Version 2.4 · Build 311 · Fully local");
-    EXPECT_EQ(GuidedWorkbenchAboutView::versionLine({}), "Version  · Build  · Fully local");
+    // Without a build number the word goes too ("Build ·" says nothing).
+    EXPECT_EQ(GuidedWorkbenchAboutView::versionLine({QStringLiteral("2.4"), QString()}), "Version 2.4 · Fully local");
+    EXPECT_EQ(GuidedWorkbenchAboutView::versionLine({}), "Version  · Fully local");
+    // Words of this desktop: Tavo lives in the tray, not in a menu bar.
+    for (const QLabel* label : about.findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("menu-bar"), Qt::CaseInsensitive))
+            << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains(QStringLiteral("menu bar"), Qt::CaseInsensitive))
+            << label->text().toStdString();
+    }
     QWidget* checkup = child(&about, "tavo.workbench.about.checkup");
     QWidget* updates = child(&about, "tavo.workbench.about.check-updates");
     EXPECT_EQ(checkup->size(), updates->size());

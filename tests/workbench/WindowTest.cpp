@@ -246,7 +246,8 @@ TEST(WorkbenchWindowTest, SidebarItemsHeadersAndReleaseLine) {
     QWidget* window = f.controller.window();
     auto* release = window->findChild<TavoLabel*>(QStringLiteral("tavo.workbench.release"));
     ASSERT_NE(release, nullptr);
-    EXPECT_EQ(release->text(), QStringLiteral("RELEASE 1.4.0 · BUILD —"));
+    // No build number: no "BUILD" either.
+    EXPECT_EQ(release->text(), QStringLiteral("RELEASE 1.4.0"));
     EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("tavo.workbench.sidebar")), nullptr);
     EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("tavo.workbench.context-bar")), nullptr);
     EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("tavo.workbench.content")), nullptr);

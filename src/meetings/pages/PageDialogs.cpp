@@ -2,6 +2,7 @@
 
 #include "ui/FileDialogFolders.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -53,7 +54,10 @@ QStringList PageDialogs::namePatterns(const QStringList& mimeFilters) {
 PageDialogs PageDialogs::desktop() {
     PageDialogs dialogs;
     dialogs.alert = [](QWidget* parent, const QString& message, const QString& detail, const QStringList& buttons) {
-        QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton, parent);
+        // The message is the box's own text; as its title too it would be cut short by the
+        // window manager on a box this narrow.
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton,
+                        parent);
         box.setInformativeText(detail);
         std::vector<QAbstractButton*> added;
         for (int i = 0; i < buttons.size(); ++i) {
