@@ -26,7 +26,7 @@ constexpr const char* usage =
 smallest Qt 6 tray application, ten turns each, alternating. Also how many shared libraries each
 has mapped once its icon is in the tray.
 Goals: Tavo <= 200 ms, and <= 2x the bare Qt tray application.
-  bench_startup [turns]
+  bench_startup [turns] [tavo]   (default: ten turns, the tavo of this build)
 Run it like the tests:
   dbus-run-session -- scripts/with-test-services.sh build/bench/startup/bench_startup
 )";
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     environment.insert(QStringLiteral("HF_ENDPOINT"), QStringLiteral("http://127.0.0.1:9"));
     environment.insert(QStringLiteral("TAVO_SUPPRESS_WHATS_NEW"), QStringLiteral("1"));
 
-    const QString tavo = QStringLiteral(TAVO_BINARY_PATH);
+    const QString tavo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(TAVO_BINARY_PATH);
     const QString bare = QStringLiteral(TAVO_BARE_TRAY_PATH);
     // One start of each first, so both find their files in the page cache.
     startUntilDocked(tray, tavo, environment);
