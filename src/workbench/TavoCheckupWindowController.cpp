@@ -20,7 +20,6 @@
 #include <QShowEvent>
 #include <QTextEdit>
 
-#include <cmath>
 #include <memory>
 
 namespace tavo {
@@ -32,8 +31,6 @@ using Check = TavoCheckupReadiness::Check;
 namespace {
 
 constexpr double inputThreshold = 0.08;
-// Levels closer than this draw the same meter (under a pixel at any width the page gives it).
-constexpr double meterResolution = 0.004;
 
 // The content, which reports its close to the controller, and when it leaves or comes back to
 // the screen, wherever it is hosted.
@@ -328,14 +325,13 @@ void TavoCheckupWindowController::startInputMonitor() {
     }
     const std::uint64_t run = ++run_;
     const QPointer<TavoCheckupWindowController> self(this);
-    // The level is worked out on the audio thread; only a level the meter would show differently
-    // crosses to the main thread, so a silent room wakes the window not at all. The meter starts
-    // each run at zero.
+    // The level is worked out on the audio thread; only a level other than the last one crosses
+    // to the main thread, so a silent room (a level of nothing, block after block) wakes the
+    // window not at all. The meter starts each run at zero.
     auto shown = std::make_shared<double>(0.0);
     monitor_->setSamplesHandler([self, run, levelOf = levelOf_, shown](const std::vector<float>& block) {
         const double level = levelOf(block);
-        const bool crossesThreshold = (level > inputThreshold) != (*shown > inputThreshold);
-        if (std::abs(level - *shown) < meterResolution && !crossesThreshold && !(level == 0 && *shown != 0)) return;
+        if (level == *shown) return;
         *shown = level;
         postToMain([self, run, level] {
             if (self) self->receiveLevel(level, run);
