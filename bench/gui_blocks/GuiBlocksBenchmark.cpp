@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 #include "dictation/ControllerFakes.h"
+#include "dictation/DictationSoundPlayer.h"
 #include "dictation/SoundServerOffMainThread.h"
 #include "meetings/MeetingAudioArchiver.h"
 #include "meetings/StandInSources.h"
@@ -7,6 +8,7 @@
 #include "meetings/pages/MeetingWindowController.h"
 #include "platform/PrivateSoundServer.h"
 #include "platform/SoundServer.h"
+#include "platform/canberra/CanberraSoundPlayer.h"
 #include "processing/ContextVocabularyImporter.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
@@ -61,6 +63,7 @@ constexpr const char* usage =
     R"(The longest time the GUI thread goes without turning its event loop while Tavo does something
 slow elsewhere (goal: 50 ms or less for each):
   - a dictation starts while the sound server is stalled (a private server, stopped with SIGSTOP);
+  - the same with the start sound on (libcanberra reaching the stalled server);
   - a one-hour meeting is stopped, its audio archived and handed to the transcription;
   - the transcript of an hour is exported as PDF;
   - Tavo quits while a ten-minute file is transcribed with Whisper;
@@ -213,6 +216,48 @@ double stalledSoundServerAtDictationStart() {
                 controller->startRecording(AppContextSnapshot{});
                 QTimer::singleShot(300, [&] {
                     controller->cancelRecording();
+                    ended = true;
+                });
+            },
+            [&] { return ended; }, 60000);
+        server.thaw();
+    }
+    server.kill();
+    return ms;
+}
+
+// The key pressed while the server does not answer, with the event sounds Tavo plays at a start:
+// libcanberra waits for the stalled server as long as the recorder does.
+double stalledSoundServerWithStartSound() {
+    if (!test::PrivateSoundServer::isInstalled()) {
+        std::printf("stalled sound server with start sound: skipped, PulseAudio is not installed\n");
+        return -1;
+    }
+    test::PrivateSoundServer server;
+    if (!server.start()) {
+        std::printf("stalled sound server with start sound: skipped, %s\n", qPrintable(server.error()));
+        return -1;
+    }
+    Settings::setSoundStyle(DictationSoundStyle::classic);
+    double ms = -1;
+    {
+        test::CaptureState capture;
+        DictationControllerParts parts = test::standInControllerParts(capture);
+        parts.recorder = std::make_unique<AudioRecorder>(SoundServer::makeCapture());
+        parts.silencer = std::make_unique<QueuedOutputSilencer>(SoundServer::makeOutputSilencer());
+        parts.microphoneAuthorized = MicrophoneAvailability(&SoundServer::microphoneAuthorized);
+        parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<CanberraSoundPlayer>());
+        auto* loader = static_cast<test::FakeLoader*>(parts.engines.get());
+        DictationController controller(std::move(parts));
+        controller.prepare();
+        loader->requests.back().callbacks.loaded(std::make_shared<test::FakeEngine>());
+        server.freeze();
+        bool ended = false;
+        ms = longestBlockMs(
+            [&] {
+                controller.startRecording(AppContextSnapshot{});
+                QTimer::singleShot(300, [&] {
+                    controller.cancelRecording();
                     ended = true;
                 });
             },
@@ -382,6 +427,7 @@ int main(int argc, char** argv) {
 
     std::printf("Longest GUI-thread block\n");
     report("stalled sound server at dictation start", stalledSoundServerAtDictationStart());
+    report("stalled sound server, start sound on", stalledSoundServerWithStartSound());
     report("one-hour meeting stop", oneHourMeetingStop(scratch.path()));
     report("hour-long PDF export", hourLongPdfExport(scratch.path()));
     report("quit 1.5 s into a 10-minute Whisper file", quitDuringTenMinuteFile(model, 1500));

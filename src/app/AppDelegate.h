@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -113,6 +114,8 @@ public:
     // Recomputes the readiness checks and hands them to every reader; with `restartInputMonitor`
     // a visible Checkup listens to the microphone afresh.
     void refreshCheckup(bool restartInputMonitor = false);
+    // The sound server did not answer the Checkup: asks it again a moment later (once at a time).
+    void askAgainForMicrophones();
     // The Checkup, created on first use and kept; its content becomes a workbench page.
     TavoCheckupWindowController& checkup();
     // On screen, alone or as the workbench's Settings > Checkup page.
@@ -222,6 +225,8 @@ private:
     std::unique_ptr<TavoCheckupWindowController> checkup_;
     bool checkupShortcutArmed_ = false;
     bool checkupPracticeArmed_ = false;
+    bool checkupAwaitsSoundServer_ = false;
+    static constexpr std::chrono::milliseconds soundServerRetryInterval{2000};
     // Watches the practice field for a pasted text still on its way; gone when it came or not.
     std::unique_ptr<QObject> practiceWatch_;
     bool microphoneAuthorizedSeen_ = false;

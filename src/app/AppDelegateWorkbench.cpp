@@ -282,7 +282,7 @@ void AppDelegate::practiceLanded(bool inField) {
 TavoCheckupWindowController& AppDelegate::checkup() {
     if (!checkup_) {
         checkup_ = std::make_unique<TavoCheckupWindowController>(
-            std::make_unique<AudioRecorder>(SoundServer::makeCapture()), &VoiceLevelMeter::normalizedLevel);
+            std::make_unique<AudioRecorder>(SoundServer::makeMeterCapture()), &VoiceLevelMeter::normalizedLevel);
         const QPointer<AppDelegate> self(this);
         TavoCheckupWindowController* window = checkup_.get();
         // On a Wayland session the shortcut and the first dictation cannot pass: the Checkup says why.
@@ -370,20 +370,35 @@ void AppDelegate::refreshCheckup(bool restartInputMonitor) {
         this,
         [] {
             const auto devices = SoundServer::makeInputDevices();
-            return devices ? devices->available() : std::vector<AudioInputDeviceDescriptor>();
+            return devices ? devices->availableIfReachable() : std::nullopt;
         },
-        [self = QPointer<AppDelegate>(this), restartInputMonitor,
-         authorized = snapshot.microphoneAuthorized](const std::vector<AudioInputDeviceDescriptor>& microphones) {
+        [self = QPointer<AppDelegate>(this), restartInputMonitor, authorized = snapshot.microphoneAuthorized](
+            const std::optional<std::vector<AudioInputDeviceDescriptor>>& reached) {
             if (!self || !self->isCheckupVisible()) return;
+            const std::vector<AudioInputDeviceDescriptor> microphones =
+                reached.value_or(std::vector<AudioInputDeviceDescriptor>());
             const std::optional<QString> stored = Settings::microphoneDeviceUID();
             const auto picked = AudioInputDevice::selected(microphones, stored);
             if (!stored && picked) Settings::setMicrophoneDeviceUID(picked->uniqueID);
             self->checkup().setMicrophones(microphones,
                                            picked ? std::optional<QString>(picked->uniqueID) : std::nullopt);
+            // A server that is away (stopped, restarting) is asked again while the Checkup is on
+            // the screen, so its microphones appear as soon as it is back.
+            if (!reached) self->askAgainForMicrophones();
             // A dictation that began meanwhile (the practice) has the microphone; the monitor waits.
             const bool dictating = self->controller_->state() == DictationState::recording;
-            if (restartInputMonitor && authorized && !dictating) self->checkup().startInputMonitor();
+            if (reached && restartInputMonitor && authorized && !dictating) self->checkup().startInputMonitor();
         });
+}
+
+void AppDelegate::askAgainForMicrophones() {
+    if (checkupAwaitsSoundServer_) return;
+    checkupAwaitsSoundServer_ = true;
+    QTimer::singleShot(soundServerRetryInterval, this, [this] {
+        checkupAwaitsSoundServer_ = false;
+        // Back, the server's microphone is listened to at once: the Checkup was waiting for it.
+        if (isCheckupVisible()) refreshCheckup(true);
+    });
 }
 
 } // namespace tavo

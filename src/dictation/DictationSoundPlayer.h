@@ -1,13 +1,21 @@
 #pragma once
 
+#include "core/SerialQueue.h"
+
 #include <memory>
+#include <mutex>
 
 namespace tavo {
 
 class SoundPlayer;
+struct DictationSound;
 
 // The sounds at the start of a recording and after a successful insertion, in the style the
-// user chose (read at each sound, so a change in the settings is heard at once). Main thread.
+// user chose (read at each sound, so a change in the settings is heard at once). Called on the
+// main thread; the sounds are handed to the player on a queue of their own, since reaching a
+// sound server that has stopped answering can take many seconds and the key must be answered at
+// once. While the player is stuck that way, at most two more sounds wait behind it; later ones
+// are dropped (a start sound heard seconds late would only mislead).
 class DictationSoundPlayer {
 public:
     // Plays through `player` (the desktop's event sounds in the application).
@@ -16,9 +24,19 @@ public:
 
     void playStart();
     void playSuccess();
+    // Waits until every sound asked so far has been handed to the player (tests and benchmarks).
+    void settle();
 
 private:
+    void play(const DictationSound& sound);
+
+    static constexpr int maximumWaiting = 2;
     std::shared_ptr<SoundPlayer> player_;
+    std::mutex mutex_;
+    bool playing_ = false; // the player has a sound in hand
+    int waiting_ = 0;
+    // Last, so it ends (waiting for a sound being handed over) before what its tasks use.
+    SerialQueue queue_{QStringLiteral("tavo.sounds"), SerialQueue::Priority::utility};
 };
 
 } // namespace tavo

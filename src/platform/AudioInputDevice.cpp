@@ -8,7 +8,13 @@
 namespace tavo {
 
 std::vector<AudioInputDeviceDescriptor> AudioInputDevices::available() {
-    return AudioInputDevice::sortedByName(discover());
+    return availableIfReachable().value_or(std::vector<AudioInputDeviceDescriptor>());
+}
+
+std::optional<std::vector<AudioInputDeviceDescriptor>> AudioInputDevices::availableIfReachable() {
+    std::optional<std::vector<AudioInputDeviceDescriptor>> devices = discover();
+    if (!devices) return std::nullopt;
+    return AudioInputDevice::sortedByName(std::move(*devices));
 }
 
 namespace AudioInputDevice {

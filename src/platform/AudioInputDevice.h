@@ -17,10 +17,14 @@ public:
     // The microphones present now (monitors of outputs excluded), sorted by name; devices with
     // equal names keep the server's order. Empty when the server cannot be reached.
     std::vector<AudioInputDeviceDescriptor> available();
+    // As available(), but nothing when the server could not be reached or did not answer, so a
+    // caller can tell a server without microphones from one that is away.
+    std::optional<std::vector<AudioInputDeviceDescriptor>> availableIfReachable();
 
 protected:
-    // The microphones in the order the server reports them.
-    virtual std::vector<AudioInputDeviceDescriptor> discover() = 0;
+    // The microphones in the order the server reports them; nothing when the server could not be
+    // reached or did not answer.
+    virtual std::optional<std::vector<AudioInputDeviceDescriptor>> discover() = 0;
 };
 
 // The rules for choosing among microphones; they need no server.

@@ -14,6 +14,9 @@
 namespace tavo::SoundServer {
 
 std::unique_ptr<AudioCapture> makeCapture();
+// The same in blocks of about a tenth of a second, for a level meter that is all that listens:
+// the sound server and Tavo then wake a few times a second instead of fifty.
+std::unique_ptr<AudioCapture> makeMeterCapture();
 // Records the default output's monitor: what the computer plays.
 std::unique_ptr<SystemAudioCapture> makeSystemAudioCapture();
 std::unique_ptr<AudioInputDevices> makeInputDevices();

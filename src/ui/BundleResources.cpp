@@ -34,9 +34,13 @@ QImage renderDrawing(const QString& path) {
 
 } // namespace
 
-QImage builtIn(const QString& name, const QString& type) {
+void registerResources() {
     static std::once_flag registered;
     std::call_once(registered, registerBundleResources);
+}
+
+QImage builtIn(const QString& name, const QString& type) {
+    registerResources();
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || type.contains(QLatin1Char('/'))) return {};
     const QString picture = QStringLiteral(":/tavo/%1.%2").arg(name, type);
     if (QFile::exists(picture)) return QImage(picture);

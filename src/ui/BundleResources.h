@@ -20,4 +20,8 @@ void setLookup(Lookup lookup);
 // The program's own resources, whatever lookup is installed.
 QImage builtIn(const QString& name, const QString& type = QStringLiteral("png"));
 
+// Makes the program's resource files (":/tavo/...") readable; cheap after the first call. For
+// code that reads them as files rather than through image().
+void registerResources();
+
 } // namespace tavo::BundleResources

@@ -21,6 +21,8 @@
 #include <QShowEvent>
 #include <QTextEdit>
 
+#include <memory>
+
 namespace tavo {
 
 namespace P = TavoPalette;
@@ -329,9 +331,14 @@ void TavoCheckupWindowController::startInputMonitor() {
     }
     const std::uint64_t run = ++run_;
     const QPointer<TavoCheckupWindowController> self(this);
-    // The level is worked out on the audio thread; only the number crosses to the main thread.
-    monitor_->setSamplesHandler([self, run, levelOf = levelOf_](const std::vector<float>& block) {
+    // The level is worked out on the audio thread; only a level other than the last one crosses
+    // to the main thread, so a silent room (a level of nothing, block after block) wakes the
+    // window not at all. The meter starts each run at zero.
+    auto shown = std::make_shared<double>(0.0);
+    monitor_->setSamplesHandler([self, run, levelOf = levelOf_, shown](const std::vector<float>& block) {
         const double level = levelOf(block);
+        if (level == *shown) return;
+        *shown = level;
         postToMain([self, run, level] {
             if (self) self->receiveLevel(level, run);
         });

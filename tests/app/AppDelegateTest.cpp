@@ -1565,6 +1565,36 @@ TEST_F(AppDelegateTest, TheCheckupsMonitorAndPracticeCloseTheMicrophoneWhenTheir
     delegate.reset();
 }
 
+// A Checkup opened while the sound server does not answer says there is no microphone; once the
+// server goes on, its microphone appears and is listened to without a press of "Refresh Checks".
+TEST_F(AppDelegateTest, TheCheckupFindsTheMicrophoneOnceTheSoundServerIsBack) {
+    if (!test::PrivateSoundServer::isInstalled()) GTEST_SKIP() << "pulseaudio is not installed";
+    test::PrivateSoundServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    ASSERT_TRUE(server.pactl(
+        {QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=quiet")}));
+    launchSettled();
+    makeReady();
+    server.freeze();
+    delegate->perform(StatusMenuCommand::openCheckup);
+    TavoCheckupWindowController& checkup = delegate->checkup();
+    QComboBox* popup = checkup.microphonePopup();
+    ASSERT_TRUE(waitUntil([&] { return popup->currentText() == QStringLiteral("No microphone found"); },
+                          std::chrono::seconds(30)));
+    // Every question asked while it was stopped has had its answer.
+    bool drained = false;
+    desktopServices->perform(
+        delegate.get(), [] {}, [&] { drained = true; });
+    ASSERT_TRUE(waitUntil([&] { return drained; }, std::chrono::seconds(30)));
+    EXPECT_EQ(popup->currentText(), QStringLiteral("No microphone found"));
+    server.thaw();
+    EXPECT_TRUE(waitUntil([&] { return popup->findData(QStringLiteral("quiet")) >= 0; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(
+        waitUntil([&] { return checkup.isMonitoring() && recordingStreams(server) == 1; }, std::chrono::seconds(30)));
+    delegate->workbench().window()->hide();
+    delegate.reset();
+}
+
 TEST_F(AppDelegateTest, AVoiceRecordingStopsWhenItsPageLeavesTheScreenOrTavoQuits) {
     QStringList told;
     TavoHooks::setInformation([&](const QString& message, const QString&) { told << message; });

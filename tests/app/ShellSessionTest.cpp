@@ -117,6 +117,12 @@ TEST_F(ShellSessionTest, TrayIconAppearsAndOpensTheStatusMenu) {
     ASSERT_TRUE(tray.isRunning());
     ASSERT_TRUE(tavo->start());
     ASSERT_TRUE(test::waitUntil([&] { return !tray.dockedIcons().empty(); }, 20s)) << tavo->log().toStdString();
+    // A start reads no audio file, so it loads none of FFmpeg's libraries.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(tavo->process().processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const char* library : {"libtavo-ffmpeg", "libavcodec", "libavformat", "libswresample"})
+        EXPECT_FALSE(mapped.contains(library)) << library;
     // Qt may dock a fresh icon window once more right after the first; the latest one is clicked.
     std::optional<QRect> menu;
     for (int attempt = 0; attempt < 5 && !menu; ++attempt) {

@@ -29,7 +29,7 @@ TEST_F(ControllerTest, AnInsertionLeavesItsTracesAndOffersUndoAndRetry) {
     EXPECT_FALSE(records->usage[0].isPrivate);
     EXPECT_EQ(insertionsReported, std::vector<QString>{QStringLiteral("Meet me at noon.")});
     EXPECT_EQ(actions, (std::vector<std::pair<bool, bool>>{{true, true}}));
-    EXPECT_EQ(sounds->played.back(), QStringLiteral("message"));
+    EXPECT_EQ(playedSounds().back(), QStringLiteral("message"));
     EXPECT_TRUE(controller->hasLastInsertion());
     EXPECT_TRUE(controller->lastInsertionIsPresent());
 }
@@ -39,12 +39,12 @@ TEST_F(ControllerTest, ADictationFinishedWhileAMeetingIsCapturedMakesNoSound) {
     makeReady();
     engine->hold();
     dictate(8000);
-    const auto soundsBefore = sounds->played.size();
+    const auto soundsBefore = playedSounds().size();
     controller->setCaptureActive(CaptureSource::meeting, true);
     engine->release();
     ASSERT_TRUE(waitUntil([&] { return !controller->processingJob(); }));
     EXPECT_EQ(insertionsReported.size(), 1u);
-    EXPECT_EQ(sounds->played.size(), soundsBefore);
+    EXPECT_EQ(playedSounds().size(), soundsBefore);
     controller->setCaptureActive(CaptureSource::meeting, false);
 }
 

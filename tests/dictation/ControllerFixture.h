@@ -26,6 +26,7 @@ protected:
         parts.recorder = std::make_unique<AudioRecorder>(std::make_unique<FakeCapture>(capture));
         parts.silencer = std::make_unique<FakeSilencer>();
         parts.sounds = std::make_unique<DictationSoundPlayer>(soundPlayer);
+        soundQueue = parts.sounds.get();
         parts.overlay = std::make_unique<FakeOverlay>();
         parts.engines = std::make_unique<FakeLoader>();
         parts.desktop = std::make_unique<FakeDesktop>();
@@ -84,10 +85,16 @@ protected:
         return waitUntil([&] { return controller->state() == DictationState::idle && !controller->processingJob(); });
     }
     void setBool(const QString& key, bool value) { Settings::setBool(key, value); }
+    // The sounds played so far (they are played on a queue of their own).
+    std::vector<QString> playedSounds() {
+        soundQueue->settle();
+        return sounds->played;
+    }
 
     CaptureState capture;
     AudioRecorder* recorder = nullptr;
     FakeSoundPlayer* sounds = nullptr;
+    DictationSoundPlayer* soundQueue = nullptr;
     FakeSilencer* silencer = nullptr;
     FakeOverlay* overlay = nullptr;
     FakeLoader* loader = nullptr;

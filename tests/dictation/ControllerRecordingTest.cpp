@@ -59,13 +59,13 @@ TEST_F(ControllerTest, RefusedStartsLeaveTheStateAndTheMicrophoneAlone) {
         SetUp();
         makeReady();
         c.arrange();
-        const std::size_t soundsBefore = sounds->played.size();
+        const std::size_t soundsBefore = playedSounds().size();
         controller->startRecording();
         EXPECT_EQ(controller->state(), c.expectedState);
         EXPECT_EQ(overlay->current, c.expectedOverlay);
         EXPECT_FALSE(capture.running);
         EXPECT_FALSE(silencer->silenced);
-        EXPECT_EQ(sounds->played.size(), soundsBefore);
+        EXPECT_EQ(playedSounds().size(), soundsBefore);
     }
 }
 
@@ -86,7 +86,7 @@ TEST_F(ControllerTest, TheKeyIsAnsweredAtOnceWhileTheMicrophoneIsReached) {
     controller->startRecording();
     EXPECT_EQ(controller->state(), DictationState::recording);
     EXPECT_EQ(overlay->current, QStringLiteral("listening"));
-    EXPECT_EQ(sounds->played, std::vector<QString>{startSound});
+    EXPECT_EQ(playedSounds(), std::vector<QString>{startSound});
     ASSERT_TRUE(waitUntil([&] { return capture.waiting.load(); }));
     EXPECT_FALSE(capture.running);
 
@@ -129,7 +129,7 @@ TEST_F(ControllerTest, RecordingSilencesTheOutputOnlyWhenAskedAndRestoresItAtThe
     makeReady();
     record(100);
     EXPECT_TRUE(silencer->silenced);
-    EXPECT_EQ(sounds->played, std::vector<QString>{startSound});
+    EXPECT_EQ(playedSounds(), std::vector<QString>{startSound});
     EXPECT_EQ(overlay->current, QStringLiteral("listening"));
     controller->cancelRecording();
     EXPECT_FALSE(silencer->silenced);
@@ -171,7 +171,7 @@ TEST_F(ControllerTest, ChainedRecordingsAreTranscribedAndInsertedInOrder) {
     ASSERT_TRUE(waitUntil([&] { return desktop->inserted.size() == 1; }));
     EXPECT_EQ(controller->state(), DictationState::recording);
     EXPECT_TRUE(desktop->recording) << "a paste may wait for the key held for this recording";
-    EXPECT_EQ(sounds->played, (std::vector<QString>{startSound, startSound, startSound}));
+    EXPECT_EQ(playedSounds(), (std::vector<QString>{startSound, startSound, startSound}));
 
     controller->finishRecording();
     EXPECT_FALSE(desktop->recording);
@@ -183,7 +183,8 @@ TEST_F(ControllerTest, ChainedRecordingsAreTranscribedAndInsertedInOrder) {
     EXPECT_EQ(desktop->inserted[1].text, QStringLiteral(" Two."));
     EXPECT_EQ(desktop->inserted[2].text, QStringLiteral(" Three."));
     EXPECT_EQ(engine->transcribed(), (std::vector<float>{1.f, 2.f, 3.f}));
-    EXPECT_EQ(std::count(sounds->played.begin(), sounds->played.end(), successSound), 2);
+    const std::vector<QString> played = playedSounds();
+    EXPECT_EQ(std::count(played.begin(), played.end(), successSound), 2);
     EXPECT_EQ(overlay->current, QStringLiteral("hidden"));
 }
 
@@ -208,11 +209,11 @@ TEST_F(ControllerTest, EscapeDiscardsOnlyTheRunningRecordingWithoutSoundOrMessag
     dictate(8000, 1.f);
     dictate(8000, 2.f); // job 2 waits behind job 1
     record(8000, 3.f);
-    const auto soundsBefore = sounds->played.size();
+    const auto soundsBefore = playedSounds().size();
     controller->cancelRecording();
     EXPECT_EQ(controller->state(), DictationState::transcribing);
     EXPECT_EQ(overlay->current, QStringLiteral("transcribing"));
-    EXPECT_EQ(sounds->played.size(), soundsBefore);
+    EXPECT_EQ(playedSounds().size(), soundsBefore);
     engine->release(2);
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(engine->transcribed(), (std::vector<float>{1.f, 2.f}));

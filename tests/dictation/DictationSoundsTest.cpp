@@ -9,8 +9,10 @@
 
 #include <QFile>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace tavo;
@@ -50,6 +52,7 @@ TEST(DictationSoundPlayerTest, EachStylePlaysItsSounds) {
         DictationSoundPlayer player(recorder);
         player.playStart();
         player.playSuccess();
+        player.settle();
         EXPECT_EQ(recorder->played, c.expected) << (c.stored ? c.stored : "absent");
     }
 }
@@ -61,8 +64,63 @@ TEST(DictationSoundPlayerTest, AChangedStyleIsHeardAtTheNextSound) {
     player.playStart();
     Settings::setSoundStyle(DictationSoundStyle::classic);
     player.playStart(); // the settings preview right after a change
+    player.settle();
     ASSERT_EQ(recorder->played.size(), 1u);
     EXPECT_EQ(recorder->played[0].name, QStringLiteral("message-new-instant"));
+}
+
+// A player that does not come back until let go: a sound server that has stopped answering.
+class StuckSoundPlayer : public SoundPlayer {
+public:
+    bool play(const QString& name, float) override {
+        std::unique_lock lock(mutex_);
+        played_.push_back(name);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+        return false;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    // Waits until a sound is being played (and stuck).
+    void waitUntilPlaying() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !played_.empty(); });
+    }
+    std::vector<QString> played() {
+        std::lock_guard lock(mutex_);
+        return played_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<QString> played_;
+    bool released_ = false;
+};
+
+TEST(DictationSoundPlayerTest, AStuckSoundServerNeitherHoldsTheCallerNorPilesUpSounds) {
+    Settings::setSoundStyle(DictationSoundStyle::subtle);
+    auto server = std::make_shared<StuckSoundPlayer>();
+    DictationSoundPlayer player(server);
+    player.playStart(); // returns although the sound is stuck
+    server->waitUntilPlaying();
+    // Key presses meanwhile: two sounds wait behind the stuck one, the rest are dropped.
+    for (int press = 0; press < 5; ++press) {
+        player.playSuccess();
+        player.playStart();
+    }
+    EXPECT_EQ(server->played().size(), 1u);
+    server->release();
+    player.settle();
+    const QString start = QStringLiteral("audio-volume-change");
+    EXPECT_EQ(server->played(), (std::vector<QString>{start, QStringLiteral("message"), start}));
+    // Once the server answers again, the next sound is played.
+    player.playStart();
+    player.settle();
+    EXPECT_EQ(server->played().size(), 4u);
 }
 
 TEST(DictationSoundsTest, EveryNamedSoundIsInTheFreedesktopTheme) {

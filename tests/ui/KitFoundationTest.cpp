@@ -7,6 +7,7 @@
 #include "ui/TavoFont.h"
 #include "ui/TavoHooks.h"
 #include "ui/TavoLabel.h"
+#include "ui/TavoPalette.h"
 #include "ui/TavoReduceMotion.h"
 #include "ui/TavoSymbol.h"
 
@@ -277,6 +278,47 @@ TEST(SymbolTest, OurOwnSetTintedAtDrawTime) {
         EXPECT_FALSE(TavoSymbol::exists(QString::fromLatin1(unknown)));
         EXPECT_TRUE(TavoSymbol::image(QString::fromLatin1(unknown), QSizeF(18, 18), tint).isNull()) << unknown;
     }
+}
+
+// A menu's symbol icon gives the drawing in each mode's tint at the sizes a menu asks for: the
+// drawing's own size (1× or 2×) where it fits, shrunk where it does not.
+TEST(SymbolTest, IconsGiveEachModesTintAtTheSizesAsked) {
+    namespace P = TavoPalette;
+    const QIcon icon = TavoSymbol::icon(QStringLiteral("waveform"), QSizeF(15, 15));
+    ASSERT_FALSE(icon.isNull());
+    struct Case {
+        QSize asked;
+        qreal ratio;
+        QIcon::Mode mode;
+        QColor tint;
+        QSize expectedPixels;
+    };
+    const Case cases[] = {
+        {{16, 16}, 1.0, QIcon::Normal, P::primaryText(), {15, 15}},
+        {{16, 16}, 2.0, QIcon::Normal, P::primaryText(), {30, 30}},
+        {{16, 16}, 1.0, QIcon::Disabled, P::tertiaryText(), {15, 15}},
+        {{16, 16}, 1.0, QIcon::Selected, P::onAccentText(), {15, 15}},
+        {{16, 16}, 2.0, QIcon::Active, P::onAccentText(), {30, 30}},
+        {{10, 10}, 1.0, QIcon::Normal, P::primaryText(), {10, 10}},
+    };
+    for (const Case& c : cases) {
+        const QPixmap pixmap = icon.pixmap(c.asked, c.ratio, c.mode);
+        const QImage image = pixmap.toImage();
+        EXPECT_EQ(image.size(), c.expectedPixels) << c.asked.width() << " at " << c.ratio << " in mode " << c.mode;
+        int inked = 0;
+        bool onlyTint = true;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > 100) ++inked;
+                if (pixel.alpha() < 250) continue;
+                pixel.setAlpha(255);
+                onlyTint = onlyTint && test::near(pixel, c.tint, 2);
+            }
+        EXPECT_GT(inked, 5) << "mode " << c.mode;
+        EXPECT_TRUE(onlyTint) << "mode " << c.mode;
+    }
+    EXPECT_TRUE(TavoSymbol::icon(QStringLiteral("no.such.symbol"), QSizeF(15, 15)).isNull());
 }
 
 TEST(LabelTest, LongTextIsCutWithAnEllipsis) {

@@ -427,6 +427,7 @@ TEST_F(SettingsWindow, SoundPreviewPlaysEachStylesStartSoundAtItsVolume) {
         Q_EMIT settings.soundPopup()->activated(c.index);
         EXPECT_EQ(Settings::soundStyle(), c.style);
         EXPECT_EQ(settings.lookAndSoundStatusLabel()->text(), c.status);
+        sounds.settle();
         const auto expected = dictationSounds(c.style);
         if (expected)
             EXPECT_EQ(player->played, std::vector<DictationSound>{expected->start});

@@ -16,9 +16,10 @@ QString describe(const pa_sample_spec& spec) {
 
 } // namespace
 
-PulseAudioCapture::PulseAudioCapture()
+PulseAudioCapture::PulseAudioCapture(std::chrono::milliseconds blockDuration)
     : recording_({QStringLiteral("The recording stopped because the sound server went away."),
-                  QStringLiteral("The recording stopped because the microphone went away.")}) {}
+                  QStringLiteral("The recording stopped because the microphone went away.")},
+                 blockDuration) {}
 
 PulseAudioCapture::~PulseAudioCapture() { stop(); }
 

@@ -6,10 +6,10 @@
 namespace tavo::pulse {
 
 // A record stream of 16 kHz mono float on its own server connection; blocks arrive on the
-// connection's event thread about every 20 ms.
+// connection's event thread about every `blockDuration`.
 class PulseAudioCapture final : public AudioCapture {
 public:
-    PulseAudioCapture();
+    explicit PulseAudioCapture(std::chrono::milliseconds blockDuration = PulseRecordStream::defaultBlockDuration);
     ~PulseAudioCapture() override;
 
     void open(const std::optional<QString>& sourceName, std::stop_token cancel) override;

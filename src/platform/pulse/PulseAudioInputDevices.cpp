@@ -5,11 +5,11 @@
 
 namespace tavo::pulse {
 
-std::vector<AudioInputDeviceDescriptor> PulseAudioInputDevices::discover() {
+std::optional<std::vector<AudioInputDeviceDescriptor>> PulseAudioInputDevices::discover() {
     PulseConnection connection;
-    if (!connection.connect()) return {};
+    if (!connection.connect()) return std::nullopt;
     const auto sources = listSources(connection);
-    if (!sources) return {};
+    if (!sources) return std::nullopt;
     std::vector<AudioInputDeviceDescriptor> devices;
     for (const SourceDetails& source : *sources)
         if (!source.isMonitor) devices.push_back({source.description, source.name});

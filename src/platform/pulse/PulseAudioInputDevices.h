@@ -8,7 +8,7 @@ namespace tavo::pulse {
 // device's name is its description, its identifier its source name.
 class PulseAudioInputDevices final : public AudioInputDevices {
 protected:
-    std::vector<AudioInputDeviceDescriptor> discover() override;
+    std::optional<std::vector<AudioInputDeviceDescriptor>> discover() override;
 };
 
 } // namespace tavo::pulse

@@ -5,13 +5,6 @@
 #include <cstring>
 
 namespace tavo::pulse {
-namespace {
-
-// Blocks of about 20 ms: often enough for a live level, rare enough to cost next to nothing.
-constexpr pa_usec_t blockDuration = 20'000;
-
-} // namespace
-
 PulseConnection::Reach PulseRecordStream::connect(const char* threadName, std::stop_token cancel) {
     stop();
     connection_ = std::make_unique<PulseConnection>();
@@ -36,7 +29,8 @@ bool PulseRecordStream::connectRecord(const char* device) {
     pa_stream_set_state_callback(stream_, &PulseRecordStream::stateChanged, this);
     pa_buffer_attr attributes;
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(blockDuration, &sampleSpec));
+    attributes.fragsize = static_cast<uint32_t>(
+        pa_usec_to_bytes(static_cast<pa_usec_t>(std::chrono::microseconds(blockDuration_).count()), &sampleSpec));
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
     return pa_stream_connect_record(stream_, device, &attributes,
                                     static_cast<pa_stream_flags_t>(flags_ | PA_STREAM_ADJUST_LATENCY)) >= 0;

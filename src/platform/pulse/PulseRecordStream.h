@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,8 +17,8 @@
 
 namespace tavo::pulse {
 
-// A record stream of 16 kHz mono float on a server connection of its own, delivering blocks of
-// about 20 ms on the connection's event thread. The microphone and the system-audio captures
+// A record stream of 16 kHz mono float on a server connection of its own, delivering blocks (of
+// about 20 ms unless asked otherwise) on the connection's event thread. The microphone and the system-audio captures
 // differ only in which source they record and in what they tell the user; this is the rest.
 class PulseRecordStream {
 public:
@@ -30,7 +31,12 @@ public:
     };
     enum class Start { running, refused, timedOut };
 
-    explicit PulseRecordStream(EndMessages endMessages) : endMessages_(std::move(endMessages)) {}
+    // Blocks of about 20 ms: often enough for a live level and for the live preview, rare enough
+    // to cost next to nothing.
+    static constexpr std::chrono::milliseconds defaultBlockDuration{20};
+
+    explicit PulseRecordStream(EndMessages endMessages, std::chrono::milliseconds blockDuration = defaultBlockDuration)
+        : endMessages_(std::move(endMessages)), blockDuration_(blockDuration) {}
     ~PulseRecordStream() { stop(); }
     PulseRecordStream(const PulseRecordStream&) = delete;
     PulseRecordStream& operator=(const PulseRecordStream&) = delete;
@@ -74,6 +80,7 @@ private:
     void deliver(const void* data, size_t bytes);
 
     EndMessages endMessages_;
+    std::chrono::milliseconds blockDuration_;
     void release();
     bool connectRecord(const char* device);
 

@@ -16,6 +16,10 @@ namespace tavo::SoundServer {
 
 std::unique_ptr<AudioCapture> makeCapture() { return std::make_unique<pulse::PulseAudioCapture>(); }
 
+std::unique_ptr<AudioCapture> makeMeterCapture() {
+    return std::make_unique<pulse::PulseAudioCapture>(std::chrono::milliseconds(100));
+}
+
 std::unique_ptr<SystemAudioCapture> makeSystemAudioCapture() {
     return std::make_unique<pulse::PulseSystemAudioCapture>();
 }

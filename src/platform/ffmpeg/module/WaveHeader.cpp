@@ -1,4 +1,4 @@
-#include "platform/ffmpeg/WaveHeader.h"
+#include "platform/ffmpeg/module/WaveHeader.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "platform/ffmpeg/FrameHeaders.h"
+#include "platform/ffmpeg/module/FrameHeaders.h"
 
 #include <array>
 

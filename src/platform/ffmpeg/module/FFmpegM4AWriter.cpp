@@ -1,24 +1,17 @@
-#include "core/PrivateFiles.h"
-#include "platform/AudioEncoder.h"
+#include "platform/ffmpeg/module/ModuleParts.h"
 
 #include "core/TavoError.h"
-#include "platform/ffmpeg/FFmpegHandles.h"
+#include "platform/ffmpeg/module/FFmpegHandles.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 }
 
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-namespace tavo::AudioEncoder {
+namespace tavo::ffmpeg {
 namespace {
 
 constexpr std::int64_t bitRate = 96'000;
@@ -37,7 +30,7 @@ using OutputHandle = std::unique_ptr<AVFormatContext, OutputCloser>;
 }
 
 void check(int code, const char* what) {
-    if (code < 0) fail(QStringLiteral("%1 (%2)").arg(QLatin1String(what), ffmpeg::errorText(code)));
+    if (code < 0) fail(QStringLiteral("%1 (%2)").arg(QLatin1String(what), errorText(code)));
 }
 
 // One encoder feeding one muxer; frames go in at the encoder's fixed frame size.
@@ -108,29 +101,18 @@ private:
     }
 
     OutputHandle output_;
-    ffmpeg::CodecHandle codec_;
-    ffmpeg::PacketHandle packet_;
-    ffmpeg::FrameHandle frame_;
+    CodecHandle codec_;
+    PacketHandle packet_;
+    FrameHandle frame_;
     AVStream* stream_ = nullptr;
 };
 
 } // namespace
 
-void writeM4A(std::span<const float> samples, int sampleRate, const QString& path, const QString& description) {
+void encodeM4A(std::span<const float> samples, int sampleRate, const QString& path, const QString& description) {
     av_log_set_level(AV_LOG_ERROR);
-    const QFileInfo destination(path);
-    QTemporaryFile staging(destination.absolutePath() + QStringLiteral("/.tavo-export-XXXXXX.m4a"));
-    if (!staging.open()) fail(staging.errorString().toLower());
-    staging.close();
-    {
-        Encoding encoding(sampleRate, staging.fileName(), description);
-        encoding.encode(samples);
-    }
-    // A temporary file is private to its owner; an exported file is an ordinary document.
-    (void)QFile::setPermissions(staging.fileName(), PrivateFiles::documentMode());
-    if (std::rename(QFile::encodeName(staging.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        fail(QStringLiteral("it could not be moved into place (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    staging.setAutoRemove(false);
+    Encoding encoding(sampleRate, path, description);
+    encoding.encode(samples);
 }
 
-} // namespace tavo::AudioEncoder
+} // namespace tavo::ffmpeg

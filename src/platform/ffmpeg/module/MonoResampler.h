@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ffmpeg/FFmpegHandles.h"
+#include "platform/ffmpeg/module/FFmpegHandles.h"
 
 #include <vector>
 

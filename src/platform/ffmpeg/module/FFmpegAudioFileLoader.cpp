@@ -1,16 +1,14 @@
 // The audio-file loader on FFmpeg: demux, decode and convert the best audio track.
-#include "platform/AudioFileLoader.h"
+#include "platform/ffmpeg/module/ModuleParts.h"
 
 #include "core/TavoError.h"
-#include "platform/ffmpeg/FFmpegHandles.h"
-#include "platform/ffmpeg/FrameHeaders.h"
-#include "platform/ffmpeg/MonoResampler.h"
-#include "platform/ffmpeg/WaveHeader.h"
+#include "platform/ffmpeg/module/FFmpegHandles.h"
+#include "platform/ffmpeg/module/FrameHeaders.h"
+#include "platform/ffmpeg/module/MonoResampler.h"
+#include "platform/ffmpeg/module/WaveHeader.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,10 +23,10 @@
 #include <stop_token>
 #include <utility>
 
-namespace tavo::AudioFileLoader {
+namespace tavo::ffmpeg {
 namespace {
 
-using namespace tavo::ffmpeg;
+using namespace tavo::AudioFileLoader;
 
 // Decoding errors are reported through our own messages; the library's chatter would only
 // mix into the command-line tools' output.
@@ -84,14 +82,6 @@ QString lowerFirst(QString text) {
 }
 
 FormatHandle openContainer(const QString& path, const QString& name) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) fail(name, unreachableReason(errno));
-    if (S_ISDIR(status.st_mode)) fail(name, QStringLiteral("it is a folder, not a file"));
-    // Devices and pipes report no size and may never end (/dev/zero), or end when their writer
-    // stops, halfway through a recording.
-    if (!S_ISREG(status.st_mode)) fail(name, QStringLiteral("it is a device or a pipe, not a file"));
-    if (status.st_size == 0) fail(name, QStringLiteral("the file is empty"));
-
     AVFormatContext* raw = nullptr;
     const int opened = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
     if (opened < 0) failOpening(name, opened);
@@ -324,8 +314,7 @@ FormatHandle openTrackContainer(const QString& path, const QString& name) {
     return container;
 }
 
-DecodedAudio loadAt(const QString& path, std::optional<std::size_t> maximumSamples, int rate,
-                    std::stop_token stop = {}) {
+DecodedAudio loadAt(const QString& path, std::optional<std::size_t> maximumSamples, int rate, std::stop_token stop) {
     const QString name = QFileInfo(path).fileName();
     FormatHandle container = openTrackContainer(path, name);
     TrackDecoder decoder(*container, name, rate, std::move(stop));
@@ -355,26 +344,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<TrackReader> open(const QString& path, std::stop_token stop) {
+std::unique_ptr<TrackReader> openTrack(const QString& path, std::stop_token stop) {
     return std::make_unique<FileTrackReader>(path, std::move(stop));
 }
 
-QString unreachableReason(int errorNumber) {
-    switch (errorNumber) {
-    case ENOENT:
-    case ENOTDIR: return QStringLiteral("there is no such file");
-    case EACCES:
-    case EPERM: return QStringLiteral("Tavo is not allowed to open the folder it is in");
-    default: return lowerFirst(QString::fromLocal8Bit(std::strerror(errorNumber)));
-    }
+DecodedAudio loadTrack(const QString& path, std::optional<std::size_t> maximumSamples, int rate, std::stop_token stop) {
+    return loadAt(path, maximumSamples, rate, std::move(stop));
 }
 
-DecodedAudio load(const QString& path, std::optional<std::size_t> maximumSamples, std::stop_token stop) {
-    return loadAt(path, maximumSamples, sampleRate, std::move(stop));
-}
-
-std::vector<float> load16kMono(const QString& path) { return load(path).samples; }
-
-std::vector<float> loadMono(const QString& path, int rate) { return loadAt(path, std::nullopt, rate).samples; }
-
-} // namespace tavo::AudioFileLoader
+} // namespace tavo::ffmpeg

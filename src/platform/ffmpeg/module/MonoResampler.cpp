@@ -1,4 +1,4 @@
-#include "platform/ffmpeg/MonoResampler.h"
+#include "platform/ffmpeg/module/MonoResampler.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
