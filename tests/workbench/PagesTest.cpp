@@ -159,7 +159,9 @@ TEST_F(PagesTest, HomeRowsFollowEachCheck) {
         EXPECT_EQ(text(&home, row + ".value"), c.value);
         auto* button = child<TavoActionButton>(&home, row + ".action");
         EXPECT_EQ(button->isVisible(), *c.button != 0);
-        if (*c.button) EXPECT_EQ(button->title(), c.button);
+        if (*c.button) {
+            EXPECT_EQ(button->title(), c.button);
+        }
         auto* line = child<TavoLabel>(&home, QStringLiteral("tavo.workbench.home.capability.%1.status").arg(c.card));
         EXPECT_EQ(line->text(), c.cardLine);
         EXPECT_EQ(line->textColor(), c.cardReady ? P::accentText() : P::khaki());
@@ -286,7 +288,7 @@ TEST_F(PagesTest, DictationPageFollowsTheState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         Settings::setBool(SettingsKey::enableZeroWaitChaining, c.zeroWait);
-        for (const auto [canUndo, canRetry] : {std::pair{false, true}, std::pair{true, false}}) {
+        for (const auto& [canUndo, canRetry] : {std::pair{false, true}, std::pair{true, false}}) {
             page.update(c.state, canUndo, canRetry);
             EXPECT_EQ(page.voiceVisual()->visualState(), c.visual);
             EXPECT_EQ(page.toggleButton()->title(), c.title);
