@@ -115,7 +115,7 @@ protected:
         AppDelegate::Parts shell;
         shell.desktop = std::move(desktop);
         shell.controller = std::make_unique<DictationController>(std::move(parts));
-        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{.feed = updateFeed});
+        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{updateFeed, {}, {}, {}, {}});
         shell.activation = std::make_unique<TrayApplicationActivation>();
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
