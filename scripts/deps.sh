@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git clang-format
+  build-essential cmake ninja-build ccache lld pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6sql6-sqlite
   libx11-dev libxtst-dev libxi-dev
   libatspi2.0-dev at-spi2-core dbus
@@ -17,7 +17,7 @@ packages=(
   libzip-dev libical-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   nlohmann-json3-dev libgtest-dev libgmock-dev
   qt6-svg-dev
-  xvfb xauth fonts-inter fonts-jetbrains-mono espeak-ng sox ffmpeg unrtf poppler-utils
+  xvfb xauth x11-utils fonts-inter fonts-jetbrains-mono espeak-ng sox ffmpeg unrtf poppler-utils
   openbox trayer mousepad gnome-text-editor zenity xterm xfce4-terminal xclip
   nodejs npm
 )

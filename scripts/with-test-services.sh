@@ -13,25 +13,39 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# X server on the first free display number.
-for n in $(seq 90 140); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$n"
-  break
+# Tests run against nothing when a service is missing, and some would then skip or pass without
+# testing: every service must answer before the command starts.
+fail() {
+  echo "with-test-services.sh: $*" >&2
+  exit 1
+}
+for program in Xvfb xdpyinfo dbus-send pulseaudio pactl; do
+  command -v "$program" >/dev/null || fail "$program is not installed (scripts/deps.sh installs it); the tests need it."
 done
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X${DISPLAY#:} ]] && break; sleep 0.05; done
+[[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]] || fail "there is no session bus; run this script inside dbus-run-session."
+[[ -x /usr/libexec/at-spi-bus-launcher ]] || fail "the accessibility bus launcher is not installed (package at-spi2-core)."
 
-# Accessibility bus (only inside a session bus).
-if [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" && -x /usr/libexec/at-spi-bus-launcher ]]; then
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do
-    dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
-    sleep 0.05
-  done
-fi
+# X server: Xvfb takes a free display number itself and writes it to the file, so two runs
+# started at once never share one display.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do [[ -s "$scratch/display" ]] && break; sleep 0.05; done
+[[ -s "$scratch/display" ]] || fail "the X server (Xvfb) did not start: $(tail -n 1 "$scratch/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$scratch/display")"
+xdpyinfo >/dev/null 2>&1 || fail "the X server (Xvfb on $DISPLAY) did not answer."
+
+# Accessibility bus.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+pids+=($!)
+a11y_address=""
+for _ in $(seq 200); do
+  a11y_address=$(dbus-send --session --dest=org.a11y.Bus --print-reply=literal /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null |
+    tr -d ' ') && [[ -n "$a11y_address" ]] && break
+  sleep 0.05
+done
+[[ -n "$a11y_address" ]] || fail "the accessibility bus did not start (org.a11y.Bus gave no address)."
+dbus-send --bus="$a11y_address" --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.GetId >/dev/null 2>&1 ||
+  fail "the accessibility bus at $a11y_address does not answer."
 
 # Private sound server.
 export PULSE_RUNTIME_PATH="$scratch/pulse"
@@ -41,11 +55,13 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=
   -L "module-null-sink sink_name=out" >"$scratch/pulse.log" 2>&1 &
 pids+=($!)
 export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+for _ in $(seq 200); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+pactl info >/dev/null 2>&1 || fail "the PulseAudio daemon did not answer ($(tail -n 1 "$scratch/pulse.log"))."
 pactl load-module module-null-sink sink_name=micsink rate=16000 channels=1 >/dev/null
 pactl load-module module-remap-source master=micsink.monitor source_name=mic >/dev/null
 pactl set-default-sink out
 pactl set-default-source mic
+pactl list short sources | awk '{print $2}' | grep -qx mic || fail "the virtual microphone \"mic\" is missing from PulseAudio."
 export TAVO_TEST_PULSE_PID=${pids[-1]}
 
 export XDG_RUNTIME_DIR="$scratch/runtime"

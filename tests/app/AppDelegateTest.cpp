@@ -115,7 +115,7 @@ protected:
         AppDelegate::Parts shell;
         shell.desktop = std::move(desktop);
         shell.controller = std::make_unique<DictationController>(std::move(parts));
-        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{updateFeed});
+        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{updateFeed, {}, {}, {}, {}});
         shell.activation = std::make_unique<TrayApplicationActivation>();
         shell.microphoneAuthorized = [] { return true; };
         shell.environment = environment;
@@ -946,8 +946,9 @@ TEST_F(AppDelegateTest, TheMeetingAndFilePagesFillTheirViewportCentred) {
                     << "the transcript card runs over the export row";
             }
             for (const TavoLabel* label : c.page->findChildren<TavoLabel*>())
-                if (label->isVisible())
+                if (label->isVisible()) {
                     EXPECT_FALSE(label->isTruncated()) << where.toStdString() << ": " << label->text().toStdString();
+                }
         }
         window->close();
         ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));

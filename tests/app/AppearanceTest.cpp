@@ -66,7 +66,9 @@ TEST(AppearanceTest, DialogsAreDarkToo) {
                 std::string(part->metaObject()->className()) + " " + part->objectName().toStdString();
             EXPECT_LT(palette.color(part->backgroundRole()).lightnessF(), 0.3) << name;
             // Disabled controls (the folder history arrows) are dimmed on purpose.
-            if (part->isEnabled()) EXPECT_GT(palette.color(part->foregroundRole()).lightnessF(), 0.6) << name;
+            if (part->isEnabled()) {
+                EXPECT_GT(palette.color(part->foregroundRole()).lightnessF(), 0.6) << name;
+            }
         }
         const QImage shot = dialog->grab().toImage();
         EXPECT_LT(shot.pixelColor(shot.width() / 2, 4).lightnessF(), 0.3) << dialog->metaObject()->className();

@@ -63,7 +63,7 @@ protected:
         AppDelegate::Parts shell;
         shell.desktop = std::move(desktop);
         shell.controller = std::make_unique<DictationController>(std::move(parts));
-        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{QUrl()});
+        shell.updates = std::make_unique<UpdateController>(UpdateController::Environment{QUrl(), {}, {}, {}, {}});
         shell.activation = std::make_unique<TrayApplicationActivation>();
         shell.microphoneAuthorized = [] { return true; };
         QProcessEnvironment environment;

@@ -81,9 +81,9 @@ TEST(ProcessorLoadTest, SeesABusyProgramButNotItsOwnThreads) {
     QProcess busy;
     busy.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
     ASSERT_TRUE(busy.waitForStarted());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    // A program that never rests keeps a core busy, however busy the rest of the machine is.
-    EXPECT_GT(load.otherBusyCores(), 0.5);
+    // A program that never rests keeps a core busy, however busy the rest of the machine is; a
+    // machine busy elsewhere may take a while to give it its share.
+    EXPECT_TRUE(test::waitUntil([&] { return load.otherBusyCores() > 0.5; }, std::chrono::seconds(20)));
     busy.kill();
     busy.waitForFinished();
 }

@@ -113,8 +113,9 @@ TEST_F(SettingsTest, TheTableIsWhatTheAccessorsReadFromAFreshFile) {
         if (row.type == SettingType::boolean) {
             EXPECT_EQ(row.defaultValue.typeId(), QMetaType::Bool);
             EXPECT_EQ(Settings::boolValue(row.key), row.defaultValue.toBool());
-            if (auto typed = switches.find(row.key); typed != switches.end())
+            if (auto typed = switches.find(row.key); typed != switches.end()) {
                 EXPECT_EQ(typed->second(), row.defaultValue.toBool());
+            }
             continue;
         }
         const auto reader = readers.find(row.key);

@@ -54,7 +54,8 @@ TEST(StoreFileTest, UndecodableFileIsKeptAsideBeforeTheFirstWrite) {
 }
 
 TEST(StoreFileTest, UnreadableFileIsKeptAside) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    const test::WithoutFileModeOverride asAnOrdinaryUser;
+    ASSERT_TRUE(asAnOrdinaryUser.active());
     const QString path = test::makeScratchDir() + QStringLiteral("/snippets.json");
     ASSERT_TRUE(StoreFile::writeAtomically(path, "[\"keep me\"]"));
     QFile::setPermissions(path, QFile::WriteOwner);

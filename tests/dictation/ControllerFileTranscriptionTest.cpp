@@ -303,7 +303,9 @@ TEST(FileTranscriptionWindowsTest, ShortAudioIsOneWindowAndNoWindowIsASliver) {
             EXPECT_LE(windows[i].end - windows[i].begin, length);
             EXPECT_GE(windows[i].end - windows[i].begin, length - search);
         }
-        if (c.windows > 1) EXPECT_GT(windows.back().end - windows.back().begin, search) << c.samples;
+        if (c.windows > 1) {
+            EXPECT_GT(windows.back().end - windows.back().begin, search) << c.samples;
+        }
     }
 }
 

@@ -100,8 +100,9 @@ TEST(OverlayPlacementTest, TheFocusedFieldAndItsButtonsStayClear) {
         request.keepClear = c.keep;
         const QRectF frame = overlayFrame(request);
         EXPECT_EQ(frame.topLeft(), c.origin) << c.name;
-        if (c.origin != overlayFrame(onKnownScreen(c.position)).topLeft())
+        if (c.origin != overlayFrame(onKnownScreen(c.position)).topLeft()) {
             EXPECT_FALSE(frame.intersects(c.keep)) << c.name;
+        }
     }
     // Near the caret the panel sits below it, over the button under the field: above the card instead.
     PlacementRequest caret = onKnownScreen(Position::nearTargetWindow);

@@ -538,8 +538,8 @@ TEST_F(MeetingPageTest, ActionsWithoutATranscriptSaySoAndTheEditorHandsBackItsCo
 
 TEST_F(MeetingPageTest, MeetingsWaitingForATranscriptCanBeTranscribedAgainOrDiscarded) {
     std::vector<MeetingWindowController::PendingMeeting> waiting = {
-        {QUuid::createUuid(), QStringLiteral("Board call"), QDateTime::currentDateTime(), 125},
-        {QUuid::createUuid(), QStringLiteral("Standup"), QDateTime::currentDateTime(), 60},
+        {QUuid::createUuid(), QStringLiteral("Board call"), QDateTime::currentDateTime(), 125, std::nullopt},
+        {QUuid::createUuid(), QStringLiteral("Standup"), QDateTime::currentDateTime(), 60, std::nullopt},
     };
     std::vector<QUuid> retried;
     std::vector<QUuid> discarded;

@@ -75,7 +75,7 @@ TEST_F(MeetingPagesGallery, MeetingPage) {
     save(*page.window(), QStringLiteral("meeting-complete"));
 
     const std::vector<MeetingWindowController::PendingMeeting> waiting = {
-        {QUuid::createUuid(), QStringLiteral("Board call"), QDateTime::currentDateTime(), 1925}};
+        {QUuid::createUuid(), QStringLiteral("Board call"), QDateTime::currentDateTime(), 1925, std::nullopt}};
     page.pendingMeetings = [&] { return waiting; };
     page.onTranscribe = [](const MeetingAudioCapture&, const QString&, MeetingWindowController::TranscriptionDone d) {
         d(TavoError(QStringLiteral("The selected transcription model is not ready.")));

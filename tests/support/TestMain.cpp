@@ -19,5 +19,9 @@ int main(int argc, char** argv) {
     TestApplication::setOrganizationName(QStringLiteral("Tavo"));
     TestApplication::setApplicationName(QStringLiteral("Tavo"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // googletest exits 0 when tests were skipped; ctest learns of them through this code.
+    constexpr int kSomeTestsSkipped = 77;
+    if (result == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0) return kSomeTestsSkipped;
+    return result;
 }

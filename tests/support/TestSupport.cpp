@@ -19,7 +19,9 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tavo::test {
@@ -221,6 +223,42 @@ void SmallDisk::fill() {
 bool SmallDisk::makeReadOnly() {
     return mounted_ &&
            ::mount("tavo-test", QFile::encodeName(path_).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+} // namespace tavo::test
+
+namespace tavo::test {
+
+namespace {
+
+constexpr unsigned kFileModeRights = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+bool threadCapabilities(__user_cap_data_struct (&data)[2]) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capget, &header, data) == 0;
+}
+
+bool setThreadCapabilities(__user_cap_data_struct (&data)[2]) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+WithoutFileModeOverride::WithoutFileModeOverride() {
+    __user_cap_data_struct data[2]{};
+    if (!threadCapabilities(data) || (data[0].effective & kFileModeRights) == 0) return;
+    data[0].effective &= ~kFileModeRights;
+    dropped_ = setThreadCapabilities(data);
+    active_ = dropped_;
+}
+
+WithoutFileModeOverride::~WithoutFileModeOverride() {
+    if (!dropped_) return;
+    __user_cap_data_struct data[2]{};
+    if (!threadCapabilities(data)) return;
+    data[0].effective |= data[0].permitted & kFileModeRights;
+    setThreadCapabilities(data);
 }
 
 } // namespace tavo::test

@@ -109,4 +109,22 @@ private:
     bool mounted_ = false;
 };
 
+// While alive, this thread obeys file modes as an ordinary user does even when the tests run as
+// root (as CI does): the rights to read and write past a file's mode are dropped from the
+// thread's effective capabilities and given back afterwards. Without root, nothing changes.
+class WithoutFileModeOverride {
+public:
+    WithoutFileModeOverride();
+    ~WithoutFileModeOverride();
+    WithoutFileModeOverride(const WithoutFileModeOverride&) = delete;
+    WithoutFileModeOverride& operator=(const WithoutFileModeOverride&) = delete;
+
+    // False when the rights were held and could not be dropped.
+    bool active() const { return active_; }
+
+private:
+    bool dropped_ = false;
+    bool active_ = true;
+};
+
 } // namespace tavo::test

@@ -3,6 +3,7 @@
 // whose monitor hears it.
 #include "core/Settings.h"
 #include "platform/AudioCapture.h"
+#include "platform/AudioRecorder.h"
 #include "platform/SoundServer.h"
 #include "support/SyntheticVoiceRuntime.h"
 #include "support/TestSupport.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -29,6 +31,30 @@ using test::waitUntil;
 void pause(int milliseconds) {
     waitUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
 }
+
+// The sound server's capture, counting the blocks it delivers: the virtual microphone's first
+// blocks come late, and a test waits for them rather than for a guessed time.
+class CountingCapture : public AudioCapture {
+public:
+    CountingCapture(std::unique_ptr<AudioCapture> real, std::shared_ptr<std::atomic<int>> blocks)
+        : real_(std::move(real)), blocks_(std::move(blocks)) {}
+    void open(const std::optional<QString>& sourceName, std::stop_token cancel) override {
+        real_->open(sourceName, std::move(cancel));
+    }
+    void begin(Handlers handlers) override {
+        auto block = std::move(handlers.block);
+        handlers.block = [blocks = blocks_, block = std::move(block)](std::span<const float> samples) {
+            ++*blocks;
+            if (block) block(samples);
+        };
+        real_->begin(std::move(handlers));
+    }
+    void stop() override { real_->stop(); }
+
+private:
+    std::unique_ptr<AudioCapture> real_;
+    std::shared_ptr<std::atomic<int>> blocks_;
+};
 
 // Everything the default output plays, as its monitor hears it.
 class OutputListener {
@@ -42,6 +68,10 @@ public:
                          {}});
     }
     ~OutputListener() { capture_->stop(); }
+    bool hearing() {
+        const std::lock_guard lock(mutex_);
+        return !samples_.empty();
+    }
     // Seconds of the heard audio louder than a whisper, and their level.
     std::pair<double, double> loudPart() {
         const std::lock_guard lock(mutex_);
@@ -71,6 +101,9 @@ TEST(VoiceStudioSoundTest, ATakeFromTheVirtualMicrophoneAndItsPreviewOnTheOutput
     ASSERT_EQ(spoken.exitCode, 0) << spoken.err.toStdString();
 
     VoiceStudioServices services = VoiceStudioServices::forThisComputer();
+    const auto microphoneBlocks = std::make_shared<std::atomic<int>>(0);
+    services.recorder = std::make_unique<AudioRecorder>(
+        std::make_unique<CountingCapture>(SoundServer::makeCapture(), microphoneBlocks));
     services.runtime = std::make_shared<test::SyntheticVoiceRuntime>();
     VoiceStudioWindowController page(std::move(services));
     QWidget* content = page.contentView();
@@ -83,8 +116,7 @@ TEST(VoiceStudioSoundTest, ATakeFromTheVirtualMicrophoneAndItsPreviewOnTheOutput
     button("tavo.voice.record")->click();
     ASSERT_EQ(button("tavo.voice.record")->title(), QStringLiteral("Stop Recording"))
         << content->findChild<TavoLabel*>(QStringLiteral("tavo.voice.quality"))->text().toStdString();
-    // The virtual microphone delivers its first blocks up to two seconds late.
-    pause(2200);
+    ASSERT_TRUE(waitUntil([&] { return microphoneBlocks->load() > 0; }, std::chrono::seconds(30)));
     double loudest = 0;
     QProcess player;
     player.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), speech});
@@ -106,12 +138,13 @@ TEST(VoiceStudioSoundTest, ATakeFromTheVirtualMicrophoneAndItsPreviewOnTheOutput
 
     // The preview plays on the default output; its monitor hears about as much speech.
     OutputListener listener;
-    pause(2200);
+    ASSERT_TRUE(waitUntil([&] { return listener.hearing(); }, std::chrono::seconds(30)));
     button("tavo.voice.preview")->click();
     ASSERT_EQ(button("tavo.voice.preview")->title(), QStringLiteral("Stop Preview"));
     ASSERT_TRUE(waitUntil([&] { return button("tavo.voice.preview")->title() == QStringLiteral("Play Preview"); },
                           std::chrono::seconds(30)));
-    pause(300);
+    // The monitor hears the last blocks a little after the player ends.
+    waitUntil([&] { return listener.loudPart().first > 3.0; }, std::chrono::seconds(5));
     const auto [seconds, level] = listener.loudPart();
     EXPECT_GT(seconds, 3.0);
     EXPECT_GT(level, 0.03);

@@ -132,7 +132,9 @@ TEST_P(TranslationCases, GivesTheStoredCodes) {
     EXPECT_EQ(key->named, c.named);
     EXPECT_EQ(key->event.type, c.event.type);
     EXPECT_EQ(key->event.modifierFlags, c.event.modifierFlags);
-    if (c.named) EXPECT_EQ(key->event.keyCode, c.event.keyCode);
+    if (c.named) {
+        EXPECT_EQ(key->event.keyCode, c.event.keyCode);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

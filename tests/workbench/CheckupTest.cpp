@@ -31,10 +31,13 @@ TavoCheckupSnapshot allPassing() {
 }
 
 // A capture that delivers 10 ms blocks of one constant sample value from a thread of its own,
-// as a sound server does; the value can change while it runs.
+// as a sound server does; the value can change while it runs. It counts the blocks it delivered,
+// so a test can wait for blocks instead of for a time that a busy machine may not honour.
 class StandInCapture : public AudioCapture {
 public:
-    explicit StandInCapture(std::shared_ptr<std::atomic<float>> value) : value_(std::move(value)) {}
+    explicit StandInCapture(std::shared_ptr<std::atomic<float>> value,
+                            std::shared_ptr<std::atomic<int>> delivered = std::make_shared<std::atomic<int>>(0))
+        : value_(std::move(value)), delivered_(std::move(delivered)) {}
     ~StandInCapture() override { stop(); }
     void open(const std::optional<QString>&, std::stop_token) override {}
     void begin(Handlers handlers) override {
@@ -44,6 +47,7 @@ public:
             while (running_) {
                 std::fill(block.begin(), block.end(), value_->load());
                 handlers.block(block);
+                ++*delivered_;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
@@ -55,6 +59,7 @@ public:
 
 private:
     std::shared_ptr<std::atomic<float>> value_;
+    std::shared_ptr<std::atomic<int>> delivered_;
     std::atomic<bool> running_{false};
     std::thread thread_;
 };
@@ -64,11 +69,29 @@ double sampleValue(std::span<const float> block) { return block.empty() ? 0 : bl
 
 struct StandInCheckup {
     std::shared_ptr<std::atomic<float>> value = std::make_shared<std::atomic<float>>(0.f);
-    TavoCheckupWindowController checkup{std::make_unique<AudioRecorder>(std::make_unique<StandInCapture>(value)),
-                                        &sampleValue};
+    std::shared_ptr<std::atomic<int>> delivered = std::make_shared<std::atomic<int>>(0);
+    TavoCheckupWindowController checkup{
+        std::make_unique<AudioRecorder>(std::make_unique<StandInCapture>(value, delivered)), &sampleValue};
     int detections = 0;
     StandInCheckup() {
         checkup.onInputDetected = [this] { ++detections; };
+    }
+
+    // Waits, without turning the event loop, until the capture delivered `count` more blocks:
+    // what they post piles up for the main thread.
+    void awaitBlocks(int count) const {
+        const int target = delivered->load() + count;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (delivered->load() < target && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(delivered->load(), target) << "the capture delivered no blocks";
+    }
+    // Turns the event loop until the capture delivered `count` more blocks and what they posted
+    // reached the main thread.
+    void pumpBlocks(int count) const {
+        const int target = delivered->load() + count;
+        ASSERT_TRUE(test::waitUntil([&] { return delivered->load() >= target; }));
+        QCoreApplication::processEvents();
     }
 };
 
@@ -299,19 +322,17 @@ TEST(CheckupMonitorTest, InputIsReportedOnceAboveTheThresholdPerRun) {
     f.value->store(0.08f);
     f.checkup.startInputMonitor();
     ASSERT_TRUE(f.checkup.isMonitoring());
-    pumpFor(150);
-    EXPECT_NEAR(f.checkup.inputMeter()->level(), 0.08, 1e-6);
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(f.checkup.inputMeter()->level() - 0.08) < 1e-6; }));
+    f.pumpBlocks(5);
     EXPECT_EQ(f.detections, 0) << "exactly the threshold is not input";
     f.value->store(0.081f);
-    pumpFor(150);
-    EXPECT_EQ(f.detections, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return f.detections == 1; }));
     f.value->store(0.9f);
-    pumpFor(150);
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(f.checkup.inputMeter()->level() - 0.9) < 1e-6; }));
+    f.pumpBlocks(5);
     EXPECT_EQ(f.detections, 1) << "later loud blocks only move the meter";
-    EXPECT_NEAR(f.checkup.inputMeter()->level(), 0.9, 1e-6);
     f.checkup.startInputMonitor();
-    pumpFor(150);
-    EXPECT_EQ(f.detections, 2) << "a new run reports again";
+    EXPECT_TRUE(test::waitUntil([&] { return f.detections == 2; })) << "a new run reports again";
     f.checkup.stopInputMonitor();
     EXPECT_EQ(f.checkup.inputMeter()->level(), 0);
 }
@@ -321,20 +342,23 @@ TEST(CheckupMonitorTest, LevelsQueuedFromAnEarlierRunAreDropped) {
     f.value->store(0.9f);
     f.checkup.startInputMonitor();
     // Loud levels pile up for the main thread while it is busy...
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    ASSERT_TRUE(test::waitUntil([&] { return f.checkup.isMonitoring(); }));
+    f.awaitBlocks(10);
     // ...then the user picks a silent microphone, and the monitor starts over.
     f.value->store(0.f);
     f.checkup.startInputMonitor();
-    pumpFor(200);
+    ASSERT_TRUE(test::waitUntil([&] { return f.checkup.isMonitoring(); }));
+    f.pumpBlocks(10);
     EXPECT_EQ(f.detections, 0);
     EXPECT_FALSE(f.checkup.hasDetectedInput());
     EXPECT_EQ(f.checkup.inputMeter()->level(), 0);
     // Stopped, the same: nothing queued before the stop reaches the meter.
     f.value->store(0.9f);
     f.checkup.startInputMonitor();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(test::waitUntil([&] { return f.checkup.isMonitoring(); }));
+    f.awaitBlocks(6);
     f.checkup.stopInputMonitor();
-    pumpFor(100);
+    QCoreApplication::processEvents();
     EXPECT_EQ(f.detections, 0);
     EXPECT_EQ(f.checkup.inputMeter()->level(), 0);
 }
@@ -365,23 +389,21 @@ TEST(CheckupMonitorTest, TheMeterRepaintsOnlyWhenItsLevelVisiblyChanges) {
 
     // A hundred blocks a second of silence, then of one steady level: the bar stays as it is.
     f.checkup.startInputMonitor();
-    pumpFor(300);
+    f.pumpBlocks(30);
     EXPECT_EQ(counter.paints, 0) << "silence draws nothing new";
     f.value->store(0.5f);
     ASSERT_TRUE(test::waitUntil([&] { return meter->level() == 0.5; }));
-    pumpFor(50);
-    EXPECT_GE(counter.paints, 1) << "a visible change is drawn";
+    EXPECT_TRUE(test::waitUntil([&] { return counter.paints >= 1; })) << "a visible change is drawn";
     const int drawn = counter.paints;
-    pumpFor(300);
+    f.pumpBlocks(30);
     EXPECT_EQ(counter.paints, drawn) << "an unchanging level is drawn once";
     // Less than a pixel of the bar is no visible change either.
     f.value->store(0.5f + 0.4f / float(meter->width()));
     ASSERT_TRUE(test::waitUntil([&] { return meter->level() > 0.5; }));
-    pumpFor(100);
+    f.pumpBlocks(10);
     EXPECT_EQ(counter.paints, drawn);
     f.checkup.stopInputMonitor();
-    pumpFor(50);
-    EXPECT_GT(counter.paints, drawn) << "the emptied bar is drawn";
+    EXPECT_TRUE(test::waitUntil([&] { return counter.paints > drawn; })) << "the emptied bar is drawn";
     window->hide();
 }
 

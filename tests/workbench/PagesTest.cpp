@@ -159,7 +159,9 @@ TEST_F(PagesTest, HomeRowsFollowEachCheck) {
         EXPECT_EQ(text(&home, row + ".value"), c.value);
         auto* button = child<TavoActionButton>(&home, row + ".action");
         EXPECT_EQ(button->isVisible(), *c.button != 0);
-        if (*c.button) EXPECT_EQ(button->title(), c.button);
+        if (*c.button) {
+            EXPECT_EQ(button->title(), c.button);
+        }
         auto* line = child<TavoLabel>(&home, QStringLiteral("tavo.workbench.home.capability.%1.status").arg(c.card));
         EXPECT_EQ(line->text(), c.cardLine);
         EXPECT_EQ(line->textColor(), c.cardReady ? P::accentText() : P::khaki());

@@ -79,8 +79,9 @@ TEST(WorkbenchWindowTest, EverySidebarItemShowsAtTheSmallestWindow) {
         const QRect shown(viewport->mapTo(sidebar, QPoint(0, 0)), viewport->size());
         EXPECT_TRUE(shown.contains(frame)) << GuidedWorkbench::info(section).title.toStdString() << " at " << frame.y()
                                            << "…" << frame.bottom() << " in " << shown.y() << "…" << shown.bottom();
-        if (footer->isVisible())
+        if (footer->isVisible()) {
             EXPECT_FALSE(frame.intersects(footerFrame)) << GuidedWorkbench::info(section).title.toStdString();
+        }
     }
     // With room for both, the maker's footer stands below the items.
     f.controller.window()->resize(900, 900);
