@@ -253,7 +253,8 @@ std::vector<CapturedMeeting> MeetingRecoveryStore::list() {
     return meetings;
 }
 
-std::variant<std::shared_ptr<const CapturedMeeting>, TavoError> MeetingRecoveryStore::load(const QUuid& id) const {
+std::variant<std::shared_ptr<const CapturedMeeting>, TavoError>
+MeetingRecoveryStore::load(const QUuid& id, std::weak_ptr<SerialQueue> releases) const {
     const QString folder = meetingFolder(id);
     std::optional<CapturedMeeting> meeting = describedMeeting(folder);
     if (!meeting || meeting->id != id) return TavoError(QStringLiteral("The kept meeting recording is gone."));
@@ -262,7 +263,7 @@ std::variant<std::shared_ptr<const CapturedMeeting>, TavoError> MeetingRecoveryS
         auto read = readFloatWav(folder + QLatin1Char('/') + name);
         if (auto* error = std::get_if<QString>(&read))
             return TavoError(QStringLiteral("The kept meeting recording cannot be read (%1: %2).").arg(name, *error));
-        *samples = MeetingAudioCapture::track(std::get<std::vector<float>>(std::move(read)));
+        *samples = MeetingAudioCapture::track(std::get<std::vector<float>>(std::move(read)), releases);
     }
     return std::make_shared<const CapturedMeeting>(std::move(*meeting));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SerialQueue.h"
 #include "dictation/TranscriptionResults.h"
 #include "meetings/MeetingRecordingCopy.h"
 
@@ -47,8 +48,10 @@ public:
     // offered untitled, dated by their files, the description being kept aside. Meetings being
     // recorded now are not listed.
     std::vector<CapturedMeeting> list();
-    // The kept meeting with both tracks, or why it cannot be read.
-    std::variant<std::shared_ptr<const CapturedMeeting>, TavoError> load(const QUuid& id) const;
+    // The kept meeting with both tracks, or why it cannot be read. The tracks return their memory
+    // on `releases` (see MeetingAudioCapture::track).
+    std::variant<std::shared_ptr<const CapturedMeeting>, TavoError>
+    load(const QUuid& id, std::weak_ptr<SerialQueue> releases = {}) const;
     // Deletes the meeting's folder; true when it is gone afterwards.
     bool remove(const QUuid& id);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TavoError.h"
+#include "speech/ModelFileIntegrity.h"
 #include "speech/PublishedModelFile.h"
 #include "speech/TranscriptionModelFileDownloader.h"
 
@@ -48,6 +49,7 @@ private:
     ProgressHandler progress_;
     Completion completion_;
     Phase phase_ = Phase::idle;
+    ModelFileCheck check_; // last: a check under way ends before the rest goes
 };
 
 } // namespace tavo
