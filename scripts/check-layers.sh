@@ -2,7 +2,10 @@
 # Fails when a source file includes a folder above its own in the layer order, so the
 # dependency graph keeps pointing one way, or when a library other than the composition root
 # (app), diagnostics and the implementations themselves includes a Linux implementation
-# (platform/<implementation>/...) instead of its interface (docs/ARCHITECTURE.md explains both).
+# (platform/<implementation>/...) instead of its interface, or when a file outside the
+# implementations includes the headers of a desktop service's system library (X11, PulseAudio,
+# FFmpeg, libcanberra, AT-SPI, GLib, D-Bus): only implementations know them (docs/ARCHITECTURE.md
+# explains all three).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root/src"
@@ -44,7 +47,29 @@ may_include_implementations() {
   esac
 }
 
+# The headers of the system libraries behind the platform interfaces.
+desktop_library_header='^(X11|pulse|libavcodec|libavformat|libavutil|libswresample|atspi|atspi-2\.0|gio|glib|dbus)/|^(canberra|glib|gio)\.h$'
+
+# The X keysym numbers are constants of the X protocol, not a library: the interfaces' key map
+# (shared by the shortcut recorder and the key monitor) names keys by them.
+may_include_system_header() {
+  case "$1:$2" in
+    platform/*/*:*) return 0 ;;
+    platform/NativeKeyMap.cpp:X11/keysymdef.h) return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
 status=0
+while IFS= read -r file; do
+  while IFS= read -r header; do
+    if [[ "$header" =~ $desktop_library_header ]] && ! may_include_system_header "$file" "$header"; then
+      echo "src/$file includes <$header>: only platform's implementations may include a desktop service's system library" >&2
+      status=1
+    fi
+  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+<([^>]+)>.*/\1/p' "$file")
+done < <(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort)
+
 while IFS= read -r file; do
   own=$(library_of "$file")
   [[ -v "allowed[$own]" ]] || continue

@@ -9,10 +9,12 @@
 #include "platform/PrivateSoundServer.h"
 #include "platform/SoundServer.h"
 #include "platform/canberra/CanberraSoundPlayer.h"
+#include "processing/BackgroundConfidenceVerifier.h"
 #include "processing/ContextVocabularyImporter.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
 #include "processing/FootprintsStore.h"
+#include "speech/ModelFileDownloader.h"
 #include "speech/ModelFileIntegrity.h"
 #include "speech/ParakeetRecognizer.h"
 #include "speech/WhisperTranscriber.h"
@@ -70,6 +72,10 @@ slow elsewhere (goal: 50 ms or less for each):
   - the stores are saved (a dictation counted, a correction learned, a term added)
     on a disk that takes 200 ms to sync a file (the benchmark's own fsync waits that long first:
     no slow device can be made here), and an address book of 100,000 contacts is imported.
+  - Tavo quits right after a dictation, while its Whisper second opinion loads and runs;
+  - Tavo quits while a download hashes the part it continues and a model file is checked.
+For the quits it also prints how long the work left behind took to let go (goal: the process
+is gone within a second).
 A timer ticking every millisecond on the GUI thread measures the largest gap between its ticks.
   bench_gui_blocks [whisper-model.bin]   (default: the tests' tiny model)
 )";
@@ -333,6 +339,118 @@ double hourLongPdfExport(const QString& scratch) {
     return ms;
 }
 
+// The second opinion over the real Whisper engine.
+class WhisperOpinion final : public SecondOpinionEngine {
+public:
+    explicit WhisperOpinion(std::unique_ptr<WhisperTranscriber> transcriber) : transcriber_(std::move(transcriber)) {}
+    QString transcribe(const std::vector<float>& samples, std::stop_token stop) override {
+        started = true;
+        try {
+            auto result = transcriber_->tryTranscribe(samples, std::move(stop));
+            return std::holds_alternative<QString>(result) ? std::get<QString>(result) : QString();
+        } catch (const RecognitionCancelled&) {
+            return {};
+        }
+    }
+    static inline std::atomic<bool> started = false;
+
+private:
+    std::unique_ptr<WhisperTranscriber> transcriber_;
+};
+
+void reportLetGo(const char* what, double ms) {
+    std::printf("%-44s %8.1f ms  (goal <= 1000 ms)%s\n", what, ms, ms <= 1000 ? "" : "  OVER");
+    std::fflush(stdout);
+}
+
+// Quits (stops the verifier and lets it go, as the end of the process does) right after a
+// dictation handed its recording to the second opinion: while the model loads (`duringPass`
+// false), or once the pass runs.
+double quitDuringSecondOpinion(const QString& model, bool duringPass) {
+    Settings::setBool(SettingsKey::enableConfidenceVerification, true);
+    Settings::setTranscriptionModel(TranscriptionModelID::parakeetEnglish);
+    auto letGo = std::make_shared<std::atomic<bool>>(false);
+    auto loading = std::make_shared<std::atomic<bool>>(false);
+    // Set once everything the second opinion's work held is gone.
+    struct Watch {
+        std::shared_ptr<std::atomic<bool>> gone;
+        ~Watch() { *gone = true; }
+    };
+    SecondOpinionSource source;
+    source.activeModelPath = [model] { return std::optional<QString>(model); };
+    source.load = [watch = std::make_shared<Watch>(letGo),
+                   loading](const QString& path, const QString& language,
+                            std::stop_token) -> std::unique_ptr<SecondOpinionEngine> {
+        *loading = true;
+        const auto verified =
+            ModelFileIntegrity::verified(path, QFileInfo(path).size(), ModelFileIntegrity::sha256(path).value_or(""));
+        if (!verified) return nullptr;
+        return std::make_unique<WhisperOpinion>(std::make_unique<WhisperTranscriber>(*verified, language));
+    };
+    WhisperOpinion::started = false;
+    auto verifier = std::make_unique<BackgroundConfidenceVerifier>(std::move(source));
+    verifier->verify(voiceLike(20 * rate, 9), QStringLiteral("send the report to the team"), std::nullopt);
+    QElapsedTimer waited;
+    waited.start();
+    while (!(duringPass ? WhisperOpinion::started.load() : loading->load()) && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QElapsedTimer quit;
+    const double ms = longestBlockMs(
+        [&] {
+            quit.start();
+            verifier->stop();
+            verifier.reset();
+        },
+        [&] { return !verifier; }, 60000);
+    while (!*letGo && quit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    reportLetGo(duringPass ? "  second opinion's pass let go after" : "  second opinion's load let go after",
+                double(quit.nsecsElapsed()) / 1e6);
+    return ms;
+}
+
+// A sparse file of `bytes`: read back as zeros at the speed of memory, it stands for a large
+// model file on a fast disk.
+bool sparseFile(const QString& path, qint64 bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(bytes);
+}
+
+// Quits while a download hashes the 3 GB it already holds of a part it continues, and while
+// a 3 GB model file is checked: both owners go on the GUI thread.
+double quitDuringDownloadAndHash(const QString& scratch) {
+    const qint64 size = qint64(3) << 30;
+    const QString destination = scratch + QStringLiteral("/ggml-large.bin");
+    const QString placed = scratch + QStringLiteral("/ggml-placed.bin");
+    if (!sparseFile(ModelFileDownloader::stagingPathFor(destination), size) || !sparseFile(placed, size)) return -1;
+    auto downloader = std::make_unique<ModelFileDownloader>(ModelTransferWording{});
+    ModelFileDownloader::Request request;
+    request.from = QUrl(QStringLiteral("http://127.0.0.1:9/ggml-large.bin"));
+    request.destination = destination;
+    request.expectedSize = 2 * size;
+    downloader->download(
+        request, [](std::int64_t, std::int64_t) {}, [](ModelFileDownloader::Result) {});
+    auto check = std::make_unique<ModelFileCheck>();
+    QFuture<bool> checked = check->validate(placed, size, QString(64, u'0'));
+    // Both hashes under way.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer quit;
+    const double ms = longestBlockMs(
+        [&] {
+            quit.start();
+            downloader.reset();
+            check.reset();
+        },
+        [&] { return !check; }, 60000);
+    reportLetGo("  download's and check's hashes let go after", double(quit.nsecsElapsed()) / 1e6);
+    QFile::remove(ModelFileDownloader::stagingPathFor(destination));
+    QFile::remove(placed);
+    return ms;
+}
+
 double quitDuringTenMinuteFile(const QString& model, int afterStartMs) {
     const auto verified =
         ModelFileIntegrity::verified(model, QFileInfo(model).size(), ModelFileIntegrity::sha256(model).value_or(""));
@@ -356,13 +474,21 @@ double quitDuringTenMinuteFile(const QString& model, int afterStartMs) {
     if (answered) std::printf("  (the file was transcribed before the quit: use a larger model)\n");
     bool quit = false;
     // What the application does when it quits: prepare, then let the controller go.
-    return longestBlockMs(
+    std::weak_ptr<WhisperEngine> held = engine;
+    engine.reset();
+    QElapsedTimer quitting;
+    const double ms = longestBlockMs(
         [&] {
+            quitting.start();
             host->controller->prepareForTermination();
             host.reset();
             quit = true;
         },
         [&] { return quit; }, 120000);
+    while (!held.expired() && quitting.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    reportLetGo("  the engine let go after", double(quitting.nsecsElapsed()) / 1e6);
+    return ms;
 }
 
 // The stores' saves while the user works, each on a disk that syncs slowly.
@@ -434,5 +560,8 @@ int main(int argc, char** argv) {
     report("quit as a 10-minute Whisper file begins", quitDuringTenMinuteFile(model, 0));
     report("store saves on a disk syncing in 200 ms", storeSavesOnASlowDisk(scratch.path()));
     report("import of 100,000 contacts", hundredThousandContactImport(scratch.path()));
+    report("quit as the second opinion loads its model", quitDuringSecondOpinion(model, false));
+    report("quit during the second opinion's pass", quitDuringSecondOpinion(model, true));
+    report("quit during a download's and a check's hashes", quitDuringDownloadAndHash(scratch.path()));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/ToolOutput.h"
 #include "core/TranscriptionModel.h"
+#include "platform/AudioFileLoader.h"
 
 #include <vector>
 
@@ -13,6 +14,9 @@ class ParakeetEngine;
 // not in place), transcribes the samples off the main thread and prints the text. Returns
 // the exit status: 0, or 1 after the error line.
 int runTranscribeFile(TranscriptionModelID model, const std::vector<float>& samples, ParakeetEngine& engine,
+                      const ToolOutput& output = {});
+// The same for a file's track, read and transcribed a window at a time (see transcribeInWindows).
+int runTranscribeFile(TranscriptionModelID model, AudioFileLoader::TrackReader& track, ParakeetEngine& engine,
                       const ToolOutput& output = {});
 
 } // namespace tavo

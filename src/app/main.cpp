@@ -7,8 +7,9 @@
 #include "app/TerminationSignals.h"
 #include "platform/atspi/AtspiSession.h"
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11OverlayWindowSystem.h"
 
-#include "dictation/ReducedMotion.h"
+#include "core/NotificationCenter.h"
 #include "ui/BundleResources.h"
 #include "ui/TavoApplication.h"
 #include "ui/TavoFont.h"
@@ -75,7 +76,9 @@ int main(int argc, char** argv) {
     tavo::AtspiSession::GuiLoopGuard guiLoop;
     tavo::TavoApplication app(argc, argv);
     guiLoop.applicationCreated();
-    tavo::TavoReduceMotion::setSystemSource(&tavo::ReducedMotion::systemPrefersReducedMotion);
+    // Made here, on the main thread, before any worker can ask for it.
+    tavo::NotificationCenter::shared();
+    tavo::TavoReduceMotion::setSystemSource(&tavo::X11OverlayWindowSystem::systemPrefersReducedMotion);
     tavo::ApplicationMenu::install();
 
     if (command) {

@@ -6,6 +6,13 @@ namespace tavo {
 
 NotificationCenter& NotificationCenter::shared() {
     static NotificationCenter center;
+    // Made by a worker (a setting read off the main thread), it would deliver its notices to a
+    // thread without an event loop: they would never arrive.
+    static const bool onMainThread = [] {
+        if (auto* app = QCoreApplication::instance()) center.moveToThread(app->thread());
+        return true;
+    }();
+    (void)onMainThread;
     return center;
 }
 

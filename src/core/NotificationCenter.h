@@ -21,7 +21,8 @@ inline const QString settingsDidChange = QStringLiteral("TavoSettingsDidChange")
 } // namespace Notification
 
 // Named notifications with an optional sender object, delivered synchronously on the
-// posting thread (the main thread, where every store lives).
+// posting thread (the main thread, where every store lives). The shared center belongs to the
+// main thread whichever thread asks for it first; the application makes it there at start.
 class NotificationCenter : public QObject {
     Q_OBJECT
 public:

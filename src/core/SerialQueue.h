@@ -5,19 +5,21 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 namespace tavo {
 
-// A named serial queue: tasks run one at a time, in order, on one worker thread.
-// Results go back to the main thread with postToMain (MainThread.h).
+// A named serial queue: tasks run one at a time, in order, on one worker thread that the queue
+// owns. Results go back to the main thread with postToMain (MainThread.h).
 class SerialQueue {
 public:
     enum class Priority { userInitiated, utility, background };
 
     explicit SerialQueue(QString label, Priority priority = Priority::userInitiated);
-    // Tasks not yet started are dropped; the running one is awaited.
+    // Tasks not yet started are dropped; the running one is awaited, unless the queue was let go
+    // of (letRunningTaskFinishAlone).
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -27,17 +29,27 @@ public:
     void sync();
     const QString& label() const { return label_; }
 
+    // For the end of the process only, when the running task cannot be interrupted (an engine's
+    // step) and the process ending is what stops it: tasks not yet started are dropped, later
+    // ones refused, and the destructor no longer waits for the running task, which finishes on
+    // its own worker, or ends with the process. That task must own (or hold weakly) everything
+    // it touches.
+    void letRunningTaskFinishAlone();
+
 private:
-    void run();
+    // Shared with the worker, which may outlive the queue once it was let go of.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable idle;
+        std::deque<std::function<void()>> tasks;
+        bool running = false;
+        bool stopping = false;
+    };
+    static void run(const std::shared_ptr<State>& state, const QString& label, Priority priority);
 
     QString label_;
-    Priority priority_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<std::function<void()>> tasks_;
-    bool running_ = false;
-    bool stopping_ = false;
+    std::shared_ptr<State> state_;
     std::thread worker_;
 };
 

@@ -3,6 +3,7 @@
 #include "dictation/HUDPanel.h"
 #include "platform/SoundServer.h"
 #include "platform/canberra/CanberraSoundPlayer.h"
+#include "platform/x11/X11OverlayWindowSystem.h"
 
 namespace tavo {
 namespace {
@@ -53,7 +54,9 @@ std::unique_ptr<DictationController> makeDiagnosticDictationController(std::uniq
     parts.recorder = std::make_unique<AudioRecorder>(SoundServer::makeCapture());
     parts.silencer = std::make_unique<NoSilencing>();
     parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<CanberraSoundPlayer>());
-    parts.overlay = std::make_unique<HUDPanel>();
+    auto overlay = std::make_unique<HUDPanel>();
+    overlay->setWindowSystem(std::make_shared<X11OverlayWindowSystem>());
+    parts.overlay = std::move(overlay);
     parts.engines = std::make_unique<NoPreparation>();
     parts.desktop = std::make_unique<NoDesktop>();
     parts.records = std::make_unique<NoRecords>();

@@ -183,7 +183,11 @@ void checkModelFileIntegrity(const ModelFileValidation& isValid) {
     if (!rejected) fail(QStringLiteral("Model integrity must reject same-size corrupted files"));
 }
 
-void checkModelFileIntegrity() { checkModelFileIntegrity(&ModelFileIntegrity::isValid); }
+void checkModelFileIntegrity() {
+    checkModelFileIntegrity([](const QString& path, std::int64_t size, const QString& sha256) {
+        return ModelFileIntegrity::isValid(path, size, sha256);
+    });
+}
 
 void checkSupportBundle(const QByteArray& sampleReport, const SupportArchiveMaker& createArchive) {
     const QString sampleText = QString::fromUtf8(sampleReport);

@@ -8,6 +8,7 @@
 #include "diagnostics/DiagnosticDictationController.h"
 #include "dictation/HUDPanel.h"
 #include "dictation/HeadTruncatingLabel.h"
+#include "platform/x11/X11OverlayWindowSystem.h"
 #include "ui/DarkAppearance.h"
 
 #include <QApplication>
@@ -50,7 +51,9 @@ QApplication& application() { return *qobject_cast<QApplication*>(QCoreApplicati
 // The overlay previews run in the dark look, like the application.
 std::unique_ptr<HUDPanel> previewOverlay() {
     Appearance::applyDark(application());
-    return std::make_unique<HUDPanel>();
+    auto overlay = std::make_unique<HUDPanel>();
+    overlay->setWindowSystem(std::make_shared<X11OverlayWindowSystem>());
+    return overlay;
 }
 
 // Shows the next sample level on every tick, from index 1: the first tick shows 0.28.
@@ -178,6 +181,7 @@ int runTransientMessageSelfTest(DictationController& controller, std::FILE* out,
 
 int runSelfTestHUD(const QStringList&) {
     HUDPanel overlay;
+    overlay.setWindowSystem(std::make_shared<X11OverlayWindowSystem>());
     return runOverlaySelfTest(overlay);
 }
 

@@ -35,6 +35,14 @@ DictationController::~DictationController() {
     // A meeting still being written to its recovery folder is finished first: quitting must
     // not lose it.
     if (meetingRecovery_) meetingRecovery_->sync();
+    engineAnswers_->close();
+    if (terminating_.stop_requested()) {
+        // An engine gives up only between its steps, and one step of a large model takes seconds
+        // (the spectrogram of a whole window, an encoder pass): quitting would wait for it. The
+        // tasks own the engine and the samples, so the process's end can cut them short instead.
+        parakeetQueue_->letRunningTaskFinishAlone();
+        transcribeQueue_->letRunningTaskFinishAlone();
+    }
 }
 
 void DictationController::setState(DictationState state) {
@@ -214,8 +222,8 @@ void DictationController::dispatch(const DictationJob& job) {
     const int sequence = job.sequence;
     auto samples = job.samples;
     auto engine = engine_;
-    auto back = [this, sequence](QString text) {
-        postToMain(this, [this, sequence, text = std::move(text)] { complete(sequence, text); });
+    auto back = [this, answers = engineAnswers_, sequence](QString text) {
+        answers->post([this, sequence, text = std::move(text)] { complete(sequence, text); });
     };
     const std::stop_token stop = terminating_.get_token();
     if (engine && engine->isParakeet()) {
@@ -325,8 +333,10 @@ void DictationController::markCurrentRecordingPrivate() {
 }
 
 void DictationController::prepareForTermination() {
-    // The engine's queues are waited for when the controller goes: their work ends now.
+    // Every engine call gives up at its next step, and the controller, when it goes, does not
+    // wait for the step under way (see the destructor).
     terminating_.request_stop();
+    parts_.records->stopBackgroundWork();
     if (preparationTask_) preparationTask_->cancel();
     preparationID_ = QUuid::createUuid(); // nothing it still reports is published
     if (state_ == DictationState::recording) (void)parts_.recorder->stop();

@@ -2,6 +2,7 @@
 
 #include "core/AppContextSnapshot.h"
 #include "core/DictationState.h"
+#include "core/MainThreadReceiver.h"
 #include "core/ModelPreparationStatus.h"
 #include "core/SerialQueue.h"
 #include "dictation/DictationControllerParts.h"
@@ -44,7 +45,8 @@ class DictationController : public QObject {
 public:
     explicit DictationController(DictationControllerParts parts, QObject* parent = nullptr);
     // Releases what it holds; stopping the microphone and restoring the output is
-    // prepareForTermination()'s work.
+    // prepareForTermination()'s work. After it, the engine step under way is not waited for: it
+    // ends with the process.
     ~DictationController() override;
 
     // After every assignment of the state, also when it does not change.
@@ -222,6 +224,8 @@ private:
     void announceRecoveredMeetingsOnceSettled();
     // The queue that writes, reads and deletes kept meetings, in the order they were asked for.
     SerialQueue& recoveryQueue();
+    // Where the long tracks the controller makes return their memory (made on first use).
+    const std::shared_ptr<SerialQueue>& trackReleases();
     void keepOnDisk(const std::shared_ptr<const CapturedMeeting>& meeting, std::function<void()> then,
                     std::shared_ptr<MeetingRecoveryRecording> recording = nullptr);
     // Takes the copy out of the ones being recorded; nothing when it is not one of them.
@@ -268,6 +272,9 @@ private:
     std::optional<QString> recoveredMeetingsMessage_;                        // told once the model preparation settles
     std::optional<std::stop_source> fileStop_;                               // the running file transcription's
     std::stop_source terminating_; // every engine call gives up once it is requested
+    // How the engines' answers come back: an engine step cannot be broken off, so at the end of
+    // the process the engine queues are not waited for, and their answers must not outlive this.
+    std::shared_ptr<MainThreadReceiver> engineAnswers_ = std::make_shared<MainThreadReceiver>(this);
 
     // Last, so they stop (and their tasks end) before anything those tasks use goes away.
     std::unique_ptr<SerialQueue> parakeetQueue_;
@@ -276,6 +283,7 @@ private:
     std::unique_ptr<SerialQueue> fileDecoding_;       // made on first use
     std::unique_ptr<SerialQueue> meetingRecovery_;    // made on first use
     std::unique_ptr<SerialQueue> meetingPreparation_; // made on first use
+    std::shared_ptr<SerialQueue> trackReleases_;      // made on first use
 };
 
 } // namespace tavo

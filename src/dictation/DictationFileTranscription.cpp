@@ -174,8 +174,8 @@ bool DictationController::transcribeOffMain(std::shared_ptr<const std::vector<fl
                                             std::stop_token stop) {
     std::shared_ptr<RecognitionEngine> engine = engine_;
     if (!engine) return false;
-    auto back = [this, onMain = std::move(onMain)](Recognition result) {
-        postToMain(this, [onMain, result = std::move(result)] { onMain(result); });
+    auto back = [answers = engineAnswers_, onMain = std::move(onMain)](Recognition result) {
+        answers->post([onMain, result = std::move(result)] { onMain(result); });
     };
     // Whisper shares its queue with dictation's jobs; Parakeet serialises its own calls.
     SerialQueue& queue = engine->isParakeet() ? *parakeetQueue_ : *transcribeQueue_;

@@ -134,6 +134,11 @@ SerialQueue& DictationController::recoveryQueue() {
     return *meetingRecovery_;
 }
 
+const std::shared_ptr<SerialQueue>& DictationController::trackReleases() {
+    if (!trackReleases_) trackReleases_ = MeetingAudioCapture::makeReleaseQueue();
+    return trackReleases_;
+}
+
 void DictationController::pendingMeetingsChanged() {
     if (onPendingMeetingsChange) onPendingMeetingsChange();
 }
@@ -205,8 +210,9 @@ void DictationController::retryMeetingTranscription(const QUuid& id, MeetingTran
         return;
     }
     // Kept by an earlier run: read back from disk first, off the main thread.
-    recoveryQueue().async([this, store = parts_.meetingRecovery.get(), id, privateNow, done = std::move(done)] {
-        auto loaded = store->load(id);
+    recoveryQueue().async([this, store = parts_.meetingRecovery.get(), id, privateNow, done = std::move(done),
+                           releases = std::weak_ptr<SerialQueue>(trackReleases())] {
+        auto loaded = store->load(id, releases);
         postToMain(this, [this, id, privateNow, done, loaded = std::move(loaded)]() mutable {
             if (auto* error = std::get_if<TavoError>(&loaded)) {
                 endExclusiveTranscription();
@@ -272,8 +278,9 @@ void DictationController::startMeetingRun(std::shared_ptr<const CapturedMeeting>
     // gain works on a copy of the track, off the main thread: an hour is 230 MB.
     if (!meetingPreparation_)
         meetingPreparation_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.meeting-preparation"));
-    meetingPreparation_->async([this, run, prepare = parts_.prepareForFinalTranscription] {
-        auto microphone = MeetingAudioCapture::track(prepare(*run->meeting->microphoneSamples));
+    meetingPreparation_->async([this, run, prepare = parts_.prepareForFinalTranscription,
+                                releases = std::weak_ptr<SerialQueue>(trackReleases())] {
+        auto microphone = MeetingAudioCapture::track(prepare(*run->meeting->microphoneSamples), releases);
         postToMain(this, [this, run, microphone = std::move(microphone)]() mutable {
             transcribeMeetingTracks(run, std::move(microphone));
         });

@@ -31,6 +31,8 @@ public:
                         const AppContextSnapshot& context) = 0;
     // One successful insertion in the usage statistics.
     virtual void recordUsage(const QString& text, double duration, bool isPrivate, const QDateTime& now) = 0;
+    // The process is ending: background work (the second opinion) stops without being awaited.
+    virtual void stopBackgroundWork() {}
 };
 
 } // namespace tavo

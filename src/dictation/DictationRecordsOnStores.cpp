@@ -54,4 +54,8 @@ void DictationRecordsOnStores::recordUsage(const QString& text, double duration,
     footprints_.record(text, duration, isPrivate, now);
 }
 
+void DictationRecordsOnStores::stopBackgroundWork() {
+    if (verifier_) verifier_->stop();
+}
+
 } // namespace tavo

@@ -30,6 +30,7 @@ public:
     void verify(std::shared_ptr<const std::vector<float>> samples, const QString& text,
                 const AppContextSnapshot& context) override;
     void recordUsage(const QString& text, double duration, bool isPrivate, const QDateTime& now) override;
+    void stopBackgroundWork() override;
 
 private:
     TranscriptionHistoryStore& history_;

@@ -5,8 +5,6 @@
 #include "dictation/HUDWindow.h"
 #include "dictation/HeadTruncatingLabel.h"
 #include "dictation/OverlayPlacement.h"
-#include "dictation/OverlayWindowHints.h"
-#include "dictation/ReducedMotion.h"
 #include "dictation/TavoSignalMeterView.h"
 #include "dictation/TavoVoiceHaloView.h"
 #include "dictation/VoiceLevelMeter.h"
@@ -58,8 +56,7 @@ QString rgba(const QColor& color) {
 } // namespace
 
 HUDPanel::HUDPanel(const OverlayArtwork& artwork, QObject* parent)
-    : QObject(parent), window_(std::make_unique<HUDWindow>()),
-      reducedMotion_(&ReducedMotion::systemPrefersReducedMotion) {
+    : QObject(parent), window_(std::make_unique<HUDWindow>()) {
     auto* row = new QHBoxLayout(window_.get());
     row->setContentsMargins(margin + 12, margin, margin + 12, margin);
     row->setSpacing(10);
@@ -119,6 +116,10 @@ HUDPanel::~HUDPanel() = default;
 void HUDPanel::setCaretLocator(CaretLocator locator) { caretLocator_ = std::move(locator); }
 
 void HUDPanel::setReducedMotionPreference(std::function<bool()> preference) { reducedMotion_ = std::move(preference); }
+
+void HUDPanel::setWindowSystem(std::shared_ptr<OverlayWindowSystem> windowSystem) {
+    windowSystem_ = std::move(windowSystem);
+}
 
 QWidget* HUDPanel::window() const { return window_.get(); }
 
@@ -214,7 +215,7 @@ void HUDPanel::present(Presentation presentation) {
     // The halo floats alone; everything else sits on a dark card.
     window_->setCardVisible(presentation != Presentation::waveform);
     if (levels) {
-        const bool reduce = reducedMotion_ && reducedMotion_();
+        const bool reduce = reducedMotion_ ? reducedMotion_() : windowSystem_ && windowSystem_->prefersReducedMotion();
         voiceHaloView_->setReduceMotion(reduce);
         signalMeterView_->setReduceMotion(reduce);
     }
@@ -222,7 +223,7 @@ void HUDPanel::present(Presentation presentation) {
 
 void HUDPanel::moveTo(QSize size) {
     window_->setCardSize(size);
-    window_->setClipToCard(!OverlayWindowHints::blendsTranslucentWindows());
+    window_->setClipToCard(windowSystem_ && !windowSystem_->blendsTranslucentWindows());
     window_->layout()->activate();
     window_->move(placement(size).topLeft() - QPoint(margin, margin));
     window_->setWindowOpacity(1);
@@ -230,7 +231,7 @@ void HUDPanel::moveTo(QSize size) {
         // Windows opened since it appeared may have covered it.
         window_->raise();
     } else {
-        OverlayWindowHints::applyBeforeShowing(window_.get());
+        if (windowSystem_) windowSystem_->keepOnEveryDesktop(window_->winId());
         window_->show();
     }
     window_->update();

@@ -3,6 +3,7 @@
 #include "core/ModelPreparationStatus.h"
 #include "dictation/ListeningOverlay.h"
 #include "dictation/OverlayArtwork.h"
+#include "platform/OverlayWindowSystem.h"
 
 #include <QColor>
 #include <QObject>
@@ -44,6 +45,10 @@ public:
     // Asked whenever the halo or the meter appears; when true their rings and bars keep fixed
     // sizes and only colour strength follows the voice. By default the desktop's own setting.
     void setReducedMotionPreference(std::function<bool()> preference);
+    // The desktop's window system, asked for the panel's place on every desktop, whether it
+    // blends translucent windows and the desktop's motion setting; set before the panel first
+    // shows. Without one the panel asks nothing: windows blend and animations stay on.
+    void setWindowSystem(std::shared_ptr<OverlayWindowSystem> windowSystem);
 
     void show(const QString& message) override;
     void showListening(const std::optional<QString>& transcript) override;
@@ -83,6 +88,7 @@ private:
     std::optional<Presentation> presentation_;
     CaretLocator caretLocator_;
     std::function<bool()> reducedMotion_;
+    std::shared_ptr<OverlayWindowSystem> windowSystem_;
 };
 
 } // namespace tavo

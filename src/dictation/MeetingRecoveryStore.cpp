@@ -267,7 +267,8 @@ std::vector<CapturedMeeting> MeetingRecoveryStore::list() {
     return meetings;
 }
 
-std::variant<std::shared_ptr<const CapturedMeeting>, TavoError> MeetingRecoveryStore::load(const QUuid& id) const {
+std::variant<std::shared_ptr<const CapturedMeeting>, TavoError>
+MeetingRecoveryStore::load(const QUuid& id, std::weak_ptr<SerialQueue> releases) const {
     const QString folder = meetingFolder(id);
     std::optional<CapturedMeeting> meeting = describedMeeting(folder);
     if (!meeting) return TavoError(QStringLiteral("The kept meeting recording is gone."));
@@ -284,9 +285,9 @@ std::variant<std::shared_ptr<const CapturedMeeting>, TavoError> MeetingRecoveryS
         auto read = readFloatWav(folder + QLatin1Char('/') + track.file);
         if (auto* error = std::get_if<QString>(&read)) {
             track.error = *error;
-            *track.samples = MeetingAudioCapture::track({});
+            *track.samples = MeetingAudioCapture::track({}, releases);
         } else {
-            *track.samples = MeetingAudioCapture::track(std::get<std::vector<float>>(std::move(read)));
+            *track.samples = MeetingAudioCapture::track(std::get<std::vector<float>>(std::move(read)), releases);
         }
     }
     const Track& microphone = tracks[0];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SerialQueue.h"
 #include "dictation/TranscriptionResults.h"
 #include "meetings/MeetingRecordingCopy.h"
 
@@ -49,8 +50,10 @@ public:
     std::vector<CapturedMeeting> list();
     // The kept meeting with both tracks, or why it cannot be read. A folder is read under its own
     // name's id; a track that cannot be read stands empty and is named in `lostTrack`, so the
-    // other is still transcribed.
-    std::variant<std::shared_ptr<const CapturedMeeting>, TavoError> load(const QUuid& id) const;
+    // other is still transcribed. The tracks return their memory on `releases` (see
+    // MeetingAudioCapture::track).
+    std::variant<std::shared_ptr<const CapturedMeeting>, TavoError>
+    load(const QUuid& id, std::weak_ptr<SerialQueue> releases = {}) const;
     // Deletes the meeting's folder; true when it is gone afterwards.
     bool remove(const QUuid& id);
 

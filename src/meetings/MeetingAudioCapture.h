@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/SerialQueue.h"
 #include "meetings/MeetingRecordingCopy.h"
 
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace tavo {
@@ -38,16 +38,21 @@ struct MeetingAudioCapture {
     }
 
     // Takes over `samples` without copying them. Whoever lets go of a long track last, the
-    // memory goes back on a thread of its own: returning hundreds of megabytes takes the system
-    // a tenth of a second, too long for the GUI thread.
-    static Track track(std::vector<float> samples = {}) {
-        return Track(new std::vector<float>(std::move(samples)), [](const std::vector<float>* gone) {
-            if (gone->size() < longTrack) {
-                delete gone;
-                return;
-            }
-            std::thread([gone] { delete gone; }).detach();
+    // memory goes back on `releases`, a queue of the track's maker (returning hundreds of
+    // megabytes takes the system a tenth of a second, too long for the GUI thread); once that
+    // queue is gone, on the thread that let go.
+    static Track track(std::vector<float> samples = {}, std::weak_ptr<SerialQueue> releases = {}) {
+        auto owned = std::make_unique<std::vector<float>>(std::move(samples));
+        return Track(owned.release(), [releases = std::move(releases)](const std::vector<float>* gone) {
+            std::shared_ptr<const std::vector<float>> memory(gone);
+            if (memory->size() < longTrack) return;
+            if (const std::shared_ptr<SerialQueue> queue = releases.lock())
+                queue->async([memory = std::move(memory)]() mutable { memory.reset(); });
         });
+    }
+    // The queue a maker of tracks owns for their release.
+    static std::shared_ptr<SerialQueue> makeReleaseQueue() {
+        return std::make_shared<SerialQueue>(QStringLiteral("tavo.meeting-release"), SerialQueue::Priority::background);
     }
     // A minute of audio.
     static constexpr std::size_t longTrack = 16000 * 60;

@@ -37,59 +37,80 @@ void SecondOpinionStatus::setProblem(std::optional<QString> problem) {
 
 BackgroundConfidenceVerifier::BackgroundConfidenceVerifier(SecondOpinionSource source,
                                                            std::shared_ptr<SecondOpinionStatus> status)
-    : source_(std::move(source)), status_(status ? std::move(status) : std::make_shared<SecondOpinionStatus>()),
+    : status_(status ? std::move(status) : std::make_shared<SecondOpinionStatus>()),
+      passes_(std::make_shared<Passes>(Passes{std::move(source), status_, nullptr, std::nullopt, std::nullopt})),
       queue_(QStringLiteral("tavo.confidence-verifier"), SerialQueue::Priority::utility) {}
 
-BackgroundConfidenceVerifier::~BackgroundConfidenceVerifier() = default;
+BackgroundConfidenceVerifier::~BackgroundConfidenceVerifier() {
+    stop_.request_stop();
+    answers_->close();
+}
+
+void BackgroundConfidenceVerifier::stop() {
+    stop_.request_stop();
+    // A model load cannot be broken off, and a large one takes seconds: quitting does not wait.
+    queue_.letRunningTaskFinishAlone();
+}
 
 void BackgroundConfidenceVerifier::verify(std::vector<float> samples, const QString& primaryText,
                                           const std::optional<AppContextSnapshot>& context) {
+    if (stop_.stop_requested()) return;
     if (!Settings::enableConfidenceVerification() || !isParakeet(Settings::transcriptionModel())) return;
     if (context && !context->privacyPolicy().allowsConfidenceReview) return;
-    const std::optional<QString> modelPath = source_.activeModelPath ? source_.activeModelPath() : std::nullopt;
+    const SecondOpinionSource& source = passes_->source;
+    const std::optional<QString> modelPath = source.activeModelPath ? source.activeModelPath() : std::nullopt;
     if (!modelPath) return;
     const QString language = Settings::language();
-    // The queue is owned by this verifier and drops what has not started when it goes, so
-    // queued work never outlives it.
-    queue_.async([this, samples = std::move(samples), primaryText, modelPath = *modelPath, language,
-                  label = labelOf(context)] { runSecondPass(samples, primaryText, modelPath, language, label); });
+    // The queue is owned by this verifier and drops what has not started when it goes; the
+    // task owns what it uses.
+    queue_.async([passes = passes_, answers = answers_, samples = std::move(samples), primaryText,
+                  modelPath = *modelPath, language, label = labelOf(context), stop = stop_.get_token()] {
+        runSecondPass(*passes, *answers, samples, primaryText, modelPath, language, label, stop);
+    });
 }
 
-void BackgroundConfidenceVerifier::runSecondPass(const std::vector<float>& samples, const QString& primaryText,
+void BackgroundConfidenceVerifier::runSecondPass(Passes& passes, MainThreadReceiver& answers,
+                                                 const std::vector<float>& samples, const QString& primaryText,
                                                  const QString& modelPath, const QString& language,
-                                                 const std::optional<QString>& contextLabel) {
+                                                 const std::optional<QString>& contextLabel,
+                                                 const std::stop_token& stop) {
+    if (stop.stop_requested()) return;
     // A kept engine keeps the language it was loaded with; only another model file replaces it.
-    if (!engine_ || modelPath_ != modelPath) {
+    if (!passes.engine || passes.modelPath != modelPath) {
         // An unchanged file that failed fails the same way: it was logged and shown once.
         const QString identity = identityOf(modelPath);
-        if (failedModel_ == identity) return;
-        engine_.reset();
-        modelPath_.reset();
+        if (passes.failedModel == identity) return;
+        passes.engine.reset();
+        passes.modelPath.reset();
         QString reason;
         try {
-            if (source_.load) engine_ = source_.load(modelPath, language);
+            if (passes.source.load) passes.engine = passes.source.load(modelPath, language, stop);
         } catch (const std::exception& error) {
-            engine_.reset();
+            passes.engine.reset();
             const auto* tavoError = dynamic_cast<const TavoError*>(&error);
             reason = tavoError ? tavoError->message() : QString::fromUtf8(error.what());
         }
-        if (!engine_) {
-            failedModel_ = identity;
+        // A load broken off by the end of the process is no failure of the model.
+        if (stop.stop_requested()) return;
+        if (!passes.engine) {
+            passes.failedModel = identity;
             const QString problem = QStringLiteral("The second opinion is off: Tavo could not load %1 (%2).")
                                         .arg(QFileInfo(modelPath).fileName(),
                                              reason.isEmpty() ? QStringLiteral("no reason given") : reason);
             Log::error(QStringLiteral("Confidence"), problem);
-            report(problem);
+            report(passes, answers, problem);
             return;
         }
-        failedModel_.reset();
-        modelPath_ = modelPath;
-        report(std::nullopt);
+        passes.failedModel.reset();
+        passes.modelPath = modelPath;
+        report(passes, answers, std::nullopt);
     }
-    const QString alternateText = engine_->transcribe(samples);
-    if (alternateText.isEmpty()) return;
+    // A load takes seconds and cannot be interrupted: a stop that came meanwhile is seen here.
+    if (stop.stop_requested()) return;
+    const QString alternateText = passes.engine->transcribe(samples, stop);
+    if (alternateText.isEmpty() || stop.stop_requested()) return;
     const double similarity = TranscriptSimilarity::score(primaryText, alternateText);
-    postToMain(&receiver_, [primaryText, alternateText, contextLabel, similarity] {
+    answers.post([primaryText, alternateText, contextLabel, similarity] {
         if (similarity >= reviewThreshold || primaryText.isEmpty() || alternateText.isEmpty()) return;
         ConfidenceReview review;
         review.primaryText = primaryText;
@@ -100,8 +121,9 @@ void BackgroundConfidenceVerifier::runSecondPass(const std::vector<float>& sampl
     });
 }
 
-void BackgroundConfidenceVerifier::report(std::optional<QString> problem) {
-    postToMain(&receiver_, [status = status_, problem = std::move(problem)] { status->setProblem(problem); });
+void BackgroundConfidenceVerifier::report(const Passes& passes, MainThreadReceiver& answers,
+                                          std::optional<QString> problem) {
+    answers.post([status = passes.status, problem = std::move(problem)] { status->setProblem(problem); });
 }
 
 } // namespace tavo

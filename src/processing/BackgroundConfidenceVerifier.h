@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContextSnapshot.h"
+#include "core/MainThreadReceiver.h"
 #include "core/SerialQueue.h"
 #include "processing/SecondOpinionEngine.h"
 
@@ -9,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace tavo {
@@ -42,7 +44,7 @@ public:
 
     explicit BackgroundConfidenceVerifier(SecondOpinionSource source,
                                           std::shared_ptr<SecondOpinionStatus> status = nullptr);
-    // Second passes not yet started are dropped; a running one is awaited.
+    // Tells the second pass under way to stop and, unless stop() came first, awaits it.
     ~BackgroundConfidenceVerifier();
     BackgroundConfidenceVerifier(const BackgroundConfidenceVerifier&) = delete;
     BackgroundConfidenceVerifier& operator=(const BackgroundConfidenceVerifier&) = delete;
@@ -53,22 +55,33 @@ public:
     void verify(std::vector<float> samples, const QString& primaryText,
                 const std::optional<AppContextSnapshot>& context);
     const std::shared_ptr<SecondOpinionStatus>& status() const { return status_; }
+    // For the end of the process: second passes not yet started never run, the one under way is
+    // told to stop (a model being loaded is never used) and is not waited for: it ends soon, or
+    // with the process. Later calls of verify() do nothing.
+    void stop();
 
 private:
-    void runSecondPass(const std::vector<float>& samples, const QString& primaryText, const QString& modelPath,
-                       const QString& language, const std::optional<QString>& contextLabel);
+    // What the second passes use; touched only on the queue, and shared with its task, which may
+    // outlive the verifier once stopped.
+    struct Passes {
+        SecondOpinionSource source;
+        std::shared_ptr<SecondOpinionStatus> status; // read and written on the main thread only
+        std::unique_ptr<SecondOpinionEngine> engine; // kept between runs
+        std::optional<QString> modelPath;            // the file it was loaded from
+        std::optional<QString> failedModel;          // the model file (path and identity) whose load failed
+    };
+    static void runSecondPass(Passes& passes, MainThreadReceiver& answers, const std::vector<float>& samples,
+                              const QString& primaryText, const QString& modelPath, const QString& language,
+                              const std::optional<QString>& contextLabel, const std::stop_token& stop);
+    static void report(const Passes& passes, MainThreadReceiver& answers, std::optional<QString> problem);
 
-    void report(std::optional<QString> problem);
-
-    SecondOpinionSource source_;
     std::shared_ptr<SecondOpinionStatus> status_;
-    // Only touched on the queue: the engine kept between runs and the file it was loaded from.
-    std::unique_ptr<SecondOpinionEngine> engine_;
-    std::optional<QString> modelPath_;
-    std::optional<QString> failedModel_; // the model file (path and identity) whose load failed
     // Results come back to the main thread through this object; once it is gone they are dropped.
     QObject receiver_;
-    // Declared last so that it stops, and awaits a running pass, before the engine goes.
+    std::shared_ptr<MainThreadReceiver> answers_ = std::make_shared<MainThreadReceiver>(&receiver_);
+    std::shared_ptr<Passes> passes_;
+    std::stop_source stop_;
+    // Declared last so that it stops, and awaits a running pass, before the rest goes.
     SerialQueue queue_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -12,9 +13,16 @@
 namespace tavo {
 
 // The consuming end of a feed: chunks of 16 kHz mono samples in the order they were
-// appended, buffered without limit so the producer never waits.
+// appended. The producer never waits: when the reader falls behind (a recogniser slower than
+// real time) and more than `capacity` samples wait, the oldest chunks are dropped, and the
+// reader notes in the log how much it missed. The newest chunk always stays.
 class AudioSampleStream {
 public:
+    // A minute of audio, 3.8 MB.
+    static constexpr std::size_t defaultCapacity = 16000 * 60;
+
+    explicit AudioSampleStream(std::size_t capacity = defaultCapacity) : capacity_(capacity) {}
+
     // Waits for the next chunk. Nothing once the feed is finished and drained, or once
     // `stop` is requested.
     std::optional<std::vector<float>> next(std::stop_token stop = {});
@@ -24,9 +32,12 @@ private:
     void push(std::vector<float> chunk);
     void finish();
 
+    const std::size_t capacity_;
     std::mutex mutex_;
     std::condition_variable_any available_;
     std::deque<std::vector<float>> chunks_;
+    std::size_t waiting_ = 0; // samples in chunks_
+    std::size_t dropped_ = 0; // samples dropped since the reader last said so
     bool finished_ = false;
 };
 
@@ -34,7 +45,7 @@ private:
 // thread, the audio thread included; chunks appended after finish() are dropped.
 class AudioSampleFeed {
 public:
-    AudioSampleFeed();
+    explicit AudioSampleFeed(std::size_t capacity = AudioSampleStream::defaultCapacity);
 
     void append(std::span<const float> samples);
     void finish();

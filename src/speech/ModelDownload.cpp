@@ -73,7 +73,7 @@ void ModelDownload::cancel() {
 }
 
 void ModelDownload::validate(void (ModelDownload::*next)(bool)) {
-    ModelFileIntegrity::validateAsync(file_.destination, file_.size, file_.sha256)
+    check_.validate(file_.destination, file_.size, file_.sha256)
         .then(QCoreApplication::instance(), [self = QPointer(this), next](bool valid) {
             if (self) (self->*next)(valid);
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TavoError.h"
+#include "speech/ModelFileIntegrity.h"
 #include "speech/PublishedModelFile.h"
 #include "speech/TranscriptionModelFileDownloader.h"
 
@@ -50,6 +51,7 @@ private:
     Completion completion_;
     Phase phase_ = Phase::idle;
     QString refusal_; // what became of a file found in the way that failed its check
+    ModelFileCheck check_; // last: a check under way ends before the rest goes
 };
 
 } // namespace tavo

@@ -14,14 +14,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace tavo {
 
@@ -100,6 +97,7 @@ ModelFileDownloader::ModelFileDownloader(ModelTransferWording wording, QObject* 
 
 ModelFileDownloader::~ModelFileDownloader() {
     *alive_ = false;
+    prefixStop_.request_stop();
     if (reply_) {
         reply_->disconnect(this);
         reply_->abort();
@@ -179,13 +177,16 @@ void ModelFileDownloader::download(Request request, ProgressHandler progress, Co
         return;
     }
     // The kept bytes are read again for the digest on a worker: a part may be a gigabyte.
-    std::thread([digest = std::move(digest), path = staging_.fileName(), length = offset_,
-                 alive = std::weak_ptr<bool>(alive_), self = this]() mutable {
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
+    if (!prefixHashing_)
+        prefixHashing_ =
+            std::make_unique<SerialQueue>(QStringLiteral("tavo.download-hash"), SerialQueue::Priority::utility);
+    prefixHashing_->async([digest = std::shared_ptr<Digest>(std::move(digest)), path = staging_.fileName(),
+                           length = offset_, alive = std::weak_ptr<bool>(alive_), self = this,
+                           stop = prefixStop_.get_token()]() mutable {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         std::int64_t left = fd < 0 ? -1 : length;
         std::vector<char> buffer(4 * 1024 * 1024);
-        while (left > 0) {
+        while (left > 0 && !stop.stop_requested()) {
             const ssize_t count = ::read(
                 fd, buffer.data(),
                 static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size()))));
@@ -196,12 +197,12 @@ void ModelFileDownloader::download(Request request, ProgressHandler progress, Co
         }
         if (fd >= 0) ::close(fd);
         if (left != 0) digest->ok = false;
-        postToMain([alive, self, digest = std::shared_ptr<Digest>(std::move(digest))]() mutable {
+        postToMain([alive, self, digest = std::move(digest)]() mutable {
             const std::shared_ptr<bool> living = alive.lock();
             if (!living || !*living) return;
             self->prefixHashed(std::make_unique<Digest>(std::move(*digest)));
         });
-    }).detach();
+    });
 }
 
 void ModelFileDownloader::prefixHashed(std::unique_ptr<Digest> digest) {

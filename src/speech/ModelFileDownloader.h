@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SerialQueue.h"
 #include "core/TavoError.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QNetworkReply;
 
@@ -115,6 +117,9 @@ private:
     bool answerAccepted_ = false;
     bool cancelled_ = false;
     bool timedOut_ = false;
+    // Last: the hash of a continued part's kept bytes stops, and is waited for, before the rest goes.
+    std::stop_source prefixStop_;
+    std::unique_ptr<SerialQueue> prefixHashing_; // made on first use
 };
 
 } // namespace tavo

@@ -2,6 +2,8 @@
 
 #include "speech/VerificationStamp.h"
 
+#include "core/SerialQueue.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
@@ -9,14 +11,11 @@
 #include <openssl/evp.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace tavo {
 namespace {
@@ -54,7 +53,7 @@ bool reject(const QString& path) {
 
 } // namespace
 
-std::optional<QString> ModelFileIntegrity::sha256(const QString& path) {
+std::optional<QString> ModelFileIntegrity::sha256(const QString& path, std::stop_token stop) {
     const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return std::nullopt;
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -64,6 +63,7 @@ std::optional<QString> ModelFileIntegrity::sha256(const QString& path) {
 
     const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(readSize);
     for (;;) {
+        if (stop.stop_requested()) return std::nullopt;
         const ssize_t count = ::read(file.get(), buffer.get(), readSize);
         if (count == 0) break;
         if (count < 0) {
@@ -80,7 +80,8 @@ std::optional<QString> ModelFileIntegrity::sha256(const QString& path) {
         QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex());
 }
 
-bool ModelFileIntegrity::isValid(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256) {
+bool ModelFileIntegrity::isValid(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256,
+                                 std::stop_token stop) {
     const std::lock_guard guard(verificationLock());
     const QString expected = expectedSHA256.toLower();
 
@@ -90,7 +91,8 @@ bool ModelFileIntegrity::isValid(const QString& path, std::int64_t expectedSize,
     const VerificationStamp current{expectedSize, identity->modifiedAt, identity->fileIdentifier, expected};
     if (VerificationStamp::read(path) == current) return true;
 
-    const std::optional<QString> digest = sha256(path);
+    const std::optional<QString> digest = sha256(path, stop);
+    if (stop.stop_requested()) return false; // no verdict: the file is neither passed nor rejected
     if (!digest || *digest != expected) return reject(path);
     current.write(path); // only a cache: a stamp that cannot be written costs the next check a hash
     return true;
@@ -111,17 +113,23 @@ std::optional<VerifiedModelFile> ModelFileIntegrity::verified(const QString& pat
     return VerifiedModelFile(path);
 }
 
-QFuture<bool> ModelFileIntegrity::validateAsync(const QString& path, std::int64_t expectedSize,
-                                                const QString& expectedSHA256) {
-    QPromise<bool> promise;
-    QFuture<bool> future = promise.future();
-    promise.start();
-    std::thread([promise = std::move(promise), path, expectedSize, expectedSHA256]() mutable {
-        // Utility priority: verification must not compete with a dictation being transcribed.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
-        promise.addResult(isValid(path, expectedSize, expectedSHA256));
-        promise.finish();
-    }).detach();
+ModelFileCheck::ModelFileCheck() = default;
+
+// The queue, destroyed next, waits for the check under way, which the stop ends within a read.
+ModelFileCheck::~ModelFileCheck() { stop_.request_stop(); }
+
+QFuture<bool> ModelFileCheck::validate(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256) {
+    // Utility priority: verification must not compete with a dictation being transcribed.
+    if (!queue_)
+        queue_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.model-check"), SerialQueue::Priority::utility);
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    queue_->async([promise, path, expectedSize, expectedSHA256, stop = stop_.get_token()] {
+        // A stopped check answers false to an owner that is gone.
+        promise->addResult(ModelFileIntegrity::isValid(path, expectedSize, expectedSHA256, stop));
+        promise->finish();
+    });
     return future;
 }
 

@@ -4,9 +4,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace tavo {
+
+class SerialQueue;
 
 // A model file that has just passed its size and SHA-256 check. The engines take only this,
 // never a bare path: the engine's loader aborts the whole process on some corrupt files, so a
@@ -26,13 +30,13 @@ private:
 class ModelFileIntegrity {
 public:
     // Slow the first time (it hashes the file); holds the process-wide verification lock for
-    // its whole run, so two checks never hash at once. A rejected file loses its stamp.
-    static bool isValid(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256);
+    // its whole run, so two checks never hash at once. A rejected file loses its stamp. Once
+    // `stop` is requested the hash ends within one read, false, and the file keeps its stamp.
+    static bool isValid(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256,
+                        std::stop_token stop = {});
     // The same check, handing back the proof the engines ask for.
     static std::optional<VerifiedModelFile> verified(const QString& path, std::int64_t expectedSize,
                                                      const QString& expectedSHA256);
-    // isValid on a background thread at utility priority.
-    static QFuture<bool> validateAsync(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256);
 
     // Records a digest computed while the file was written: when it and the size match the
     // published ones, the file gets its stamp, so the next check passes without hashing it again.
@@ -42,8 +46,27 @@ public:
     static bool matchesExpectedSize(const QString& path, std::int64_t expectedSize);
     // Deletes the file's stamp; a missing stamp or a failed deletion is ignored.
     static void removeMetadata(const QString& path);
-    // The file's SHA-256 in 64 lowercase hexadecimal characters; nothing when it cannot be read.
-    static std::optional<QString> sha256(const QString& path);
+    // The file's SHA-256 in 64 lowercase hexadecimal characters; nothing when it cannot be read
+    // or `stop` was requested.
+    static std::optional<QString> sha256(const QString& path, std::stop_token stop = {});
+};
+
+// Checks of model files (ModelFileIntegrity::isValid) on a worker of the owner's, at utility
+// priority, one after the other. Whoever starts a check owns one: when it goes, a hash under way
+// stops within one read and is waited for, so no check outlives its owner or holds the
+// verification lock past it; its answer is never given.
+class ModelFileCheck {
+public:
+    ModelFileCheck();
+    ~ModelFileCheck();
+    ModelFileCheck(const ModelFileCheck&) = delete;
+    ModelFileCheck& operator=(const ModelFileCheck&) = delete;
+
+    QFuture<bool> validate(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256);
+
+private:
+    std::stop_source stop_;
+    std::unique_ptr<SerialQueue> queue_; // made on first use
 };
 
 } // namespace tavo

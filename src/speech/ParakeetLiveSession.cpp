@@ -35,8 +35,8 @@ ParakeetLiveSession::ParakeetLiveSession(const ParakeetModels& models, std::opti
     : manager_(models.makeRecognizer(RecognizerUse::livePreview)), window_(window) {}
 
 ParakeetLiveSession::~ParakeetLiveSession() {
-    previewTask_.request_stop();
-    if (previewTask_.joinable()) previewTask_.join();
+    stop_.request_stop();
+    loop_.reset();
 }
 
 std::size_t ParakeetLiveSession::nextThreshold(std::size_t bufferCount) {
@@ -52,7 +52,8 @@ void ParakeetLiveSession::start(std::shared_ptr<AudioSampleStream> audio, Update
         if (started_) return;
         started_ = true;
     }
-    previewTask_ = std::jthread([this, audio = std::move(audio), onUpdate = std::move(onUpdate)](std::stop_token stop) {
+    loop_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.live-session"));
+    loop_->async([this, audio = std::move(audio), onUpdate = std::move(onUpdate), stop = stop_.get_token()] {
         run(stop, audio, onUpdate);
         markEnded();
     });
@@ -168,8 +169,17 @@ void ParakeetLiveSession::whenLoopEnds(std::function<void()> handler) {
 }
 
 void ParakeetLiveSession::stop() {
-    previewTask_.request_stop();
-    if (previewTask_.joinable()) previewTask_.join();
+    stop_.request_stop();
+    loop_.reset();
+    // A loop stopped before it began never said it ended.
+    {
+        std::lock_guard lock(endMutex_);
+        if (ended_ || !started_) {
+            manager_->release();
+            return;
+        }
+    }
+    markEnded();
     manager_->release();
 }
 

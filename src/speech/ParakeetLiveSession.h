@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SerialQueue.h"
 #include "speech/AudioSampleFeed.h"
 #include "speech/ParakeetRecognizer.h"
 
@@ -11,7 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 namespace tavo {
@@ -62,11 +63,13 @@ private:
 
     std::unique_ptr<ParakeetRecognizer> manager_;
     std::optional<std::size_t> window_;
-    std::jthread previewTask_;
     std::mutex endMutex_;
     bool started_ = false;
     bool ended_ = false;
     std::vector<std::function<void()>> endHandlers_;
+    std::stop_source stop_;
+    // Runs the loop; made by start(), and let go of (waiting for the loop's end) by stop().
+    std::unique_ptr<SerialQueue> loop_;
 };
 
 } // namespace tavo

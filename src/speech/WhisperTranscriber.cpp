@@ -27,8 +27,11 @@ void silenceEngineLog() {
     std::call_once(once, [] { whisper_log_set([](enum wsp_ggml_log_level, const char*, void*) {}, nullptr); });
 }
 
-// Called by the engine's worker threads while it computes; a true answer ends whisper_full.
+// Called by the engine after each encoder and decoder step; a true answer ends whisper_full.
 bool stopRequested(void* token) { return static_cast<const std::stop_token*>(token)->stop_requested(); }
+// Called before each encoder pass (after the spectrogram, then every 30 s of audio); false ends
+// whisper_full before a pass that would take a large model seconds.
+bool encoderMayBegin(whisper_context*, whisper_state*, void* token) { return !stopRequested(token); }
 
 } // namespace
 
@@ -77,11 +80,14 @@ std::variant<QString, TavoError> WhisperTranscriber::tryTranscribe(std::span<con
     params.suppress_blank = true;
     params.abort_callback = &stopRequested;
     params.abort_callback_user_data = &stop;
+    params.encoder_begin_callback = &encoderMayBegin;
+    params.encoder_begin_callback_user_data = &stop;
 
     QByteArray text;
     try {
         const int status = whisper_full(context_.get(), params, samples.data(), static_cast<int>(samples.size()));
-        if (status != 0 && stop.stop_requested()) throw RecognitionCancelled();
+        // A stop before an encoder pass ends the call early without an error: the text is partial.
+        if (stop.stop_requested()) throw RecognitionCancelled();
         if (status != 0)
             return TavoError(
                 QStringLiteral("The Whisper engine could not transcribe the audio (error %1).").arg(status));

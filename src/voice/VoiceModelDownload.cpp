@@ -108,9 +108,7 @@ void VoiceModelDownload::nextEntry() {
 }
 
 void VoiceModelDownload::validate(const QString& path, void (VoiceModelDownload::*next)(bool)) {
-    ModelFileIntegrity::validateAsync(path, entry().size, entry().sha256).then(this, [this, next](bool valid) {
-        (this->*next)(valid);
-    });
+    check_.validate(path, entry().size, entry().sha256).then(this, [this, next](bool valid) { (this->*next)(valid); });
 }
 
 void VoiceModelDownload::existingChecked(bool valid) {

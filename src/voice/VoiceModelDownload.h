@@ -2,6 +2,7 @@
 
 #include "core/TavoError.h"
 #include "core/TranscriptionModel.h"
+#include "speech/ModelFileIntegrity.h"
 #include "voice/VoiceModelFileDownloader.h"
 #include "voice/VoiceModelStore.h"
 
@@ -78,6 +79,7 @@ private:
     bool cancelled_ = false;
     bool superseded_ = false;
     QPointer<VoiceModelDownload> successor_;
+    ModelFileCheck check_; // last: a check under way ends before the rest goes
 };
 
 } // namespace tavo

@@ -4,6 +4,7 @@
 #include "core/ModelPreparationStatus.h"
 #include "core/SettingTypes.h"
 #include "platform/AudioInputDeviceDescriptor.h"
+#include "speech/ModelFileIntegrity.h"
 #include "ui/OwnedPage.h"
 #include "windows/SettingsServices.h"
 #include "windows/ShortcutRecorder.h"
@@ -200,6 +201,7 @@ private:
     TavoLabel* placedModelFileLabel_ = nullptr;
     TavoLabel* modelsFolderCopiedLabel_ = nullptr;
     bool placedFileCheckRunning_ = false;
+    ModelFileCheck placedFileCheck_;
     // The file (path and identity) last found not to be the published one, so an unchanged
     // file is not hashed again on every reload.
     QString refusedPlacedFile_;

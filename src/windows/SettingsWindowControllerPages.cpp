@@ -432,7 +432,7 @@ void SettingsWindowController::checkPlacedModelFile() {
     placedFileCheckRunning_ = true;
     placedModelFileLabel_->setText(QStringLiteral("Checking %1…").arg(name));
     // A stamped file answers at once; an unstamped one is hashed on the verifier's own thread.
-    ModelFileIntegrity::validateAsync(file.destination, file.size, file.sha256)
+    placedFileCheck_.validate(file.destination, file.size, file.sha256)
         .then(this, [this, model, name, key, size = file.size](bool valid) {
             placedFileCheckRunning_ = false;
             if (!valid) {

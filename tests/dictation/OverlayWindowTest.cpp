@@ -4,9 +4,9 @@
 #include "XSettingsBuilder.h"
 #include "core/Settings.h"
 #include "dictation/HUDPanel.h"
-#include "dictation/ReducedMotion.h"
 #include "dictation/TavoSignalMeterView.h"
 #include "dictation/TavoVoiceHaloView.h"
+#include "platform/x11/X11OverlayWindowSystem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +137,7 @@ protected:
 
 TEST_F(OverlayWindowTest, EveryPresentationLeavesTheFocusWhereItWas) {
     HUDPanel panel;
+    panel.setWindowSystem(std::make_shared<X11OverlayWindowSystem>());
     const std::vector<float> quiet = sine(0.08f);
     const std::vector<float> loud = sine(0.55f);
     QString longTranscript = QStringLiteral("Opening words that should leave the visible edge. ");
@@ -191,6 +192,7 @@ TEST_F(OverlayWindowTest, EveryPresentationLeavesTheFocusWhereItWas) {
 
 TEST_F(OverlayWindowTest, WithoutArtworkTheOverlayStillShows) {
     HUDPanel panel(OverlayArtwork{});
+    panel.setWindowSystem(std::make_shared<X11OverlayWindowSystem>());
     panel.show(QStringLiteral("Nothing was heard. Try again a little louder."));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.window()));
     screenshot(panel, QStringLiteral("message-without-logo"));
@@ -202,6 +204,7 @@ TEST_F(OverlayWindowTest, WithoutArtworkTheOverlayStillShows) {
 
 TEST_F(OverlayWindowTest, KeysAndClicksReachTheWindowBeneath) {
     HUDPanel panel;
+    panel.setWindowSystem(std::make_shared<X11OverlayWindowSystem>());
     panel.showListening(QStringLiteral("Typing through the overlay"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.window()));
 
@@ -223,6 +226,7 @@ TEST_F(OverlayWindowTest, KeysAndClicksReachTheWindowBeneath) {
 
 TEST_F(OverlayWindowTest, AsksForEveryDesktopAndNoTaskbarEntry) {
     HUDPanel panel;
+    panel.setWindowSystem(std::make_shared<X11OverlayWindowSystem>());
     panel.show(QStringLiteral("Copied to the clipboard"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.window()));
     const Window id = Window(panel.window()->winId());
@@ -266,21 +270,22 @@ private:
 
 TEST_F(OverlayWindowTest, TheDesktopsReducedMotionSettingHoldsTheRingsStill) {
     HUDPanel panel;
+    panel.setWindowSystem(std::make_shared<X11OverlayWindowSystem>());
     {
         FakeSettingsManager manager(XSettingsBuilder().integer("Gtk/EnableAnimations", 0).bytes());
-        EXPECT_TRUE(ReducedMotion::systemPrefersReducedMotion());
+        EXPECT_TRUE(X11OverlayWindowSystem::systemPrefersReducedMotion());
         panel.showWaveform(sine(0.55f), true);
         EXPECT_TRUE(panel.voiceHalo().isReducingMotion());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.window()));
         QTest::qWait(150);
         screenshot(panel, QStringLiteral("waveform-reduced-motion"));
     }
-    EXPECT_FALSE(ReducedMotion::systemPrefersReducedMotion()) << "no settings manager: animations stay on";
+    EXPECT_FALSE(X11OverlayWindowSystem::systemPrefersReducedMotion()) << "no settings manager: animations stay on";
     panel.showSignalMeter({}, true);
     EXPECT_FALSE(panel.signalMeter().isReducingMotion());
     {
         FakeSettingsManager manager(XSettingsBuilder().integer("Gtk/EnableAnimations", 1).bytes());
-        EXPECT_FALSE(ReducedMotion::systemPrefersReducedMotion());
+        EXPECT_FALSE(X11OverlayWindowSystem::systemPrefersReducedMotion());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <type_traits>
@@ -29,11 +30,36 @@ struct FakeWhisper {
     int failingLoads = 0;
     std::shared_future<void> gate; // when set, each transcription waits for it
     bool gateTimedOut = false;
+    // A load or a pass that lasts until it is told to stop (a large model, a long recording).
+    bool loadsUntilStopped = false;
+    bool transcribesUntilStopped = false;
+    bool waitingForStop = false;
+    bool stopNeverCame = false;
+    int passes = 0;
+
+    // Holds the calling step until `stop` is requested (or 20 s passed: a stop that never came).
+    void holdUntilStopped(const std::stop_token& stop) {
+        std::unique_lock lock(mutex);
+        waitingForStop = true;
+        std::condition_variable_any never;
+        if (!never.wait_for(lock, stop, std::chrono::seconds(20), [] { return false; }) && !stop.stop_requested())
+            stopNeverCame = true;
+        waitingForStop = false;
+    }
+    bool isWaitingForStop() {
+        std::lock_guard lock(mutex);
+        return waitingForStop;
+    }
 
     class Engine : public SecondOpinionEngine {
     public:
         explicit Engine(FakeWhisper& owner) : owner_(owner) {}
-        QString transcribe(const std::vector<float>& samples) override {
+        QString transcribe(const std::vector<float>& samples, std::stop_token stop) override {
+            {
+                std::lock_guard lock(owner_.mutex);
+                ++owner_.passes;
+            }
+            if (owner_.transcribesUntilStopped) owner_.holdUntilStopped(stop);
             std::shared_future<void> gate;
             {
                 std::lock_guard lock(owner_.mutex);
@@ -55,7 +81,9 @@ struct FakeWhisper {
 
     SecondOpinionSource source() {
         return {[this] { return activeModel; },
-                [this](const QString& path, const QString& language) -> std::unique_ptr<SecondOpinionEngine> {
+                [this](const QString& path, const QString& language,
+                       std::stop_token stop) -> std::unique_ptr<SecondOpinionEngine> {
+                    if (loadsUntilStopped) holdUntilStopped(stop);
                     std::lock_guard lock(mutex);
                     loads.emplace_back(path, language);
                     if (failingLoads > 0) {
@@ -313,6 +341,41 @@ TEST_F(ConfidenceReviewTest, VerifyNeverWaitsForTheSecondPass) {
     ASSERT_TRUE(test::waitUntil([] { return reviews().size() == 2; }));
     EXPECT_FALSE(whisper.gateTimedOut);
     EXPECT_EQ(reviews().front().primaryText, QStringLiteral("call rob"));
+}
+
+TEST_F(ConfidenceReviewTest, AQuitNeverWaitsForTheSecondPass) {
+    struct Case {
+        const char* when;
+        bool loadsUntilStopped;
+        bool transcribesUntilStopped;
+        int passes; // a model that finished loading after the stop is never used
+    };
+    const Case cases[] = {
+        {"while the model loads", true, false, 0},
+        {"while the engine transcribes", false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        auto whisper = std::make_shared<FakeWhisper>();
+        whisper->loadsUntilStopped = c.loadsUntilStopped;
+        whisper->transcribesUntilStopped = c.transcribesUntilStopped;
+        // The verifier's work holds the stand-in until it has let go of everything.
+        SecondOpinionSource source = whisper->source();
+        source.load = [whisper, load = source.load](const QString& path, const QString& language,
+                                                    std::stop_token stop) { return load(path, language, stop); };
+        auto verifier = std::make_unique<BackgroundConfidenceVerifier>(std::move(source));
+        verifier->verify(whisper->saying(QStringLiteral("meet at new")), QStringLiteral("meet at noon"), std::nullopt);
+        ASSERT_TRUE(test::waitUntil([&] { return whisper->isWaitingForStop(); }));
+        // What quitting does.
+        verifier->stop();
+        verifier->verify(whisper->saying(QStringLiteral("call bob")), QStringLiteral("call rob"), std::nullopt);
+        verifier.reset();
+        ASSERT_TRUE(test::waitUntil([&] { return whisper.use_count() == 1; }, std::chrono::seconds(30)));
+        EXPECT_FALSE(whisper->stopNeverCame);
+        EXPECT_EQ(whisper->passes, c.passes);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(reviews().empty());
+    }
 }
 
 } // namespace

@@ -27,7 +27,8 @@ protected:
     // Feeds `audio` in tenth-of-a-second chunks and runs a windowed session over it to its end.
     void run(const std::vector<float>& audio) {
         ParakeetLiveSession session(models, window);
-        AudioSampleFeed feed;
+        // All of it is handed over before the session reads any: room for all of it.
+        AudioSampleFeed feed(audio.size());
         for (std::size_t at = 0; at < audio.size(); at += chunk)
             feed.append(std::span<const float>(audio).subspan(at, std::min(chunk, audio.size() - at)));
         feed.finish();

@@ -12,6 +12,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <optional>
+#include <stop_token>
+#include <thread>
 
 namespace tavo {
 namespace {
@@ -133,8 +139,9 @@ TEST_F(ModelFileIntegrityTest, DigestStreamsAcrossReadBoundaries) {
 }
 
 TEST_F(ModelFileIntegrityTest, AsynchronousCheckAndProofForTheEngine) {
-    QFuture<bool> valid = ModelFileIntegrity::validateAsync(path_, 8, digest_);
-    QFuture<bool> invalid = ModelFileIntegrity::validateAsync(path_, 8, sha256Of("other"));
+    ModelFileCheck check;
+    QFuture<bool> valid = check.validate(path_, 8, digest_);
+    QFuture<bool> invalid = check.validate(path_, 8, sha256Of("other"));
     ASSERT_TRUE(test::waitUntil([&] { return valid.isFinished() && invalid.isFinished(); }));
     EXPECT_TRUE(valid.result());
     EXPECT_FALSE(invalid.result());
@@ -143,6 +150,39 @@ TEST_F(ModelFileIntegrityTest, AsynchronousCheckAndProofForTheEngine) {
     const auto proof = ModelFileIntegrity::verified(path_, 8, digest_);
     ASSERT_TRUE(proof);
     EXPECT_EQ(proof->path(), path_);
+}
+
+// A check whose owner goes stops hashing within one read, instead of reading on (holding the
+// process-wide verification lock) to the end of a large file. The "file" here is a pipe that
+// never ends, fed until the hash has stopped.
+TEST_F(ModelFileIntegrityTest, AHashUnderWayEndsWithinAReadOnceStopped) {
+    const QString pipe = path_ + QStringLiteral(".pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int feed = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+    std::atomic<bool> hashEnded = false;
+    std::atomic<bool> fed = false;
+    std::thread feeder([&] {
+        const char bytes[512] = {};
+        while (!hashEnded) {
+            if (::write(feed, bytes, sizeof bytes) > 0)
+                fed = true;
+            else
+                std::this_thread::yield(); // full: the reader is behind
+        }
+    });
+    std::stop_source stop;
+    std::optional<QString> digest = QStringLiteral("unset");
+    std::thread hasher([&] {
+        digest = ModelFileIntegrity::sha256(pipe, stop.get_token());
+        hashEnded = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return fed.load(); }));
+    stop.request_stop();
+    hasher.join();
+    feeder.join();
+    ::close(feed);
+    EXPECT_FALSE(digest);
 }
 
 } // namespace

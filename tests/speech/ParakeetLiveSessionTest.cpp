@@ -220,4 +220,32 @@ TEST(AudioSampleFeedTest, StopWakesAWaitingReader) {
     EXPECT_FALSE(result.has_value());
 }
 
+TEST(AudioSampleFeedTest, AReaderThatFallsBehindSkipsTheOldestAudioAndSaysSo) {
+    // Room for a second; half-second chunks, each filled with its number.
+    AudioSampleFeed feed(16000);
+    const auto drain = [&feed](std::size_t chunks) {
+        std::vector<float> firsts;
+        while (firsts.size() < chunks)
+            firsts.push_back(feed.stream()->next()->front());
+        return firsts;
+    };
+    QString log;
+    {
+        test::StandardErrorCapture capture;
+        for (int i = 1; i <= 5; ++i)
+            feed.append(std::vector<float>(8000, float(i)));
+        EXPECT_EQ(drain(2), (std::vector<float>{4.0f, 5.0f}));
+        // Longer than the room: the newest chunk always stays.
+        feed.append(std::vector<float>(20000, 6.0f));
+        EXPECT_EQ(drain(1), std::vector<float>{6.0f});
+        feed.finish();
+        EXPECT_FALSE(feed.stream()->next().has_value());
+        log = capture.text();
+    }
+    EXPECT_EQ(log.count(QStringLiteral("fell behind")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("[LiveTranscription] The live preview fell behind the recording and skipped 1.5 s of it.")))
+        << log.toStdString();
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/x11/X11HotKeyRegistrar.h"
 #include "platform/x11/X11KeyEventMonitor.h"
 #include "platform/x11/X11KeystrokeSynthesizer.h"
+#include "platform/x11/X11OverlayWindowSystem.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SelectionReader.h"
 #include "processing/VoiceSnippetStore.h"
@@ -51,7 +52,9 @@ DictationControllerParts dictationParts(DesktopServices& services, CorrectionLea
     parts.recorder = std::make_unique<AudioRecorder>(SoundServer::makeCapture());
     parts.silencer = std::make_unique<QueuedOutputSilencer>(SoundServer::makeOutputSilencer());
     parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<CanberraSoundPlayer>());
-    parts.overlay = std::make_unique<HUDPanel>();
+    auto overlay = std::make_unique<HUDPanel>();
+    overlay->setWindowSystem(std::make_shared<X11OverlayWindowSystem>());
+    parts.overlay = std::move(overlay);
     parts.engines =
         std::make_unique<ModelEngineLoader>(std::make_unique<ParakeetEngineLoader>(GgmlParakeetEngine::forCatalogue()),
                                             std::make_unique<WhisperEngineLoader>());

@@ -79,13 +79,13 @@ void MeetingCaptureSession::stop(StopHandler done) {
     phase_ = Phase::stopping;
     microphone_->setSamplesHandler(nullptr);
     MeetingAudioCapture capture;
-    capture.microphoneSamples = MeetingAudioCapture::track(microphone_->stopAndHandOver());
+    capture.microphoneSamples = MeetingAudioCapture::track(microphone_->stopAndHandOver(), trackReleases_);
     capture.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedClock_).count();
     capture.microphoneInterruption = microphoneInterruption_;
     systemAudio_->stop(
         [this, capture = std::move(capture), done = std::move(done)](std::vector<float> samples) mutable {
             capture.systemAudioAvailable = !samples.empty();
-            capture.systemSamples = MeetingAudioCapture::track(std::move(samples));
+            capture.systemSamples = MeetingAudioCapture::track(std::move(samples), trackReleases_);
             capture.systemAudioInterruption = systemAudioInterruption_;
             systemAudio_->setSamplesHandler(nullptr);
             phase_ = Phase::idle;

@@ -74,6 +74,8 @@ private:
     std::chrono::steady_clock::time_point startedClock_;
     std::optional<QString> systemAudioInterruption_;
     std::optional<QString> microphoneInterruption_;
+    // Where the long tracks this session hands over return their memory.
+    std::shared_ptr<SerialQueue> trackReleases_ = MeetingAudioCapture::makeReleaseQueue();
 };
 
 } // namespace tavo

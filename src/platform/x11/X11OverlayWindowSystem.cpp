@@ -1,14 +1,40 @@
-#include "dictation/ReducedMotion.h"
+#include "platform/x11/X11OverlayWindowSystem.h"
 
 #include <QGuiApplication>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-namespace tavo::ReducedMotion {
+namespace tavo {
 namespace {
+
+Display* x11Display() {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+std::vector<Atom> atomList(Display* display, Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> atoms;
+    if (XGetWindowProperty(display, window, property, 0, 64, False, XA_ATOM, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        type == XA_ATOM && format == 32 && data) {
+        const auto* values = reinterpret_cast<const Atom*>(data);
+        atoms.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return atoms;
+}
 
 // Reads the XSETTINGS wire format with bounds checks: the data comes from another client.
 class Reader {
@@ -47,7 +73,35 @@ enum SettingType : std::uint32_t { integer = 0, string = 1, color = 2 };
 
 } // namespace
 
-std::optional<int> xsettingsInteger(const QByteArray& data, const QByteArray& name) {
+void X11OverlayWindowSystem::keepOnEveryDesktop(quintptr window) {
+    Display* display = x11Display();
+    if (!display || !window) return;
+    const auto id = static_cast<Window>(window);
+
+    const Atom wmState = XInternAtom(display, "_NET_WM_STATE", False);
+    std::vector<Atom> states = atomList(display, id, wmState);
+    for (const char* name : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        const Atom atom = XInternAtom(display, name, False);
+        if (std::find(states.begin(), states.end(), atom) == states.end()) states.push_back(atom);
+    }
+    XChangeProperty(display, id, wmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), int(states.size()));
+
+    // 0xFFFFFFFF: every desktop.
+    const long allDesktops = 0xFFFFFFFF;
+    XChangeProperty(display, id, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&allDesktops), 1);
+    XFlush(display);
+}
+
+bool X11OverlayWindowSystem::blendsTranslucentWindows() {
+    Display* display = x11Display();
+    if (!display) return true;
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+}
+
+std::optional<int> X11OverlayWindowSystem::xsettingsInteger(const QByteArray& data, const QByteArray& name) {
     if (data.size() < 12) return std::nullopt;
     Reader reader(data, data[0] != 0);
     reader.skip(4);
@@ -82,10 +136,8 @@ std::optional<int> xsettingsInteger(const QByteArray& data, const QByteArray& na
     return std::nullopt;
 }
 
-bool systemPrefersReducedMotion() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+bool X11OverlayWindowSystem::systemPrefersReducedMotion() {
+    Display* display = x11Display();
     if (!display) return false;
     const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
     const Window owner = XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
@@ -107,4 +159,4 @@ bool systemPrefersReducedMotion() {
     return animations && *animations == 0;
 }
 
-} // namespace tavo::ReducedMotion
+} // namespace tavo
