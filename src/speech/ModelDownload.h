@@ -50,7 +50,7 @@ private:
     ProgressHandler progress_;
     Completion completion_;
     Phase phase_ = Phase::idle;
-    QString refusal_; // what became of a file found in the way that failed its check
+    QString refusal_;      // what became of a file found in the way that failed its check
     ModelFileCheck check_; // last: a check under way ends before the rest goes
 };
 

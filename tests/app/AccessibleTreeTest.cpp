@@ -122,7 +122,9 @@ TEST_F(AccessibleTreeTest, EveryRouteNamesEveryControlAndEveryRailListsItsPages)
         for (int subpage = 0; subpage < int(info.subpages.size()); ++subpage) {
             const QString title = info.subpages[subpage];
             const auto tab = AccessibleWindows::named(QStringLiteral("page tab"), title);
-            if (subpage > 0) ASSERT_TRUE(choose(tab)) << "the page tab " << title.toStdString() << " cannot be chosen";
+            if (subpage > 0) {
+                ASSERT_TRUE(choose(tab)) << "the page tab " << title.toStdString() << " cannot be chosen";
+            }
             ASSERT_TRUE(waitFor([&](const Element& e) { return tab(e) && e.selected; }))
                 << "the page tab " << title.toStdString() << " is not shown as the chosen page";
             inspect(info.title + QStringLiteral(" › ") + title);

@@ -249,7 +249,9 @@ TEST_F(ShellSessionTest, OnAFirstStartTheAccessibilityQuestionIsInFrontWithTheFo
         SCOPED_TRACE(withTray ? "with a tray host" : "without a tray");
         home = test::makeScratchDir(withTray ? QStringLiteral("first-start-tray") : QStringLiteral("first-start"));
         tavo = std::make_unique<TavoProcess>(home);
-        if (withTray) ASSERT_TRUE(desktop.startTrayHost()) << desktop.error().toStdString();
+        if (withTray) {
+            ASSERT_TRUE(desktop.startTrayHost()) << desktop.error().toStdString();
+        }
         // A first start: no answer given yet, and this version's release notes not seen.
         ASSERT_TRUE(tavo->start({QStringLiteral("TAVO_SUPPRESS_WHATS_NEW=0")}));
         // Both windows are up: the workbench with the release notes and the question.
