@@ -384,11 +384,12 @@ QWidget* SettingsWindowController::makeModelsPage() {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(scroll); area && area->viewport()) {
         if (QWidget* document = static_cast<QScrollArea*>(area)->widget()) {
             auto* column = document->layout();
-            // The page margin of every other page at the sides; the last line (the model files and
-            // their button) keeps room below it when the page is scrolled to its end, as every
-            // other page's last card does.
+            // The page margin of every other page on the side of the sidebar; on the other side
+            // only what keeps the cards at their compact width of 440 in the window's 682 points.
+            // The last line (the model files and their button) keeps room below it when the page
+            // is scrolled to its end, as every other page's last card does.
             const QMargins page = column->contentsMargins();
-            column->setContentsMargins(page.left(), page.top(), page.right(), 24);
+            column->setContentsMargins(page.left(), page.top(), 9, 24);
             column->setSpacing(6);
         }
     }
