@@ -44,8 +44,10 @@ for kind in "${kinds[@]}"; do
       ;;
   esac
   if [[ ! -f "$build/build.ninja" ]]; then
+    # GCC warns of bounds it cannot prove in instrumented code (Qt's own headers among them), so
+    # warnings are not errors here; the normal build holds that line.
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_SANITIZE="$sanitize" \
-      -DTAVO_BUILD_BENCHMARKS=OFF >/dev/null
+      -DTAVO_WERROR=OFF -DTAVO_BUILD_BENCHMARKS=OFF >/dev/null
   fi
   if [[ -n "$tests" ]]; then
     # Only the programs the chosen tests run (and tavo itself, which some of them start).
