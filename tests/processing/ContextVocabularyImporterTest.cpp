@@ -395,7 +395,7 @@ TEST_F(ContextVocabularyImporterTest, AGnomeAddressBookIsReadRowByRowAndLeftUnto
                QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Brokenrow;Halfcard;;;\r\nFN:Halfcard Brokenrow"),
                test::evolutionCard(QStringLiteral("priya"), QStringLiteral("Priya"), QStringLiteral("Raman"),
                                    QStringLiteral("Northwind Traders")),
-               QVariant(), QByteArray("\x00\xff\xfe garbage \x80\x81", 16), orgOnly});
+               QVariant(), QByteArray("\x00\xff\xfe garbage \x80\x81", 14), orgOnly});
     // The newest contact is still in the service's log: it counts, and the log stays the service's.
     test::addPendingEvolutionCards(book, {test::evolutionCard(QStringLiteral("siobhan"), QStringLiteral("Siobhán"),
                                                               QStringLiteral("O'Shaughnessy-Whitfield"))});
