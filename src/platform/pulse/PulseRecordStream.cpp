@@ -15,11 +15,15 @@ PulseConnection::Reach PulseRecordStream::connect(const char* threadName, std::s
 }
 
 bool PulseRecordStream::create(const char* name, const char* mediaRole) {
-    name_ = name;
-    mediaRole_ = mediaRole ? QByteArray(mediaRole) : QByteArray();
+    // switchTo() hands in this stream's own name and role: they are copied before being replaced,
+    // and only the copies are used afterwards.
+    QByteArray newName(name);
+    QByteArray newRole = mediaRole ? QByteArray(mediaRole) : QByteArray();
+    name_ = std::move(newName);
+    mediaRole_ = std::move(newRole);
     pa_proplist* properties = pa_proplist_new();
-    if (mediaRole) pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, mediaRole);
-    stream_ = pa_stream_new_with_proplist(connection_->context(), name, &sampleSpec, nullptr, properties);
+    if (!mediaRole_.isEmpty()) pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, mediaRole_.constData());
+    stream_ = pa_stream_new_with_proplist(connection_->context(), name_.constData(), &sampleSpec, nullptr, properties);
     pa_proplist_free(properties);
     return stream_ != nullptr;
 }
