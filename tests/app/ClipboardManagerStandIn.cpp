@@ -3,43 +3,21 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <poll.h>
-
 ClipboardManagerStandIn::ClipboardManagerStandIn() {
-    XInitThreads();
-    display_ = XOpenDisplay(nullptr);
-    if (!display_) return;
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-    clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
-    manager_ = XInternAtom(display_, "CLIPBOARD_MANAGER", False);
-    saveTargets_ = XInternAtom(display_, "SAVE_TARGETS", False);
-    targets_ = XInternAtom(display_, "TARGETS", False);
-    utf8_ = XInternAtom(display_, "UTF8_STRING", False);
-    kept_ = XInternAtom(display_, "TAVO_TEST_KEPT", False);
-    XSetSelectionOwner(display_, manager_, window_, CurrentTime);
-    XSync(display_, False);
-    thread_ = std::thread(&ClipboardManagerStandIn::run, this);
+    if (!display()) return;
+    window_ = XCreateSimpleWindow(display(), DefaultRootWindow(display()), 0, 0, 1, 1, 0, 0, 0);
+    clipboard_ = XInternAtom(display(), "CLIPBOARD", False);
+    manager_ = XInternAtom(display(), "CLIPBOARD_MANAGER", False);
+    saveTargets_ = XInternAtom(display(), "SAVE_TARGETS", False);
+    targets_ = XInternAtom(display(), "TARGETS", False);
+    utf8_ = XInternAtom(display(), "UTF8_STRING", False);
+    kept_ = XInternAtom(display(), "TAVO_TEST_KEPT", False);
+    XSetSelectionOwner(display(), manager_, window_, CurrentTime);
+    XSync(display(), False);
+    client_.start([this](_XDisplay*, const XEvent& event) { handle(event); });
 }
 
-ClipboardManagerStandIn::~ClipboardManagerStandIn() {
-    if (!display_) return;
-    stop_ = true;
-    thread_.join();
-    XCloseDisplay(display_);
-}
-
-void ClipboardManagerStandIn::run() {
-    pollfd descriptor{ConnectionNumber(display_), POLLIN, 0};
-    while (!stop_) {
-        if (!XPending(display_)) {
-            poll(&descriptor, 1, 50);
-            continue;
-        }
-        XEvent event;
-        XNextEvent(display_, &event);
-        handle(event);
-    }
-}
+ClipboardManagerStandIn::~ClipboardManagerStandIn() = default;
 
 void ClipboardManagerStandIn::handle(const XEvent& event) {
     if (event.type == SelectionRequest && event.xselectionrequest.selection == manager_ &&
@@ -48,8 +26,8 @@ void ClipboardManagerStandIn::handle(const XEvent& event) {
         requestor_ = event.xselectionrequest.requestor;
         requestProperty_ = event.xselectionrequest.property;
         requestTime_ = event.xselectionrequest.time;
-        XConvertSelection(display_, clipboard_, utf8_, kept_, window_, CurrentTime);
-        XFlush(display_);
+        XConvertSelection(display(), clipboard_, utf8_, kept_, window_, CurrentTime);
+        XFlush(display());
         return;
     }
     if (event.type == SelectionNotify && event.xselection.selection == clipboard_ && requestor_ != 0) {
@@ -59,7 +37,7 @@ void ClipboardManagerStandIn::handle(const XEvent& event) {
             int format = 0;
             unsigned long count = 0, after = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(display_, window_, kept_, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+            if (XGetWindowProperty(display(), window_, kept_, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
                                    &after, &data) == Success &&
                 data) {
                 text_ = QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(count));
@@ -73,10 +51,10 @@ void ClipboardManagerStandIn::handle(const XEvent& event) {
         done.xselection.target = saveTargets_;
         done.xselection.property = requestProperty_;
         done.xselection.time = requestTime_;
-        XSendEvent(display_, requestor_, False, NoEventMask, &done);
+        XSendEvent(display(), requestor_, False, NoEventMask, &done);
         requestor_ = 0;
-        XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
-        XFlush(display_);
+        XSetSelectionOwner(display(), clipboard_, window_, CurrentTime);
+        XFlush(display());
         ++handOvers_;
         return;
     }
@@ -95,14 +73,14 @@ void ClipboardManagerStandIn::serve(const XEvent& event) {
     const Atom property = request.property != None ? request.property : request.target;
     if (request.target == targets_) {
         const Atom offered[] = {static_cast<Atom>(targets_), static_cast<Atom>(utf8_)};
-        XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+        XChangeProperty(display(), request.requestor, property, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(offered), 2);
         reply.xselection.property = property;
     } else if (request.target == utf8_) {
-        XChangeProperty(display_, request.requestor, property, utf8_, 8, PropModeReplace,
+        XChangeProperty(display(), request.requestor, property, utf8_, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(text_.constData()), static_cast<int>(text_.size()));
         reply.xselection.property = property;
     }
-    XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
-    XFlush(display_);
+    XSendEvent(display(), request.requestor, False, NoEventMask, &reply);
+    XFlush(display());
 }
