@@ -8,8 +8,10 @@
 #include "processing/ConfidenceReviewStore.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "processing/CustomDictionaryStore.h"
 #include "processing/FootprintsStore.h"
 #include "processing/TranscriptionHistoryStore.h"
+#include "processing/VoiceSnippetStore.h"
 
 #include <QFileInfo>
 
@@ -115,6 +117,25 @@ TEST_F(StoreWritesTest, ChangesMadeAsTheUserWorksAreSyncedOffTheMainThread) {
              store.waitForPendingWrites();
              EXPECT_EQ(store.terms().size(), 1u);
          }},
+        {"a dictionary entry added and removed on its page", path(QStringLiteral("dictionary.json")),
+         [](const QString& file) {
+             CustomDictionaryStore store(file);
+             ASSERT_EQ(store.add(QStringLiteral("cube ernetes"), QStringLiteral("Kubernetes")), std::nullopt);
+             ASSERT_EQ(store.add(QStringLiteral("post gres"), QStringLiteral("PostgreSQL")), std::nullopt);
+             ASSERT_EQ(store.remove(store.entries().front().id), std::nullopt);
+             EXPECT_EQ(CustomDictionaryStore(file).entries(), store.entries());
+         }},
+        {"a voice snippet saved, edited and removed on its page", path(QStringLiteral("snippets.json")),
+         [](const QString& file) {
+             VoiceSnippetStore store(file);
+             ASSERT_EQ(store.add(QStringLiteral("sign off"), QStringLiteral("Best, Ana")), std::nullopt);
+             ASSERT_EQ(store.add(QStringLiteral("my link"), QStringLiteral("https://example.org")), std::nullopt);
+             ASSERT_EQ(store.update(store.snippets().front().id, QStringLiteral("my link"),
+                                    QStringLiteral("https://example.org/meet")),
+                       std::nullopt);
+             ASSERT_EQ(store.remove(store.snippets().back().id), std::nullopt);
+             EXPECT_EQ(VoiceSnippetStore(file).snippets(), store.snippets());
+         }},
         {"a transcript kept in the history", path(QStringLiteral("history.json")),
          [](const QString& file) {
              TranscriptionHistoryStore store(file);
@@ -144,15 +165,27 @@ TEST_F(StoreWritesTest, QueuedChangesAreWrittenInOrderAndWhenTheStoreGoes) {
         CorrectionMemoryStore store(file);
         for (const auto& [heard, meant] : pairs)
             store.suggest(heard, meant, std::nullopt);
-        // The user's own change waits for its write, which comes after the suggestions queued before it.
-        ASSERT_EQ(store.removeSuggestion(store.suggestions().back().id), std::nullopt);
+        // The user's own change is kept once written, after the suggestions queued before it;
+        // nothing waits for it.
+        std::optional<std::optional<QString>> removed;
+        store.removeSuggestionLater(store.suggestions().back().id,
+                                    [&](const std::optional<QString>& failure) { removed = failure; });
+        EXPECT_EQ(store.suggestions().size(), 3u) << "kept before it was written";
         store.suggest(QStringLiteral("wierd"), QStringLiteral("weird"), std::nullopt);
+        EXPECT_EQ(store.suggestions().size(), 4u);
+        store.waitForPendingWrites();
+        ASSERT_TRUE(removed.has_value()) << "answered";
+        EXPECT_FALSE(removed->has_value()) << "without a failure";
+        EXPECT_EQ(store.suggestions().size(), 3u);
+        store.approveLater(store.suggestions().front(), false, {});
     }
+    // The approval still queued when the store went is on disk.
     const CorrectionMemoryStore reopened(file);
-    ASSERT_EQ(reopened.suggestions().size(), 3u);
-    EXPECT_EQ(reopened.suggestions()[0].heard, QStringLiteral("wierd"));
-    EXPECT_EQ(reopened.suggestions()[1].heard, QStringLiteral("adress"));
-    EXPECT_EQ(reopened.suggestions()[2].heard, QStringLiteral("recieve"));
+    ASSERT_EQ(reopened.suggestions().size(), 2u);
+    EXPECT_EQ(reopened.suggestions()[0].heard, QStringLiteral("adress"));
+    EXPECT_EQ(reopened.suggestions()[1].heard, QStringLiteral("recieve"));
+    ASSERT_EQ(reopened.corrections().size(), 1u);
+    EXPECT_EQ(reopened.corrections()[0].heard, QStringLiteral("wierd"));
 
     const QString counts = path(QStringLiteral("footprints.json"));
     {
