@@ -12,12 +12,15 @@
 #include "processing/FootprintsStore.h"
 #include "processing/TranscriptionHistoryStore.h"
 #include "processing/VoiceSnippetStore.h"
+#include "support/TestSupport.h"
 
 #include <QFileInfo>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -38,6 +41,20 @@ std::vector<SyncCall>& calls() {
     return list;
 }
 
+// A disk that fails one sync: the first sync of a file whose name starts with `prefix` waits
+// until the test lets it go, then fails as a device error would.
+struct FailingSync {
+    std::mutex mutex;
+    std::condition_variable released;
+    QString prefix;
+    bool caught = false;
+    bool letGo = false;
+};
+FailingSync& failingSync() {
+    static FailingSync trap;
+    return trap;
+}
+
 } // namespace
 
 // Every fsync of the code linked into this test comes here first.
@@ -48,8 +65,20 @@ extern "C" int fsync(int descriptor) {
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
     const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
     if (length > 0) {
-        std::lock_guard lock(callsMutex());
-        calls().push_back({QString::fromLocal8Bit(target, length), tavo::isMainThread()});
+        const QString path = QString::fromLocal8Bit(target, length);
+        {
+            std::lock_guard lock(callsMutex());
+            calls().push_back({path, tavo::isMainThread()});
+        }
+        FailingSync& trap = failingSync();
+        std::unique_lock lock(trap.mutex);
+        if (!trap.prefix.isEmpty() && QFileInfo(path).fileName().startsWith(trap.prefix)) {
+            trap.prefix.clear();
+            trap.caught = true;
+            trap.released.wait(lock, [&] { return trap.letGo; });
+            errno = EIO;
+            return -1;
+        }
     }
     return real(descriptor);
 }
@@ -194,6 +223,42 @@ TEST_F(StoreWritesTest, QueuedChangesAreWrittenInOrderAndWhenTheStoreGoes) {
             ASSERT_TRUE(store.record(QStringLiteral("two words"), 1, false));
     }
     EXPECT_EQ(FootprintsStore(counts).summary().dictations, 5);
+}
+
+// A change whose write failed while the next one was already queued: the next write carried it,
+// so the store writes again and the file ends as the page shows, without it.
+TEST_F(StoreWritesTest, AFailedChangeLeavesNoTraceOnDiskWhenTheNextWriteSucceeds) {
+    const QString file = path(QStringLiteral("dictionary.json"));
+    CustomDictionaryStore store(file);
+    FailingSync& trap = failingSync();
+    {
+        std::lock_guard lock(trap.mutex);
+        trap.prefix = QStringLiteral(".dictionary.json.");
+        trap.caught = false;
+        trap.letGo = false;
+    }
+    std::vector<std::optional<QString>> answers;
+    const auto answer = [&](const std::optional<QString>& failure) { answers.push_back(failure); };
+    store.addLater(QStringLiteral("cube ernetes"), QStringLiteral("Kubernetes"), answer);
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard lock(trap.mutex);
+        return trap.caught;
+    }));
+    // The first write is on the disk, not yet failed: the second is queued behind it.
+    store.addLater(QStringLiteral("post gres"), QStringLiteral("PostgreSQL"), answer);
+    {
+        std::lock_guard lock(trap.mutex);
+        trap.letGo = true;
+    }
+    trap.released.notify_all();
+    store.waitForPendingWrites();
+
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[0].has_value()) << "the first write failed";
+    EXPECT_FALSE(answers[1].has_value()) << "the second succeeded";
+    ASSERT_EQ(store.entries().size(), 1u);
+    EXPECT_EQ(store.entries()[0].spoken, QStringLiteral("post gres"));
+    EXPECT_EQ(CustomDictionaryStore(file).entries(), store.entries());
 }
 
 } // namespace
