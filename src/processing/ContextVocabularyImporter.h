@@ -74,9 +74,10 @@ int importUpcomingCalendar(int days = upcomingCalendarDays, const QStringList& l
                            ContextVocabularyStore& store = ContextVocabularyStore::shared(),
                            const QDateTime& now = QDateTime::currentDateTime());
 
+// How an import in the background ended (ContextVocabularyImports): the gain, or why not.
 using ImportCompletion = std::function<void(std::variant<int, TavoError>)>;
 
-// The name forms of a folder// The name forms of a folder's entries (at most the first 10,000; hidden entries skipped,
+// The name forms of a folder's entries (at most the first 10,000; hidden entries skipped,
 // symbolic links not followed): each name without its extension, of 4 to 80 characters, once
 // with hyphens and underscores as spaces and once with camel case split ("myVoiceApp" gives
 // "my Voice App"). An unreadable folder gives none. Any thread; a stop ends the walk at its next
