@@ -402,7 +402,7 @@ TEST_F(ContextVocabularyImporterTest, ImportsReadTheirFilesOffTheMainThread) {
     result.reset();
     imports().contacts(&page, done, {fixture("address-book-v3.vcf")});
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
-    ASSERT_TRUE(std::holds_alternative<int>(*result));
+    ASSERT_TRUE(std::holds_alternative<int>(*result)) << std::get<TavoError>(*result).what();
     EXPECT_GT(std::get<int>(*result), 0);
 }
 
