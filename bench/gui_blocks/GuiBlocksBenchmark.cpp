@@ -13,7 +13,9 @@
 #include "processing/ContextVocabularyImporter.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "processing/CustomDictionaryStore.h"
 #include "processing/FootprintsStore.h"
+#include "processing/VoiceSnippetStore.h"
 #include "speech/ModelFileDownloader.h"
 #include "speech/ModelFileIntegrity.h"
 #include "speech/ParakeetRecognizer.h"
@@ -69,7 +71,8 @@ slow elsewhere (goal: 50 ms or less for each):
   - a one-hour meeting is stopped, its audio archived and handed to the transcription;
   - the transcript of an hour is exported as PDF;
   - Tavo quits while a ten-minute file is transcribed with Whisper;
-  - the stores are saved (a dictation counted, a correction learned, a term added)
+  - the stores are saved (a dictation counted, a correction learned, a term added, and the
+    user's own changes: a dictionary entry, a voice snippet, a correction approved)
     on a disk that takes 200 ms to sync a file (the benchmark's own fsync waits that long first:
     no slow device can be made here), and an address book of 100,000 contacts is imported.
   - Tavo quits right after a dictation, while its Whisper second opinion loads and runs;
@@ -497,7 +500,11 @@ double storeSavesOnASlowDisk(const QString& scratch) {
     FootprintsStore footprints(folder + QStringLiteral("/footprints.json"), [] { return true; });
     CorrectionMemoryStore learning(folder + QStringLiteral("/learning.json"));
     ContextVocabularyStore vocabulary(folder + QStringLiteral("/context-vocabulary.json"));
+    CustomDictionaryStore dictionary(folder + QStringLiteral("/dictionary.json"));
+    VoiceSnippetStore snippets(folder + QStringLiteral("/snippets.json"));
     bool added = false;
+    int pageAnswers = 0; // the user's own changes on the Dictionary, Snippets and Learning pages
+    const auto answered = [&](const std::optional<QString>&) { ++pageAnswers; };
     slowSyncMs = 200;
     syncsMade = 0;
     const double ms = longestBlockMs(
@@ -506,8 +513,11 @@ double storeSavesOnASlowDisk(const QString& scratch) {
             learning.suggest(QStringLiteral("Kettle bee"), QStringLiteral("Kettleby"), std::nullopt);
             vocabulary.addLater({QStringLiteral("Okonkwo")}, ContextTermSource::manual, std::nullopt, std::nullopt,
                                 [&](const ContextVocabularyStore::Outcome&) { added = true; });
+            dictionary.addLater(QStringLiteral("cube ernetes"), QStringLiteral("Kubernetes"), answered);
+            snippets.addLater(QStringLiteral("sign off"), QStringLiteral("Best, Ana"), answered);
+            learning.approveLater(learning.suggestions().front(), false, answered);
         },
-        [&] { return added && syncsMade >= 3; }, 30000);
+        [&] { return added && pageAnswers == 3 && syncsMade >= 5; }, 30000);
     slowSyncMs = 0;
     return ms;
 }

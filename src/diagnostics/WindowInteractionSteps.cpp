@@ -239,12 +239,15 @@ void checkPersonalizationReview(PersonalizationSubjects& subjects) {
     replacement->setText(edited);
     if (!save->isEnabled()) fail(QStringLiteral("Personalization edited suggestion state"));
 
+    // The page's changes are written in the background: each is looked at once written.
     save->click();
+    subjects.corrections->waitForPendingWrites();
     const auto& saved = subjects.corrections->suggestions();
     if (saved.empty() || saved.front().replacement != edited || replacement->text() != edited)
         fail(QStringLiteral("Personalization suggestion edit persistence"));
 
     remove->click();
+    subjects.corrections->waitForPendingWrites();
     if (!subjects.corrections->suggestions().empty()) fail(QStringLiteral("Personalization suggestion removal"));
 }
 

@@ -44,16 +44,18 @@ QString quotedIdentifier(const QString& name) {
 
 // Runs `sql` and hands each row to `row`; throws on any error.
 template <typename Row>
-void each(QSqlDatabase& db, const QString& sql, const QString& path, const QString& accessMessage, Row row) {
+void each(QSqlDatabase& db, const QString& sql, const QString& path, const QString& accessMessage, Row row,
+          std::stop_token stop = {}) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(sql)) fail(query.lastError(), path, accessMessage);
-    while (query.next())
+    while (!stop.stop_requested() && query.next())
         row(query);
     if (query.lastError().isValid()) fail(query.lastError(), path, accessMessage);
 }
 
-std::vector<QByteArray> readAll(const QString& connection, const QString& path, const QString& accessMessage) {
+std::vector<QByteArray> readAll(const QString& connection, const QString& path, const QString& accessMessage,
+                                std::stop_token stop) {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
     // Read-only: the desktop's address-book service owns the file; this never takes a write lock
     // and never creates the file. A writer that holds it gets a short wait, then a message.
@@ -75,11 +77,14 @@ std::vector<QByteArray> readAll(const QString& connection, const QString& path, 
              });
         if (column.isEmpty()) continue;
         found = true;
-        each(db, QStringLiteral("SELECT %1 FROM %2").arg(quotedIdentifier(column), quotedIdentifier(table)), path,
-             accessMessage, [&](const QSqlQuery& q) {
-                 const QVariant value = q.value(0);
-                 if (!value.isNull()) cards.push_back(value.toByteArray());
-             });
+        each(
+            db, QStringLiteral("SELECT %1 FROM %2").arg(quotedIdentifier(column), quotedIdentifier(table)), path,
+            accessMessage,
+            [&](const QSqlQuery& q) {
+                const QVariant value = q.value(0);
+                if (!value.isNull()) cards.push_back(value.toByteArray());
+            },
+            stop);
     }
     db.close();
     if (!found)
@@ -89,7 +94,7 @@ std::vector<QByteArray> readAll(const QString& connection, const QString& path, 
 
 } // namespace
 
-std::vector<QByteArray> vCards(const QString& path, const QString& accessMessage) {
+std::vector<QByteArray> vCards(const QString& path, const QString& accessMessage, std::stop_token stop) {
     // Each read has a connection of its own, made and ended on the thread that reads.
     const QString connection = QStringLiteral("tavo.addressbook.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     struct Remove {
@@ -102,7 +107,7 @@ std::vector<QByteArray> vCards(const QString& path, const QString& accessMessage
             throw TavoError(QStringLiteral("Tavo cannot read the desktop's address book because Qt's SQLite driver "
                                            "is not installed."));
     }
-    return readAll(connection, path, accessMessage);
+    return readAll(connection, path, accessMessage, std::move(stop));
 }
 
 } // namespace tavo::AddressBookDatabase

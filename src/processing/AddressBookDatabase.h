@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <stop_token>
 #include <vector>
 
 namespace tavo {
@@ -19,7 +20,8 @@ inline constexpr char fileName[] = "contacts.db";
 // is, damaged or not, for the vCard reader to judge. Any thread. Throws TavoError with a sentence
 // naming the file when it is damaged, held by another program, of another layout, or cannot be
 // opened at all (then with `accessMessage`).
-std::vector<QByteArray> vCards(const QString& path, const QString& accessMessage);
+// Once `stop` is requested, no further row is read.
+std::vector<QByteArray> vCards(const QString& path, const QString& accessMessage, std::stop_token stop = {});
 
 } // namespace AddressBookDatabase
 } // namespace tavo

@@ -4,6 +4,8 @@
 #include "core/NotificationCenter.h"
 #include "processing/StoreJson.h"
 
+#include <algorithm>
+
 namespace tavo {
 
 QString ConfidenceReviewStore::defaultFileURL() {
@@ -17,52 +19,67 @@ ConfidenceReviewStore& ConfidenceReviewStore::shared() {
 
 ConfidenceReviewStore::ConfidenceReviewStore()
     : file_(std::make_shared<JsonStoreFile>(defaultFileURL())),
-      writer_(std::make_unique<QueuedStoreWriter>(file_, QStringLiteral("tavo.reviews"))) {
-    auto loaded = file_->load<std::vector<ConfidenceReview>>([](const QJsonDocument& document) {
-        return StoreJson::decodeArray<ConfidenceReview>(StoreJson::root(document), ConfidenceReview::fromJson);
-    });
-    if (loaded) reviews_ = std::move(*loaded);
-}
+      edits_(
+          file_, QStringLiteral("tavo.reviews"),
+          [](const Reviews& reviews) { return QJsonDocument(StoreJson::encodeArray(reviews)); },
+          file_
+              ->load<Reviews>([](const QJsonDocument& document) {
+                  return StoreJson::decodeArray<ConfidenceReview>(StoreJson::root(document),
+                                                                  ConfidenceReview::fromJson);
+              })
+              .value_or(Reviews{})) {}
 
 void ConfidenceReviewStore::insert(const ConfidenceReview& review) {
-    reviews_.insert(reviews_.begin(), review);
-    if (reviews_.size() > maximumReviews) reviews_.resize(maximumReviews);
-    save();
+    // A review found in the background never waits for the disk; a failed write is told once.
+    edits_.changeNow([&review](Reviews& reviews) {
+        reviews.insert(reviews.begin(), review);
+        if (reviews.size() > maximumReviews) reviews.resize(maximumReviews);
+    });
+    NotificationCenter::shared().post(Notification::confidenceReviewsDidChange);
+}
+
+void ConfidenceReviewStore::removeLater(const QUuid& id, Done done) {
+    changeWhenWritten(
+        [id](Reviews& reviews) {
+            std::erase_if(reviews, [&](const ConfidenceReview& review) { return review.id == id; });
+        },
+        std::move(done));
 }
 
 std::optional<QString> ConfidenceReviewStore::remove(const QUuid& id) {
-    std::vector<ConfidenceReview> before = reviews_;
-    std::erase_if(reviews_, [&](const ConfidenceReview& review) { return review.id == id; });
-    return saveOrUndo(std::move(before));
+    return waitFor([&](Done done) { removeLater(id, std::move(done)); });
+}
+
+void ConfidenceReviewStore::clearLater(Done done) {
+    // What is cleared is what the user saw: a review found meanwhile stays.
+    std::vector<QUuid> seen;
+    for (const ConfidenceReview& review : reviews())
+        seen.push_back(review.id);
+    changeWhenWritten(
+        [seen = std::move(seen)](Reviews& reviews) {
+            std::erase_if(reviews, [&](const ConfidenceReview& review) {
+                return std::find(seen.begin(), seen.end(), review.id) != seen.end();
+            });
+        },
+        std::move(done));
 }
 
 std::optional<QString> ConfidenceReviewStore::clear() {
-    std::vector<ConfidenceReview> before = std::move(reviews_);
-    reviews_.clear();
-    return saveOrUndo(std::move(before));
+    return waitFor([&](Done done) { clearLater(std::move(done)); });
 }
 
-std::optional<QString> ConfidenceReviewStore::saveOrUndo(std::vector<ConfidenceReview> before) {
-    // The user's own change: its answer is awaited, after the reviews queued before it.
+void ConfidenceReviewStore::changeWhenWritten(QueuedStoreEdits<Reviews>::Edit edit, Done done) {
+    edits_.changeWhenWritten(std::move(edit), [done = std::move(done)](const std::optional<QString>& failure) {
+        if (!failure) NotificationCenter::shared().post(Notification::confidenceReviewsDidChange);
+        if (done) done(failure);
+    });
+}
+
+std::optional<QString> ConfidenceReviewStore::waitFor(const std::function<void(Done)>& change) {
     std::optional<QString> result;
-    writer_->write(QJsonDocument(StoreJson::encodeArray(reviews_)),
-                   [&result](const std::optional<QString>& failure) { result = failure; });
-    writer_->waitForPendingWrites();
-    if (result) {
-        reviews_ = std::move(before);
-        return result;
-    }
-    NotificationCenter::shared().post(Notification::confidenceReviewsDidChange);
-    return std::nullopt;
-}
-
-void ConfidenceReviewStore::save() {
-    // A review found in the background never waits for the disk; a failed write is told once.
-    writer_->write(QJsonDocument(StoreJson::encodeArray(reviews_)),
-                   [file = file_](const std::optional<QString>& failure) {
-                       if (failure) file->reportFailedSave(*failure);
-                   });
-    NotificationCenter::shared().post(Notification::confidenceReviewsDidChange);
+    change([&result](const std::optional<QString>& failure) { result = failure; });
+    waitForPendingWrites();
+    return result;
 }
 
 } // namespace tavo

@@ -15,7 +15,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 namespace tavo::ContextVocabularyImporter {
 namespace {
@@ -167,23 +166,24 @@ namespace {
 // The values of the cards at `locations`; any thread. Throws TavoError.
 // The cards of one source: a vCard file, or a database whose rows are read one by one, so that a
 // damaged row costs that contact alone.
-std::vector<VCardContact> contactsOf(const VocabularySourceFiles::File& file) {
+std::vector<VCardContact> contactsOf(const VocabularySourceFiles::File& file, std::stop_token stop) {
     if (!file.database) return VCardReader::read(file.contents);
     std::vector<VCardContact> contacts;
-    for (const QByteArray& card : AddressBookDatabase::vCards(file.path, contactsAccessMessage))
+    for (const QByteArray& card : AddressBookDatabase::vCards(file.path, contactsAccessMessage, stop))
         for (VCardContact& contact : VCardReader::read(card))
             contacts.push_back(std::move(contact));
     return contacts;
 }
 
-QStringList contactFileValues(const QStringList& locations) {
+QStringList contactFileValues(const QStringList& locations, std::stop_token stop = {}) {
     const VocabularySourceFiles sources({QStringLiteral("vcf"), QStringLiteral("vcard")}, contactsAccessMessage,
                                         maximumSourceEntries, {QString::fromLatin1(AddressBookDatabase::fileName)});
-    const std::vector<VocabularySourceFiles::File> files = sources.read(locations);
+    const std::vector<VocabularySourceFiles::File> files = sources.read(locations, stop);
     QStringList values;
     bool chosen = false;
     for (const VocabularySourceFiles::File& file : files) {
-        const std::vector<VCardContact> contacts = contactsOf(file);
+        if (stop.stop_requested()) return {};
+        const std::vector<VCardContact> contacts = contactsOf(file, stop);
         chosen = chosen || file.chosen;
         if (contacts.empty() && file.chosen && !file.database)
             throw TavoError(QStringLiteral("“%1” is not a vCard file.").arg(QFileInfo(file.path).fileName()));
@@ -195,16 +195,18 @@ QStringList contactFileValues(const QStringList& locations) {
 }
 
 // The values of the events of the window in the calendars at `locations`; any thread. Throws TavoError.
-QStringList calendarFileValues(int days, const QStringList& locations, const QDateTime& now) {
+QStringList calendarFileValues(int days, const QStringList& locations, const QDateTime& now,
+                               std::stop_token stop = {}) {
     const VocabularySourceFiles sources({QStringLiteral("ics"), QStringLiteral("ical")}, calendarAccessMessage,
                                         maximumSourceEntries);
     QDateTime end = now.addDays(days);
     if (!end.isValid()) end = now;
-    const std::vector<VocabularySourceFiles::File> files = sources.read(locations);
+    const std::vector<VocabularySourceFiles::File> files = sources.read(locations, stop);
     QStringList values;
     bool chosen = false;
     bool anyEvent = false;
     for (const VocabularySourceFiles::File& file : files) {
+        if (stop.stop_requested()) return {};
         const std::optional<QStringList> events = ICalendarReader::eventValues(file.contents, now, end);
         if (!events && file.chosen)
             throw TavoError(QStringLiteral("“%1” is not an iCalendar file.").arg(QFileInfo(file.path).fileName()));
@@ -214,32 +216,6 @@ QStringList calendarFileValues(int days, const QStringList& locations, const QDa
     }
     if (!chosen && !anyEvent) throw TavoError(files.empty() ? noCalendarMessage : noEventsMessage);
     return values;
-}
-
-// Reads with `read` on a worker thread, then adds on the main thread as the synchronous import does.
-void importInBackground(std::function<QStringList()> read, ContextTermSource source, QObject* context,
-                        ImportCompletion completion, ContextVocabularyStore& store) {
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([read = std::move(read), source, guard = std::move(guard),
-                                          completion = std::move(completion), store = &store]() mutable {
-        std::variant<QStringList, TavoError> values;
-        try {
-            values = read();
-        } catch (const TavoError& error) {
-            values = error;
-        }
-        postToMain(
-            [values = std::move(values), source, guard = std::move(guard), completion = std::move(completion), store] {
-                // The terms are added even when the page that asked has closed.
-                ImportCompletion answer = [guard, completion = std::move(completion)](std::variant<int, TavoError> r) {
-                    if (guard && completion) completion(std::move(r));
-                };
-                if (const auto* error = std::get_if<TavoError>(&values))
-                    answer(*error);
-                else
-                    addCountingLater(*store, std::get<QStringList>(values), source, std::nullopt, std::move(answer));
-            });
-    });
 }
 
 } // namespace
@@ -253,35 +229,11 @@ int importUpcomingCalendar(int days, const QStringList& locations, ContextVocabu
     return addCounting(store, calendarFileValues(days, locations, now), ContextTermSource::calendar, std::nullopt);
 }
 
-void importContactsInBackground(QObject* context, ImportCompletion completion, const QStringList& locations,
-                                ContextVocabularyStore& store) {
-    importInBackground([locations] { return contactFileValues(locations); }, ContextTermSource::contacts, context,
-                       std::move(completion), store);
-}
-
-void importUpcomingCalendarInBackground(QObject* context, ImportCompletion completion, int days,
-                                        const QStringList& locations, ContextVocabularyStore& store,
-                                        const QDateTime& now) {
-    importInBackground([days, locations, now] { return calendarFileValues(days, locations, now); },
-                       ContextTermSource::calendar, context, std::move(completion), store);
-}
-
-void importDesktopContactsInBackground(QObject* context, ImportCompletion completion, ContextVocabularyStore& store) {
-    importInBackground([] { return contactFileValues(defaultContactLocations()); }, ContextTermSource::contacts,
-                       context, std::move(completion), store);
-}
-
-void importDesktopCalendarInBackground(QObject* context, ImportCompletion completion, int days,
-                                       ContextVocabularyStore& store, const QDateTime& now) {
-    importInBackground([days, now] { return calendarFileValues(days, defaultCalendarLocations(), now); },
-                       ContextTermSource::calendar, context, std::move(completion), store);
-}
-
-QStringList projectTerms(const QString& folder) {
+QStringList projectTerms(const QString& folder, std::stop_token stop) {
     static const QRegularExpression separators(QStringLiteral("[-_]"));
     static const QRegularExpression camelCase(QStringLiteral("([a-z0-9])([A-Z])"));
     QSet<QString> forms;
-    FolderWalk(folder, maximumProjectEntries).forEach([&](const QFileInfo& entry) {
+    FolderWalk(folder, maximumProjectEntries, stop).forEach([&](const QFileInfo& entry) {
         const QString name = withoutExtension(entry.fileName());
         const qsizetype length = UnicodeText::graphemeCount(name);
         if (length < ContextVocabularyStore::minimumLength || length > ContextVocabularyStore::maximumLength) return;
@@ -291,21 +243,75 @@ QStringList projectTerms(const QString& folder) {
     return QStringList(forms.cbegin(), forms.cend());
 }
 
-void importProject(const QString& folder, const std::optional<QString>& bundleIdentifier, QObject* context,
-                   ImportCompletion completion, ContextVocabularyStore& store) {
-    // Made here and read only back on the main thread; the scan merely carries it.
+} // namespace tavo::ContextVocabularyImporter
+
+namespace tavo {
+
+namespace I = ContextVocabularyImporter;
+
+ContextVocabularyImports::ContextVocabularyImports(ContextVocabularyStore& store) : store_(store) {}
+
+ContextVocabularyImports::~ContextVocabularyImports() {
+    // The running read gives up at its next step; the queue then waits for no more than that.
+    stop_.request_stop();
+}
+
+void ContextVocabularyImports::contacts(QObject* context, ImportCompletion completion, const QStringList& locations) {
+    run([locations](std::stop_token stop) { return I::contactFileValues(locations, stop); },
+        ContextTermSource::contacts, std::nullopt, context, std::move(completion));
+}
+
+void ContextVocabularyImports::upcomingCalendar(QObject* context, ImportCompletion completion, int days,
+                                                const QStringList& locations, const QDateTime& now) {
+    run([days, locations, now](std::stop_token stop) { return I::calendarFileValues(days, locations, now, stop); },
+        ContextTermSource::calendar, std::nullopt, context, std::move(completion));
+}
+
+void ContextVocabularyImports::desktopContacts(QObject* context, ImportCompletion completion) {
+    run([](std::stop_token stop) { return I::contactFileValues(I::defaultContactLocations(), stop); },
+        ContextTermSource::contacts, std::nullopt, context, std::move(completion));
+}
+
+void ContextVocabularyImports::desktopCalendar(QObject* context, ImportCompletion completion, int days,
+                                               const QDateTime& now) {
+    run([days,
+         now](std::stop_token stop) { return I::calendarFileValues(days, I::defaultCalendarLocations(), now, stop); },
+        ContextTermSource::calendar, std::nullopt, context, std::move(completion));
+}
+
+void ContextVocabularyImports::project(const QString& folder, const std::optional<QString>& bundleIdentifier,
+                                       QObject* context, ImportCompletion completion) {
+    run([folder](std::stop_token stop) { return I::projectTerms(folder, stop); }, ContextTermSource::project,
+        bundleIdentifier, context, std::move(completion));
+}
+
+void ContextVocabularyImports::run(std::function<QStringList(std::stop_token)> read, ContextTermSource source,
+                                   std::optional<QString> bundleIdentifier, QObject* context,
+                                   ImportCompletion completion) {
+    // Made here and read only back on the main thread; the read merely carries it.
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([folder, bundleIdentifier, guard = std::move(guard),
-                                          completion = std::move(completion), store = &store]() mutable {
-        postToMain([terms = projectTerms(folder), bundleIdentifier = std::move(bundleIdentifier),
-                    guard = std::move(guard), completion = std::move(completion), store] {
+    queue_.async([this, read = std::move(read), source, bundleIdentifier = std::move(bundleIdentifier),
+                  guard = std::move(guard), completion = std::move(completion), stop = stop_.get_token()]() mutable {
+        std::variant<QStringList, TavoError> values;
+        try {
+            values = read(stop);
+        } catch (const TavoError& error) {
+            values = error;
+        }
+        // What a stopped read found is partial: it is not added.
+        if (stop.stop_requested()) return;
+        postToMain(&replies_, [this, values = std::move(values), source, bundleIdentifier = std::move(bundleIdentifier),
+                               guard = std::move(guard), completion = std::move(completion)]() mutable {
             // The user asked for the import: it is kept even when the page that asked has closed.
-            addCountingLater(*store, terms, ContextTermSource::project, bundleIdentifier,
-                             [guard, completion = std::move(completion)](std::variant<int, TavoError> r) {
-                                 if (guard && completion) completion(std::move(r));
-                             });
+            ImportCompletion answer = [guard, completion = std::move(completion)](std::variant<int, TavoError> r) {
+                if (guard && completion) completion(std::move(r));
+            };
+            if (const auto* error = std::get_if<TavoError>(&values))
+                answer(*error);
+            else
+                I::addCountingLater(store_, std::get<QStringList>(values), source, bundleIdentifier, std::move(answer));
         });
     });
 }
 
-} // namespace tavo::ContextVocabularyImporter
+} // namespace tavo

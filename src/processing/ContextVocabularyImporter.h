@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SerialQueue.h"
 #include "core/TavoError.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/VCardReader.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <variant>
 
 namespace tavo {
@@ -72,42 +74,62 @@ int importUpcomingCalendar(int days = upcomingCalendarDays, const QStringList& l
                            ContextVocabularyStore& store = ContextVocabularyStore::shared(),
                            const QDateTime& now = QDateTime::currentDateTime());
 
-// importContacts and importUpcomingCalendar with the files read and parsed on a worker thread:
-// a large or hostile file never freezes the window that asked. The terms are merged and saved on
-// the store's queue, in one add, and `completion` gets the gain or the error on the main thread
-// (unless `context` is gone by then; the terms are added all the same). The store must outlive
-// the import.
+// How an import in the background ended (ContextVocabularyImports): the gain, or why not.
 using ImportCompletion = std::function<void(std::variant<int, TavoError>)>;
-void importContactsInBackground(QObject* context, ImportCompletion completion,
-                                const QStringList& locations = defaultContactLocations(),
-                                ContextVocabularyStore& store = ContextVocabularyStore::shared());
-void importUpcomingCalendarInBackground(QObject* context, ImportCompletion completion, int days = upcomingCalendarDays,
-                                        const QStringList& locations = defaultCalendarLocations(),
-                                        ContextVocabularyStore& store = ContextVocabularyStore::shared(),
-                                        const QDateTime& now = QDateTime::currentDateTime());
-
-// The same over the desktop's own address books and calendars, which are also looked for on the
-// worker thread.
-void importDesktopContactsInBackground(QObject* context, ImportCompletion completion,
-                                       ContextVocabularyStore& store = ContextVocabularyStore::shared());
-void importDesktopCalendarInBackground(QObject* context, ImportCompletion completion, int days = upcomingCalendarDays,
-                                       ContextVocabularyStore& store = ContextVocabularyStore::shared(),
-                                       const QDateTime& now = QDateTime::currentDateTime());
-
-// Scans the folder in the background, then adds on the main thread and calls `completion` with
-// the gain, or the error of a save that failed, there (unless `context` is gone by then; the
-// terms are added all the same). The store must outlive the scan.
-void importProject(const QString& folder, const std::optional<QString>& bundleIdentifier, QObject* context,
-                   ImportCompletion completion, ContextVocabularyStore& store = ContextVocabularyStore::shared());
 
 // The name forms of a folder's entries (at most the first 10,000; hidden entries skipped,
 // symbolic links not followed): each name without its extension, of 4 to 80 characters, once
 // with hyphens and underscores as spaces and once with camel case split ("myVoiceApp" gives
-// "my Voice App"). An unreadable folder gives none. Any thread.
-QStringList projectTerms(const QString& folder);
+// "my Voice App"). An unreadable folder gives none. Any thread; a stop ends the walk at its next
+// entry.
+QStringList projectTerms(const QString& folder, std::stop_token stop = {});
 
 // Given name, family name, full name and organisation, empty ones included.
 QStringList contactValues(const VCardContact& contact);
 
 } // namespace ContextVocabularyImporter
+
+// The imports a window starts: the files are read and parsed one import after the other on a
+// queue of their own ("tavo.vocabulary-import"), so a large or hostile file never freezes the
+// window, and the terms are merged and saved on the store's queue, in one add per import.
+// `completion` gets the gain or the error on the main thread, unless `context` is gone by then
+// (the terms are added all the same). When the owner goes, the import under way stops at its
+// next file, row or folder entry and adds nothing, and those not begun are dropped: a quit never
+// waits for an import. Main thread; the store must outlive it.
+class ContextVocabularyImports {
+public:
+    using ImportCompletion = ContextVocabularyImporter::ImportCompletion;
+
+    explicit ContextVocabularyImports(ContextVocabularyStore& store = ContextVocabularyStore::shared());
+    ~ContextVocabularyImports();
+    ContextVocabularyImports(const ContextVocabularyImports&) = delete;
+    ContextVocabularyImports& operator=(const ContextVocabularyImports&) = delete;
+
+    // ContextVocabularyImporter::importContacts and importUpcomingCalendar in the background.
+    void contacts(QObject* context, ImportCompletion completion,
+                  const QStringList& locations = ContextVocabularyImporter::defaultContactLocations());
+    void upcomingCalendar(QObject* context, ImportCompletion completion,
+                          int days = ContextVocabularyImporter::upcomingCalendarDays,
+                          const QStringList& locations = ContextVocabularyImporter::defaultCalendarLocations(),
+                          const QDateTime& now = QDateTime::currentDateTime());
+    // The same over the desktop's own address books and calendars, which are also looked for in
+    // the background.
+    void desktopContacts(QObject* context, ImportCompletion completion);
+    void desktopCalendar(QObject* context, ImportCompletion completion,
+                         int days = ContextVocabularyImporter::upcomingCalendarDays,
+                         const QDateTime& now = QDateTime::currentDateTime());
+    // The folder's name forms (projectTerms), for every application or the one given.
+    void project(const QString& folder, const std::optional<QString>& bundleIdentifier, QObject* context,
+                 ImportCompletion completion);
+
+private:
+    void run(std::function<QStringList(std::stop_token)> read, ContextTermSource source,
+             std::optional<QString> bundleIdentifier, QObject* context, ImportCompletion completion);
+
+    ContextVocabularyStore& store_;
+    QObject replies_; // what the reads found comes back through it while the owner lives
+    std::stop_source stop_;
+    SerialQueue queue_{QStringLiteral("tavo.vocabulary-import"), SerialQueue::Priority::utility};
+};
+
 } // namespace tavo

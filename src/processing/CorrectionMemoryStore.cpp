@@ -11,22 +11,6 @@
 namespace tavo {
 namespace {
 
-struct Payload {
-    std::vector<LearnedCorrection> corrections;
-    std::vector<CorrectionSuggestion> suggestions;
-};
-
-std::optional<Payload> decodePayload(const QJsonDocument& document) {
-    if (!document.isObject()) return std::nullopt;
-    const QJsonObject object = document.object();
-    auto corrections = StoreJson::decodeArray<LearnedCorrection>(object.value(QStringLiteral("corrections")),
-                                                                 LearnedCorrection::fromJson);
-    auto suggestions = StoreJson::decodeArray<CorrectionSuggestion>(object.value(QStringLiteral("suggestions")),
-                                                                    CorrectionSuggestion::fromJson);
-    if (!corrections || !suggestions) return std::nullopt;
-    return Payload{std::move(*corrections), std::move(*suggestions)};
-}
-
 bool samePair(const CorrectionSuggestion& suggestion, const QString& heard, const QString& replacement) {
     return UnicodeText::equalsIgnoringCase(suggestion.heard, heard) &&
            UnicodeText::equalsIgnoringCase(suggestion.replacement, replacement);
@@ -43,14 +27,26 @@ CorrectionMemoryStore& CorrectionMemoryStore::shared() {
     return store;
 }
 
+std::optional<CorrectionMemoryStore::Memory> CorrectionMemoryStore::decode(const QJsonDocument& document) {
+    if (!document.isObject()) return std::nullopt;
+    const QJsonObject object = document.object();
+    auto corrections = StoreJson::decodeArray<LearnedCorrection>(object.value(QStringLiteral("corrections")),
+                                                                 LearnedCorrection::fromJson);
+    auto suggestions = StoreJson::decodeArray<CorrectionSuggestion>(object.value(QStringLiteral("suggestions")),
+                                                                    CorrectionSuggestion::fromJson);
+    if (!corrections || !suggestions) return std::nullopt;
+    return Memory{std::move(*corrections), std::move(*suggestions)};
+}
+
+QJsonDocument CorrectionMemoryStore::encode(const Memory& memory) {
+    return QJsonDocument(QJsonObject{{QStringLiteral("corrections"), StoreJson::encodeArray(memory.corrections)},
+                                     {QStringLiteral("suggestions"), StoreJson::encodeArray(memory.suggestions)}});
+}
+
 CorrectionMemoryStore::CorrectionMemoryStore(const std::optional<QString>& fileURL)
     : file_(std::make_shared<JsonStoreFile>(fileURL.value_or(defaultFileURL()))),
-      writer_(std::make_unique<QueuedStoreWriter>(file_, QStringLiteral("tavo.learning"))) {
-    if (auto payload = file_->load<Payload>(decodePayload)) {
-        corrections_ = std::move(payload->corrections);
-        suggestions_ = std::move(payload->suggestions);
-    }
-}
+      edits_(file_, QStringLiteral("tavo.learning"), &CorrectionMemoryStore::encode,
+             file_->load<Memory>(&CorrectionMemoryStore::decode).value_or(Memory{})) {}
 
 void CorrectionMemoryStore::suggest(const QString& heard, const QString& replacement,
                                     const std::optional<QString>& bundleIdentifier) {
@@ -60,13 +56,19 @@ void CorrectionMemoryStore::suggest(const QString& heard, const QString& replace
         UnicodeText::graphemeCount(cleanReplacement) < minimumLength)
         return;
     if (UnicodeText::equalsIgnoringCase(cleanHeard, cleanReplacement)) return;
-    if (std::any_of(suggestions_.begin(), suggestions_.end(),
-                    [&](const auto& pending) { return samePair(pending, cleanHeard, cleanReplacement); }))
+    const auto& pending = suggestions();
+    if (std::any_of(pending.begin(), pending.end(),
+                    [&](const auto& suggestion) { return samePair(suggestion, cleanHeard, cleanReplacement); }))
         return;
-    suggestions_.insert(suggestions_.begin(), {QUuid::createUuid(), cleanHeard, cleanReplacement, bundleIdentifier,
-                                               QDateTime::currentDateTimeUtc()});
-    if (suggestions_.size() > maximumSuggestions) suggestions_.resize(maximumSuggestions);
-    save();
+    const CorrectionSuggestion learned{QUuid::createUuid(), cleanHeard, cleanReplacement, bundleIdentifier,
+                                       QDateTime::currentDateTimeUtc()};
+    // Announced at once, also when the write fails later: it lives on in memory, and the user
+    // hears once that it is not being saved.
+    edits_.changeNow([&learned](Memory& memory) {
+        memory.suggestions.insert(memory.suggestions.begin(), learned);
+        if (memory.suggestions.size() > maximumSuggestions) memory.suggestions.resize(maximumSuggestions);
+    });
+    NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
 }
 
 QString CorrectionMemoryStore::apply(const QString& text, const std::optional<QString>& bundleIdentifier) const {
@@ -75,7 +77,7 @@ QString CorrectionMemoryStore::apply(const QString& text, const std::optional<QS
         qsizetype length;
     };
     std::vector<Applicable> applicable;
-    for (const LearnedCorrection& rule : corrections_) {
+    for (const LearnedCorrection& rule : corrections()) {
         if (!rule.bundleIdentifier || rule.bundleIdentifier == bundleIdentifier)
             applicable.push_back({&rule, UnicodeText::graphemeCount(rule.heard)});
     }
@@ -87,35 +89,40 @@ QString CorrectionMemoryStore::apply(const QString& text, const std::optional<QS
     return result;
 }
 
-std::optional<QString> CorrectionMemoryStore::approve(const CorrectionSuggestion& suggestion, bool scopeToApp) {
-    std::vector<LearnedCorrection> rulesBefore = corrections_;
-    std::vector<CorrectionSuggestion> suggestionsBefore = suggestions_;
+void CorrectionMemoryStore::approveLater(const CorrectionSuggestion& suggestion, bool scopeToApp, Done done) {
     const std::optional<QString> scope = scopeToApp ? suggestion.bundleIdentifier : std::nullopt;
-    std::erase_if(corrections_, [&](const LearnedCorrection& rule) {
-        return UnicodeText::equalsIgnoringCase(rule.heard, suggestion.heard) && rule.bundleIdentifier == scope;
-    });
-    corrections_.push_back(
-        {QUuid::createUuid(), suggestion.heard, suggestion.replacement, scope, QDateTime::currentDateTimeUtc(), 0});
-    std::erase_if(suggestions_, [&](const CorrectionSuggestion& pending) { return pending.id == suggestion.id; });
-    // A rule the file does not hold would be applied until Tavo quits, then be gone.
-    if (std::optional<QString> failure = write()) {
-        corrections_ = std::move(rulesBefore);
-        suggestions_ = std::move(suggestionsBefore);
-        return failure;
-    }
-    NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
-    return std::nullopt;
+    // Made here, once: the change may be applied more than once before it is kept.
+    const LearnedCorrection rule{
+        QUuid::createUuid(), suggestion.heard, suggestion.replacement, scope, QDateTime::currentDateTimeUtc(), 0};
+    // A rule the file does not hold would be applied until Tavo quits, then be gone: it is kept
+    // once written.
+    changeWhenWritten(
+        [rule, suggestionId = suggestion.id](Memory& memory) {
+            std::erase_if(memory.corrections, [&](const LearnedCorrection& kept) {
+                return UnicodeText::equalsIgnoringCase(kept.heard, rule.heard) &&
+                       kept.bundleIdentifier == rule.bundleIdentifier;
+            });
+            memory.corrections.push_back(rule);
+            std::erase_if(memory.suggestions,
+                          [&](const CorrectionSuggestion& pending) { return pending.id == suggestionId; });
+        },
+        std::move(done));
+}
+
+std::optional<QString> CorrectionMemoryStore::approve(const CorrectionSuggestion& suggestion, bool scopeToApp) {
+    return waitFor([&](Done done) { approveLater(suggestion, scopeToApp, std::move(done)); });
 }
 
 std::optional<CorrectionSuggestion> CorrectionMemoryStore::editedSuggestion(const QUuid& id,
                                                                             const QString& replacement) const {
     const QString cleanReplacement = UnicodeText::trimmed(replacement);
-    const auto found = std::find_if(suggestions_.begin(), suggestions_.end(),
-                                    [&](const CorrectionSuggestion& pending) { return pending.id == id; });
-    if (found == suggestions_.end()) return std::nullopt;
+    const auto& pending = suggestions();
+    const auto found =
+        std::find_if(pending.begin(), pending.end(), [&](const CorrectionSuggestion& kept) { return kept.id == id; });
+    if (found == pending.end()) return std::nullopt;
     if (UnicodeText::graphemeCount(cleanReplacement) < minimumLength) return std::nullopt;
     if (UnicodeText::equalsIgnoringCase(cleanReplacement, found->heard)) return std::nullopt;
-    const bool taken = std::any_of(suggestions_.begin(), suggestions_.end(), [&](const CorrectionSuggestion& other) {
+    const bool taken = std::any_of(pending.begin(), pending.end(), [&](const CorrectionSuggestion& other) {
         return other.id != id && samePair(other, found->heard, cleanReplacement);
     });
     if (taken) return std::nullopt;
@@ -124,18 +131,17 @@ std::optional<CorrectionSuggestion> CorrectionMemoryStore::editedSuggestion(cons
     return edited;
 }
 
+void CorrectionMemoryStore::saveSuggestionLater(const CorrectionSuggestion& edited, Done done) {
+    changeWhenWritten(
+        [edited](Memory& memory) {
+            for (CorrectionSuggestion& pending : memory.suggestions)
+                if (pending.id == edited.id) pending.replacement = edited.replacement;
+        },
+        std::move(done));
+}
+
 std::optional<QString> CorrectionMemoryStore::saveSuggestion(const CorrectionSuggestion& edited) {
-    const auto found = std::find_if(suggestions_.begin(), suggestions_.end(),
-                                    [&](const CorrectionSuggestion& pending) { return pending.id == edited.id; });
-    if (found == suggestions_.end()) return std::nullopt;
-    const QString before = found->replacement;
-    found->replacement = edited.replacement;
-    if (std::optional<QString> failure = write()) {
-        found->replacement = before;
-        return failure;
-    }
-    NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
-    return std::nullopt;
+    return waitFor([&](Done done) { saveSuggestionLater(edited, std::move(done)); });
 }
 
 std::optional<CorrectionSuggestion> CorrectionMemoryStore::updateSuggestion(const QUuid& id,
@@ -146,48 +152,42 @@ std::optional<CorrectionSuggestion> CorrectionMemoryStore::updateSuggestion(cons
     return edited;
 }
 
+void CorrectionMemoryStore::removeSuggestionLater(const QUuid& id, Done done) {
+    changeWhenWritten(
+        [id](Memory& memory) {
+            std::erase_if(memory.suggestions, [&](const CorrectionSuggestion& pending) { return pending.id == id; });
+        },
+        std::move(done));
+}
+
 std::optional<QString> CorrectionMemoryStore::removeSuggestion(const QUuid& id) {
-    std::vector<CorrectionSuggestion> before = suggestions_;
-    std::erase_if(suggestions_, [&](const CorrectionSuggestion& pending) { return pending.id == id; });
-    std::optional<QString> failure = write();
-    if (failure)
-        suggestions_ = std::move(before);
-    else
-        NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
-    return failure;
+    return waitFor([&](Done done) { removeSuggestionLater(id, std::move(done)); });
+}
+
+void CorrectionMemoryStore::removeCorrectionLater(const QUuid& id, Done done) {
+    changeWhenWritten(
+        [id](Memory& memory) {
+            std::erase_if(memory.corrections, [&](const LearnedCorrection& rule) { return rule.id == id; });
+        },
+        std::move(done));
 }
 
 std::optional<QString> CorrectionMemoryStore::removeCorrection(const QUuid& id) {
-    std::vector<LearnedCorrection> before = corrections_;
-    std::erase_if(corrections_, [&](const LearnedCorrection& rule) { return rule.id == id; });
-    std::optional<QString> failure = write();
-    if (failure)
-        corrections_ = std::move(before);
-    else
-        NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
-    return failure;
+    return waitFor([&](Done done) { removeCorrectionLater(id, std::move(done)); });
 }
 
-void CorrectionMemoryStore::save() {
-    // Announced at once, also when the write fails later: it lives on in memory, and the user
-    // hears once that it is not being saved.
-    writer_->write(document(), [file = file_](const std::optional<QString>& failure) {
-        if (failure) file->reportFailedSave(*failure);
+void CorrectionMemoryStore::changeWhenWritten(QueuedStoreEdits<Memory>::Edit edit, Done done) {
+    edits_.changeWhenWritten(std::move(edit), [done = std::move(done)](const std::optional<QString>& failure) {
+        if (!failure) NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
+        if (done) done(failure);
     });
-    NotificationCenter::shared().post(Notification::correctionMemoryDidChange);
 }
 
-std::optional<QString> CorrectionMemoryStore::write() {
-    // The user's own change: its answer is awaited, after the learned suggestions queued before it.
+std::optional<QString> CorrectionMemoryStore::waitFor(const std::function<void(Done)>& change) {
     std::optional<QString> result;
-    writer_->write(document(), [&result](const std::optional<QString>& failure) { result = failure; });
-    writer_->waitForPendingWrites();
+    change([&result](const std::optional<QString>& failure) { result = failure; });
+    waitForPendingWrites();
     return result;
-}
-
-QJsonDocument CorrectionMemoryStore::document() const {
-    return QJsonDocument(QJsonObject{{QStringLiteral("corrections"), StoreJson::encodeArray(corrections_)},
-                                     {QStringLiteral("suggestions"), StoreJson::encodeArray(suggestions_)}});
 }
 
 } // namespace tavo

@@ -33,38 +33,72 @@ CustomDictionaryStore& CustomDictionaryStore::shared() {
 }
 
 CustomDictionaryStore::CustomDictionaryStore(const std::optional<QString>& fileURL)
-    : file_(fileURL.value_or(defaultFileURL())), entries_(file_.load()) {}
+    : file_(std::make_shared<JsonStoreFile>(fileURL.value_or(defaultFileURL()))),
+      edits_(
+          file_, QStringLiteral("tavo.dictionary"),
+          [](const Entries& entries) { return QJsonDocument(StoreJson::encodeArray(entries)); },
+          file_
+              ->load<Entries>([](const QJsonDocument& document) {
+                  return StoreJson::decodeArray<CustomDictionaryEntry>(StoreJson::root(document),
+                                                                       CustomDictionaryEntry::fromJson);
+              })
+              .value_or(Entries{})) {}
 
-std::optional<QString> CustomDictionaryStore::add(const QString& spoken, const QString& replacement) {
+void CustomDictionaryStore::addLater(const QString& spoken, const QString& replacement, Done done) {
     const QString cleanSpoken = UnicodeText::trimmed(spoken);
     const QString cleanReplacement = UnicodeText::trimmed(replacement);
-    if (cleanSpoken.isEmpty() || cleanReplacement.isEmpty()) return std::nullopt;
-    std::vector<CustomDictionaryEntry> before = entries_;
-    std::erase_if(entries_, [&](const CustomDictionaryEntry& entry) {
-        return UnicodeText::equalsIgnoringCase(entry.spoken, cleanSpoken);
-    });
-    entries_.push_back({QUuid::createUuid(), cleanSpoken, cleanReplacement});
-    const UnicodeText::LocalizedCaseInsensitiveOrder order;
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [&](const auto& a, const auto& b) { return order(a.spoken, b.spoken); });
-    return save(std::move(before));
+    if (cleanSpoken.isEmpty() || cleanReplacement.isEmpty()) {
+        if (done) done(std::nullopt);
+        return;
+    }
+    // Made here, once: the change may be applied more than once before it is kept.
+    const CustomDictionaryEntry added{QUuid::createUuid(), cleanSpoken, cleanReplacement};
+    edits_.changeWhenWritten(
+        [added](Entries& entries) {
+            std::erase_if(entries, [&](const CustomDictionaryEntry& entry) {
+                return UnicodeText::equalsIgnoringCase(entry.spoken, added.spoken);
+            });
+            entries.push_back(added);
+            const UnicodeText::LocalizedCaseInsensitiveOrder order;
+            std::stable_sort(entries.begin(), entries.end(),
+                             [&](const auto& a, const auto& b) { return order(a.spoken, b.spoken); });
+        },
+        std::move(done));
+}
+
+void CustomDictionaryStore::removeLater(const QUuid& id, Done done) {
+    edits_.changeWhenWritten(
+        [id](Entries& entries) {
+            std::erase_if(entries, [&](const CustomDictionaryEntry& entry) { return entry.id == id; });
+        },
+        std::move(done));
+}
+
+std::optional<QString> CustomDictionaryStore::add(const QString& spoken, const QString& replacement) {
+    return waitFor([&](Done done) { addLater(spoken, replacement, std::move(done)); });
 }
 
 std::optional<QString> CustomDictionaryStore::remove(const QUuid& id) {
-    std::vector<CustomDictionaryEntry> before = entries_;
-    std::erase_if(entries_, [&](const CustomDictionaryEntry& entry) { return entry.id == id; });
-    return save(std::move(before));
+    return waitFor([&](Done done) { removeLater(id, std::move(done)); });
+}
+
+std::optional<QString> CustomDictionaryStore::waitFor(const std::function<void(Done)>& change) {
+    std::optional<QString> result;
+    change([&result](const std::optional<QString>& failure) { result = failure; });
+    waitForPendingWrites();
+    return result;
 }
 
 QString CustomDictionaryStore::apply(const QString& text) const {
-    if (entries_.empty()) return text;
+    const Entries& all = entries();
+    if (all.empty()) return text;
     struct Ordered {
         const CustomDictionaryEntry* entry;
         qsizetype length;
     };
     std::vector<Ordered> ordered;
-    ordered.reserve(entries_.size());
-    for (const CustomDictionaryEntry& entry : entries_)
+    ordered.reserve(all.size());
+    for (const CustomDictionaryEntry& entry : all)
         ordered.push_back({&entry, UnicodeText::graphemeCount(entry.spoken)});
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const Ordered& a, const Ordered& b) { return a.length > b.length; });
@@ -72,11 +106,6 @@ QString CustomDictionaryStore::apply(const QString& text) const {
     for (const Ordered& item : ordered)
         result = WholePhraseReplacer::replace(item.entry->spoken, item.entry->replacement, result);
     return result;
-}
-
-std::optional<QString> CustomDictionaryStore::save(std::vector<CustomDictionaryEntry> before) {
-    // What the file holds is what the page shows.
-    return file_.saveOrUndo(entries_, std::move(before));
 }
 
 } // namespace tavo

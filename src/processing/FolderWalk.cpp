@@ -39,7 +39,7 @@ qsizetype FolderWalk::forEach(const std::function<void(const QFileInfo&)>& visit
     qsizetype visited = 0;
     std::vector<Level> stack;
     stack.push_back({listing(root_, maximumEntries_)});
-    while (!stack.empty() && visited < maximumEntries_) {
+    while (!stack.empty() && visited < maximumEntries_ && !stop_.stop_requested()) {
         Level& level = stack.back();
         if (level.next == level.entries.size()) {
             stack.pop_back();

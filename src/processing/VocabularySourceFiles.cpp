@@ -16,9 +16,11 @@ VocabularySourceFiles::File VocabularySourceFiles::readFile(const QString& path,
     return {path, chosen, false, std::move(contents)};
 }
 
-std::vector<VocabularySourceFiles::File> VocabularySourceFiles::read(const QStringList& locations) const {
+std::vector<VocabularySourceFiles::File> VocabularySourceFiles::read(const QStringList& locations,
+                                                                     std::stop_token stop) const {
     std::vector<File> files;
     for (const QString& location : locations) {
+        if (stop.stop_requested()) return files;
         const QFileInfo info(location);
         if (!info.exists()) continue;
         if (!info.isDir()) {
@@ -28,7 +30,7 @@ std::vector<VocabularySourceFiles::File> VocabularySourceFiles::read(const QStri
                 files.push_back(readFile(info.absoluteFilePath(), true));
             continue;
         }
-        const FolderWalk walk(info.absoluteFilePath(), maximumEntries_);
+        const FolderWalk walk(info.absoluteFilePath(), maximumEntries_, stop);
         if (!walk.canList()) throw TavoError(accessMessage_);
         QStringList found;
         walk.forEach([&](const QFileInfo& entry) {
@@ -38,8 +40,10 @@ std::vector<VocabularySourceFiles::File> VocabularySourceFiles::read(const QStri
             else if (suffixes_.contains(entry.suffix(), Qt::CaseInsensitive))
                 found.append(entry.absoluteFilePath());
         });
-        for (const QString& path : found)
+        for (const QString& path : found) {
+            if (stop.stop_requested()) return files;
             files.push_back(readFile(path, false));
+        }
     }
     return files;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <stop_token>
 #include <vector>
 
 namespace tavo {
@@ -26,7 +27,8 @@ public:
         : suffixes_(std::move(suffixes)), databaseNames_(std::move(databaseNames)),
           accessMessage_(std::move(accessMessage)), maximumEntries_(maximumEntries) {}
 
-    std::vector<File> read(const QStringList& locations) const;
+    // Once `stop` is requested, no further file is read: what was read so far.
+    std::vector<File> read(const QStringList& locations, std::stop_token stop = {}) const;
 
 private:
     File readFile(const QString& path, bool chosen) const;

@@ -34,56 +34,104 @@ VoiceSnippetStore& VoiceSnippetStore::shared() {
 }
 
 VoiceSnippetStore::VoiceSnippetStore(const std::optional<QString>& fileURL)
-    : file_(fileURL.value_or(defaultFileURL())), snippets_(file_.load()) {}
+    : file_(std::make_shared<JsonStoreFile>(fileURL.value_or(defaultFileURL()))),
+      edits_(
+          file_, QStringLiteral("tavo.snippets"),
+          [](const Snippets& snippets) { return QJsonDocument(StoreJson::encodeArray(snippets)); },
+          file_
+              ->load<Snippets>([](const QJsonDocument& document) {
+                  return StoreJson::decodeArray<VoiceSnippet>(StoreJson::root(document), VoiceSnippet::fromJson);
+              })
+              .value_or(Snippets{})) {}
 
-std::optional<QString> VoiceSnippetStore::add(const QString& trigger, const QString& templateText) {
+namespace {
+
+void sortByTrigger(std::vector<VoiceSnippet>& snippets) {
+    const UnicodeText::LocalizedCaseInsensitiveOrder order;
+    std::stable_sort(snippets.begin(), snippets.end(),
+                     [&](const VoiceSnippet& a, const VoiceSnippet& b) { return order(a.trigger, b.trigger); });
+}
+
+} // namespace
+
+void VoiceSnippetStore::addLater(const QString& trigger, const QString& templateText, Done done) {
     const QString cleanTrigger = UnicodeText::trimmed(trigger);
     const QString cleanTemplate = UnicodeText::trimmed(templateText);
-    if (cleanTrigger.isEmpty() || cleanTemplate.isEmpty()) return std::nullopt;
-    std::vector<VoiceSnippet> before = snippets_;
-    std::erase_if(snippets_, [&](const VoiceSnippet& snippet) {
-        return UnicodeText::equalsIgnoringCase(snippet.trigger, cleanTrigger);
-    });
-    snippets_.push_back({QUuid::createUuid(), cleanTrigger, cleanTemplate});
-    return sortAndSave(std::move(before));
+    if (cleanTrigger.isEmpty() || cleanTemplate.isEmpty()) {
+        if (done) done(std::nullopt);
+        return;
+    }
+    // Made here, once: the change may be applied more than once before it is kept.
+    const VoiceSnippet added{QUuid::createUuid(), cleanTrigger, cleanTemplate};
+    change(
+        [added](Snippets& snippets) {
+            std::erase_if(snippets, [&](const VoiceSnippet& snippet) {
+                return UnicodeText::equalsIgnoringCase(snippet.trigger, added.trigger);
+            });
+            snippets.push_back(added);
+            sortByTrigger(snippets);
+        },
+        std::move(done));
+}
+
+void VoiceSnippetStore::updateLater(const QUuid& id, const QString& trigger, const QString& templateText, Done done) {
+    const QString cleanTrigger = UnicodeText::trimmed(trigger);
+    const QString cleanTemplate = UnicodeText::trimmed(templateText);
+    const auto isThis = [id](const VoiceSnippet& snippet) { return snippet.id == id; };
+    if (cleanTrigger.isEmpty() || cleanTemplate.isEmpty() ||
+        std::none_of(snippets().begin(), snippets().end(), isThis)) {
+        if (done) done(std::nullopt);
+        return;
+    }
+    change(
+        [id, cleanTrigger, cleanTemplate, isThis](Snippets& snippets) {
+            if (std::none_of(snippets.begin(), snippets.end(), isThis)) return;
+            std::erase_if(snippets, [&](const VoiceSnippet& snippet) {
+                return snippet.id != id && UnicodeText::equalsIgnoringCase(snippet.trigger, cleanTrigger);
+            });
+            for (VoiceSnippet& snippet : snippets) {
+                if (!isThis(snippet)) continue;
+                snippet.trigger = cleanTrigger;
+                snippet.templateText = cleanTemplate;
+            }
+            sortByTrigger(snippets);
+        },
+        std::move(done));
+}
+
+void VoiceSnippetStore::removeLater(const QUuid& id, Done done) {
+    change(
+        [id](Snippets& snippets) {
+            std::erase_if(snippets, [&](const VoiceSnippet& snippet) { return snippet.id == id; });
+        },
+        std::move(done));
+}
+
+std::optional<QString> VoiceSnippetStore::add(const QString& trigger, const QString& templateText) {
+    return waitFor([&](Done done) { addLater(trigger, templateText, std::move(done)); });
 }
 
 std::optional<QString> VoiceSnippetStore::update(const QUuid& id, const QString& trigger, const QString& templateText) {
-    const QString cleanTrigger = UnicodeText::trimmed(trigger);
-    const QString cleanTemplate = UnicodeText::trimmed(templateText);
-    if (cleanTrigger.isEmpty() || cleanTemplate.isEmpty()) return std::nullopt;
-    const auto isThis = [&](const VoiceSnippet& snippet) { return snippet.id == id; };
-    if (std::none_of(snippets_.begin(), snippets_.end(), isThis)) return std::nullopt;
-    std::vector<VoiceSnippet> before = snippets_;
-    std::erase_if(snippets_, [&](const VoiceSnippet& snippet) {
-        return snippet.id != id && UnicodeText::equalsIgnoringCase(snippet.trigger, cleanTrigger);
-    });
-    for (VoiceSnippet& snippet : snippets_) {
-        if (!isThis(snippet)) continue;
-        snippet.trigger = cleanTrigger;
-        snippet.templateText = cleanTemplate;
-    }
-    return sortAndSave(std::move(before));
+    return waitFor([&](Done done) { updateLater(id, trigger, templateText, std::move(done)); });
 }
 
 std::optional<QString> VoiceSnippetStore::remove(const QUuid& id) {
-    std::vector<VoiceSnippet> before = snippets_;
-    std::erase_if(snippets_, [&](const VoiceSnippet& snippet) { return snippet.id == id; });
-    return save(std::move(before));
+    return waitFor([&](Done done) { removeLater(id, std::move(done)); });
 }
 
-std::optional<QString> VoiceSnippetStore::sortAndSave(std::vector<VoiceSnippet> before) {
-    const UnicodeText::LocalizedCaseInsensitiveOrder order;
-    std::stable_sort(snippets_.begin(), snippets_.end(),
-                     [&](const VoiceSnippet& a, const VoiceSnippet& b) { return order(a.trigger, b.trigger); });
-    return save(std::move(before));
-}
-
-std::optional<QString> VoiceSnippetStore::save(std::vector<VoiceSnippet> before) {
+void VoiceSnippetStore::change(QueuedStoreEdits<Snippets>::Edit edit, Done done) {
     // What the file holds is what dictation expands and the page lists.
-    if (std::optional<QString> failure = file_.saveOrUndo(snippets_, std::move(before))) return failure;
-    NotificationCenter::shared().post(Notification::voiceSnippetsDidChange);
-    return std::nullopt;
+    edits_.changeWhenWritten(std::move(edit), [done = std::move(done)](const std::optional<QString>& failure) {
+        if (!failure) NotificationCenter::shared().post(Notification::voiceSnippetsDidChange);
+        if (done) done(failure);
+    });
+}
+
+std::optional<QString> VoiceSnippetStore::waitFor(const std::function<void(Done)>& change) {
+    std::optional<QString> result;
+    change([&result](const std::optional<QString>& failure) { result = failure; });
+    waitForPendingWrites();
+    return result;
 }
 
 QString VoiceSnippetStore::normalizedTrigger(const QString& text) {
@@ -92,7 +140,7 @@ QString VoiceSnippetStore::normalizedTrigger(const QString& text) {
 
 std::optional<QString> VoiceSnippetStore::expansion(const QString& utterance) const {
     const QString spoken = normalizedTrigger(utterance);
-    for (const VoiceSnippet& snippet : snippets_) {
+    for (const VoiceSnippet& snippet : snippets()) {
         const QString trigger = normalizedTrigger(snippet.trigger);
         // A trigger of punctuation alone has no words to say; it must not expand silence.
         if (trigger.isEmpty()) continue;

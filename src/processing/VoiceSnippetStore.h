@@ -1,6 +1,7 @@
 #pragma once
 
-#include "processing/JsonListFile.h"
+#include "processing/JsonStoreFile.h"
+#include "processing/QueuedStoreEdits.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -9,6 +10,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,10 +27,15 @@ struct VoiceSnippet {
     friend bool operator==(const VoiceSnippet&, const VoiceSnippet&) = default;
 };
 
-// The user's voice snippets ("snippets.json"). Lives on the main thread; every change is
-// saved at once and announced with "TavoVoiceSnippetsDidChange".
+// The user's voice snippets ("snippets.json"). Lives on the main thread; every change is written
+// on the store's own queue ("tavo.snippets"), so the page never waits for the disk, and served and
+// announced with "TavoVoiceSnippetsDidChange" once the file holds it. The store waits for its
+// writes when it goes.
 class VoiceSnippetStore {
 public:
+    // Why a change could not be saved; nothing when it was.
+    using Done = std::function<void(const std::optional<QString>& failure)>;
+
     static QString defaultFileURL();
     static VoiceSnippetStore& shared();
 
@@ -37,15 +44,22 @@ public:
     VoiceSnippetStore(const VoiceSnippetStore&) = delete;
     VoiceSnippetStore& operator=(const VoiceSnippetStore&) = delete;
 
-    const std::vector<VoiceSnippet>& snippets() const { return snippets_; }
-    const QString& storageURL() const { return file_.path(); }
+    const std::vector<VoiceSnippet>& snippets() const { return edits_.contents(); }
+    const QString& storageURL() const { return file_->path(); }
 
-    // Each change answers why it could not be saved, the snippets then being as they were.
+    // Each change's `done` hears, on the main thread, why it could not be saved (the snippets
+    // then being as they were), or nothing once the snippets changed.
     // Replaces any snippet with the same trigger (ignoring case); blank texts change nothing.
-    std::optional<QString> add(const QString& trigger, const QString& templateText);
+    void addLater(const QString& trigger, const QString& templateText, Done done);
     // Keeps the snippet's id; nothing happens for blank texts or an unknown id.
+    void updateLater(const QUuid& id, const QString& trigger, const QString& templateText, Done done);
+    void removeLater(const QUuid& id, Done done);
+    // The same, waiting for the write (tools and tests; the page uses the above).
+    std::optional<QString> add(const QString& trigger, const QString& templateText);
     std::optional<QString> update(const QUuid& id, const QString& trigger, const QString& templateText);
     std::optional<QString> remove(const QUuid& id);
+    // Blocks until every change made so far is written and answered.
+    void waitForPendingWrites() { edits_.waitForPendingWrites(); }
 
     // The rendered template of the first snippet whose trigger is the whole utterance
     // (or the utterance after "tavo "), compared in normal form; nothing otherwise.
@@ -64,11 +78,12 @@ public:
                           const QLocale& locale = QLocale());
 
 private:
-    std::optional<QString> sortAndSave(std::vector<VoiceSnippet> before);
-    std::optional<QString> save(std::vector<VoiceSnippet> before);
+    using Snippets = std::vector<VoiceSnippet>;
+    void change(QueuedStoreEdits<Snippets>::Edit edit, Done done);
+    std::optional<QString> waitFor(const std::function<void(Done)>& change);
 
-    JsonListFile<VoiceSnippet> file_;
-    std::vector<VoiceSnippet> snippets_;
+    std::shared_ptr<JsonStoreFile> file_;
+    QueuedStoreEdits<Snippets> edits_;
     std::function<QString()> clipboardReader_;
     std::function<QDateTime()> clock_;
 };

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -156,14 +157,24 @@ void CustomDictionaryWindowController::addEntry() {
         setStatus(QStringLiteral("Enter both what the model hears and the exact replacement."));
         return;
     }
-    if (const std::optional<QString> failure = store_.add(spoken, replacement)) {
-        setStatus(QStringLiteral("Tavo could not save the entry (%1).").arg(*failure));
-        return;
-    }
-    spokenField_->clear();
-    replacementField_->clear();
-    setStatus(QStringLiteral("Saved \u201C%1\u201D \u2192 \u201C%2\u201D.").arg(spoken, replacement));
-    reload();
+    // Written on the store's queue; the page hears how it went when the write answers.
+    QPointer<CustomDictionaryWindowController> self(this);
+    store_.addLater(spoken, replacement, [self, spoken, replacement](const std::optional<QString>& failure) {
+        if (!self) return;
+        if (failure) {
+            // What the user typed stays in the fields to try again.
+            self->setStatus(QStringLiteral("Tavo could not save the entry (%1).").arg(*failure));
+            return;
+        }
+        // Unless the user has typed the next entry meanwhile.
+        if (self->spokenField_->text().trimmed() == spoken &&
+            self->replacementField_->text().trimmed() == replacement) {
+            self->spokenField_->clear();
+            self->replacementField_->clear();
+        }
+        self->setStatus(QStringLiteral("Saved \u201C%1\u201D \u2192 \u201C%2\u201D.").arg(spoken, replacement));
+        self->reload();
+    });
 }
 
 void CustomDictionaryWindowController::deleteSelected() {
@@ -181,12 +192,16 @@ void CustomDictionaryWindowController::deleteSelected() {
                                           .arg(entry.spoken, entry.replacement),
                                       QStringLiteral("Delete Entry")))
         return;
-    if (const std::optional<QString> failure = store_.remove(entry.id)) {
-        setStatus(QStringLiteral("Tavo could not delete the entry (%1).").arg(*failure));
-        return;
-    }
-    setStatus(QStringLiteral("Dictionary entry deleted."));
-    reload();
+    QPointer<CustomDictionaryWindowController> self(this);
+    store_.removeLater(entry.id, [self](const std::optional<QString>& failure) {
+        if (!self) return;
+        if (failure) {
+            self->setStatus(QStringLiteral("Tavo could not delete the entry (%1).").arg(*failure));
+            return;
+        }
+        self->setStatus(QStringLiteral("Dictionary entry deleted."));
+        self->reload();
+    });
 }
 
 } // namespace tavo

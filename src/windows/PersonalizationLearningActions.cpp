@@ -58,23 +58,22 @@ QString atTheLimit(int added) {
 
 PersonalizationWindowController::Importers
 PersonalizationWindowController::desktopImporters(ContextVocabularyStore& store) {
-    namespace I = ContextVocabularyImporter;
     Importers importers;
     // Even finding the desktop's address books and calendars reads the disk: all of it happens
-    // off the window's thread.
-    importers.contacts = [&store](const QString& file, QObject* context, Importers::Done done) {
-        if (file.isEmpty()) return I::importDesktopContactsInBackground(context, completion(std::move(done)), store);
-        I::importContactsInBackground(context, completion(std::move(done)), {file}, store);
+    // off the window's thread, on a queue the importers own. The page owns the importers: when it
+    // goes, an import under way stops at its next file.
+    auto imports = std::make_shared<ContextVocabularyImports>(store);
+    importers.contacts = [imports](const QString& file, QObject* context, Importers::Done done) {
+        if (file.isEmpty()) return imports->desktopContacts(context, completion(std::move(done)));
+        imports->contacts(context, completion(std::move(done)), {file});
     };
-    importers.calendar = [&store](const QString& file, QObject* context, Importers::Done done) {
-        if (file.isEmpty())
-            return I::importDesktopCalendarInBackground(context, completion(std::move(done)), I::upcomingCalendarDays,
-                                                        store);
-        I::importUpcomingCalendarInBackground(context, completion(std::move(done)), I::upcomingCalendarDays, {file},
-                                              store);
+    importers.calendar = [imports](const QString& file, QObject* context, Importers::Done done) {
+        if (file.isEmpty()) return imports->desktopCalendar(context, completion(std::move(done)));
+        imports->upcomingCalendar(context, completion(std::move(done)), ContextVocabularyImporter::upcomingCalendarDays,
+                                  {file});
     };
-    importers.project = [&store](const QString& folder, QObject* context, Importers::Done done) {
-        I::importProject(folder, std::nullopt, context, completion(std::move(done)), store);
+    importers.project = [imports](const QString& folder, QObject* context, Importers::Done done) {
+        imports->project(folder, std::nullopt, context, completion(std::move(done)));
     };
     importers.chooseFolder = []() -> std::optional<QString> {
         using FileDialogFolders::Kind;
@@ -147,13 +146,18 @@ void PersonalizationWindowController::approveSelectedSuggestion() {
         setStatus(learning, refusedCorrection);
         return;
     }
-    // The suggestion stays pending, as it was, and the editor keeps what the user typed.
-    if (const std::optional<QString> failure = stores_.corrections.approve(*updated, scopeToApp)) {
-        setStatus(learning, QStringLiteral("Tavo could not approve the rule (%1).").arg(*failure));
-        return;
-    }
-    setStatus(learning, QStringLiteral("Approved ") + quoted(updated->replacement) +
-                            (scopeToApp ? QStringLiteral(" for this app.") : QStringLiteral(" everywhere.")));
+    // Written on the store's queue; the page hears how it went when the write answers.
+    QPointer<PersonalizationWindowController> self(this);
+    stores_.corrections.approveLater(
+        *updated, scopeToApp,
+        [self, replacement = updated->replacement, scopeToApp](const std::optional<QString>& failure) {
+            if (!self) return;
+            // On failure the suggestion stays pending, as it was, and the editor keeps what the user typed.
+            self->setStatus(learning, failure ? QStringLiteral("Tavo could not approve the rule (%1).").arg(*failure)
+                                              : QStringLiteral("Approved ") + quoted(replacement) +
+                                                    (scopeToApp ? QStringLiteral(" for this app.")
+                                                                : QStringLiteral(" everywhere.")));
+        });
 }
 
 void PersonalizationWindowController::saveSelectedSuggestion() {
@@ -167,12 +171,17 @@ void PersonalizationWindowController::saveSelectedSuggestion() {
         setStatus(learning, refusedCorrection);
         return;
     }
-    if (const std::optional<QString> failure = stores_.corrections.saveSuggestion(*updated)) {
-        setStatus(learning, QStringLiteral("Tavo could not update the suggestion (%1).").arg(*failure));
-        return;
-    }
-    setStatus(learning, QStringLiteral("Updated suggestion to ") + quoted(updated->replacement) + QLatin1Char('.'));
-    updateActionAvailability();
+    QPointer<PersonalizationWindowController> self(this);
+    stores_.corrections.saveSuggestionLater(*updated, [self, replacement = updated->replacement](
+                                                          const std::optional<QString>& failure) {
+        if (!self) return;
+        if (failure) {
+            self->setStatus(learning, QStringLiteral("Tavo could not update the suggestion (%1).").arg(*failure));
+            return;
+        }
+        self->setStatus(learning, QStringLiteral("Updated suggestion to ") + quoted(replacement) + QLatin1Char('.'));
+        self->updateActionAvailability();
+    });
 }
 
 void PersonalizationWindowController::rejectSuggestion() {
@@ -183,12 +192,13 @@ void PersonalizationWindowController::rejectSuggestion() {
         setStatus(learning, QStringLiteral("Choose a suggestion before removing it."));
         return;
     }
-    const QString heard = it->heard;
-    if (const std::optional<QString> failure = stores_.corrections.removeSuggestion(it->id)) {
-        setStatus(learning, QStringLiteral("Tavo could not remove the suggestion (%1).").arg(*failure));
-        return;
-    }
-    setStatus(learning, QStringLiteral("Removed suggestion for ") + quoted(heard) + QLatin1Char('.'));
+    QPointer<PersonalizationWindowController> self(this);
+    stores_.corrections.removeSuggestionLater(it->id, [self, heard = it->heard](const std::optional<QString>& failure) {
+        if (!self) return;
+        self->setStatus(learning, failure
+                                      ? QStringLiteral("Tavo could not remove the suggestion (%1).").arg(*failure)
+                                      : QStringLiteral("Removed suggestion for ") + quoted(heard) + QLatin1Char('.'));
+    });
 }
 
 void PersonalizationWindowController::removeCorrection() {
@@ -205,11 +215,12 @@ void PersonalizationWindowController::removeCorrection() {
                                           QStringLiteral(" with ") + quoted(rule.replacement) + QLatin1Char('.'),
                                       QStringLiteral("Forget Rule")))
         return;
-    if (const std::optional<QString> failure = stores_.corrections.removeCorrection(rule.id)) {
-        setStatus(learning, QStringLiteral("Tavo could not forget the rule (%1).").arg(*failure));
-        return;
-    }
-    setStatus(learning, QStringLiteral("Approved rule forgotten."));
+    QPointer<PersonalizationWindowController> self(this);
+    stores_.corrections.removeCorrectionLater(rule.id, [self](const std::optional<QString>& failure) {
+        if (!self) return;
+        self->setStatus(learning, failure ? QStringLiteral("Tavo could not forget the rule (%1).").arg(*failure)
+                                          : QStringLiteral("Approved rule forgotten."));
+    });
 }
 
 void PersonalizationWindowController::addManualTerm() {

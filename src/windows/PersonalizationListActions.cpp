@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 
 #include <algorithm>
@@ -69,17 +70,27 @@ void PersonalizationWindowController::saveSnippet() {
         updateActionAvailability();
         return;
     }
-    const std::optional<QString> failure = isNew ? stores_.snippets.add(trigger, templateText)
-                                                 : stores_.snippets.update(*editingSnippet_, trigger, templateText);
-    if (failure) {
-        // The user's text stays in the editor to try again.
-        setStatus(snippets, QStringLiteral("Tavo could not save the voice snippet (%1).").arg(*failure));
-        return;
-    }
-    resetSnippetEditor();
-    setStatus(snippets, (isNew ? QStringLiteral("Saved the ") : QStringLiteral("Updated the ")) + quoted(trigger) +
-                            QStringLiteral(" voice snippet."));
-    updateActionAvailability();
+    // Written on the store's queue; the page hears how it went when the write answers.
+    QPointer<PersonalizationWindowController> self(this);
+    auto saved = [self, isNew, trigger, templateText](const std::optional<QString>& failure) {
+        if (!self) return;
+        if (failure) {
+            // The user's text stays in the editor to try again.
+            self->setStatus(snippets, QStringLiteral("Tavo could not save the voice snippet (%1).").arg(*failure));
+            return;
+        }
+        // Unless the user has gone on to another snippet meanwhile.
+        if (self->snippetTrigger_->text().trimmed() == trigger &&
+            self->snippetTemplate_->text().trimmed() == templateText)
+            self->resetSnippetEditor();
+        self->setStatus(snippets, (isNew ? QStringLiteral("Saved the ") : QStringLiteral("Updated the ")) +
+                                      quoted(trigger) + QStringLiteral(" voice snippet."));
+        self->updateActionAvailability();
+    };
+    if (isNew)
+        stores_.snippets.addLater(trigger, templateText, std::move(saved));
+    else
+        stores_.snippets.updateLater(*editingSnippet_, trigger, templateText, std::move(saved));
 }
 
 void PersonalizationWindowController::removeSnippet() {
@@ -94,13 +105,18 @@ void PersonalizationWindowController::removeSnippet() {
                 QStringLiteral(" trigger and its saved text will be deleted from this computer."),
             QStringLiteral("Remove Snippet")))
         return;
-    if (const std::optional<QString> failure = stores_.snippets.remove(snippet.id)) {
-        setStatus(snippets, QStringLiteral("Tavo could not remove the voice snippet (%1).").arg(*failure));
-        return;
-    }
-    if (editingSnippet_ == snippet.id) resetSnippetEditor();
-    setStatus(snippets, QStringLiteral("Removed the ") + quoted(snippet.trigger) + QStringLiteral(" voice snippet."));
-    updateActionAvailability();
+    QPointer<PersonalizationWindowController> self(this);
+    stores_.snippets.removeLater(snippet.id, [self, snippet](const std::optional<QString>& failure) {
+        if (!self) return;
+        if (failure) {
+            self->setStatus(snippets, QStringLiteral("Tavo could not remove the voice snippet (%1).").arg(*failure));
+            return;
+        }
+        if (self->editingSnippet_ == snippet.id) self->resetSnippetEditor();
+        self->setStatus(snippets,
+                        QStringLiteral("Removed the ") + quoted(snippet.trigger) + QStringLiteral(" voice snippet."));
+        self->updateActionAvailability();
+    });
 }
 
 void PersonalizationWindowController::addPrivateBundle() {
@@ -171,11 +187,12 @@ void PersonalizationWindowController::removeConfidenceReview() {
             QStringLiteral("This removes the saved comparison from Tavo\u2019s local review queue."),
             QStringLiteral("Dismiss Review")))
         return;
-    if (const std::optional<QString> failure = stores_.reviews.remove(id)) {
-        setStatus(confidence, QStringLiteral("Tavo could not dismiss the review (%1).").arg(*failure));
-        return;
-    }
-    setStatus(confidence, QStringLiteral("Confidence review dismissed."));
+    QPointer<PersonalizationWindowController> self(this);
+    stores_.reviews.removeLater(id, [self](const std::optional<QString>& failure) {
+        if (!self) return;
+        self->setStatus(confidence, failure ? QStringLiteral("Tavo could not dismiss the review (%1).").arg(*failure)
+                                            : QStringLiteral("Confidence review dismissed."));
+    });
 }
 
 void PersonalizationWindowController::clearConfidenceReviews() {
@@ -184,11 +201,13 @@ void PersonalizationWindowController::clearConfidenceReviews() {
                                       QStringLiteral("This permanently removes every saved local model comparison."),
                                       QStringLiteral("Clear All Reviews")))
         return;
-    if (const std::optional<QString> failure = stores_.reviews.clear()) {
-        setStatus(confidence, QStringLiteral("Tavo could not clear the confidence reviews (%1).").arg(*failure));
-        return;
-    }
-    setStatus(confidence, QStringLiteral("All confidence reviews cleared."));
+    QPointer<PersonalizationWindowController> self(this);
+    stores_.reviews.clearLater([self](const std::optional<QString>& failure) {
+        if (!self) return;
+        self->setStatus(confidence,
+                        failure ? QStringLiteral("Tavo could not clear the confidence reviews (%1).").arg(*failure)
+                                : QStringLiteral("All confidence reviews cleared."));
+    });
 }
 
 } // namespace tavo

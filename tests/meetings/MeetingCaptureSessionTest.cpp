@@ -126,8 +126,8 @@ TEST_F(MeetingCaptureSessionTest, NeitherSourceRecordsWhenOneCannotStart) {
         c.failing.startFailure = TavoError(c.reason);
         EXPECT_EQ(start(), c.message);
         EXPECT_FALSE(session->isRunning());
-        // The system audio, when it had started, is stopped again (on its queue).
-        EXPECT_TRUE(test::waitUntil([&] { return !systemAudio.isRunning(); }));
+        // The system audio, when it had started, was stopped again before the failure was told.
+        EXPECT_FALSE(systemAudio.isRunning());
         EXPECT_FALSE(microphone.isRunning());
         c.failing.startFailure.reset();
     }
@@ -136,6 +136,23 @@ TEST_F(MeetingCaptureSessionTest, NeitherSourceRecordsWhenOneCannotStart) {
     // Nothing is left over: the next meeting starts as usual.
     ASSERT_EQ(start(), std::nullopt);
     EXPECT_TRUE(stop().microphoneSamples->empty());
+}
+
+// The system audio stops on its own queue: the failure waits for it, so whoever hears "did not
+// start" (the page, a test, the next start) never meets it still recording.
+TEST_F(MeetingCaptureSessionTest, AFailedStartIsToldOnlyOnceTheSystemAudioHasStopped) {
+    microphone.startFailure = TavoError(QStringLiteral("No audio input device available."));
+    systemAudio.holdStops(true);
+    std::optional<bool> systemAudioRanWhenTold;
+    session->start(
+        [&](std::optional<MeetingCaptureStartFailure>) { systemAudioRanWhenTold = systemAudio.isRunning(); });
+    ASSERT_TRUE(test::waitUntil([&] { return systemAudio.aStopIsHeld(); }));
+    // The stop has begun and cannot end: the answer must still be to come.
+    EXPECT_FALSE(systemAudioRanWhenTold.has_value()) << "told while the system audio still recorded";
+    systemAudio.holdStops(false);
+    ASSERT_TRUE(test::waitUntil([&] { return systemAudioRanWhenTold.has_value(); }));
+    EXPECT_FALSE(*systemAudioRanWhenTold);
+    EXPECT_FALSE(session->isRunning());
 }
 
 TEST_F(MeetingCaptureSessionTest, ASourceThatEndsMidMeetingIsReportedAndTheOtherGoesOn) {

@@ -3,6 +3,7 @@
 // asked, a failure on demand, and a way to make it deliver audio or end on its own.
 #include "meetings/capture/MeetingCaptureSession.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -24,9 +25,21 @@ struct StandInSource {
         running = true;
     }
     void stop() {
+        waitWhileStopsAreHeld();
         std::lock_guard guard(lock);
         running = false;
         handlers = {};
+    }
+    // While held, a stop of a running source waits (on the thread that asked for it), so a test
+    // can see what happens before the source has stopped.
+    void holdStops(bool hold) {
+        std::lock_guard guard(gateLock);
+        stopsHeld = hold;
+        gate.notify_all();
+    }
+    bool aStopIsHeld() {
+        std::lock_guard guard(gateLock);
+        return stopWaiting;
     }
     bool isRunning() {
         std::lock_guard guard(lock);
@@ -40,6 +53,19 @@ struct StandInSource {
         std::lock_guard guard(lock);
         if (running && handlers.interrupted) handlers.interrupted(TavoError(reason));
     }
+
+private:
+    void waitWhileStopsAreHeld() {
+        if (!isRunning()) return;
+        std::unique_lock guard(gateLock);
+        stopWaiting = stopsHeld;
+        gate.wait(guard, [&] { return !stopsHeld; });
+        stopWaiting = false;
+    }
+    std::mutex gateLock;
+    std::condition_variable gate;
+    bool stopsHeld = false;
+    bool stopWaiting = false;
 };
 
 class StandInMicrophone final : public AudioCapture {

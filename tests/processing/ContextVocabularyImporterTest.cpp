@@ -4,6 +4,7 @@
 #include "core/TavoError.h"
 #include "processing/ContextVocabularyImporter.h"
 #include "processing/FolderWalk.h"
+#include "processing/VocabularySourceFiles.h"
 #include "support/AddressBookFixtures.h"
 
 #include <QCryptographicHash>
@@ -12,7 +13,12 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <stop_token>
+#include <thread>
 
 using namespace tavo;
 namespace Importer = ContextVocabularyImporter;
@@ -76,7 +82,14 @@ protected:
         return list;
     }
 
+    // The imports of one page, into store().
+    ContextVocabularyImports& imports() {
+        if (!imports_) imports_ = std::make_unique<ContextVocabularyImports>(store());
+        return *imports_;
+    }
+
     std::unique_ptr<ContextVocabularyStore> store_;
+    std::unique_ptr<ContextVocabularyImports> imports_; // goes before the store
 };
 
 TEST_F(ContextVocabularyImporterTest, AFolderWalkSkipsHiddenEntriesAndNeverFollowsLinks) {
@@ -160,8 +173,7 @@ TEST_F(ContextVocabularyImporterTest, ALargeAddressBookIsImportedInBoundedParts)
     const auto import = [&] {
         QObject page;
         std::optional<std::variant<int, TavoError>> result;
-        Importer::importContactsInBackground(
-            &page, [&](std::variant<int, TavoError> r) { result = std::move(r); }, {book}, store());
+        imports().contacts(&page, [&](std::variant<int, TavoError> r) { result = std::move(r); }, {book});
         EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(60)));
         EXPECT_TRUE(result && std::holds_alternative<int>(*result));
         return result && std::holds_alternative<int>(*result) ? std::get<int>(*result) : -1;
@@ -182,14 +194,11 @@ TEST_F(ContextVocabularyImporterTest, AProjectImportAddsOnTheMainThreadAndCounts
     test::NotificationCounter posts(Notification::contextVocabularyDidChange);
     QObject page;
     std::optional<int> gained;
-    Importer::importProject(
-        root, QStringLiteral("org.example.ide"), &page,
-        [&](std::variant<int, TavoError> n) {
-            EXPECT_TRUE(isMainThread());
-            ASSERT_TRUE(std::holds_alternative<int>(n)) << std::get<TavoError>(n).message().toStdString();
-            gained = std::get<int>(n);
-        },
-        store());
+    imports().project(root, QStringLiteral("org.example.ide"), &page, [&](std::variant<int, TavoError> n) {
+        EXPECT_TRUE(isMainThread());
+        ASSERT_TRUE(std::holds_alternative<int>(n)) << std::get<TavoError>(n).message().toStdString();
+        gained = std::get<int>(n);
+    });
     ASSERT_TRUE(test::waitUntil([&] { return gained.has_value(); }));
     // "kettleby" replaces the manual term of the same application, so it is not new.
     EXPECT_EQ(*gained, 3);
@@ -203,8 +212,7 @@ TEST_F(ContextVocabularyImporterTest, AProjectImportAddsOnTheMainThreadAndCounts
     // An unreadable folder adds nothing but still saves once; a page that has closed hears nothing.
     bool called = false;
     auto closed = std::make_unique<QObject>();
-    Importer::importProject(
-        path(QStringLiteral("missing")), std::nullopt, closed.get(), [&](auto) { called = true; }, store());
+    imports().project(path(QStringLiteral("missing")), std::nullopt, closed.get(), [&](auto) { called = true; });
     closed.reset();
     ASSERT_TRUE(test::waitUntil([&] { return posts.count() == 2; }));
     EXPECT_FALSE(called);
@@ -337,6 +345,32 @@ TEST_F(ContextVocabularyImporterTest, UpcomingEventsComeFromCalendarFiles) {
 
 // A calendar whose rules take a while to walk is read on a worker thread: the window that
 // asked keeps answering, and the terms arrive on the main thread.
+// A quit must not wait for an import of many files: once stopped, the read goes no further than
+// the file it is in. The first address book is a pipe, so the test knows when it is being read
+// and stops the import right then.
+TEST_F(ContextVocabularyImporterTest, AStoppedImportReadsNoFurtherFile) {
+    const QString pipe = path(QStringLiteral("first.vcf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString second = path(QStringLiteral("second.vcf"));
+    ASSERT_TRUE(StoreFile::writeAtomically(second, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Okonkwo\r\nEND:VCARD\r\n"));
+    std::stop_source stop;
+    std::jthread writer([&] {
+        // Opening the writing end waits for the reader: the import is then in the first file.
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        stop.request_stop();
+        const char card[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Lindqvist\r\nEND:VCARD\r\n";
+        if (fd >= 0) {
+            (void)!::write(fd, card, sizeof card - 1);
+            ::close(fd);
+        }
+    });
+    const VocabularySourceFiles sources({QStringLiteral("vcf")}, QStringLiteral("Contacts access was not granted."),
+                                        100);
+    const std::vector<VocabularySourceFiles::File> files = sources.read({pipe, second}, stop.get_token());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].path, pipe);
+}
+
 TEST_F(ContextVocabularyImporterTest, ImportsReadTheirFilesOffTheMainThread) {
     const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
     const QString calendar = path(QStringLiteral("hostile.ics"));
@@ -352,7 +386,7 @@ TEST_F(ContextVocabularyImporterTest, ImportsReadTheirFilesOffTheMainThread) {
         EXPECT_TRUE(isMainThread());
         result = std::move(r);
     };
-    Importer::importUpcomingCalendarInBackground(&page, done, 30, {calendar}, store(), now);
+    imports().upcomingCalendar(&page, done, 30, {calendar}, now);
     EXPECT_FALSE(result.has_value()); // not read on the caller's thread
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(std::holds_alternative<int>(*result));
@@ -361,14 +395,14 @@ TEST_F(ContextVocabularyImporterTest, ImportsReadTheirFilesOffTheMainThread) {
 
     // Errors come back the same way, and nothing is added.
     result.reset();
-    Importer::importContactsInBackground(&page, done, {calendar}, store());
+    imports().contacts(&page, done, {calendar});
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(std::holds_alternative<TavoError>(*result));
     EXPECT_EQ(std::get<TavoError>(*result).message(), QStringLiteral("“hostile.ics” is not a vCard file."));
     result.reset();
-    Importer::importContactsInBackground(&page, done, {fixture("address-book-v3.vcf")}, store());
+    imports().contacts(&page, done, {fixture("address-book-v3.vcf")});
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
-    ASSERT_TRUE(std::holds_alternative<int>(*result));
+    ASSERT_TRUE(std::holds_alternative<int>(*result)) << std::get<TavoError>(*result).what();
     EXPECT_GT(std::get<int>(*result), 0);
 }
 
@@ -409,13 +443,13 @@ TEST_F(ContextVocabularyImporterTest, AGnomeAddressBookIsReadRowByRowAndLeftUnto
 
     QObject page;
     std::optional<std::variant<int, TavoError>> result;
-    Importer::importContactsInBackground(
+    imports().contacts(
         &page,
         [&](std::variant<int, TavoError> r) {
             EXPECT_TRUE(isMainThread());
             result = std::move(r);
         },
-        Importer::defaultContactLocations(), store());
+        Importer::defaultContactLocations());
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(std::holds_alternative<int>(*result)) << std::get<TavoError>(*result).what();
     const QStringList expected{

@@ -8,14 +8,19 @@
 #include "processing/ConfidenceReviewStore.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
+#include "processing/CustomDictionaryStore.h"
 #include "processing/FootprintsStore.h"
 #include "processing/TranscriptionHistoryStore.h"
+#include "processing/VoiceSnippetStore.h"
+#include "support/TestSupport.h"
 
 #include <QFileInfo>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -36,6 +41,20 @@ std::vector<SyncCall>& calls() {
     return list;
 }
 
+// A disk that fails one sync: the first sync of a file whose name starts with `prefix` waits
+// until the test lets it go, then fails as a device error would.
+struct FailingSync {
+    std::mutex mutex;
+    std::condition_variable released;
+    QString prefix;
+    bool caught = false;
+    bool letGo = false;
+};
+FailingSync& failingSync() {
+    static FailingSync trap;
+    return trap;
+}
+
 } // namespace
 
 // Every fsync of the code linked into this test comes here first.
@@ -46,8 +65,20 @@ extern "C" int fsync(int descriptor) {
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
     const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
     if (length > 0) {
-        std::lock_guard lock(callsMutex());
-        calls().push_back({QString::fromLocal8Bit(target, length), tavo::isMainThread()});
+        const QString path = QString::fromLocal8Bit(target, length);
+        {
+            std::lock_guard lock(callsMutex());
+            calls().push_back({path, tavo::isMainThread()});
+        }
+        FailingSync& trap = failingSync();
+        std::unique_lock lock(trap.mutex);
+        if (!trap.prefix.isEmpty() && QFileInfo(path).fileName().startsWith(trap.prefix)) {
+            trap.prefix.clear();
+            trap.caught = true;
+            trap.released.wait(lock, [&] { return trap.letGo; });
+            errno = EIO;
+            return -1;
+        }
     }
     return real(descriptor);
 }
@@ -115,6 +146,25 @@ TEST_F(StoreWritesTest, ChangesMadeAsTheUserWorksAreSyncedOffTheMainThread) {
              store.waitForPendingWrites();
              EXPECT_EQ(store.terms().size(), 1u);
          }},
+        {"a dictionary entry added and removed on its page", path(QStringLiteral("dictionary.json")),
+         [](const QString& file) {
+             CustomDictionaryStore store(file);
+             ASSERT_EQ(store.add(QStringLiteral("cube ernetes"), QStringLiteral("Kubernetes")), std::nullopt);
+             ASSERT_EQ(store.add(QStringLiteral("post gres"), QStringLiteral("PostgreSQL")), std::nullopt);
+             ASSERT_EQ(store.remove(store.entries().front().id), std::nullopt);
+             EXPECT_EQ(CustomDictionaryStore(file).entries(), store.entries());
+         }},
+        {"a voice snippet saved, edited and removed on its page", path(QStringLiteral("snippets.json")),
+         [](const QString& file) {
+             VoiceSnippetStore store(file);
+             ASSERT_EQ(store.add(QStringLiteral("sign off"), QStringLiteral("Best, Ana")), std::nullopt);
+             ASSERT_EQ(store.add(QStringLiteral("my link"), QStringLiteral("https://example.org")), std::nullopt);
+             ASSERT_EQ(store.update(store.snippets().front().id, QStringLiteral("my link"),
+                                    QStringLiteral("https://example.org/meet")),
+                       std::nullopt);
+             ASSERT_EQ(store.remove(store.snippets().back().id), std::nullopt);
+             EXPECT_EQ(VoiceSnippetStore(file).snippets(), store.snippets());
+         }},
         {"a transcript kept in the history", path(QStringLiteral("history.json")),
          [](const QString& file) {
              TranscriptionHistoryStore store(file);
@@ -144,15 +194,27 @@ TEST_F(StoreWritesTest, QueuedChangesAreWrittenInOrderAndWhenTheStoreGoes) {
         CorrectionMemoryStore store(file);
         for (const auto& [heard, meant] : pairs)
             store.suggest(heard, meant, std::nullopt);
-        // The user's own change waits for its write, which comes after the suggestions queued before it.
-        ASSERT_EQ(store.removeSuggestion(store.suggestions().back().id), std::nullopt);
+        // The user's own change is kept once written, after the suggestions queued before it;
+        // nothing waits for it.
+        std::optional<std::optional<QString>> removed;
+        store.removeSuggestionLater(store.suggestions().back().id,
+                                    [&](const std::optional<QString>& failure) { removed = failure; });
+        EXPECT_EQ(store.suggestions().size(), 3u) << "kept before it was written";
         store.suggest(QStringLiteral("wierd"), QStringLiteral("weird"), std::nullopt);
+        EXPECT_EQ(store.suggestions().size(), 4u);
+        store.waitForPendingWrites();
+        ASSERT_TRUE(removed.has_value()) << "answered";
+        EXPECT_FALSE(removed->has_value()) << "without a failure";
+        EXPECT_EQ(store.suggestions().size(), 3u);
+        store.approveLater(store.suggestions().front(), false, {});
     }
+    // The approval still queued when the store went is on disk.
     const CorrectionMemoryStore reopened(file);
-    ASSERT_EQ(reopened.suggestions().size(), 3u);
-    EXPECT_EQ(reopened.suggestions()[0].heard, QStringLiteral("wierd"));
-    EXPECT_EQ(reopened.suggestions()[1].heard, QStringLiteral("adress"));
-    EXPECT_EQ(reopened.suggestions()[2].heard, QStringLiteral("recieve"));
+    ASSERT_EQ(reopened.suggestions().size(), 2u);
+    EXPECT_EQ(reopened.suggestions()[0].heard, QStringLiteral("adress"));
+    EXPECT_EQ(reopened.suggestions()[1].heard, QStringLiteral("recieve"));
+    ASSERT_EQ(reopened.corrections().size(), 1u);
+    EXPECT_EQ(reopened.corrections()[0].heard, QStringLiteral("wierd"));
 
     const QString counts = path(QStringLiteral("footprints.json"));
     {
@@ -161,6 +223,42 @@ TEST_F(StoreWritesTest, QueuedChangesAreWrittenInOrderAndWhenTheStoreGoes) {
             ASSERT_TRUE(store.record(QStringLiteral("two words"), 1, false));
     }
     EXPECT_EQ(FootprintsStore(counts).summary().dictations, 5);
+}
+
+// A change whose write failed while the next one was already queued: the next write carried it,
+// so the store writes again and the file ends as the page shows, without it.
+TEST_F(StoreWritesTest, AFailedChangeLeavesNoTraceOnDiskWhenTheNextWriteSucceeds) {
+    const QString file = path(QStringLiteral("dictionary.json"));
+    CustomDictionaryStore store(file);
+    FailingSync& trap = failingSync();
+    {
+        std::lock_guard lock(trap.mutex);
+        trap.prefix = QStringLiteral(".dictionary.json.");
+        trap.caught = false;
+        trap.letGo = false;
+    }
+    std::vector<std::optional<QString>> answers;
+    const auto answer = [&](const std::optional<QString>& failure) { answers.push_back(failure); };
+    store.addLater(QStringLiteral("cube ernetes"), QStringLiteral("Kubernetes"), answer);
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard lock(trap.mutex);
+        return trap.caught;
+    }));
+    // The first write is on the disk, not yet failed: the second is queued behind it.
+    store.addLater(QStringLiteral("post gres"), QStringLiteral("PostgreSQL"), answer);
+    {
+        std::lock_guard lock(trap.mutex);
+        trap.letGo = true;
+    }
+    trap.released.notify_all();
+    store.waitForPendingWrites();
+
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[0].has_value()) << "the first write failed";
+    EXPECT_FALSE(answers[1].has_value()) << "the second succeeded";
+    ASSERT_EQ(store.entries().size(), 1u);
+    EXPECT_EQ(store.entries()[0].spoken, QStringLiteral("post gres"));
+    EXPECT_EQ(CustomDictionaryStore(file).entries(), store.entries());
 }
 
 } // namespace

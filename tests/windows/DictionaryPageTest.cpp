@@ -34,10 +34,16 @@ protected:
             }
         FAIL() << "no entry " << spoken.toStdString();
     }
+    // As the user does, and until the page has heard how the write went.
     void add(const QString& spoken, const QString& replacement) {
         page.spokenField()->setText(spoken);
         page.replacementField()->setText(replacement);
         page.addEntry();
+        store.waitForPendingWrites();
+    }
+    void deleteSelected() {
+        page.deleteSelected();
+        store.waitForPendingWrites();
     }
     QStringList spokenForms() const {
         QStringList forms;
@@ -143,7 +149,7 @@ TEST_F(DictionaryPageTest, DeleteAsksFirstAndCancelChangesNothing) {
     EXPECT_EQ(page.statusLabel()->text(), QString());
 
     confirmation.setAnswer(true);
-    page.deleteSelected();
+    deleteSelected();
     EXPECT_EQ(spokenForms(), QStringList{QStringLiteral("kiwi")});
     EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Dictionary entry deleted."));
     EXPECT_EQ(page.countLabel()->text(), QStringLiteral("1 custom entry"));
@@ -171,7 +177,7 @@ TEST_F(DictionaryPageTest, AnEntrySortedInFrontOfTheChosenOneDoesNotRedirectDele
     EXPECT_EQ(StoreTableModel::selectedId(*page.tableView()), store.entries()[1].id);
 
     test::ScriptedConfirmation confirmation(true);
-    page.deleteSelected();
+    deleteSelected();
     EXPECT_EQ(spokenForms(), (QStringList{QStringLiteral("apple"), QStringLiteral("zebra")}));
 }
 
@@ -211,10 +217,15 @@ TEST(DictionaryPageStorageTest, AChangeThatCannotBeSavedIsUndoneAndSaysWhy) {
         CustomDictionaryWindowController page(store);
         page.reload();
 
+        const auto told = [&](const QString& start) {
+            // The page never waits for the disk: it hears of the failure when the write answers.
+            return test::waitUntil([&] { return page.statusLabel()->text().startsWith(start); });
+        };
         page.spokenField()->setText(QStringLiteral("mango"));
         page.replacementField()->setText(QStringLiteral("Mango"));
         page.addEntry();
-        EXPECT_TRUE(page.statusLabel()->text().startsWith(QStringLiteral("Tavo could not save the entry (")))
+        EXPECT_EQ(page.statusLabel()->text(), QString()) << what << ": the write cannot have answered yet";
+        EXPECT_TRUE(told(QStringLiteral("Tavo could not save the entry (")))
             << what << ": " << page.statusLabel()->text().toStdString();
         EXPECT_EQ(store.entries().size(), 1u) << what;
         EXPECT_EQ(page.spokenField()->text(), QStringLiteral("mango")) << "kept to try again";
@@ -222,7 +233,7 @@ TEST(DictionaryPageStorageTest, AChangeThatCannotBeSavedIsUndoneAndSaysWhy) {
         page.tableView()->selectRow(0);
         test::ScriptedConfirmation confirmation(true);
         page.deleteSelected();
-        EXPECT_TRUE(page.statusLabel()->text().startsWith(QStringLiteral("Tavo could not delete the entry (")))
+        EXPECT_TRUE(told(QStringLiteral("Tavo could not delete the entry (")))
             << what << ": " << page.statusLabel()->text().toStdString();
         EXPECT_EQ(store.entries().size(), 1u) << what;
         EXPECT_EQ(page.countLabel()->text(), QStringLiteral("1 custom entry")) << what;

@@ -74,6 +74,7 @@ TEST_F(LibraryGallery, Dictionary) {
     page.spokenField()->setText(QStringLiteral("jason"));
     page.replacementField()->setText(QStringLiteral("JSON"));
     page.addEntry();
+    store.waitForPendingWrites();
     page.spokenField()->setText(QStringLiteral("whisper"));
     save(page.window(), QStringLiteral("dictionary-entries"));
 }

@@ -91,6 +91,16 @@ protected:
     }
     void selectRow(const char* tableName, int row) { table(tableName)->selectRow(row); }
     QString status(int page) const { return studio->statusLabel(page)->text(); }
+    // The page never waits for the disk: it hears how a change went when the write answers.
+    static bool told(const TavoLabel* line, const QString& start) {
+        return test::waitUntil([&] { return line->text().startsWith(start); });
+    }
+    // The page's changes are written in the background: until each has answered.
+    void settled() {
+        corrections.waitForPendingWrites();
+        snippets.waitForPendingWrites();
+        reviews.waitForPendingWrites();
+    }
     ConfidenceReview review(const QString& primary, const QString& alternate, double similarity = 0.5) {
         ConfidenceReview r;
         r.primaryText = primary;
@@ -135,6 +145,7 @@ TEST_F(StudioTest, EachEmbeddedPageShowsItsOwnStatusLine) {
     QWidget* page = studio->workbenchPage(std::nullopt, Studio::snippets);
     studio->snippetTriggerField()->setText(QStringLiteral("   "));
     studio->saveSnippet();
+    settled();
     auto* line = page->findChild<TavoLabel*>(QStringLiteral("tavo.personalization.status"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), QStringLiteral("Enter both a spoken trigger and the text Tavo should insert."));
@@ -267,6 +278,7 @@ TEST_F(StudioTest, ApprovingActsOnTheSuggestionBeingEditedEvenWhenAnotherArrives
     corrections.suggest(QStringLiteral("post gres"), QStringLiteral("PostgreSQL"), std::nullopt);
     EXPECT_EQ(studio->suggestionReplacementField()->text(), QStringLiteral("Kubernetes (K8s)")); // typing kept
     studio->approveSelectedSuggestion();
+    settled();
     ASSERT_EQ(corrections.corrections().size(), 1u);
     EXPECT_EQ(corrections.corrections()[0].heard, QStringLiteral("cube ernetes"));
     EXPECT_EQ(corrections.corrections()[0].replacement, QStringLiteral("Kubernetes (K8s)"));
@@ -288,6 +300,7 @@ TEST_F(StudioTest, ASuggestionWithoutAnAppCanOnlyBeApprovedEverywhere) {
     EXPECT_EQ(studio->suggestionScopePopup()->currentIndex(), 0);
     studio->suggestionScopePopup()->setCurrentIndex(1); // forced
     studio->approveSelectedSuggestion();
+    settled();
     ASSERT_EQ(corrections.corrections().size(), 1u);
     EXPECT_FALSE(corrections.corrections()[0].bundleIdentifier.has_value());
     EXPECT_EQ(status(Studio::learning), QStringLiteral("Approved \u201CPostgreSQL\u201D everywhere."));
@@ -298,39 +311,49 @@ TEST_F(StudioTest, SaveRejectAndForgetWithTheirMessages) {
                         QStringLiteral("org.gnome.Evolution"));
     studio->reloadAll();
     studio->approveSelectedSuggestion();
+    settled();
     EXPECT_EQ(status(Studio::learning), QStringLiteral("Choose a suggestion before approving a rule."));
     studio->rejectSuggestion();
+    settled();
     EXPECT_EQ(status(Studio::learning), QStringLiteral("Choose a suggestion before removing it."));
     studio->saveSelectedSuggestion();
+    settled();
     EXPECT_EQ(status(Studio::learning), QStringLiteral("Enter a distinct correction with at least two characters."));
 
     selectRow("suggestions", 0);
     studio->suggestionReplacementField()->setText(QStringLiteral("CUBE ERNETES"));
     studio->approveSelectedSuggestion();
+    settled();
     EXPECT_EQ(status(Studio::learning), QStringLiteral("Enter a distinct correction with at least two characters."));
     EXPECT_TRUE(corrections.corrections().empty());
     studio->suggestionReplacementField()->setText(QStringLiteral("Kubernetes cluster"));
     studio->saveSelectedSuggestion();
+    settled();
     EXPECT_EQ(corrections.suggestions()[0].replacement, QStringLiteral("Kubernetes cluster"));
     EXPECT_EQ(studio->suggestionReplacementField()->text(), QStringLiteral("Kubernetes cluster"));
     EXPECT_EQ(status(Studio::learning), QStringLiteral("Updated suggestion to \u201CKubernetes cluster\u201D."));
     studio->rejectSuggestion();
+    settled();
     EXPECT_TRUE(corrections.suggestions().empty());
     EXPECT_EQ(status(Studio::learning), QStringLiteral("Removed suggestion for \u201Ccube ernetes\u201D."));
 
     studio->removeCorrection();
+
+    settled();
     EXPECT_EQ(status(Studio::learning), QStringLiteral("Choose an approved rule to forget."));
     corrections.suggest(QStringLiteral("post gres"), QStringLiteral("PostgreSQL"), std::nullopt);
     corrections.approve(corrections.suggestions()[0], false);
     selectRow("corrections", 0);
     test::ScriptedConfirmation confirmation(false);
     studio->removeCorrection();
+    settled();
     ASSERT_EQ(confirmation.questions().size(), 1u);
     EXPECT_EQ(confirmation.questions()[0].detail,
               QStringLiteral("Tavo will stop replacing \u201Cpost gres\u201D with \u201CPostgreSQL\u201D."));
     EXPECT_EQ(corrections.corrections().size(), 1u);
     confirmation.setAnswer(true);
     studio->removeCorrection();
+    settled();
     EXPECT_TRUE(corrections.corrections().empty());
     EXPECT_EQ(status(Studio::learning), QStringLiteral("Approved rule forgotten."));
 }
@@ -489,6 +512,7 @@ TEST_F(StudioTest, SnippetsAreSavedUpdatedAndRemovedByTheirId) {
     studio->snippetTriggerField()->setText(QStringLiteral("  sign off "));
     studio->snippetTemplateField()->setText(QStringLiteral("Thanks, talk soon."));
     studio->saveSnippet();
+    settled();
     EXPECT_EQ(status(Studio::snippets), QStringLiteral("Saved the \u201Csign off\u201D voice snippet."));
     ASSERT_EQ(snippets.snippets().size(), 1u);
     EXPECT_TRUE(studio->snippetTriggerField()->text().isEmpty());
@@ -499,6 +523,7 @@ TEST_F(StudioTest, SnippetsAreSavedUpdatedAndRemovedByTheirId) {
     EXPECT_EQ(status(Studio::snippets), QStringLiteral("Editing the \u201Csign off\u201D voice snippet."));
     studio->snippetTemplateField()->setText(QStringLiteral("Thanks!"));
     studio->saveSnippet();
+    settled();
     ASSERT_EQ(snippets.snippets().size(), 1u);
     EXPECT_EQ(snippets.snippets()[0].id, id);
     EXPECT_EQ(snippets.snippets()[0].templateText, QStringLiteral("Thanks!"));
@@ -510,11 +535,13 @@ TEST_F(StudioTest, SnippetsAreSavedUpdatedAndRemovedByTheirId) {
     studio->snippetTemplateField()->setText(QStringLiteral("Cheers!"));
     snippets.remove(id);
     studio->saveSnippet();
+    settled();
     EXPECT_TRUE(snippets.snippets().empty());
     EXPECT_EQ(studio->snippetTemplateField()->text(), QStringLiteral("Cheers!"));
     EXPECT_EQ(status(Studio::snippets),
               QStringLiteral("That voice snippet no longer exists. Save again to add it as a new one."));
     studio->saveSnippet();
+    settled();
     ASSERT_EQ(snippets.snippets().size(), 1u);
     EXPECT_EQ(snippets.snippets()[0].templateText, QStringLiteral("Cheers!"));
 }
@@ -526,6 +553,7 @@ TEST_F(StudioTest, RemovingASnippetResetsTheEditorOnlyForThatSnippet) {
     selectRow("snippets", 0);
     test::ScriptedConfirmation confirmation(false);
     studio->removeSnippet();
+    settled();
     ASSERT_EQ(confirmation.questions().size(), 1u);
     EXPECT_EQ(
         confirmation.questions()[0].detail,
@@ -533,6 +561,7 @@ TEST_F(StudioTest, RemovingASnippetResetsTheEditorOnlyForThatSnippet) {
     EXPECT_EQ(snippets.snippets().size(), 2u);
     confirmation.setAnswer(true);
     studio->removeSnippet();
+    settled();
     EXPECT_EQ(snippets.snippets().size(), 1u);
     EXPECT_FALSE(studio->editingSnippetId().has_value());
     EXPECT_TRUE(studio->snippetTriggerField()->text().isEmpty());
@@ -597,25 +626,31 @@ TEST_F(StudioTest, ReviewsAreCopiedAndDismissedByTheOneChosen) {
 
     test::ScriptedConfirmation confirmation(false);
     studio->removeConfidenceReview();
+    settled();
     EXPECT_EQ(reviews.reviews().size(), 2u);
     confirmation.setAnswer(true);
     studio->removeConfidenceReview();
+    settled();
     ASSERT_EQ(reviews.reviews().size(), 1u);
     EXPECT_EQ(reviews.reviews()[0].primaryText, QStringLiteral("newer"));
     EXPECT_EQ(status(Studio::confidence), QStringLiteral("Confidence review dismissed."));
     // The dismissed review is gone: nothing is chosen, so nothing more happens.
     studio->removeConfidenceReview();
+    settled();
     EXPECT_EQ(reviews.reviews().size(), 1u);
 
     confirmation.setAnswer(false);
     studio->clearConfidenceReviews();
+    settled();
     EXPECT_EQ(reviews.reviews().size(), 1u);
     confirmation.setAnswer(true);
     studio->clearConfidenceReviews();
+    settled();
     EXPECT_TRUE(reviews.reviews().empty());
     EXPECT_EQ(status(Studio::confidence), QStringLiteral("All confidence reviews cleared."));
     const auto asked = confirmation.questions().size();
     studio->clearConfidenceReviews(); // nothing stored: nothing asked
+    settled();
     EXPECT_EQ(confirmation.questions().size(), asked);
 }
 
@@ -641,9 +676,9 @@ TEST_F(StudioTest, ASnippetChangeThatCannotBeSavedIsUndoneAndSaysWhy) {
         page.snippetTriggerField()->setText(QStringLiteral("my link"));
         page.snippetTemplateField()->setText(QStringLiteral("https://example.org/meet"));
         page.saveSnippet();
-        EXPECT_TRUE(page.statusLabel(Studio::snippets)
-                        ->text()
-                        .startsWith(QStringLiteral("Tavo could not save the voice snippet (")))
+        EXPECT_EQ(page.statusLabel(Studio::snippets)->text(), QString())
+            << what << ": the write cannot have answered yet";
+        EXPECT_TRUE(told(page.statusLabel(Studio::snippets), QStringLiteral("Tavo could not save the voice snippet (")))
             << what << ": " << page.statusLabel(Studio::snippets)->text().toStdString();
         EXPECT_EQ(stored.snippets().size(), 1u) << what;
         EXPECT_EQ(page.snippetTriggerField()->text(), QStringLiteral("my link")) << "kept to try again";
@@ -652,9 +687,8 @@ TEST_F(StudioTest, ASnippetChangeThatCannotBeSavedIsUndoneAndSaysWhy) {
         list->selectRow(0);
         test::ScriptedConfirmation confirmation(true);
         page.removeSnippet();
-        EXPECT_TRUE(page.statusLabel(Studio::snippets)
-                        ->text()
-                        .startsWith(QStringLiteral("Tavo could not remove the voice snippet (")))
+        EXPECT_TRUE(
+            told(page.statusLabel(Studio::snippets), QStringLiteral("Tavo could not remove the voice snippet (")))
             << what << ": " << page.statusLabel(Studio::snippets)->text().toStdString();
         EXPECT_EQ(stored.snippets().size(), 1u) << what;
         EXPECT_EQ(list->model()->rowCount(), 1) << what;
@@ -665,6 +699,7 @@ TEST_F(StudioTest, ASnippetChangeThatCannotBeSavedIsUndoneAndSaysWhy) {
 
 TEST_F(StudioTest, ReviewsThatCannotBeDismissedOrClearedStayAndThePageSaysWhy) {
     reviews.insert(review(QStringLiteral("meet at noon"), QStringLiteral("meet at new")));
+    reviews.waitForPendingWrites();
     const QString file = ConfidenceReviewStore::defaultFileURL();
     const auto contents = [&] {
         QFile f(file);
@@ -688,12 +723,15 @@ TEST_F(StudioTest, ReviewsThatCannotBeDismissedOrClearedStayAndThePageSaysWhy) {
         selectRow("confidence", 0);
         test::ScriptedConfirmation confirmation(true);
         studio->removeConfidenceReview();
-        EXPECT_TRUE(status(Studio::confidence).startsWith(QStringLiteral("Tavo could not dismiss the review (")))
+        settled();
+        EXPECT_TRUE(
+            told(studio->statusLabel(Studio::confidence), QStringLiteral("Tavo could not dismiss the review (")))
             << what << ": " << status(Studio::confidence).toStdString();
         EXPECT_EQ(reviews.reviews().size(), 1u) << what;
         studio->clearConfidenceReviews();
-        EXPECT_TRUE(
-            status(Studio::confidence).startsWith(QStringLiteral("Tavo could not clear the confidence reviews (")))
+        settled();
+        EXPECT_TRUE(told(studio->statusLabel(Studio::confidence),
+                         QStringLiteral("Tavo could not clear the confidence reviews (")))
             << what << ": " << status(Studio::confidence).toStdString();
         EXPECT_EQ(reviews.reviews().size(), 1u) << what;
         EXPECT_EQ(table("confidence")->model()->rowCount(), 1) << what;
@@ -735,13 +773,15 @@ TEST_F(StudioTest, LearningAndVocabularyRemovalsThatCannotBeSavedStayAndThePageS
 
         page.table(QStringLiteral("tavo.personalization.suggestions"))->selectRow(0);
         page.rejectSuggestion();
-        EXPECT_TRUE(status(Studio::learning).startsWith(QStringLiteral("Tavo could not remove the suggestion (")))
+        const QString removal = QStringLiteral("Tavo could not remove the suggestion (");
+        EXPECT_FALSE(status(Studio::learning).startsWith(removal)) << what << ": the write cannot have answered yet";
+        EXPECT_TRUE(told(page.statusLabel(Studio::learning), removal))
             << what << ": " << status(Studio::learning).toStdString();
         EXPECT_EQ(learned.suggestions().size(), 1u) << what;
 
         page.table(QStringLiteral("tavo.personalization.corrections"))->selectRow(0);
         page.removeCorrection();
-        EXPECT_TRUE(status(Studio::learning).startsWith(QStringLiteral("Tavo could not forget the rule (")))
+        EXPECT_TRUE(told(page.statusLabel(Studio::learning), QStringLiteral("Tavo could not forget the rule (")))
             << what << ": " << status(Studio::learning).toStdString();
         EXPECT_EQ(learned.corrections().size(), 1u) << what;
         EXPECT_EQ(page.table(QStringLiteral("tavo.personalization.corrections"))->model()->rowCount(), 1) << what;
@@ -801,12 +841,12 @@ TEST_F(StudioTest, ApprovalsEditsAndNewTermsThatCannotBeSavedChangeNothingAndThe
         suggestions->selectRow(0);
         page.suggestionReplacementField()->setText(QStringLiteral("Kubernetes cluster"));
         page.saveSelectedSuggestion();
-        EXPECT_TRUE(status(Studio::learning).startsWith(QStringLiteral("Tavo could not update the suggestion (")))
+        EXPECT_TRUE(told(page.statusLabel(Studio::learning), QStringLiteral("Tavo could not update the suggestion (")))
             << what << ": " << status(Studio::learning).toStdString();
         EXPECT_EQ(learned.suggestions()[0].replacement, QStringLiteral("Kubernetes")) << what;
 
         page.approveSelectedSuggestion();
-        EXPECT_TRUE(status(Studio::learning).startsWith(QStringLiteral("Tavo could not approve the rule (")))
+        EXPECT_TRUE(told(page.statusLabel(Studio::learning), QStringLiteral("Tavo could not approve the rule (")))
             << what << ": " << status(Studio::learning).toStdString();
         EXPECT_TRUE(learned.corrections().empty()) << what;
         ASSERT_EQ(learned.suggestions().size(), 1u) << what;

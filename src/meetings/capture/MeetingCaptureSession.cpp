@@ -44,9 +44,8 @@ void MeetingCaptureSession::systemAudioStarted(const std::optional<TavoError>& f
         return;
     }
     if (startCancelled_) {
-        phase_ = Phase::idle;
-        systemAudio_->stop([](std::vector<float>) {});
-        done(TavoError(QStringLiteral("The meeting capture was stopped before it started.")));
+        stopSystemAudioThenAnswer(TavoError(QStringLiteral("The meeting capture was stopped before it started.")),
+                                  done);
         return;
     }
     microphone_->start([this, done](std::optional<TavoError> failure) { microphoneStarted(failure, done); });
@@ -55,18 +54,27 @@ void MeetingCaptureSession::systemAudioStarted(const std::optional<TavoError>& f
 void MeetingCaptureSession::microphoneStarted(const std::optional<TavoError>& failure, const StartHandler& done) {
     if (failure || startCancelled_) {
         // Neither source may be left recording: what either has is dropped.
-        phase_ = Phase::idle;
         if (!failure) (void)microphone_->stop();
-        systemAudio_->stop([](std::vector<float>) {});
-        done(failure ? MeetingCaptureStartFailure(MeetingCaptureStartError::microphoneUnavailable(failure->message()))
-                     : MeetingCaptureStartFailure(
-                           TavoError(QStringLiteral("The meeting capture was stopped before it started."))));
+        stopSystemAudioThenAnswer(
+            failure ? MeetingCaptureStartFailure(MeetingCaptureStartError::microphoneUnavailable(failure->message()))
+                    : MeetingCaptureStartFailure(
+                          TavoError(QStringLiteral("The meeting capture was stopped before it started."))),
+            done);
         return;
     }
     phase_ = Phase::running;
     startedAt_ = QDateTime::currentDateTime();
     startedClock_ = std::chrono::steady_clock::now();
     done(std::nullopt);
+}
+
+void MeetingCaptureSession::stopSystemAudioThenAnswer(MeetingCaptureStartFailure failure, const StartHandler& done) {
+    // The system audio stops on its own queue: "did not start" is said once nothing records, so
+    // whoever hears it (the page, the next start) never meets a source still running.
+    systemAudio_->stop([this, failure = std::move(failure), done](std::vector<float>) {
+        phase_ = Phase::idle;
+        done(failure);
+    });
 }
 
 void MeetingCaptureSession::stop(StopHandler done) {

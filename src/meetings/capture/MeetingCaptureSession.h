@@ -43,8 +43,8 @@ public:
     }
 
     // Starts the system audio, then the microphone; when the microphone fails the system audio
-    // is stopped again. Refused with "A meeting capture is already running." while one is
-    // starting, running or stopping. `done` runs on the main thread, also for a refusal.
+    // is stopped again before the failure is answered. Refused with "A meeting capture is already running." while one
+    // is starting, running or stopping. `done` runs on the main thread, also for a refusal.
     void start(StartHandler done);
     // Stops both sources and hands back their tracks; the duration counts from the start to
     // this call. Without a running capture the tracks are empty and the duration 0.
@@ -64,6 +64,7 @@ private:
 
     void systemAudioStarted(const std::optional<TavoError>& failure, const StartHandler& done);
     void microphoneStarted(const std::optional<TavoError>& failure, const StartHandler& done);
+    void stopSystemAudioThenAnswer(MeetingCaptureStartFailure failure, const StartHandler& done);
     void sourceInterrupted(MeetingCaptureSource source, const QString& reason);
 
     std::unique_ptr<AudioRecorder> microphone_;
