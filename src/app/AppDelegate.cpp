@@ -108,9 +108,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     updates_->onUpdateAvailable = [self = QPointer<AppDelegate>(this)](bool available) {
         if (self && self->menu_) self->menu_->setUpdateAvailable(available);
     };
-    // The first look's answer arrives from the network, long after the menu is built.
-    updates_->startAutomaticChecks();
     setupStatusItem();
+    // The first look's answer arrives from the network, long after the menu is built; the icon
+    // comes first.
+    updates_->startAutomaticChecks();
     coordinator_.start();
     requestPermissions();
     // Everything that reacts to the engine and the keys is in place before the first key can

@@ -86,7 +86,8 @@ void install() {
     QAction* settings = add(app, QStringLiteral("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")), [] {
         if (QObject* target = settingsTarget()) QMetaObject::invokeMethod(target, "openSettings");
     });
-    settings->setEnabled(false);
+    // A target named before the menu was built (a normal start builds it once the tray is up).
+    settings->setEnabled(settingsTarget() != nullptr);
     app->addSeparator();
     QMenu* services = app->addMenu(QStringLiteral("Services"));
     services->setEnabled(false);
@@ -136,13 +137,13 @@ void install() {
 QMenuBar* mainMenu() { return storedMenu(); }
 
 void setSettingsTarget(QObject* target) {
+    settingsTarget() = target;
     QMenuBar* bar = storedMenu();
     if (!bar || bar->actions().isEmpty()) return;
     QMenu* app = bar->actions().first()->menu();
     if (!app) return;
     for (QAction* item : app->actions()) {
         if (item->text() == QStringLiteral("Settings…")) {
-            settingsTarget() = target;
             item->setEnabled(target != nullptr);
             return;
         }

@@ -9,8 +9,8 @@ namespace tavo::ApplicationMenu {
 // global menu bar: the menu is an application-owned object whose actions windows add.
 void install();
 QMenuBar* mainMenu();
-// Points "Settings…" at `target`, which must have an invokable openSettings().
-// Does nothing when the menu is not as install() built it.
+// Points "Settings…" at `target`, which must have an invokable openSettings(); a menu built
+// later takes it too. Changes no item of a menu that is not as install() built it.
 void setSettingsTarget(QObject* target);
 
 } // namespace tavo::ApplicationMenu

@@ -1,6 +1,7 @@
 #include "app/NormalStart.h"
 
 #include "app/AppDelegate.h"
+#include "app/ApplicationMenu.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "platform/SoundServer.h"
@@ -31,6 +32,10 @@ int runAsTrayApplication(QApplication& application) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     quitOnTerminationSignals();
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    // The menu's commands reach only windows, and windows come after the tray icon: building the
+    // menu (which asks the session bus for a global menu) waits until the icon is up. Windows
+    // already shown by then take its commands as they are built.
+    QTimer::singleShot(0, &delegate, [] { ApplicationMenu::install(); });
     application.exec();
     return 0;
 }

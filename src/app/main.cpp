@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
     // Made here, on the main thread, before any worker can ask for it.
     tavo::NotificationCenter::shared();
     tavo::TavoReduceMotion::setSystemSource(&tavo::X11OverlayWindowSystem::systemPrefersReducedMotion);
-    tavo::ApplicationMenu::install();
 
     if (command) {
+        tavo::ApplicationMenu::install();
         if (endsOnSignal) tavo::quitOnTerminationSignals();
         return command->handler(tavo::args());
     }

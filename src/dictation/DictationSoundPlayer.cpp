@@ -6,9 +6,15 @@
 
 namespace tavo {
 
-DictationSoundPlayer::DictationSoundPlayer(std::shared_ptr<SoundPlayer> player) : player_(std::move(player)) {}
+DictationSoundPlayer::DictationSoundPlayer(std::shared_ptr<SoundPlayer> player) : state_(std::make_shared<State>()) {
+    state_->player = std::move(player);
+}
 
-DictationSoundPlayer::~DictationSoundPlayer() = default;
+DictationSoundPlayer::~DictationSoundPlayer() {
+    // A sound server that stopped answering holds the player for as long as its library's own
+    // time limit; nothing here needs that sound any more, and a quit must not wait for it.
+    queue_.letRunningTaskFinishAlone();
+}
 
 void DictationSoundPlayer::playStart() {
     if (const auto sounds = dictationSounds(Settings::soundStyle())) play(sounds->start);
@@ -19,23 +25,23 @@ void DictationSoundPlayer::playSuccess() {
 }
 
 void DictationSoundPlayer::play(const DictationSound& sound) {
-    if (!player_) return;
+    if (!state_->player) return;
     {
         // Sounds asked in a quick row while the player keeps up all play; only a player that is
         // held up makes them pile up.
-        std::lock_guard lock(mutex_);
-        if (playing_ && waiting_ >= maximumWaiting) return;
-        ++waiting_;
+        std::lock_guard lock(state_->mutex);
+        if (state_->playing && state_->waiting >= maximumWaiting) return;
+        ++state_->waiting;
     }
-    queue_.async([this, sound] {
+    queue_.async([state = state_, sound] {
         {
-            std::lock_guard lock(mutex_);
-            --waiting_;
-            playing_ = true;
+            std::lock_guard lock(state->mutex);
+            --state->waiting;
+            state->playing = true;
         }
-        player_->play(sound.name, sound.volume);
-        std::lock_guard lock(mutex_);
-        playing_ = false;
+        state->player->play(sound.name, sound.volume);
+        std::lock_guard lock(state->mutex);
+        state->playing = false;
     });
 }
 

@@ -185,7 +185,8 @@ void ModelFileDownloader::download(Request request, ProgressHandler progress, Co
                            stop = prefixStop_.get_token()]() mutable {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         std::int64_t left = fd < 0 ? -1 : length;
-        std::vector<char> buffer(4 * 1024 * 1024);
+        // A megabyte at a time: the owner going away waits for one read and its hash.
+        std::vector<char> buffer(1024 * 1024);
         while (left > 0 && !stop.stop_requested()) {
             const ssize_t count = ::read(
                 fd, buffer.data(),

@@ -25,8 +25,9 @@ std::mutex& verificationLock() {
     return lock;
 }
 
-// Large reads keep the hash streaming at the disk's pace with bounded memory.
-constexpr std::size_t readSize = 4 * 1024 * 1024;
+// Reads of a megabyte keep the hash streaming at the disk's pace with bounded memory, and are
+// short enough that an owner going away (a quit) waits for one read and its hash, no more.
+constexpr std::size_t readSize = 1024 * 1024;
 
 struct DigestFreer {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }

@@ -309,6 +309,40 @@ TEST_F(ShellSessionTest, EndingTheSessionRestoresAMutedOutput) {
     EXPECT_EQ(server.sinkMuted(QStringLiteral("out")), false);
 }
 
+// The sound server stops answering (SIGSTOP) and the dictation key is pressed: the start sound
+// is stuck in libcanberra, which waits for the server far longer than the recorder does. Ending
+// the session then ends Tavo at once, before libcanberra gives up on the sound.
+TEST_F(ShellSessionTest, EndingTheSessionWhileASoundIsStuckOnAStoppedServerEndsTavoAtOnce) {
+    if (!test::PrivateSoundServer::isInstalled()) GTEST_SKIP() << "pulseaudio is not installed";
+    test::PrivateSoundServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    ASSERT_TRUE(server.pactl(
+        {QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=quiet")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet")}));
+    installStandInModel();
+    defaults().set(SettingsKey::soundStyle, rawValue(DictationSoundStyle::classic));
+    defaults().set(SettingsKey::silenceSystemAudioWhileRecording, false);
+    ASSERT_TRUE(startAndWaitUntilReady()) << tavo->log().toStdString();
+
+    server.freeze();
+    // Ctrl+Alt+D: the start sound goes to libcanberra, then the recorder gives up on the server.
+    UserKeyboard keyboard;
+    keyboard.press(XK_Control_L);
+    keyboard.press(XK_Alt_L);
+    keyboard.tap(XK_d);
+    keyboard.release(XK_Alt_L);
+    keyboard.release(XK_Control_L);
+    ASSERT_TRUE(tavo->waitForLog(QStringLiteral("Recording did not start: The sound server is not answering")))
+        << tavo->log().toStdString();
+
+    const int ended = tavo->terminate();
+    const QString log = tavo->log();
+    server.thaw();
+    EXPECT_EQ(ended, 0) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("No event sounds"))) << "Tavo waited for the stuck sound:\n"
+                                                                  << log.toStdString();
+}
+
 TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
     if (!test::hasPulseServer()) GTEST_SKIP() << "no sound server";
     const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),

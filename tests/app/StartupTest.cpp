@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <csignal>
 
@@ -123,6 +124,21 @@ TEST(ApplicationMenuTest, MenusAndSettingsTarget) {
     ApplicationMenu::setSettingsTarget(&target);
     EXPECT_TRUE(settings->isEnabled());
     EXPECT_EQ(settings->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    ApplicationMenu::setSettingsTarget(nullptr);
+}
+
+// A normal start names the Settings target before it builds the menu (the menu waits until the
+// tray icon is up): the menu built then opens Settings.
+TEST(ApplicationMenuTest, ASettingsTargetNamedBeforeTheMenuIsBuiltIsTheMenus) {
+    QObject target;
+    ApplicationMenu::setSettingsTarget(&target);
+    const auto restore = qScopeGuard([] { ApplicationMenu::setSettingsTarget(nullptr); });
+    ApplicationMenu::install();
+    QAction* settings = nullptr;
+    for (QAction* item : ApplicationMenu::mainMenu()->actions().first()->menu()->actions())
+        if (item->text() == QStringLiteral("Settings…")) settings = item;
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isEnabled());
 }
 
 TEST(NormalStartTest, StaysUpAndExitsZeroOnSigterm) {

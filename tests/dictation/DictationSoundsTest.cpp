@@ -9,10 +9,12 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace tavo;
@@ -121,6 +123,27 @@ TEST(DictationSoundPlayerTest, AStuckSoundServerNeitherHoldsTheCallerNorPilesUpS
     player.playStart();
     player.settle();
     EXPECT_EQ(server->played().size(), 4u);
+}
+
+// Quitting (or closing Settings, which has a player of its own) while a sound is stuck on a
+// server that stopped answering: the player goes at once, and the stuck sound is left to end on
+// its own.
+TEST(DictationSoundPlayerTest, GoingAwayDoesNotWaitForAStuckSound) {
+    Settings::setSoundStyle(DictationSoundStyle::subtle);
+    auto server = std::make_shared<StuckSoundPlayer>();
+    auto player = std::make_unique<DictationSoundPlayer>(server);
+    player->playStart();
+    server->waitUntilPlaying();
+    player->playSuccess();
+    std::atomic<bool> gone = false;
+    std::thread quitting([&] {
+        player.reset();
+        gone = true;
+    });
+    const bool goneWhileStuck = test::waitUntil([&] { return gone.load(); });
+    server->release();
+    quitting.join();
+    EXPECT_TRUE(goneWhileStuck) << "the player waited for the stuck sound";
 }
 
 TEST(DictationSoundsTest, EveryNamedSoundIsInTheFreedesktopTheme) {

@@ -3,6 +3,7 @@
 // transcription once that session has let go of its recogniser.
 #include "ControllerFakes.h"
 #include "core/Settings.h"
+#include "core/TavoError.h"
 #include "dictation/ParakeetEngineLoader.h"
 #include "speech/GgmlParakeetEngine.h"
 #include "support/LoopbackHttpServer.h"
@@ -18,6 +19,39 @@ namespace {
 
 using Response = LoopbackHttpServer::Response;
 constexpr auto english = TranscriptionModelID::parakeetEnglish;
+
+// The real models, whose live recognisers cannot get their working memory (a machine short
+// of memory): the dictation's own recogniser, made at load, works.
+class NoLiveRecognizers final : public ParakeetModels {
+public:
+    explicit NoLiveRecognizers(std::shared_ptr<ParakeetModels> real) : real_(std::move(real)) {}
+    std::unique_ptr<ParakeetRecognizer> makeRecognizer(RecognizerUse use) const override {
+        if (use == RecognizerUse::livePreview)
+            throw TavoError(QStringLiteral("The speech recogniser could not allocate its working memory."));
+        return real_->makeRecognizer(use);
+    }
+
+private:
+    std::shared_ptr<ParakeetModels> real_;
+};
+
+class ShortOfMemory final : public ParakeetEngine {
+public:
+    explicit ShortOfMemory(std::shared_ptr<ParakeetEngine> real) : real_(std::move(real)) {}
+    QString defaultFolder(ParakeetModelVersion version) const override { return real_->defaultFolder(version); }
+    QString download(ParakeetModelVersion version, const ProgressHandler& progress, std::stop_token stop) override {
+        return real_->download(version, progress, std::move(stop));
+    }
+    bool modelsPresent(ParakeetModelVersion version, const QString& folder) const override {
+        return real_->modelsPresent(version, folder);
+    }
+    std::shared_ptr<ParakeetModels> loadModels(ParakeetModelVersion version, const QString& folder) override {
+        return std::make_shared<NoLiveRecognizers>(real_->loadModels(version, folder));
+    }
+
+private:
+    std::shared_ptr<ParakeetEngine> real_;
+};
 
 class ParakeetDictationTest : public ::testing::Test {
 protected:
@@ -138,6 +172,30 @@ TEST_F(ParakeetDictationTest, AMeetingGetsALiveDraftOfItsOwn) {
     EXPECT_TRUE(waitUntil([&] { return !drafts.empty(); }, std::chrono::seconds(30)));
     live->session->stop();
     EXPECT_EQ(drafts, std::vector<QString>{QStringLiteral("tavo")});
+}
+
+// Live words and a meeting's live draft that cannot start leave the recording going without
+// them, and say why in the log once per loaded model, not at every recording.
+TEST_F(ParakeetDictationTest, LiveWordsThatCannotStartAreLoggedOncePerModelWithTheReason) {
+    ParakeetEngineLoader loader(std::make_shared<ShortOfMemory>(engine()));
+    const QString reason = QStringLiteral(": The speech recogniser could not allocate its working memory.");
+    const QString noLiveWords = QStringLiteral("[Parakeet] Live words are off for this recording") + reason;
+    const QString noDraft = QStringLiteral("[Parakeet] The meeting is recorded without a live draft") + reason;
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load == 0 ? "first load" : "the model loaded again");
+        const Outcome outcome = prepare(loader);
+        ASSERT_TRUE(outcome.engine) << outcome.failure.value_or(QString()).toStdString();
+        StandardErrorCapture log;
+        for (int recording = 0; recording < 3; ++recording) {
+            EXPECT_EQ(outcome.engine->makeLivePreview(), nullptr);
+            EXPECT_FALSE(outcome.engine->makeMeetingLiveTranscription([](const QString&) {}).has_value());
+        }
+        // The recording itself is still transcribed.
+        EXPECT_EQ(outcome.engine->transcribe(std::vector<float>(16000, 0.05f)), QStringLiteral("tavo"));
+        const QString text = log.text();
+        EXPECT_EQ(text.count(noLiveWords), 1) << text.toStdString();
+        EXPECT_EQ(text.count(noDraft), 1) << text.toStdString();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/linux/ThisDesktop.h"
 
 #include "core/Log.h"
+#include "dictation/DeferredListeningOverlay.h"
 #include "dictation/DesktopDictationTarget.h"
 #include "dictation/DictationRecordsOnStores.h"
 #include "dictation/HUDPanel.h"
@@ -52,9 +53,11 @@ DictationControllerParts dictationParts(DesktopServices& services, CorrectionLea
     parts.recorder = std::make_unique<AudioRecorder>(SoundServer::makeCapture());
     parts.silencer = std::make_unique<QueuedOutputSilencer>(SoundServer::makeOutputSilencer());
     parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<CanberraSoundPlayer>());
-    auto overlay = std::make_unique<HUDPanel>();
-    overlay->setWindowSystem(std::make_shared<X11OverlayWindowSystem>());
-    parts.overlay = std::move(overlay);
+    parts.overlay = std::make_unique<DeferredListeningOverlay>([] {
+        auto overlay = std::make_unique<HUDPanel>();
+        overlay->setWindowSystem(std::make_shared<X11OverlayWindowSystem>());
+        return overlay;
+    });
     parts.engines =
         std::make_unique<ModelEngineLoader>(std::make_unique<ParakeetEngineLoader>(GgmlParakeetEngine::forCatalogue()),
                                             std::make_unique<WhisperEngineLoader>());

@@ -9,8 +9,9 @@ struct ca_context;
 namespace tavo {
 
 // Event sounds through libcanberra, which finds them in the freedesktop sound theme and plays
-// them on the desktop's sound server (PulseAudio or PipeWire). The connection is opened on the
-// first sound and kept; while there is no server every sound is silent.
+// them on the desktop's sound server (PulseAudio or PipeWire). The library and the connection are
+// opened on the first sound and kept; while there is no server, or no library, every sound is
+// silent, and the log says why once.
 class CanberraSoundPlayer : public SoundPlayer {
 public:
     CanberraSoundPlayer();
