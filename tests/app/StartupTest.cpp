@@ -132,6 +132,7 @@ TEST(NormalStartTest, StaysUpAndExitsZeroOnSigterm) {
     tavo.setProcessEnvironment(env);
     tavo.start(test::tavoBinary(), {QStringLiteral("--no-such-option")});
     ASSERT_TRUE(tavo.waitForStarted(10000));
+    ASSERT_TRUE(test::waitUntilCatching(tavo.processId(), SIGTERM));
     EXPECT_FALSE(tavo.waitForFinished(1500)) << tavo.readAllStandardError().constData();
     ::kill(static_cast<pid_t>(tavo.processId()), SIGTERM);
     ASSERT_TRUE(tavo.waitForFinished(10000));
