@@ -1,6 +1,7 @@
 #include "app/ApplicationMenu.h"
 #include "app/CommandLine.h"
 #include "app/MetalResources.h"
+#include "support/SignalCatching.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "app/SettingsServicesForDesktop.h"
 #include "diagnostics/DiagnosticCommands.h"
 #include "support/MediaFixtures.h"
+#include "support/SignalCatching.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>

@@ -75,10 +75,6 @@ ProcessResult runProcessServingEvents(const QString& program, const QStringList&
 // Runs the event loop until `done` is true or the timeout passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// Waits until process `pid` handles `signal` itself rather than dying of it, which it does from
-// early in its start: only then can a test end it as a session would and expect a clean end.
-bool waitUntilCatching(qint64 pid, int signal, std::chrono::milliseconds timeout = std::chrono::seconds(30));
-
 // True when the named service is there; a test that needs it skips visibly otherwise.
 bool hasXServer();
 bool hasPulseServer();
