@@ -60,3 +60,8 @@ set_target_properties(whisper_engine PROPERTIES
 # -O3 and no debug info whatever the configuration; no sanitizers reach this target.
 target_compile_options(whisper_engine PRIVATE -w -O3 -g0 ${_isa})
 target_link_libraries(whisper_engine PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)
+# Under sanitizers the engine keeps its frame pointers, so a report's stack reaches through it to
+# the call that led there (the sanitizers' quick unwinder stops at the first frame without one).
+if(TAVO_SANITIZE)
+  target_compile_options(whisper_engine PRIVATE -fno-omit-frame-pointer)
+endif()

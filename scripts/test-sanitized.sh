@@ -40,7 +40,9 @@ for kind in "${kinds[@]}"; do
       build="$root/build-tsan"
       sanitize="thread"
       tests="^(dictation|desktop|platform|meetings|speech)_"
-      export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/thread.supp"
+      # Tests start programs with QProcess, which forks the multi-threaded test and at once runs
+      # another program in the child; the sanitizer would end the child before that.
+      export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/sanitizers/thread.supp"
       ;;
   esac
   if [[ ! -f "$build/build.ninja" ]]; then

@@ -130,7 +130,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     DictationShortcutWiring::installMonitors(hotkeys_, *desktop_);
     controller_->prepare();
     // Once a run: what the user switched off may be in the file that could not be read.
-    UnreadableSettingsAlert::showIfNeeded();
+    unreadableSettingsAlert_ = UnreadableSettingsAlert::showIfNeeded();
     // Meetings an earlier run could not transcribe (a crash, a logout) are offered again.
     controller_->restoreRecoveredMeetings();
     scheduleLaunchWindows();

@@ -14,6 +14,7 @@
 #include "windows/SettingsServices.h"
 #include "workbench/GuidedWorkbenchRoute.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -243,6 +244,8 @@ private:
     std::unique_ptr<CustomDictionaryWindowController> dictionaryWindow_;
     std::unique_ptr<FootprintsWindowController> footprintsWindow_;
     std::unique_ptr<PersonalizationWindowController> personalizationWindow_;
+    // The alert that the settings file could not be read, while this run lasts.
+    std::unique_ptr<QMessageBox> unreadableSettingsAlert_;
     std::optional<AppContextSnapshot> lastExternalContext_;
     bool launched_ = false;
     bool terminated_ = false;

@@ -5,13 +5,11 @@
 
 namespace tavo::UnreadableSettingsAlert {
 
-QPointer<QMessageBox> showIfNeeded() {
+std::unique_ptr<QMessageBox> showIfNeeded() {
     const std::optional<QString> message = UserDefaults::standard().unreadableMessage();
     if (!message) return nullptr;
     Log::error(QStringLiteral("Settings"), *message);
-    // Owned by the window system until the user closes it.
-    auto* box = new QMessageBox;
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto box = std::make_unique<QMessageBox>();
     box->setObjectName(QStringLiteral("tavo.settings.unreadableAlert"));
     box->setWindowTitle(QStringLiteral("Settings"));
     box->setIcon(QMessageBox::Warning);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QMessageBox>
-#include <QPointer>
+
+#include <memory>
 
 namespace tavo {
 
@@ -10,8 +11,10 @@ namespace tavo {
 // its own that blocks nothing.
 namespace UnreadableSettingsAlert {
 
-// Shows the alert when the settings file cannot be read now, and logs why; null otherwise.
-QPointer<QMessageBox> showIfNeeded();
+// Shows the alert when the settings file cannot be read now, and logs why; null otherwise. The
+// caller owns the window: closing it only hides it, and it goes with its owner, also when Tavo
+// ends with the alert still open.
+std::unique_ptr<QMessageBox> showIfNeeded();
 
 } // namespace UnreadableSettingsAlert
 } // namespace tavo

@@ -24,7 +24,7 @@ struct PendingDownload {
     std::mutex mutex;
     std::condition_variable_any finished;
     bool done = false;   // guarded by the mutex
-    bool closed = false; // main thread only: the caller no longer takes reports
+    bool closed = false; // guarded by the mutex: the caller no longer takes reports
     std::optional<TavoError> error;
     QPointer<ModelDownload> download; // main thread only
 };
@@ -62,12 +62,14 @@ QString GgmlParakeetEngine::download(ParakeetModelVersion version, const Progres
         pending->download = download;
         download->start(
             [pending, reporter](ModelDownloadProgress bytes) {
+                // Reported under the lock: a caller that has stopped waiting may be gone.
+                std::lock_guard lock(pending->mutex);
                 if (!pending->closed) reporter->bytes(bytes.completedBytes, bytes.totalBytes);
             },
             [pending, download](std::optional<TavoError> error) {
                 download->deleteLater();
-                pending->closed = true;
                 std::lock_guard lock(pending->mutex);
+                pending->closed = true;
                 pending->error = std::move(error);
                 pending->done = true;
                 pending->finished.notify_all();
@@ -76,10 +78,13 @@ QString GgmlParakeetEngine::download(ParakeetModelVersion version, const Progres
 
     std::unique_lock lock(pending->mutex);
     if (!pending->finished.wait(lock, stop, [&] { return pending->done; })) {
+        // The caller goes without waiting for the main thread, which may itself be waiting for
+        // this thread to end (a quit while a model downloads); the transfer is cancelled there.
+        pending->closed = true;
+        lock.unlock();
         postToMain([pending] {
             if (pending->download) pending->download->cancel();
         });
-        pending->finished.wait(lock, [&] { return pending->done; });
         throw RecognitionCancelled();
     }
     if (pending->error) throw *pending->error;

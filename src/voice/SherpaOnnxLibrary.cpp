@@ -31,7 +31,9 @@ QString SherpaOnnxLibrary::defaultPath() {
 
 std::shared_ptr<SherpaOnnxLibrary> SherpaOnnxLibrary::open(const QString& path) {
     if (!QFile::exists(path)) throw unavailable(QStringLiteral("%1 is missing").arg(path));
-    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped once opened: the runtime's static initialisers allocate what its unloading never
+    // frees, so every open after a close would run them, and lose that memory, again.
+    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) throw unavailable(QString::fromLocal8Bit(::dlerror()));
     const auto library = std::make_shared<SherpaOnnxLibrary>(OpenedHandle{handle});
     library->getVersionStr = symbol<sherpa::GetVersionStr>(handle, "SherpaOnnxGetVersionStr");

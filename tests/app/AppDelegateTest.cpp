@@ -406,7 +406,14 @@ TEST_F(AppDelegateTest, AnUnreadableSettingsFileIsReportedAndKeptAsItIs) {
     if (folder.isEmpty()) folder = test::makeScratchDir(QStringLiteral("artifacts"));
     QDir().mkpath(folder);
     EXPECT_TRUE(alert->grab().save(folder + QStringLiteral("/unreadable-settings-alert.png")));
-    alert->close();
+    // Tavo may end with the alert still open (the session ends): the window goes with it.
+    const QPointer<QMessageBox> left(alert);
+    delegate.reset();
+    EXPECT_TRUE(left.isNull()) << "the alert outlived the application";
+    launch();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("tavo.settings.unreadableAlert") && window->isVisible())
+            window->close();
 
     // A dictation leaves no trace in the history, and the launch wrote nothing into the file.
     makeReady();

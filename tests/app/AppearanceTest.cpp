@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <memory>
 #include <string>
 
 using namespace tavo;
@@ -42,7 +43,9 @@ TEST(AppearanceTest, EveryStartIsDark) {
 // like its own windows, also where the desktop's theme gave some widget classes light palettes of
 // their own, and the save panel is Qt's (the desktop's own would keep its colours).
 TEST(AppearanceTest, DialogsAreDarkToo) {
-    const QPalette light = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_TRUE(fusion);
+    const QPalette light = fusion->standardPalette();
     for (const char* className : {"QMessageBoxLabel", "QLabel", "QAbstractButton", "QLineEdit", "QAbstractItemView",
                                   "QHeaderView", "QToolButton", "QComboBox"})
         QApplication::setPalette(light, className);

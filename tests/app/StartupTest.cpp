@@ -1,6 +1,7 @@
 #include "app/ApplicationMenu.h"
 #include "app/CommandLine.h"
 #include "app/MetalResources.h"
+#include "support/SignalCatching.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,7 @@ TEST(NormalStartTest, StaysUpAndExitsZeroOnSigterm) {
     tavo.setProcessEnvironment(env);
     tavo.start(test::tavoBinary(), {QStringLiteral("--no-such-option")});
     ASSERT_TRUE(tavo.waitForStarted(10000));
+    ASSERT_TRUE(test::waitUntilCatching(tavo.processId(), SIGTERM));
     EXPECT_FALSE(tavo.waitForFinished(1500)) << tavo.readAllStandardError().constData();
     ::kill(static_cast<pid_t>(tavo.processId()), SIGTERM);
     ASSERT_TRUE(tavo.waitForFinished(10000));

@@ -5,6 +5,7 @@
 #include "app/SettingsServicesForDesktop.h"
 #include "diagnostics/DiagnosticCommands.h"
 #include "support/MediaFixtures.h"
+#include "support/SignalCatching.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 
 namespace tavo {
@@ -242,6 +244,7 @@ void DiagnosticModesTest::previewRunsUntilEndedFromOutside(const QStringList& ar
     preview.setProcessEnvironment(environment);
     preview.start(test::tavoBinary(), arguments);
     ASSERT_TRUE(preview.waitForStarted(10000));
+    ASSERT_TRUE(test::waitUntilCatching(preview.processId(), SIGTERM)) << arguments.join(' ').toStdString();
     // Still running after a few of its ticks.
     EXPECT_FALSE(preview.waitForFinished(1500)) << arguments.join(' ').toStdString();
     // Ended as a session ends it: cleanly, with its scratch folders gone.

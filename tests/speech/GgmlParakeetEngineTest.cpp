@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace tavo {
@@ -147,20 +148,37 @@ TEST_F(GgmlParakeetEngineTest, UnverifiedFileNeverReachesTheLoader) {
     ASSERT_TRUE(load(engine)) << failureMessage().toStdString();
 }
 
+// Stopping lets the waiting thread go at once, without the main thread turning: the main thread
+// may itself be waiting for that thread to end, as when Tavo quits while a model downloads. The
+// transfer is cancelled, and its partial file removed, once the main thread turns again.
 TEST_F(GgmlParakeetEngineTest, CancellingStopsAHangingTransfer) {
     server_.serve(QStringLiteral("/parakeet.bin"), Response{200, model_, true, 1000, true});
     auto engine = this->engine();
     std::stop_source stop;
-    std::thread canceller([&] {
-        // Cancel once the transfer is under way.
-        while (QDir(folder_).entryList(QDir::Files | QDir::Hidden).isEmpty())
-            std::this_thread::yield();
-        stop.request_stop();
+    std::promise<void> ended;
+    std::future<void> end = ended.get_future();
+    std::thread worker([&] {
+        try {
+            (void)ParakeetTranscriber::load(
+                english, engine, [this](const ModelPreparationStatus& s) { statuses.push_back(s); }, stop.get_token());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ended.set_value();
     });
-    EXPECT_FALSE(load(engine, stop.get_token()));
-    canceller.join();
+    const auto partial = [&] { return QDir(folder_).entryList(QDir::Files | QDir::Hidden); };
+    ASSERT_TRUE(test::waitUntil([&] { return !partial().isEmpty(); }, std::chrono::seconds(30)))
+        << "the transfer never began";
+
+    stop.request_stop();
+    // The main thread blocks here as a quitting application's does when it joins its workers.
+    const bool endedAlone = end.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(endedAlone) << "the stopped download waited for the main thread";
+    if (!endedAlone)
+        (void)test::waitUntil([&] { return end.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    worker.join();
     EXPECT_THROW(std::rethrow_exception(failure), RecognitionCancelled);
-    EXPECT_TRUE(test::waitUntil([&] { return QDir(folder_).entryList(QDir::Files | QDir::Hidden).isEmpty(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return partial().isEmpty(); }));
 }
 
 } // namespace

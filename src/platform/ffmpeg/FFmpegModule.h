@@ -43,9 +43,10 @@ using ModuleEntry = const ModuleFunctions* (*)();
 // or unusable (a later call tries again).
 const ModuleFunctions& module();
 
-// Opens the module file `name` and returns its table. A bare file name is looked up as the
-// system looks up libraries: Tavo's programs carry their own folder (the build's bin/ for the
-// programs of a build) as their run path. The library stays loaded for the life of the process.
+// Opens the module file `name` and returns its table. A bare file name is looked up in the folders
+// the system searches for the program's own libraries: Tavo's programs carry their own folder (the
+// build's bin/ for the programs of a build) as their run path, and the module is opened by its full
+// path from there. The library stays loaded for the life of the process.
 // Throws as module() does.
 const ModuleFunctions& openModule(const QString& name);
 
