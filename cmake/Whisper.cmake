@@ -55,7 +55,7 @@ target_include_directories(whisper_engine SYSTEM PUBLIC ${_w})
 target_include_directories(whisper_engine PRIVATE ${_w}/ggml-cpu)
 target_compile_definitions(whisper_engine PUBLIC WSP_GGML_USE_CPU)
 target_compile_definitions(whisper_engine PRIVATE WSP_GGML_USE_CPU_REPACK _GNU_SOURCE)
-set_target_properties(whisper_engine PROPERTIES
+set_target_properties(whisper_engine PROPERTIES AUTOMOC OFF
   C_STANDARD 11 CXX_STANDARD 17 POSITION_INDEPENDENT_CODE ON)
 # -O3 and no debug info whatever the configuration; no sanitizers reach this target.
 target_compile_options(whisper_engine PRIVATE -w -O3 -g0 ${_isa})

@@ -1,0 +1,1 @@
+// A target that only makes a precompiled header still needs one source of its own.
