@@ -9,7 +9,6 @@
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11OverlayWindowSystem.h"
 
-#include "core/NotificationCenter.h"
 #include "ui/BundleResources.h"
 #include "ui/TavoApplication.h"
 #include "ui/TavoFont.h"
@@ -76,8 +75,6 @@ int main(int argc, char** argv) {
     tavo::AtspiSession::GuiLoopGuard guiLoop;
     tavo::TavoApplication app(argc, argv);
     guiLoop.applicationCreated();
-    // Made here, on the main thread, before any worker can ask for it.
-    tavo::NotificationCenter::shared();
     tavo::TavoReduceMotion::setSystemSource(&tavo::X11OverlayWindowSystem::systemPrefersReducedMotion);
 
     if (command) {

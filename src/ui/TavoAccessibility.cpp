@@ -1,6 +1,7 @@
 #include "ui/TavoAccessibility.h"
 
 #include "ui/TavoFocusableSegmentedControl.h"
+#include "ui/TavoScrollAreaAccessible.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -204,6 +205,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
 
 void install() {
     static const bool installed = [] {
+        // Scroll areas first: factories are asked in the order they were installed.
+        installScrollAreaAccessibility();
         QAccessible::installFactory(factory);
         return true;
     }();

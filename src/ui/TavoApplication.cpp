@@ -1,7 +1,6 @@
 #include "ui/TavoApplication.h"
 
 #include "ui/TavoAccessibility.h"
-#include "ui/TavoScrollAreaAccessible.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -103,10 +102,7 @@ Scope::~Scope() {
 
 } // namespace CurrentEvent
 
-TavoApplication::TavoApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    installScrollAreaAccessibility();
-    Accessibility::install();
-}
+TavoApplication::TavoApplication(int& argc, char** argv) : QApplication(argc, argv) { Accessibility::install(); }
 
 bool TavoApplication::notify(QObject* receiver, QEvent* event) {
     const CurrentEvent::Scope scope(event);
