@@ -5,10 +5,12 @@
 # (platform/<implementation>/...) instead of its interface, or when a file outside the
 # implementations includes the headers of a desktop service's system library (X11, PulseAudio,
 # FFmpeg, libcanberra, AT-SPI, GLib, D-Bus): only implementations know them (docs/ARCHITECTURE.md
-# explains all three).
+# explains all three). The libraries each CMake target links are held to the same rule: only an
+# implementation's target may link a desktop service's system library.
+#   check-layers.sh [SOURCE-FOLDER]   (default: the repository's src/)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root/src"
+cd "${1:-$root/src}"
 
 # What each library may include besides itself. The pure meeting library (files directly
 # in meetings/) stays below the interface kit; its capture, documents and pages sit above.
@@ -47,8 +49,12 @@ may_include_implementations() {
   esac
 }
 
-# The headers of the system libraries behind the platform interfaces.
-desktop_library_header='^(X11|pulse|libavcodec|libavformat|libavutil|libswresample|atspi|atspi-2\.0|gio|glib|dbus)/|^(canberra|glib|gio)\.h$'
+# The headers of the system libraries behind the platform interfaces, written <...> or "...".
+desktop_library_header='^(X11|xcb|pulse|libavcodec|libavformat|libavutil|libswresample|atspi|atspi-2\.0|gio|glib|gobject|dbus|QtDBus)/|^(canberra|glib|gio|glib-object|xcb)\.h$|^QDBus'
+
+# The same libraries as a CMake target links them: Qt's D-Bus module, the X11 targets, and the
+# pkg-config modules of the services.
+desktop_library_link='Qt6?::DBus|X11::|(^|[[:space:](])(atspi-2|libpulse|libpulse-simple|libcanberra|libavformat|libavcodec|libavutil|libswresample|gio-2\.0|glib-2\.0|gobject-2\.0|dbus-1|xcb)([[:space:])]|$)'
 
 # The X keysym numbers are constants of the X protocol, not a library: the interfaces' key map
 # (shared by the shortcut recorder and the key monitor) names keys by them.
@@ -67,8 +73,22 @@ while IFS= read -r file; do
       echo "src/$file includes <$header>: only platform's implementations may include a desktop service's system library" >&2
       status=1
     fi
-  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+<([^>]+)>.*/\1/p' "$file")
+  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+[<"]([^>"]+)[>"].*/\1/p' "$file")
 done < <(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort)
+
+# A target outside the implementations that links such a library could call it without
+# including its headers by name (through another header, or a module of Qt).
+while IFS= read -r lists; do
+  folder=$(dirname "$lists")
+  case "$folder/" in
+    platform/*/*) continue ;;
+  esac
+  # Comments dropped; a call may span lines.
+  while IFS= read -r linked; do
+    echo "src/$lists links $linked: only platform's implementations may link a desktop service's system library" >&2
+    status=1
+  done < <(sed -E 's/#.*//' "$lists" | grep -oE "$desktop_library_link" | sed -E 's/^[[:space:](]+|[[:space:])]+$//g' | sort -u)
+done < <(find . -name CMakeLists.txt | sed 's#^\./##' | sort)
 
 while IFS= read -r file; do
   own=$(library_of "$file")
@@ -88,6 +108,6 @@ while IFS= read -r file; do
 done < <(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort)
 
 if ((status == 0)); then
-  echo "The includes follow the layer order."
+  echo "The includes and the linked libraries follow the layer order."
 fi
 exit $status

@@ -65,7 +65,7 @@ AppDelegate::Parts AppDelegate::partsForThisDesktop() {
     parts.arguments = args();
     parts.sessionProblem = DesktopServices::sessionProblem();
     parts.askForAccessibility = &AccessibilityQuestion::ask;
-    parts.supportBundleDialogs = SupportBundleCommand::Dialogs::ofThisDesktop();
+    parts.supportBundleDialogs = SupportBundleCommand::Dialogs::ofThisDesktop(ThisDesktop::fileManager());
     parts.settings = settingsServicesForThisDesktop();
     parts.settings.secondOpinionProblem = [secondOpinion] { return secondOpinion->problem(); };
     return parts;

@@ -4,10 +4,15 @@
 #include "app/ApplicationMenu.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "app/linux/ThisDesktop.h"
+#include "platform/FileManager.h"
 #include "platform/SoundServer.h"
+#include "ui/TavoHooks.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -25,6 +30,13 @@ int runAsTrayApplication(QApplication& application) {
     // A run that ended abruptly may have left the output muted.
     SoundServer::restoreOutputSilencedByEarlierRun();
 
+    // Pages show a file they wrote in the desktop's file manager, or open its folder.
+    const std::shared_ptr<FileManager> files = ThisDesktop::fileManager();
+    TavoHooks::setFileRevealer([files](const QString& path) {
+        files->reveal(path, [folder = QFileInfo(path).absolutePath()](bool shown) {
+            if (!shown) TavoHooks::openUrl(QUrl::fromLocalFile(folder));
+        });
+    });
     AppDelegate::Parts parts = AppDelegate::partsForThisDesktop();
     parts.activation->setPolicy(ActivationPolicy::accessory);
     AppDelegate delegate(std::move(parts));
@@ -37,6 +49,7 @@ int runAsTrayApplication(QApplication& application) {
     // already shown by then take its commands as they are built.
     QTimer::singleShot(0, &delegate, [] { ApplicationMenu::install(); });
     application.exec();
+    TavoHooks::setFileRevealer({});
     return 0;
 }
 

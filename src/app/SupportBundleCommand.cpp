@@ -4,12 +4,10 @@
 #include "core/TavoError.h"
 #include "desktop/DesktopServices.h"
 #include "diagnostics/SupportBundleBuilder.h"
+#include "platform/FileManager.h"
 #include "ui/FileDialogFolders.h"
 #include "ui/TavoHooks.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,7 +16,7 @@
 
 namespace tavo {
 
-SupportBundleCommand::Dialogs SupportBundleCommand::Dialogs::ofThisDesktop() {
+SupportBundleCommand::Dialogs SupportBundleCommand::Dialogs::ofThisDesktop(std::shared_ptr<FileManager> files) {
     Dialogs dialogs;
     dialogs.chooseDestination = []() -> std::optional<QString> {
         using FileDialogFolders::Kind;
@@ -39,15 +37,9 @@ SupportBundleCommand::Dialogs SupportBundleCommand::Dialogs::ofThisDesktop() {
     };
     // The file manager selects the archive when it offers the freedesktop interface for it;
     // otherwise the folder opens.
-    dialogs.reveal = [](const QString& path) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-        auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, path] {
-            watcher->deleteLater();
-            if (!watcher->isError()) return;
+    dialogs.reveal = [files = std::move(files)](const QString& path) {
+        files->reveal(path, [path](bool shown) {
+            if (shown) return;
             if (TavoHooks::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()))) return;
             // Without a file manager the user would not know the bundle was written, nor where.
             Log::error(QStringLiteral("Support"), QStringLiteral("Could not show the support bundle in its folder."));

@@ -4,11 +4,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavo {
 
 struct DesktopServices;
+class FileManager;
 
 // "Create Support Bundle…" (status menu and the workbench's support page): asks where to save
 // the bundle, writes it away from the main thread (asking the sound server and the
@@ -21,7 +23,7 @@ public:
         std::function<void(const QString& message)> showError;
         std::function<void(const QString& path)> reveal;
 
-        static Dialogs ofThisDesktop();
+        static Dialogs ofThisDesktop(std::shared_ptr<FileManager> files);
     };
 
     explicit SupportBundleCommand(Dialogs dialogs, QObject* parent = nullptr);

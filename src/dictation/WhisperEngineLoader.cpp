@@ -1,5 +1,6 @@
 #include "dictation/WhisperEngineLoader.h"
 
+#include "core/Log.h"
 #include "core/MainThread.h"
 #include "core/SerialQueue.h"
 #include "core/Settings.h"
@@ -66,12 +67,19 @@ private:
         const QPointer<WhisperPreparation> self(this);
         queue_.async([self, model = model_, path = *path, language = Settings::language()] {
             std::shared_ptr<RecognitionEngine> engine;
-            // The download verified the file and stamped it, so this only reads the stamp.
+            // The download verified the file and stamped it, so this only reads the stamp. The
+            // user is told in plain words; the log keeps the reason for whoever looks into it.
             if (auto file = ModelFileIntegrity::verified(path, expectedSize(model), expectedSHA256(model))) {
                 try {
                     engine = std::make_shared<WhisperEngine>(std::make_unique<WhisperTranscriber>(*file, language));
-                } catch (const TavoError&) {
+                } catch (const TavoError& error) {
+                    Log::error(QStringLiteral("Whisper"),
+                               QStringLiteral("Could not load %1: %2").arg(rawValue(model), error.message()));
                 }
+            } else {
+                Log::error(QStringLiteral("Whisper"),
+                           QStringLiteral("Could not load %1: the file %2 no longer matches its download")
+                               .arg(rawValue(model), path));
             }
             postToMain([self, engine] {
                 if (self) self->created(engine);

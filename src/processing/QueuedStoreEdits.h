@@ -31,6 +31,7 @@ template <class T> class QueuedStoreEdits {
 public:
     using Edit = std::function<void(T&)>;
     using Done = std::function<void(const std::optional<QString>& failure)>;
+    // Called on the store's queue, on a copy of the contents: it must touch nothing else.
     using Encode = std::function<QJsonDocument(const T&)>;
 
     QueuedStoreEdits(std::shared_ptr<JsonStoreFile> file, const QString& queueLabel, Encode encode, T contents)
@@ -88,10 +89,11 @@ private:
         for (const Waiting& waiting : waiting_)
             waiting.edit(next);
         ++unanswered_;
-        writer_->write(encode_(next), [this, answer = std::move(answer)](const std::optional<QString>& failure) {
-            --unanswered_;
-            answer(failure);
-        });
+        writer_->write([encode = encode_, next = std::move(next)] { return encode(next); },
+                       [this, answer = std::move(answer)](const std::optional<QString>& failure) {
+                           --unanswered_;
+                           answer(failure);
+                       });
     }
 
     void settle(std::uint64_t id, const std::optional<QString>& failure) {

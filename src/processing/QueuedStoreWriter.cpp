@@ -16,11 +16,15 @@ QueuedStoreWriter::QueuedStoreWriter(std::shared_ptr<JsonStoreFile> file, const 
 QueuedStoreWriter::~QueuedStoreWriter() { waitForPendingWrites(); }
 
 void QueuedStoreWriter::write(QJsonDocument document, Written written) {
+    write([document = std::move(document)] { return document; }, std::move(written));
+}
+
+void QueuedStoreWriter::write(std::function<QJsonDocument()> make, Written written) {
     const std::uint64_t generation = ++*latest_;
     waiting_.emplace_back(generation, std::move(written));
-    queue_.async([this, file = file_, latest = latest_, generation, document = std::move(document)] {
+    queue_.async([this, file = file_, latest = latest_, generation, make = std::move(make)] {
         if (latest->load() != generation) return; // a newer state is waiting to be written
-        const std::optional<QString> failure = file->write(document);
+        const std::optional<QString> failure = file->write(make());
         postToMain(&replies_, [this, generation, failure] { answered(generation, failure); });
     });
 }

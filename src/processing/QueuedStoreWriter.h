@@ -32,6 +32,9 @@ public:
 
     // Writes `document`, encoded on the queue; `written` hears how it went.
     void write(QJsonDocument document, Written written = {});
+    // The same for a document that `make` builds on the queue, from data it owns: a large store
+    // is not turned into JSON on the main thread, nor at all when a newer state supersedes it.
+    void write(std::function<QJsonDocument()> make, Written written = {});
     // Blocks until every write asked for so far is made and answered.
     void waitForPendingWrites();
 

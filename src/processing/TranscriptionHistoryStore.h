@@ -1,15 +1,12 @@
 #pragma once
 
-#include "core/SerialQueue.h"
 #include "processing/JsonStoreFile.h"
+#include "processing/QueuedStoreEdits.h"
 #include "processing/TranscriptionRecord.h"
 
-#include <QObject>
 #include <QString>
 #include <QUuid>
 
-#include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,11 +16,12 @@ namespace tavo {
 
 // The user's recent transcripts ("history.json"): dictations, transcribed files and meetings,
 // newest first, at most 1,000 after an addition. Lives on the main thread; every change is
-// announced at once with "TavoHistoryDidChange" and written on a queue of its own ("tavo.history"),
-// so a dictation never waits for the disk: writes are whole, in order, and only the newest of
-// several waiting ones is made. The store waits for the last one when it goes. A deletion that
-// could not be written is undone, the records coming back, and told to whoever asked for it; an
-// addition that could not be written is told to the user once.
+// written on a queue of its own ("tavo.history"), so a dictation never waits for the disk: writes
+// are whole, in order, and only the newest of several waiting ones is made. The store waits for
+// the last one when it goes. An addition is served and announced with "TavoHistoryDidChange" at
+// once; one that could not be written is told to the user once. A deletion is served and
+// announced once the file no longer holds the records, so the list never hides what is still on
+// disk; one that could not be written leaves the records and is told to whoever asked for it.
 class TranscriptionHistoryStore {
 public:
     static constexpr std::size_t maximumRecords = 1000;
@@ -38,36 +36,29 @@ public:
     TranscriptionHistoryStore(const TranscriptionHistoryStore&) = delete;
     TranscriptionHistoryStore& operator=(const TranscriptionHistoryStore&) = delete;
 
-    const std::vector<TranscriptionRecord>& records() const { return records_; }
+    const std::vector<TranscriptionRecord>& records() const { return edits_.contents(); }
     const QString& storageURL() const { return file_->path(); }
 
-    // Why a deletion could not be saved, on the main thread, after the records came back.
-    using FailedDeletion = std::function<void(const QString& reason)>;
+    // How a deletion went, on the main thread: nothing once the records are gone from the file
+    // and the list, or why it could not be saved (the records are still listed).
+    using Deleted = std::function<void(const std::optional<QString>& failure)>;
 
     // Puts the record first and drops the oldest beyond the cap.
     void add(const TranscriptionRecord& record);
-    void remove(const QUuid& id, FailedDeletion failed = {});
-    void clear(FailedDeletion failed = {});
+    void remove(const QUuid& id, Deleted deleted = {});
+    // Removes the records listed now; a dictation added while the file is written stays.
+    void clear(Deleted deleted = {});
 
     // Blocks until the file holds every change made so far, or a failure to write one is settled.
     void waitForPendingWrites();
 
 private:
-    struct PendingDeletion {
-        std::uint64_t generation;
-        std::vector<TranscriptionRecord> removed;
-        FailedDeletion failed;
-    };
+    using Records = std::vector<TranscriptionRecord>;
 
-    std::uint64_t save();
-    void written(std::uint64_t generation, const std::optional<QString>& failure);
+    void removeWhenWritten(std::vector<QUuid> ids, Deleted deleted);
 
     std::shared_ptr<JsonStoreFile> file_;
-    std::vector<TranscriptionRecord> records_;
-    std::vector<PendingDeletion> pendingDeletions_;
-    QObject replies_; // the writer's answers come back through it while the store lives
-    std::shared_ptr<std::atomic<std::uint64_t>> latestSave_ = std::make_shared<std::atomic<std::uint64_t>>(0);
-    SerialQueue writer_{QStringLiteral("tavo.history"), SerialQueue::Priority::utility};
+    QueuedStoreEdits<Records> edits_;
 };
 
 } // namespace tavo

@@ -3,9 +3,6 @@
 #include "ui/FileDialogFolders.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -83,26 +80,6 @@ std::optional<QString> chooseWithDialog(const QString& message, const QString& d
     return dialog.selectedFiles().constFirst();
 }
 
-// The freedesktop file-manager interface selects the file; the call is asynchronous so a slow
-// or missing file manager never holds up the window, and its failure opens the folder instead.
-void revealWithFileManager(const QString& path) {
-    const QString folder = QFileInfo(path).absolutePath();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* done) {
-        if (done->isError()) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        done->deleteLater();
-    });
-}
-
 } // namespace
 
 bool openUrl(const QUrl& url) {
@@ -150,7 +127,8 @@ void setSaveChooser(SaveChooser hook) { saveChooser() = std::move(hook); }
 
 void revealFile(const QString& path) {
     if (fileRevealer()) return fileRevealer()(path);
-    revealWithFileManager(path);
+    // The application installs the desktop's file manager; without it, the folder opens.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 void setFileRevealer(FileRevealer hook) { fileRevealer() = std::move(hook); }

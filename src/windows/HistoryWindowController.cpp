@@ -302,14 +302,17 @@ void HistoryWindowController::deleteSelected() {
                                                      "this computer."),
                                       QStringLiteral("Delete Transcript")))
         return;
-    store_.remove(id, [page = QPointer<HistoryWindowController>(this)](const QString& reason) {
-        if (page)
+    // The page shows what the file holds: the record goes once its deletion is written.
+    store_.remove(id, [page = QPointer<HistoryWindowController>(this)](const std::optional<QString>& failure) {
+        if (!page) return;
+        if (failure) {
             page->statusLabel_->setText(
-                QStringLiteral("Tavo could not delete the transcript from this computer (%1).").arg(reason));
+                QStringLiteral("Tavo could not delete the transcript from this computer (%1).").arg(*failure));
+            return;
+        }
+        // The list has reloaded, the record's detail with it.
+        page->statusLabel_->setText(QStringLiteral("Transcript deleted from this computer."));
     });
-    showDetail(nullptr);
-    updateActionAvailability();
-    statusLabel_->setText(QStringLiteral("Transcript deleted from this computer."));
 }
 
 void HistoryWindowController::clearAll() {
@@ -317,14 +320,15 @@ void HistoryWindowController::clearAll() {
                             QStringLiteral("This permanently deletes Tavo's locally stored transcript text."),
                             QStringLiteral("Clear History")))
         return;
-    store_.clear([page = QPointer<HistoryWindowController>(this)](const QString& reason) {
-        if (page)
+    store_.clear([page = QPointer<HistoryWindowController>(this)](const std::optional<QString>& failure) {
+        if (!page) return;
+        if (failure) {
             page->statusLabel_->setText(
-                QStringLiteral("Tavo could not clear the transcription history (%1).").arg(reason));
+                QStringLiteral("Tavo could not clear the transcription history (%1).").arg(*failure));
+            return;
+        }
+        page->statusLabel_->setText(QStringLiteral("Local transcription history cleared."));
     });
-    showDetail(nullptr);
-    updateActionAvailability();
-    statusLabel_->setText(QStringLiteral("Local transcription history cleared."));
 }
 
 } // namespace tavo

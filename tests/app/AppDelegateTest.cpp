@@ -7,6 +7,8 @@
 #include "app/Appearance.h"
 #include "app/LaunchWindows.h"
 #include "app/StatusItem.h"
+#include "app/SupportBundleCommand.h"
+#include "app/linux/ThisDesktop.h"
 #include "core/AppPaths.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
@@ -729,7 +731,7 @@ TEST_F(AppDelegateTest, WithoutAFileManagerTheModelsFolderAndTheSupportBundleAre
     // The session bus of the test has no file manager on it.
     told.clear();
     const QString bundle = QDir(test::makeScratchDir(QStringLiteral("bundle"))).filePath(QStringLiteral("b.zip"));
-    SupportBundleCommand::Dialogs::ofThisDesktop().reveal(bundle);
+    SupportBundleCommand::Dialogs::ofThisDesktop(ThisDesktop::fileManager()).reveal(bundle);
     ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
     EXPECT_EQ(told, (QStringList{QStringLiteral("The support bundle was saved."), bundle}));
     delegate->workbench().window()->hide();

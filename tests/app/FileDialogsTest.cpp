@@ -1,6 +1,7 @@
 // Every file dialog of Tavo as the desktop shows it: where it opens (never the folder Tavo was
 // started from), what it remembers for the next one, and the audio types it lists first.
 #include "app/SupportBundleCommand.h"
+#include "app/linux/ThisDesktop.h"
 #include "core/Settings.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
 #include "meetings/pages/PageDialogs.h"
@@ -113,7 +114,7 @@ std::vector<Dialog> saveDialogs() {
                                                   QStringLiteral("WAV audio (*.wav)"));
          }},
         {"the support bundle's dialog", false,
-         [] { return SupportBundleCommand::Dialogs::ofThisDesktop().chooseDestination(); }},
+         [] { return SupportBundleCommand::Dialogs::ofThisDesktop(ThisDesktop::fileManager()).chooseDestination(); }},
     };
 }
 

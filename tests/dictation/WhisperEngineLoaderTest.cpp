@@ -78,9 +78,15 @@ TEST_F(WhisperEngineLoaderTest, AFileTheEngineCannotOpenIsReportedInTheUsersWord
     test::LoopbackHttpServer hub;
     placeStampedFile(false);
     WhisperEngineLoader loader{ModelDownloadService(hub.base())};
+    testing::internal::CaptureStderr();
     const Outcome outcome = prepare(loader);
+    const QString logged = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_FALSE(outcome.engine);
     EXPECT_EQ(outcome.failure, QStringLiteral("Tavo could not load the selected model into memory."));
+    // The engine's own reason is not the user's to read, but it is kept for whoever looks.
+    EXPECT_TRUE(logged.contains(QStringLiteral("[Whisper] Could not load ")) &&
+                logged.contains(QStringLiteral("Failed to load Whisper model: ") + ModelStore::destinationPath(model)))
+        << logged.toStdString();
 }
 
 TEST_F(WhisperEngineLoaderTest, AFailedDownloadReportsTheDownloadsOwnMessage) {

@@ -262,3 +262,57 @@ TEST_F(StoreWritesTest, AFailedChangeLeavesNoTraceOnDiskWhenTheNextWriteSucceeds
 }
 
 } // namespace
+
+// The history's deletions take the same road: the record a failed deletion leaves on the page is
+// still in the file once the next write, queued behind the failed one, has succeeded.
+TEST_F(StoreWritesTest, AFailedDeletionFromTheHistoryStaysInTheFileWhenTheNextWriteSucceeds) {
+    const QString file = path(QStringLiteral("history.json"));
+    const auto record = [](const QString& text, int minutesAgo) {
+        TranscriptionRecord made;
+        made.id = QUuid::createUuid();
+        made.text = text;
+        made.createdAt = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
+        return made;
+    };
+    {
+        TranscriptionHistoryStore earlier(file);
+        earlier.add(record(QStringLiteral("kept"), 2));
+        earlier.add(record(QStringLiteral("to delete"), 1));
+    }
+    TranscriptionHistoryStore store(file);
+    ASSERT_EQ(store.records().size(), 2u);
+    const QUuid doomed = store.records().front().id;
+    FailingSync& trap = failingSync();
+    {
+        std::lock_guard lock(trap.mutex);
+        trap.prefix = QStringLiteral(".history.json.");
+        trap.caught = false;
+        trap.letGo = false;
+    }
+    std::vector<std::optional<QString>> told;
+    store.remove(doomed, [&](const auto& failure) { told.push_back(failure); });
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard lock(trap.mutex);
+        return trap.caught;
+    }));
+    // The deletion is on the disk, not yet failed: a dictation's record is queued behind it.
+    store.add(record(QStringLiteral("dictated meanwhile"), 0));
+    {
+        std::lock_guard lock(trap.mutex);
+        trap.letGo = true;
+    }
+    trap.released.notify_all();
+    store.waitForPendingWrites();
+
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].has_value()) << "the deletion failed";
+    QStringList shown;
+    for (const TranscriptionRecord& kept : store.records())
+        shown << kept.text;
+    EXPECT_EQ(shown, (QStringList{"dictated meanwhile", "to delete", "kept"}));
+    QStringList onDisk;
+    const TranscriptionHistoryStore reopened(file);
+    for (const TranscriptionRecord& kept : reopened.records())
+        onDisk << kept.text;
+    EXPECT_EQ(onDisk, shown);
+}

@@ -125,13 +125,17 @@ TEST_F(TranscriptionHistoryStoreTest, RemoveAndClearSaveAndAnnounce) {
     store.add(makeRecord(QStringLiteral("one")));
     store.add(makeRecord(QStringLiteral("two")));
     test::NotificationCounter posts(Notification::historyDidChange);
+    // A deletion is served, and announced, once the file no longer holds the record.
     store.remove(store.records().back().id);
+    EXPECT_EQ(texts(store), (QStringList{"two", "one"}));
+    store.waitForPendingWrites();
     EXPECT_EQ(texts(store), QStringList{"two"});
     store.remove(QUuid::createUuid());
+    store.waitForPendingWrites();
     EXPECT_EQ(posts.count(), 2);
     store.clear();
-    EXPECT_EQ(posts.count(), 3);
     store.waitForPendingWrites();
+    EXPECT_EQ(posts.count(), 3);
     EXPECT_EQ(test::fileContents(file()), QByteArray("[]"));
 }
 

@@ -215,8 +215,10 @@ TEST_F(HistoryPageTest, DeleteAsksFirstAndRemovesExactlyTheChosenRecord) {
 
     confirmation.setAnswer(true);
     page.deleteSelected();
+    // Written in the background; the record goes from the page once the file no longer holds it.
+    EXPECT_EQ(texts().size(), 3);
+    store.waitForPendingWrites();
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("newest"), QStringLiteral("oldest")}));
-    store.waitForPendingWrites(); // saves are written in the background
     EXPECT_EQ(TranscriptionHistoryStore(file).records().size(), 2u);
     EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Transcript deleted from this computer."));
     EXPECT_EQ(page.textView()->toPlainText(), QString());
@@ -241,6 +243,7 @@ TEST_F(HistoryPageTest, ADictationArrivingWhileOneIsChosenDoesNotRedirectCopyOrD
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("chosen"));
     test::ScriptedConfirmation confirmation(true);
     page.deleteSelected();
+    store.waitForPendingWrites();
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("just dictated"), QStringLiteral("older")}));
 }
 
@@ -253,6 +256,7 @@ TEST_F(HistoryPageTest, ARecordArrivingDuringTheConfirmationDoesNotRedirectDelet
     });
     page.deleteSelected();
     TavoHooks::setConfirmation({});
+    store.waitForPendingWrites();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("arrived meanwhile")});
 }
 
@@ -271,6 +275,7 @@ TEST_F(HistoryPageTest, ClearAsksFirstAndEmptiesTheList) {
 
     confirmation.setAnswer(true);
     page.clearAll();
+    store.waitForPendingWrites();
     EXPECT_TRUE(store.records().empty());
     EXPECT_EQ(page.countLabel()->text(), QStringLiteral("0 transcriptions"));
     EXPECT_TRUE(page.tableSurface()->isEmpty());
@@ -314,6 +319,7 @@ TEST(HistoryPageStorageTest, ADeletionThatCannotBeSavedKeepsTheRowsAndSaysWhy) {
                          [&](const QString& text) { notices << text; });
         TranscriptionHistoryStore store(file);
         HistoryWindowController page(store);
+        page.reload(); // as the workbench does when it shows the page
         ASSERT_EQ(store.records().size(), 2u);
         test::ScriptedConfirmation confirmation(true);
         if (c.clearAll) {

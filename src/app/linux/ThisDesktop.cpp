@@ -12,6 +12,7 @@
 #include "platform/SoundServer.h"
 #include "platform/atspi/AtspiTextAccess.h"
 #include "platform/canberra/CanberraSoundPlayer.h"
+#include "platform/dbus/FreedesktopFileManager.h"
 #include "platform/x11/SyntheticKeyLedger.h"
 #include "platform/x11/X11FrontmostApplication.h"
 #include "platform/x11/X11HotKeyRegistrar.h"
@@ -79,5 +80,7 @@ std::unique_ptr<MeetingCaptureSession> meetingCapture() {
         std::make_unique<AudioRecorder>(SoundServer::makeCapture()),
         std::make_unique<SystemAudioRecorder>(SoundServer::makeSystemAudioCapture()));
 }
+
+std::unique_ptr<FileManager> fileManager() { return std::make_unique<FreedesktopFileManager>(); }
 
 } // namespace tavo::ThisDesktop

@@ -3,6 +3,7 @@
 #include "desktop/DesktopServices.h"
 #include "dictation/DictationControllerParts.h"
 #include "meetings/capture/MeetingCaptureSession.h"
+#include "platform/FileManager.h"
 
 #include <QString>
 
@@ -33,6 +34,9 @@ QString clipboardText();
 // user's edits of pasted text. Both must outlive the controller. Needs the application object.
 DictationControllerParts dictationParts(DesktopServices& services, CorrectionLearningObserver* observer,
                                         std::shared_ptr<SecondOpinionStatus> secondOpinion = nullptr);
+
+// The desktop's file manager, for showing a file Tavo wrote.
+std::unique_ptr<FileManager> fileManager();
 
 // A meeting's capture of the default microphone and the default output's monitor.
 std::unique_ptr<MeetingCaptureSession> meetingCapture();
