@@ -166,7 +166,7 @@ struct StandInController {
         DictationControllerParts parts = test::standInControllerParts(capture);
         parts.recorder = std::make_unique<AudioRecorder>(SoundServer::makeCapture());
         parts.silencer = std::make_unique<QueuedOutputSilencer>(SoundServer::makeOutputSilencer());
-        parts.microphoneAuthorized = MicrophoneAvailability(&SoundServer::microphoneAuthorized);
+        parts.microphoneAuthorized = MicrophoneAvailability(&SoundServer::microphoneAuthorizedIfAnswering);
         loader = static_cast<test::FakeLoader*>(parts.engines.get());
         controller = std::make_unique<DictationController>(std::move(parts));
     }
@@ -254,7 +254,7 @@ double stalledSoundServerWithStartSound() {
         DictationControllerParts parts = test::standInControllerParts(capture);
         parts.recorder = std::make_unique<AudioRecorder>(SoundServer::makeCapture());
         parts.silencer = std::make_unique<QueuedOutputSilencer>(SoundServer::makeOutputSilencer());
-        parts.microphoneAuthorized = MicrophoneAvailability(&SoundServer::microphoneAuthorized);
+        parts.microphoneAuthorized = MicrophoneAvailability(&SoundServer::microphoneAuthorizedIfAnswering);
         parts.sounds = std::make_unique<DictationSoundPlayer>(std::make_shared<CanberraSoundPlayer>());
         auto* loader = static_cast<test::FakeLoader*>(parts.engines.get());
         DictationController controller(std::move(parts));

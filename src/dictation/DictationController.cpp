@@ -4,6 +4,7 @@
 #include "core/MainThread.h"
 #include "core/PrivateSessionController.h"
 #include "core/Settings.h"
+#include "platform/AudioInputDevice.h"
 
 #include <algorithm>
 
@@ -104,6 +105,7 @@ void DictationController::startAuthorizedRecording(const std::optional<AppContex
     // and dies with this controller.
     setState(DictationState::recording);
     showListeningPresentation();
+    recordingAskedAt_ = parts_.clock->now();
     parts_.recorder->start([this](std::optional<TavoError> failure) { recorderStarted(failure); });
 }
 
@@ -112,9 +114,13 @@ void DictationController::recorderStarted(const std::optional<TavoError>& failur
         Log::info(QStringLiteral("Dictation"), QStringLiteral("Recording started"));
         return;
     }
-    Log::error(QStringLiteral("Dictation"), QStringLiteral("Recording did not start: ") + failure->message());
+    recordingDidNotStart(*failure);
+}
+
+void DictationController::recordingDidNotStart(const TavoError& failure) {
+    Log::error(QStringLiteral("Dictation"), QStringLiteral("Recording did not start: ") + failure.message());
     dropRecording();
-    showTransientMessage(QStringLiteral("Mic error: ") + failure->message());
+    showTransientMessage(QStringLiteral("Mic error: ") + failure.message());
 }
 
 std::shared_ptr<DictationTarget> DictationController::captureTarget() {
@@ -136,6 +142,20 @@ std::optional<QRect> DictationController::targetCaret() const {
 
 void DictationController::finishRecording() {
     if (state_ != DictationState::recording) return;
+    if (parts_.recorder->isStarting()) {
+        // Let go before the sound server answered (a server that is stopped answers only at its
+        // deadline): nothing was heard. A key held long enough to be meant says why instead of
+        // the overlay simply vanishing; a tap stays quiet, as a short take does.
+        const bool meant = recordingAskedAt_.msecsTo(parts_.clock->now()) >= minimumHold.count();
+        (void)parts_.recorder->stop();
+        if (meant) {
+            recordingDidNotStart(TavoError(AudioInputDevice::serverNotAnsweringMessage()));
+            return;
+        }
+        dropRecording();
+        showPendingNotices();
+        return;
+    }
     std::vector<float> samples = parts_.recorder->stop();
     parts_.recorder->setSamplesHandler(nullptr);
     std::shared_future<void> cleanup = stopLivePreview();

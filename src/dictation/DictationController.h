@@ -10,8 +10,10 @@
 #include "dictation/FileTranscriptionWindows.h"
 #include "dictation/MeetingRecoveryStore.h"
 #include "dictation/TranscriptionResults.h"
+#include "platform/AudioCapture.h"
 #include "speech/MeetingLiveTranscription.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
@@ -164,6 +166,8 @@ public:
 
     // The recording must be at least this long (0.3 s) to become a job.
     static constexpr std::size_t minimumSamples = 4800;
+    // A key held this long (the same 0.3 s) was meant as a dictation, heard or not.
+    static constexpr std::chrono::milliseconds minimumHold{minimumSamples * 1000 / AudioCapture::sampleRate};
     static constexpr std::chrono::milliseconds transientMessageDuration{3000};
 
 private:
@@ -171,6 +175,8 @@ private:
     void startAuthorizedRecording(const std::optional<AppContextSnapshot>& context);
     // The recorder's answer to the start asked for by startAuthorizedRecording.
     void recorderStarted(const std::optional<TavoError>& failure);
+    // Says on the overlay and in the log why nothing could be recorded, and lets the take go.
+    void recordingDidNotStart(const TavoError& failure);
     std::shared_ptr<DictationTarget> captureTarget();
     void processNextJobIfNeeded();
     void dispatch(const DictationJob& job);
@@ -257,6 +263,7 @@ private:
     std::shared_ptr<LivePreview> livePreview_;
     std::optional<QString> lastLiveTranscript_;
     std::shared_ptr<DictationTarget> recordingTarget_;
+    QDateTime recordingAskedAt_; // when the recorder was asked for the running take
     std::vector<DictationJob> pendingJobs_;
     std::optional<DictationJob> currentJob_;
     bool processingJob_ = false;

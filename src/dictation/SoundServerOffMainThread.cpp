@@ -2,7 +2,7 @@
 
 namespace tavo {
 
-MicrophoneAvailability::MicrophoneAvailability(std::function<bool()> ask)
+MicrophoneAvailability::MicrophoneAvailability(std::function<std::optional<bool>()> ask)
     : shared_(std::make_shared<Shared>()),
       queue_(std::make_shared<SerialQueue>(QStringLiteral("Microphone availability"), SerialQueue::Priority::utility)) {
     shared_->ask = std::move(ask);
@@ -13,8 +13,8 @@ bool MicrophoneAvailability::operator()() const {
     // One question at a time: a server that does not answer is not asked over and over.
     if (!shared_->asking.exchange(true)) {
         queue_->async([shared = shared_] {
-            const bool answer = shared->ask && shared->ask();
-            shared->answer = answer ? 1 : 0;
+            const std::optional<bool> answer = shared->ask ? shared->ask() : std::optional<bool>(false);
+            shared->answer = !answer ? -1 : *answer ? 1 : 0;
             shared->asking = false;
         });
     }

@@ -13,22 +13,26 @@ namespace tavo {
 // Whether the sound server offers a microphone, asked off the GUI thread: asking means reaching
 // the server, which may not answer for seconds. A dictation starts on the last answer, and a
 // start before any answer goes ahead (the recorder then says itself what is missing); every
-// question also asks the server again, for the next start. Copyable, to serve as the
-// controller's check; the copies share one answer.
+// question also asks the server again, for the next start. A question the server left
+// unanswered (it was stopped) forgets the answer before it: the server may be back by the next
+// start, and the recorder tells the user if it is not. Copyable, to serve as the controller's
+// check; the copies share one answer.
 class MicrophoneAvailability {
 public:
-    explicit MicrophoneAvailability(std::function<bool()> ask);
+    // `ask` answers nothing when the server did not answer.
+    explicit MicrophoneAvailability(std::function<std::optional<bool>()> ask);
 
     bool operator()() const;
-    // The answer the server gave last; nothing before its first answer.
+    // The answer the server gave last; nothing before its first answer, or when it did not
+    // answer the last question.
     std::optional<bool> lastAnswer() const;
     // Waits until the question asked so far has been answered (tests and benchmarks).
     void settle() const;
 
 private:
     struct Shared {
-        std::function<bool()> ask;
-        std::atomic<int> answer{-1}; // -1 none yet, else 0 or 1
+        std::function<std::optional<bool>()> ask;
+        std::atomic<int> answer{-1}; // -1 none (yet, or since the server last fell silent), else 0 or 1
         std::atomic<bool> asking{false};
     };
     std::shared_ptr<Shared> shared_;

@@ -7,6 +7,7 @@
 #include "platform/SystemOutputSilencer.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The desktop's sound server (PulseAudio, or PipeWire's PulseAudio server). Each call makes its
@@ -30,6 +31,10 @@ std::unique_ptr<AudioPlayer> makePlayer(std::vector<float> samples, int sampleRa
 // Microphone access on Linux needs no permission prompt: it is "authorised" when the server
 // answers and offers at least one microphone (a source that is not an output's monitor).
 bool microphoneAuthorized();
+// As microphoneAuthorized(), but nothing when the server took the question and did not answer
+// in time (stopped, hung): such a server has said nothing about its microphones, and the next
+// recording will find out for itself. A server that is absent or refuses is false.
+std::optional<bool> microphoneAuthorizedIfAnswering();
 
 // Puts back an output that an earlier run of Tavo silenced and could not restore because it
 // ended abruptly. Called once at launch; does nothing when there is nothing to put back.

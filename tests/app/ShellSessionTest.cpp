@@ -343,6 +343,69 @@ TEST_F(ShellSessionTest, EndingTheSessionWhileASoundIsStuckOnAStoppedServerEndsT
                                                                   << log.toStdString();
 }
 
+// The sound server stops answering (SIGSTOP). The dictation key held three seconds and let go,
+// then a hands-free dictation (Ctrl+Alt+D twice), both ended before the recorder's deadline:
+// each says why nothing was heard. Once the server goes on, the next dictation hears the user and
+// its text arrives.
+TEST_F(ShellSessionTest, DictationsOnAStoppedSoundServerSayWhyAndTheNextOneWorksOnceItGoesOn) {
+    if (!test::PrivateSoundServer::isInstalled()) GTEST_SKIP() << "pulseaudio is not installed";
+    test::PrivateSoundServer server; // thaws the server when it goes, whatever the test did
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                              QStringLiteral("sink_name=micsink"), QStringLiteral("rate=16000"),
+                              QStringLiteral("channels=1")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                              QStringLiteral("master=micsink.monitor"), QStringLiteral("source_name=mic")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}));
+    const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
+                                            QStringLiteral("Please send the quarterly report to the whole team."));
+    ASSERT_FALSE(speech.isEmpty());
+    ASSERT_TRUE(RealDesktop::setAccessibility(true));
+    TrayStandIn tray;
+    ASSERT_TRUE(tray.isRunning());
+    TestFieldApp field;
+    ASSERT_TRUE(field.start()) << field.error().toStdString();
+    installStandInModel();
+    ASSERT_TRUE(startAndWaitUntilReady()) << tavo->log().toStdString();
+    ASSERT_TRUE(field.focus(QStringLiteral("text")));
+
+    const QString notAnswering = QStringLiteral("Recording did not start: The sound server is not answering.");
+    const auto saidWhy = [&](int times) {
+        return test::waitUntil([&] { return tavo->log().count(notAnswering) >= times; }, 20s);
+    };
+    server.freeze();
+    UserKeyboard keyboard;
+    keyboard.press(XK_Alt_R);
+    test::waitUntil([] { return false; }, 3s);
+    keyboard.release(XK_Alt_R);
+    ASSERT_TRUE(saidWhy(1)) << tavo->log().toStdString();
+    std::cout << "screenshot: " << screenshotOnceDrawn(QStringLiteral("stopped-sound-server")).toStdString()
+              << std::endl;
+    const auto handsFree = [&] {
+        keyboard.press(XK_Control_L);
+        keyboard.press(XK_Alt_L);
+        keyboard.tap(XK_d);
+        keyboard.release(XK_Alt_L);
+        keyboard.release(XK_Control_L);
+    };
+    handsFree();
+    test::waitUntil([] { return false; }, 3s);
+    handsFree();
+    ASSERT_TRUE(saidWhy(2)) << tavo->log().toStdString();
+
+    server.thaw();
+    keyboard.press(XK_Alt_R);
+    const bool started = tavo->waitForLog(QStringLiteral("Recording started"), 20s);
+    const test::ProcessResult played =
+        test::runProcess(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), speech}, {}, 30s);
+    keyboard.release(XK_Alt_R);
+    ASSERT_TRUE(started) << tavo->log().toStdString();
+    EXPECT_EQ(played.exitCode, 0) << played.err.toStdString();
+    QString text;
+    EXPECT_TRUE(test::waitUntil([&] { return !(text = field.value()).isEmpty(); }, 30s)) << tavo->log().toStdString();
+    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+}
+
 TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
     if (!test::hasPulseServer()) GTEST_SKIP() << "no sound server";
     const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),

@@ -98,19 +98,37 @@ TEST_F(ControllerTest, TheKeyIsAnsweredAtOnceWhileTheMicrophoneIsReached) {
     EXPECT_FALSE(capture.running);
 }
 
+// The key let go while the sound server has not answered yet (a stopped server answers only at
+// its deadline): nothing was heard, and a dictation held long enough to be meant says why.
 TEST_F(ControllerTest, EndingADictationWhoseMicrophoneIsStillReachedLeavesNothingRunning) {
     makeReady();
-    for (const bool finish : {true, false}) {
-        SCOPED_TRACE(finish ? "finished" : "cancelled");
+    struct Case {
+        const char* name;
+        bool finish;
+        std::chrono::milliseconds held;
+        QString expectedOverlay;
+    };
+    const Case cases[] = {
+        {"let go after a tap", true, std::chrono::milliseconds(100), QStringLiteral("hidden")},
+        {"let go after three seconds", true, std::chrono::seconds(3),
+         QStringLiteral("message: Mic error: The sound server is not answering.")},
+        {"cancelled after three seconds", false, std::chrono::seconds(3), QStringLiteral("hidden")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         capture.hold();
         controller->startRecording();
         ASSERT_TRUE(waitUntil([&] { return capture.waiting.load(); }));
-        if (finish)
+        clock->advance(c.held);
+        if (c.finish)
             controller->finishRecording();
         else
             controller->cancelRecording();
         EXPECT_EQ(controller->state(), DictationState::idle);
         EXPECT_EQ(controller->pendingJobCount(), 0);
+        EXPECT_EQ(overlay->current, c.expectedOverlay);
+        clock->advance(DictationController::transientMessageDuration);
+        EXPECT_EQ(overlay->current, QStringLiteral("hidden"));
         // The wait is called off although the server still does not answer.
         ASSERT_TRUE(waitUntil([&] { return !capture.waiting; }));
         capture.release();

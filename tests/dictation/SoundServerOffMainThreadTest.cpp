@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace tavo;
@@ -52,6 +53,24 @@ TEST(MicrophoneAvailabilityTest, AStartGoesOnWhileTheServerIsAskedAndTheAnswerSe
     EXPECT_EQ(questions.load(), 1);
     EXPECT_EQ(available.lastAnswer(), std::optional<bool>(false));
     EXPECT_FALSE(available()) << "a server that offers no microphone is believed at the next start";
+}
+
+// The server said it had no microphone, then was stopped (SIGSTOP) and left a question
+// unanswered: that says nothing of its microphones, and the server may be back by the next
+// start. That start goes ahead, and the recorder tells the user if the server is still away.
+TEST(MicrophoneAvailabilityTest, AQuestionTheServerLeftUnansweredForgetsTheAnswerBefore) {
+    std::optional<bool> serverSays = false;
+    const MicrophoneAvailability available([&] { return serverSays; });
+    EXPECT_TRUE(available());
+    available.settle();
+    EXPECT_EQ(available.lastAnswer(), std::optional<bool>(false));
+
+    serverSays = std::nullopt;
+    EXPECT_FALSE(available()) << "the answer the server gave last still counts";
+    available.settle();
+    EXPECT_EQ(available.lastAnswer(), std::nullopt);
+    EXPECT_TRUE(available()) << "a start after an unanswered question goes ahead";
+    available.settle();
 }
 
 struct RecordingSilencer final : SystemOutputSilencer {

@@ -101,6 +101,19 @@ TEST_F(AudioInputDevicesOnServer, ListsMicrophonesByNameWithoutMonitors) {
 TEST_F(AudioInputDevicesOnServer, OnlyAnOutputMonitorIsNoMicrophone) {
     EXPECT_TRUE(SoundServer::makeInputDevices()->available().empty());
     EXPECT_FALSE(SoundServer::microphoneAuthorized());
+    EXPECT_EQ(SoundServer::microphoneAuthorizedIfAnswering(), std::optional<bool>(false));
+}
+
+// A stopped server (SIGSTOP) takes the question and never answers: that is no answer about its
+// microphones, unlike a server that offers none or is not there at all.
+TEST_F(AudioInputDevicesOnServer, AStoppedServerSaysNothingOfItsMicrophones) {
+    addMicrophone(QStringLiteral("desk"), QStringLiteral("Desk Mic"));
+    EXPECT_EQ(SoundServer::microphoneAuthorizedIfAnswering(), std::optional<bool>(true));
+    server.freeze();
+    EXPECT_EQ(SoundServer::microphoneAuthorizedIfAnswering(), std::nullopt);
+    EXPECT_FALSE(SoundServer::microphoneAuthorized());
+    server.thaw();
+    EXPECT_EQ(SoundServer::microphoneAuthorizedIfAnswering(), std::optional<bool>(true));
 }
 
 TEST_F(AudioInputDevicesOnServer, RecordingFollowsTheChoiceAndFailsWhenItIsGone) {
@@ -139,6 +152,7 @@ TEST(AudioInputDevicesWithoutServer, GivesNothingAndTheNoDeviceError) {
     test::ScopedEnvironment noServer("PULSE_SERVER", ("unix:" + dead).toUtf8());
     EXPECT_TRUE(SoundServer::makeInputDevices()->available().empty());
     EXPECT_FALSE(SoundServer::microphoneAuthorized());
+    EXPECT_EQ(SoundServer::microphoneAuthorizedIfAnswering(), std::optional<bool>(false));
     EXPECT_FALSE(SoundServer::makeOutputSilencer()->silence());
     AudioRecorder recorder{SoundServer::makeCapture()};
     const auto failure = test::startRecorder(recorder);

@@ -67,7 +67,7 @@ DictationControllerParts dictationParts(DesktopServices& services, CorrectionLea
     VoiceSnippetStore::shared().setClipboardReader(&clipboardText);
     parts.records = DictationRecordsOnStores::shared(std::move(secondOpinion));
     parts.clock = DictationClock::system();
-    parts.microphoneAuthorized = MicrophoneAvailability(&SoundServer::microphoneAuthorized);
+    parts.microphoneAuthorized = MicrophoneAvailability(&SoundServer::microphoneAuthorizedIfAnswering);
     parts.prepareForFinalTranscription = [](std::vector<float> samples) {
         return AudioSignalProcessor::prepareForFinalTranscription(std::move(samples));
     };

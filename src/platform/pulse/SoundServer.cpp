@@ -34,11 +34,25 @@ std::unique_ptr<AudioPlayer> makePlayer(std::vector<float> samples, int sampleRa
     return std::make_unique<pulse::PulseAudioPlayer>(std::move(samples), sampleRate);
 }
 
-bool microphoneAuthorized() {
+bool microphoneAuthorized() { return microphoneAuthorizedIfAnswering().value_or(false); }
+
+std::optional<bool> microphoneAuthorizedIfAnswering() {
     pulse::PulseConnection connection;
-    if (!connection.connect()) return false;
+    switch (connection.reach()) {
+    case pulse::PulseConnection::Reach::ready: break;
+    case pulse::PulseConnection::Reach::refused: return false;
+    case pulse::PulseConnection::Reach::notAnswering:
+    case pulse::PulseConnection::Reach::cancelled: return std::nullopt;
+    }
     const auto sources = pulse::listSources(connection);
-    return sources && std::any_of(sources->begin(), sources->end(), [](const auto& s) { return !s.isMonitor; });
+    if (!sources) {
+        // Still connected: the server stopped answering after it took the connection (the list
+        // ran into the deadline), which says nothing of its microphones. Gone: it offers none.
+        pulse::PulseConnection::Lock lock(connection);
+        if (connection.isReady()) return std::nullopt;
+        return false;
+    }
+    return std::any_of(sources->begin(), sources->end(), [](const auto& s) { return !s.isMonitor; });
 }
 
 void restoreOutputSilencedByEarlierRun() {
