@@ -366,8 +366,9 @@ TEST(FileDropViewTest, AFileWhoseNameIsNotUtf8IsTakenFromADropAndFromTheDialog) 
         static_cast<QDialog*>(dialog)->accept(); // the dialog's own answer to its Open button
     });
     chooser.start(50);
+    const PageDialogs dialogs = PageDialogs::desktop(); // as the page keeps them
     const std::optional<QString> chosen =
-        PageDialogs::desktop().open(nullptr, QStringLiteral("Choose an audio file"), {QStringLiteral("audio/*")});
+        dialogs.open(nullptr, QStringLiteral("Choose an audio file"), {QStringLiteral("audio/*")});
     ASSERT_TRUE(answered);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(QFileInfo(*chosen).size(), status.st_size);
