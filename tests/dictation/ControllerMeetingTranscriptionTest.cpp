@@ -544,7 +544,16 @@ TEST_F(MeetingTranscriptionTest, AMeetingKilledWhileRecordingWithAnUnmendableTra
         const QStringList folders = QDir(recoveryFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         ASSERT_EQ(folders.size(), 1);
         const QString folder = recoveryFolder + QLatin1Char('/') + folders.front();
-        ASSERT_TRUE(QFile::resize(folder + QLatin1Char('/') + c.cut, 20));
+        {
+            // Cut inside its header, which says how far the track had reached (the writer brings
+            // it up to date every second; the kill may come just before the first update).
+            QFile track(folder + QLatin1Char('/') + c.cut);
+            ASSERT_TRUE(track.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(track.resize(20));
+            ASSERT_TRUE(track.seek(4));
+            const char reached[4] = {'\x32', '\xf4', '\x01', '\x00'};
+            ASSERT_EQ(track.write(reached, 4), 4);
+        }
 
         bool restored = false;
         controller->restoreRecoveredMeetings([&] { restored = true; });
