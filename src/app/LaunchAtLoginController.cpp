@@ -1,6 +1,7 @@
 #include "app/LaunchAtLoginController.h"
 
 #include "app/AutostartEntry.h"
+#include "core/PlainFile.h"
 #include "core/StoreFile.h"
 #include "core/TavoError.h"
 
@@ -18,9 +19,15 @@ QString autostartFilePath() {
 }
 
 Status status() {
-    QFile file(autostartFilePath());
-    if (!file.open(QIODevice::ReadOnly)) return Status::notRegistered;
-    switch (AutostartEntry::state(file.readAll())) {
+    // An entry is a few hundred bytes; a pipe or a device in its place is none of Tavo's.
+    auto read = PlainFile::read(autostartFilePath(), 64 * 1024);
+    if (const auto* refusal = std::get_if<FileRefusal>(&read)) {
+        if (!refusal->missing())
+            PlainFile::logRefusal(QStringLiteral("Settings"), autostartFilePath(), *refusal,
+                                  QStringLiteral("Tavo is taken as not starting at login"));
+        return Status::notRegistered;
+    }
+    switch (AutostartEntry::state(std::get<QByteArray>(read))) {
     case AutostartEntry::State::invalid: return Status::notRegistered;
     case AutostartEntry::State::active: return Status::enabled;
     case AutostartEntry::State::disabled: return Status::disabled;

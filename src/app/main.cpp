@@ -5,6 +5,7 @@
 #include "app/MetalResources.h"
 #include "app/NormalStart.h"
 #include "app/TerminationSignals.h"
+#include "core/NativePath.h"
 #include "platform/atspi/AtspiSession.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11OverlayWindowSystem.h"
@@ -20,13 +21,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace {
 
-QStringList argumentList(int argc, char** argv) {
+// A file named on the command line is bytes: one whose name a QString cannot hold is given to the
+// tools as a link to it, which `links` keeps for as long as the process runs.
+QStringList argumentList(int argc, char** argv, std::vector<tavo::NativePath>& links) {
     QStringList list;
-    for (int i = 0; i < argc; ++i)
-        list << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) {
+        tavo::NativePath path{QByteArray(argv[i])};
+        list << path.path();
+        if (path.linked()) links.push_back(std::move(path));
+    }
     return list;
 }
 
@@ -52,7 +59,8 @@ std::optional<QString> missingDisplay() {
 
 int main(int argc, char** argv) {
     tavo::MetalResources::configure();
-    tavo::storeArguments(argumentList(argc, argv));
+    std::vector<tavo::NativePath> argumentLinks;
+    tavo::storeArguments(argumentList(argc, argv, argumentLinks));
 
     const tavo::CommandRow* command = tavo::matchCommand(tavo::args(), tavo::commandTable());
     // A session that ends while the application is still starting must still end it cleanly.

@@ -1,5 +1,6 @@
 #include "core/FloatWavWriter.h"
 
+#include "core/PlainFile.h"
 #include "core/PrivateFiles.h"
 #include "core/WriteFailure.h"
 
@@ -155,10 +156,11 @@ std::optional<QString> FloatWavWriter::writeFile(const QString& path, std::span<
 
 std::variant<std::int64_t, QString> FloatWavWriter::repairSizes(const QString& path, int sampleRate) {
     if (sampleRate <= 0) return QStringLiteral("invalid sample rate");
-    QFile file(path);
-    // Opening for writing would make a missing file.
-    if (!file.exists()) return QStringLiteral("no such file");
-    if (!file.open(QIODevice::ReadWrite)) return file.errorString();
+    // Opening for writing would make a missing file; a pipe or a device in the track's place
+    // would block the read of its header, or never end.
+    QFile file;
+    if (const auto refusal = PlainFile::open(file, path, PlainFile::anySize, true))
+        return refusal->missing() ? QStringLiteral("no such file") : refusal->reason;
     const QByteArray empty = header(sampleRate, 0);
     const qint64 size = file.size();
     const QByteArray head = file.read(kHeaderSize);

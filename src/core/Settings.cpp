@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/MainThread.h"
 #include "core/NotificationCenter.h"
+#include "core/PlainFile.h"
 #include "core/PrivateFiles.h"
 
 #include <QCoreApplication>
@@ -58,10 +59,10 @@ bool sameStoredValue(const QVariant& stored, const QVariant& next) {
 // pipe would block QSettings for ever, a device would be read without end) cannot be it.
 constexpr qint64 maximumSettingsSize = qint64(4) << 20;
 
+// A link that leads nowhere is no file yet, and is written through like a missing one.
 bool isPlainSettingsFile(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return errno == ENOENT;
-    return S_ISREG(status.st_mode) && status.st_size <= maximumSettingsSize;
+    const auto refusal = PlainFile::look(path, maximumSettingsSize);
+    return !refusal || refusal->kind == FileRefusal::Kind::danglingLink;
 }
 
 // Why the folder of `path` takes no file, as well as can be told after the fact.

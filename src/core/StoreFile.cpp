@@ -2,76 +2,35 @@
 
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
+#include "core/PlainFile.h"
 #include "core/PrivateFiles.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavo {
 
 std::optional<QByteArray> StoreFile::read() {
-    const QByteArray native = QFile::encodeName(path_);
-    struct stat status {};
-    if (::stat(native.constData(), &status) != 0) {
-        // A link that leads nowhere is no store either, and is set aside with the rest.
-        if (errno == ENOENT && ::lstat(native.constData(), &status) != 0) return std::nullopt;
-        keepAside_ = true;
-        return std::nullopt;
-    }
-    // A pipe would block the open for ever and a device never ends (/dev/zero): only a regular
-    // file of a sensible size is read. O_NONBLOCK keeps a pipe swapped in since the look from
-    // blocking, and the look is made again on what was opened.
-    if (!S_ISREG(status.st_mode) || status.st_size > maximumSize) {
-        keepAside_ = true;
-        return std::nullopt;
-    }
-    const int descriptor = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
-        keepAside_ = true;
-        return std::nullopt;
-    }
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maximumSize) {
-        ::close(descriptor);
-        keepAside_ = true;
-        return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        keepAside_ = true;
-        return std::nullopt;
-    }
-    // One byte more than allowed tells a file that grew past the limit since the look.
-    QByteArray bytes = file.read(maximumSize + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maximumSize) {
-        keepAside_ = true;
-        return std::nullopt;
-    }
-    return bytes;
+    auto read = PlainFile::read(path_, maximumSize);
+    if (auto* bytes = std::get_if<QByteArray>(&read)) return std::move(*bytes);
+    // Anything there that is not a store (a pipe, a device, a folder, a dangling link, a file
+    // too large) is set aside before the next write.
+    if (!std::get<FileRefusal>(read).missing()) keepAside_ = true;
+    return std::nullopt;
 }
 
 bool StoreFile::moveAside() {
-    // exists() follows links: a dangling one is still in the way.
-    if (!QFileInfo::exists(path_) && !QFileInfo(path_).isSymLink()) return true;
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path_ + QStringLiteral(".corrupt-") + stamp;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = path_ + QStringLiteral(".corrupt-") + stamp + QStringLiteral("-%1").arg(n);
-    // rename(2) itself: it moves a pipe, a folder or a dangling link as readily as a file.
-    if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target).constData()) != 0) return false;
-    movedAside_ = target;
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path_).constData(), &status) != 0) return true;
+    const std::optional<QString> target = PlainFile::moveAside(path_);
+    if (!target) return false;
+    movedAside_ = *target;
     const QString message = QStringLiteral("Tavo could not read %1 and kept it as %2; a new one was started.")
-                                .arg(QFileInfo(path_).fileName(), QFileInfo(target).fileName());
+                                .arg(QFileInfo(path_).fileName(), QFileInfo(*target).fileName());
     Log::error(QStringLiteral("Stores"),
-               message + QStringLiteral(" (") + QFileInfo(target).absolutePath() + QLatin1Char(')'));
+               message + QStringLiteral(" (") + QFileInfo(*target).absolutePath() + QLatin1Char(')'));
     NotificationCenter::shared().postUserNotice(message);
     return true;
 }

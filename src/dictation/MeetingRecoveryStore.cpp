@@ -4,6 +4,7 @@
 #include "core/FloatWavWriter.h"
 #include "core/JsonDate.h"
 #include "core/Log.h"
+#include "core/PlainFile.h"
 #include "core/PrivateFiles.h"
 #include "core/StoreFile.h"
 #include "meetings/MeetingAudioCapture.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace tavo {
 namespace {
@@ -49,11 +52,20 @@ struct Description {
 
 enum class DescriptionState { missing, damaged };
 
+// A description is a few hundred bytes; a track holds at most what a WAV file can say it holds.
+constexpr qint64 maximumDescriptionSize = qint64(1) << 20;
+constexpr qint64 maximumTrackSize = qint64(1) << 32;
+
 std::variant<Description, DescriptionState> readDescription(const QString& folder) {
-    QFile file(folder + QLatin1Char('/') + descriptionFile);
-    if (!file.exists()) return DescriptionState::missing;
-    if (!file.open(QIODevice::ReadOnly)) return DescriptionState::damaged;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QString path = folder + QLatin1Char('/') + descriptionFile;
+    auto read = PlainFile::read(path, maximumDescriptionSize);
+    if (const auto* refusal = std::get_if<FileRefusal>(&read)) {
+        if (refusal->missing()) return DescriptionState::missing;
+        PlainFile::logRefusal(QStringLiteral("Meetings"), path, *refusal,
+                              QStringLiteral("its meeting is taken as undescribed"));
+        return DescriptionState::damaged;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(std::get<QByteArray>(read));
     if (!document.isObject()) return DescriptionState::damaged;
     const QJsonObject object = document.object();
     Description description;
@@ -63,7 +75,7 @@ std::variant<Description, DescriptionState> readDescription(const QString& folde
     description.recording = object.value(QStringLiteral("recording")).toBool(false);
     meeting.title = object.value(QStringLiteral("title")).toString();
     meeting.handedOverAt = JsonDate::decode(object.value(QStringLiteral("date")), JsonDateForm::iso8601)
-                               .value_or(QFileInfo(file).lastModified());
+                               .value_or(QFileInfo(path).lastModified());
     meeting.duration = object.value(QStringLiteral("duration")).toDouble();
     // Unknown privacy reads as private: a history record the user did not want cannot be taken back.
     meeting.wasPrivate = object.value(QStringLiteral("private")).toBool(true);
@@ -83,8 +95,8 @@ QString systemErrorText() { return QString::fromLocal8Bit(std::strerror(errno));
 // Reads a mono float WAV as our writer makes it; a data size of zero or past the end of the
 // file means "to the end of the file" (a file whose writer was stopped before finishing).
 std::variant<std::vector<float>, QString> readFloatWav(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+    QFile file;
+    if (const auto refusal = PlainFile::open(file, path, maximumTrackSize)) return refusal->reason;
     const QByteArray head = file.read(12);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
         return QStringLiteral("not a WAV file");
@@ -161,12 +173,16 @@ namespace {
 
 // A recording cut short, as far as its tracks reach: their sizes mended, a missing track made
 // empty, the duration that of the longer one, and the description rewritten without the mark.
-// Nothing when no track holds a sample (the folder then goes) or one cannot be mended.
+// A track that cannot be mended is left as it is, to be named as lost when the meeting is
+// transcribed, and costs only its own words. Nothing when no track holds a sample (the folder
+// then goes) or neither can be mended.
 std::optional<CapturedMeeting> recoveredRecording(const QString& folder, CapturedMeeting meeting) {
     std::int64_t longest = 0;
+    int unmended = 0;
     for (const QString& name : {microphoneFile, systemFile}) {
         const QString path = folder + QLatin1Char('/') + name;
-        if (!QFileInfo::exists(path)) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
             if (const auto error = FloatWavWriter::writeFile(path, {}, sampleRate)) {
                 Log::error(QStringLiteral("Meetings"), QStringLiteral("Could not mend a kept meeting: ") + *error);
                 return std::nullopt;
@@ -176,12 +192,14 @@ std::optional<CapturedMeeting> recoveredRecording(const QString& folder, Capture
         const auto frames = FloatWavWriter::repairSizes(path, sampleRate);
         if (const auto* error = std::get_if<QString>(&frames)) {
             Log::error(QStringLiteral("Meetings"),
-                       QStringLiteral("Could not mend a kept meeting (%1: %2).").arg(name, *error));
-            return std::nullopt;
+                       QStringLiteral("Could not mend a kept meeting's track (%1: %2).").arg(name, *error));
+            ++unmended;
+            continue;
         }
         longest = std::max(longest, std::get<std::int64_t>(frames));
     }
-    if (longest == 0) {
+    if (unmended == 2) return std::nullopt;
+    if (longest == 0 && unmended == 0) {
         QDir(folder).removeRecursively();
         return std::nullopt;
     }
@@ -202,17 +220,14 @@ std::optional<CapturedMeeting> meetingOfTracks(const QString& folder, const QUui
     }
     if (!newest.isValid()) return std::nullopt;
     const QString path = folder + QLatin1Char('/') + descriptionFile;
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = path + QStringLiteral(".corrupt-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".corrupt-") + stamp + QStringLiteral("-%1").arg(n);
-    if (!QFile::rename(path, aside)) {
+    const std::optional<QString> movedTo = PlainFile::moveAside(path);
+    if (!movedTo) {
         Log::error(QStringLiteral("Meetings"), QStringLiteral("Could not keep the damaged %1 aside.").arg(path));
         return std::nullopt;
     }
     Log::error(QStringLiteral("Meetings"), QStringLiteral("Tavo could not read %1 and kept it as %2; its recording is "
                                                           "offered untitled.")
-                                               .arg(path, QFileInfo(aside).fileName()));
+                                               .arg(path, QFileInfo(*movedTo).fileName()));
     CapturedMeeting meeting;
     meeting.id = id;
     meeting.handedOverAt = newest;

@@ -44,9 +44,11 @@ public:
     // Writes the meeting whole; the error's reason when it could not.
     std::optional<QString> save(const CapturedMeeting& meeting);
     // The kept meetings, oldest first, with their descriptions only (no samples). Recordings cut
-    // short have their tracks' sizes mended first; tracks whose description cannot be read are
-    // offered untitled, dated by their files, the description being kept aside. A description
-    // naming another id is offered under its folder's. Meetings being recorded now are not listed.
+    // short have their tracks' sizes mended first; one whose track cannot be mended is offered
+    // with the other, the lost one named when it is loaded. Tracks whose description cannot be
+    // read (or is no file) are offered untitled, dated by their files, the description being kept
+    // aside. A description naming another id is offered under its folder's. Meetings being
+    // recorded now are not listed.
     std::vector<CapturedMeeting> list();
     // The kept meeting with both tracks, or why it cannot be read. A folder is read under its own
     // name's id; a track that cannot be read stands empty and is named in `lostTrack`, so the

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/MainThread.h"
+#include "core/PlainFile.h"
 #include "core/TavoError.h"
 #include "processing/AddressBookDatabase.h"
 #include "processing/FolderWalk.h"
@@ -87,8 +88,8 @@ QString expandedKdeValue(const QString& value) {
 
 // The Path of a KDE contact or calendar resource's settings file (group General), if it has one.
 std::optional<QString> kdeResourcePath(const QString& settingsFile) {
-    QFile file(settingsFile);
-    if (file.size() > 64 * 1024 || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+    QFile file;
+    if (PlainFile::open(file, settingsFile, 64 * 1024)) return std::nullopt;
     static const QRegularExpression pathKey(QStringLiteral("^Path(\\[[^\\]]*\\])?\\s*=\\s*(.*)$"));
     bool general = false;
     while (!file.atEnd()) {

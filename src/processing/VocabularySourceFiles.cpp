@@ -1,5 +1,6 @@
 #include "processing/VocabularySourceFiles.h"
 
+#include "core/PlainFile.h"
 #include "core/TavoError.h"
 #include "processing/FolderWalk.h"
 
@@ -8,12 +9,37 @@
 
 namespace tavo {
 
-VocabularySourceFiles::File VocabularySourceFiles::readFile(const QString& path, bool chosen) const {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw TavoError(accessMessage_);
-    QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw TavoError(accessMessage_);
-    return {path, chosen, false, std::move(contents)};
+namespace {
+
+// An address book or a calendar with photos may be large, but not larger than this.
+constexpr qint64 maximumSourceSize = qint64(64) << 20;
+
+// A pipe, a device or a file too large is no source and is passed over with a line in the log;
+// one that may not be read stops the import.
+void passOver(const QString& path, const FileRefusal& refusal, const QString& accessMessage) {
+    if (refusal.kind == FileRefusal::Kind::unreadable) throw TavoError(accessMessage);
+    if (!refusal.missing())
+        PlainFile::logRefusal(QStringLiteral("Vocabulary"), path, refusal, QStringLiteral("it is not imported"));
+}
+
+} // namespace
+
+std::optional<VocabularySourceFiles::File> VocabularySourceFiles::readFile(const QString& path, bool chosen,
+                                                                           bool database) const {
+    // A database is opened by its own reader, by name: only looked at here.
+    if (database) {
+        if (const auto refusal = PlainFile::look(path, PlainFile::anySize)) {
+            passOver(path, *refusal, accessMessage_);
+            return std::nullopt;
+        }
+        return File{path, chosen, true, {}};
+    }
+    auto read = PlainFile::read(path, maximumSourceSize);
+    if (const auto* refusal = std::get_if<FileRefusal>(&read)) {
+        passOver(path, *refusal, accessMessage_);
+        return std::nullopt;
+    }
+    return File{path, chosen, false, std::get<QByteArray>(std::move(read))};
 }
 
 std::vector<VocabularySourceFiles::File> VocabularySourceFiles::read(const QStringList& locations,
@@ -24,10 +50,8 @@ std::vector<VocabularySourceFiles::File> VocabularySourceFiles::read(const QStri
         const QFileInfo info(location);
         if (!info.exists()) continue;
         if (!info.isDir()) {
-            if (databaseNames_.contains(info.fileName()))
-                files.push_back({info.absoluteFilePath(), true, true, {}});
-            else
-                files.push_back(readFile(info.absoluteFilePath(), true));
+            if (auto file = readFile(info.absoluteFilePath(), true, databaseNames_.contains(info.fileName())))
+                files.push_back(std::move(*file));
             continue;
         }
         const FolderWalk walk(info.absoluteFilePath(), maximumEntries_, stop);
@@ -35,14 +59,14 @@ std::vector<VocabularySourceFiles::File> VocabularySourceFiles::read(const QStri
         QStringList found;
         walk.forEach([&](const QFileInfo& entry) {
             if (!entry.isFile()) return;
-            if (databaseNames_.contains(entry.fileName()))
-                files.push_back({entry.absoluteFilePath(), false, true, {}});
-            else if (suffixes_.contains(entry.suffix(), Qt::CaseInsensitive))
+            if (databaseNames_.contains(entry.fileName())) {
+                if (auto file = readFile(entry.absoluteFilePath(), false, true)) files.push_back(std::move(*file));
+            } else if (suffixes_.contains(entry.suffix(), Qt::CaseInsensitive))
                 found.append(entry.absoluteFilePath());
         });
         for (const QString& path : found) {
             if (stop.stop_requested()) return files;
-            files.push_back(readFile(path, false));
+            if (auto file = readFile(path, false)) files.push_back(std::move(*file));
         }
     }
     return files;

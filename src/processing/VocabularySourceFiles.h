@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -11,8 +12,9 @@ namespace tavo {
 
 // The files behind an import of contacts or calendars: each location is a file the user chose
 // or a folder (an address book, a calendar, a vdir) searched for files with the given suffixes.
-// Locations that do not exist are passed over; one that exists but may not be read throws
-// TavoError with `accessMessage`, so that nothing is imported in part.
+// Locations that do not exist are passed over, and so are pipes, devices and files too large to
+// be a source (with a line in the log); one that exists but may not be read throws TavoError
+// with `accessMessage`, so that nothing is imported in part.
 class VocabularySourceFiles {
 public:
     struct File {
@@ -31,7 +33,8 @@ public:
     std::vector<File> read(const QStringList& locations, std::stop_token stop = {}) const;
 
 private:
-    File readFile(const QString& path, bool chosen) const;
+    // Nothing for a file passed over (gone since it was found, a pipe, a device, too large).
+    std::optional<File> readFile(const QString& path, bool chosen, bool database = false) const;
 
     QStringList suffixes_;
     QStringList databaseNames_;

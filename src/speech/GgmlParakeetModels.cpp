@@ -1,5 +1,6 @@
 #include "speech/GgmlParakeetModels.h"
 
+#include "core/PlainFile.h"
 #include "core/TavoError.h"
 #include "speech/GgmlParakeetRecognizer.h"
 #include "speech/WhisperTranscriber.h"
@@ -19,8 +20,8 @@ namespace {
 constexpr qint64 decoderLayersOffset = 4 + 12 * 4;
 
 int readDecoderLayers(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(decoderLayersOffset)) return -1;
+    QFile file;
+    if (PlainFile::open(file, path, PlainFile::anySize) || !file.seek(decoderLayersOffset)) return -1;
     const QByteArray field = file.read(4);
     if (field.size() != 4) return -1;
     return qFromLittleEndian<qint32>(field.constData());

@@ -1,6 +1,7 @@
 #include "speech/ModelFileDownloader.h"
 
 #include "core/MainThread.h"
+#include "core/PlainFile.h"
 #include "core/WriteFailure.h"
 
 #include <QDir>
@@ -151,7 +152,16 @@ void ModelFileDownloader::download(Request request, ProgressHandler progress, Co
     timedOut_ = false;
     running_ = true;
 
-    staging_.setFileName(stagingPathFor(request_.destination));
+    const QString part = stagingPathFor(request_.destination);
+    // A part is continued only when it is a file: a pipe left in its place would block the
+    // transfer's writes, and so the window, once full.
+    if (const auto refusal = PlainFile::look(part, PlainFile::anySize)) {
+        const std::optional<QString> aside = PlainFile::moveAside(part);
+        PlainFile::logRefusal(QStringLiteral("Models"), part, *refusal,
+                              aside ? QStringLiteral("it was kept as %1 and the download starts over").arg(*aside)
+                                    : QStringLiteral("it could not be moved aside"));
+    }
+    staging_.setFileName(part);
     if (!staging_.open(QIODevice::ReadWrite)) {
         fail(TavoError(wording_.fileSystemFailure.arg(staging_.errorString()), TavoError::Kind::io), false);
         complete({error_, {}});

@@ -1,5 +1,6 @@
 #include "speech/VerificationStamp.h"
 
+#include "core/PlainFile.h"
 #include "core/StoreFile.h"
 
 #include <QFile>
@@ -34,11 +35,17 @@ std::optional<std::int64_t> integer(const QJsonValue& value) {
 QString VerificationStamp::pathFor(const QString& modelPath) { return modelPath + QStringLiteral(".tavo-verified"); }
 
 std::optional<VerificationStamp> VerificationStamp::read(const QString& modelPath) {
-    QFile file(pathFor(modelPath));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    // A stamp is a few dozen bytes; anything large is not one of ours.
-    if (file.size() > 4096) return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    // A stamp is a few dozen bytes; anything large, or not a file, is not one of ours. Without a
+    // stamp the model is checked again, and the new stamp replaces what was there.
+    const QString path = pathFor(modelPath);
+    auto read = PlainFile::read(path, 4096);
+    if (const auto* refusal = std::get_if<FileRefusal>(&read)) {
+        if (!refusal->missing())
+            PlainFile::logRefusal(QStringLiteral("Models"), path, *refusal,
+                                  QStringLiteral("the model is checked again"));
+        return std::nullopt;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(std::get<QByteArray>(read));
     if (!document.isObject()) return std::nullopt;
     const QJsonObject object = document.object();
 

@@ -1,5 +1,6 @@
 #include "voice/VoiceAudioExport.h"
 
+#include "core/PlainFile.h"
 #include "core/PrivateFiles.h"
 
 #include "core/TavoError.h"
@@ -36,9 +37,9 @@ const QString& m4aDescription() {
 
 void exportWAV(const QString& source, const QString& destination) {
     if (sameFile(source, destination)) return; // it is already there
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("The generated audio could not be read: %1.").arg(input.errorString().toLower()));
+    QFile input;
+    if (const auto refusal = PlainFile::open(input, source, PlainFile::anySize))
+        fail(QStringLiteral("The generated audio could not be read: %1.").arg(refusal->reason.toLower()));
     QTemporaryFile staging(QFileInfo(destination).absolutePath() + QStringLiteral("/.tavo-export-XXXXXX.wav"));
     if (!staging.open())
         fail(QStringLiteral("The destination folder cannot be written: %1.").arg(staging.errorString().toLower()));

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 
 #include "core/FloatWavWriter.h"
+#include "core/PlainFile.h"
 #include "core/PrivateFiles.h"
 #include "core/StoreFile.h"
 #include "core/TavoError.h"
@@ -21,6 +22,8 @@
 
 namespace tavo {
 namespace {
+
+constexpr qint64 maximumProfileSize = qint64(1) << 20;
 
 QString inFolder(const QString& name) { return VoiceProfileStore::directory() + QLatin1Char('/') + name; }
 
@@ -94,10 +97,22 @@ TavoVoiceProfile VoiceProfileStore::save(std::span<const float> samples, const Q
 }
 
 std::optional<TavoVoiceProfile> VoiceProfileStore::load() {
-    QFile file(profilePath());
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    std::optional<TavoVoiceProfile> profile = TavoVoiceProfile::fromJson(file.readAll());
+    // A description is a few hundred bytes and the recording at most a few minutes; anything else
+    // in their place (a pipe, a device) is no voice, and the next save keeps it aside.
+    auto read = PlainFile::read(profilePath(), maximumProfileSize);
+    if (const auto* refusal = std::get_if<FileRefusal>(&read)) {
+        if (!refusal->missing())
+            PlainFile::logRefusal(QStringLiteral("Voice"), profilePath(), *refusal,
+                                  QStringLiteral("no voice is offered"));
+        return std::nullopt;
+    }
+    std::optional<TavoVoiceProfile> profile = TavoVoiceProfile::fromJson(std::get<QByteArray>(read));
     if (!profile || !QFileInfo::exists(referencePath())) return std::nullopt;
+    if (const auto refusal = PlainFile::look(referencePath(), PlainFile::anySize)) {
+        PlainFile::logRefusal(QStringLiteral("Voice"), referencePath(), *refusal,
+                              QStringLiteral("no voice is offered"));
+        return std::nullopt;
+    }
     return profile;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/AudioFileLoader.h"
 #include "speech/ModelStore.h"
 #include "speech/VerificationStamp.h"
+#include "support/HostileFiles.h"
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
 #include "support/TinyWhisperModel.h"
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace tavo {
 namespace {
@@ -131,6 +134,56 @@ TEST_F(TranscribeFileToolTest, UnreadableAudioFailsBeforeAnyProgress) {
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(QString::fromUtf8(result.err), error);
         EXPECT_TRUE(result.out.isEmpty());
+    }
+}
+
+// A Linux file name is bytes: one that is not valid UTF-8 names a file all the same, under any
+// locale, and the tool reads it. The name is handed over by a shell, byte for byte.
+TEST_F(TranscribeFileToolTest, AFileWhoseNameIsNotUtf8IsTranscribed) {
+    select(whisperBase);
+    installStandInModel();
+    const QString folder = test::makeScratchDir(QStringLiteral("bytes"));
+    const QByteArray native = QFile::encodeName(folder) + "/take \xff\xfe.wav";
+    ASSERT_TRUE(QFile::copy(*speech_, folder + QStringLiteral("/plain.wav")));
+    ASSERT_EQ(::rename(QFile::encodeName(folder + QStringLiteral("/plain.wav")).constData(), native.constData()), 0);
+    const test::RemovedAtEnd removeNative(native);
+    for (const char* locale : {"C.UTF-8", "C", "POSIX"}) {
+        SCOPED_TRACE(locale);
+        const test::ProcessResult result = test::runProcess(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec \"$0\" --transcribe-file \"$(printf '%s/take \\377\\376.wav' "
+                            "\"$1\")\""),
+             test::tavoBinary(), folder},
+            {QStringLiteral("XDG_CONFIG_HOME=") + home_ + QStringLiteral("/config"),
+             QStringLiteral("XDG_DATA_HOME=") + home_ + QStringLiteral("/data"), QStringLiteral("LC_ALL=") + locale});
+        ASSERT_FALSE(result.crashed);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.err.startsWith(audioLine(*speech_).toUtf8())) << result.err.toStdString();
+        EXPECT_GT(result.out.size(), 1);
+    }
+}
+
+// The model's stamp replaced by a pipe or a link to a device: the tool neither waits on it nor
+// reads it without end, and checks the model again (the stand-in's bytes are not the published
+// model's, so the check fails, which shows it was made).
+TEST_F(TranscribeFileToolTest, AStampThatIsNoFileMeansTheModelIsCheckedAgain) {
+    select(whisperBase);
+    installStandInModel();
+    for (const test::HostileFile kind : {test::HostileFile::fifo, test::HostileFile::linkToDevZero}) {
+        SCOPED_TRACE(test::nameOf(kind));
+        ASSERT_TRUE(test::putHostileFile(VerificationStamp::pathFor(modelPath()), kind));
+        const test::ProcessResult result =
+            test::runProcess(test::tavoBinary(), {QStringLiteral("--transcribe-file"), *speech_},
+                             {QStringLiteral("XDG_CONFIG_HOME=") + home_ + QStringLiteral("/config"),
+                              QStringLiteral("XDG_DATA_HOME=") + home_ + QStringLiteral("/data")},
+                             std::chrono::seconds(60));
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(QString::fromUtf8(result.err)
+                        .endsWith(QStringLiteral(
+                            "Error: Selected Whisper model failed its integrity check. Download it again.\n")))
+            << result.err.toStdString();
     }
 }
 

@@ -2,6 +2,7 @@
 // process on the synthetic voice runtime where a real model would be needed.
 #include "app/VoiceTools.h"
 #include "speech/VerificationStamp.h"
+#include "support/HostileFiles.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MediaFixtures.h"
 #include "support/SyntheticVoiceRuntime.h"
@@ -121,6 +122,24 @@ TEST_F(VoiceToolsTest, CreatingAProfileNeedsConsentAndNeverReplacesSilently) {
     EXPECT_EQ(QString::fromUtf8(run.err),
               errorLine(QStringLiteral("Keep reading—the recording needs at least 8 seconds.")));
     EXPECT_EQ(VoiceProfileStore::load()->name, QStringLiteral("Ann"));
+}
+
+// A recording whose file name is not valid UTF-8 (Linux names are bytes) is read all the same;
+// the name is handed over by a shell, byte for byte.
+TEST_F(VoiceToolsTest, ARecordingWhoseNameIsNotUtf8MakesAProfile) {
+    const QByteArray native = QFile::encodeName(home_) + "/take \xff.wav";
+    ASSERT_EQ(::rename(QFile::encodeName(tone(9)).constData(), native.constData()), 0);
+    const test::RemovedAtEnd removeNative(native);
+    const test::ProcessResult run = test::runProcess(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("exec \"$0\" --create-local-voice-profile \"$(printf '%s/take \\377.wav' \"$1\")\" "
+                        "--confirm-own-voice"),
+         test::tavoBinary(), home_},
+        environment());
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_TRUE(VoiceProfileStore::load());
+    EXPECT_NEAR(VoiceProfileStore::load()->duration, 9.0, 0.1);
 }
 
 // A description that no longer reads leaves the recording the user's voice: it is refused

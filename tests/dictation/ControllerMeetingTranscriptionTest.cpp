@@ -3,6 +3,7 @@
 #include "ControllerFixture.h"
 
 #include "dictation/MeetingTrackChunks.h"
+#include "support/HostileFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -166,6 +167,72 @@ protected:
         };
     }
 };
+
+// Any file of a kept meeting replaced by a pipe or a link to a device, in a meeting written whole
+// and in one cut short while recording: the meeting is still offered and read at once (a pipe
+// would hold the start, and the quit after it, for ever; a device would be read until memory ran
+// out). A description that is no file is kept aside and the tracks offered untitled; a track that
+// is no file is the lost track, and the other is read.
+TEST(MeetingRecoveryStoreTest, FilesOfAKeptMeetingThatAreNoFilesNeitherHoldNorGrow) {
+    const std::vector<float> microphone(1600, 0.25f);
+    const std::vector<float> system(3200, -0.5f);
+    for (const bool cutShort : {false, true}) {
+        for (const QString& file :
+             {QStringLiteral("meeting.json"), QStringLiteral("microphone.wav"), QStringLiteral("system.wav")}) {
+            for (const test::HostileFile kind : {test::HostileFile::fifo, test::HostileFile::linkToDevZero}) {
+                SCOPED_TRACE((cutShort ? "cut short, " : "written whole, ") + file.toStdString() + " as " +
+                             test::nameOf(kind));
+                const QString root = makeScratchDir(QStringLiteral("recovery"));
+                MeetingRecoveryStore store(root);
+                CapturedMeeting meeting;
+                meeting.id = QUuid::createUuid();
+                meeting.title = QStringLiteral("Weekly sync");
+                meeting.handedOverAt = QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+                if (cutShort) {
+                    auto recording = store.beginRecording(meeting, {});
+                    recording->appendMicrophone(microphone);
+                    recording->appendSystemAudio(system);
+                } else {
+                    meeting.microphoneSamples = std::make_shared<const std::vector<float>>(microphone);
+                    meeting.systemSamples = std::make_shared<const std::vector<float>>(system);
+                    meeting.duration = 0.2;
+                    ASSERT_EQ(store.save(meeting), std::nullopt);
+                }
+                const QString folder = root + QLatin1Char('/') + meeting.id.toString(QUuid::WithoutBraces);
+                ASSERT_TRUE(test::putHostileFile(folder + QLatin1Char('/') + file, kind));
+
+                std::vector<CapturedMeeting> listed;
+                std::variant<std::shared_ptr<const CapturedMeeting>, TavoError> loaded = TavoError(QString());
+                test::finishesWithin(QStringLiteral("Offering a kept meeting whose ") + file + QStringLiteral(" is ") +
+                                         QLatin1String(test::nameOf(kind)),
+                                     [&] {
+                                         listed = MeetingRecoveryStore(root).list();
+                                         loaded = MeetingRecoveryStore(root).load(meeting.id);
+                                     });
+                ASSERT_EQ(listed.size(), 1u);
+                EXPECT_EQ(listed[0].id, meeting.id);
+                ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const CapturedMeeting>>(loaded))
+                    << std::get<TavoError>(loaded).message().toStdString();
+                const CapturedMeeting& read = *std::get<std::shared_ptr<const CapturedMeeting>>(loaded);
+                if (file == QLatin1String("meeting.json")) {
+                    EXPECT_EQ(listed[0].title, QString());
+                    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("meeting.json.corrupt-*")}, QDir::System).size(),
+                              1);
+                    EXPECT_EQ(*read.microphoneSamples, microphone);
+                    EXPECT_EQ(*read.systemSamples, system);
+                    EXPECT_FALSE(read.lostTrack);
+                    continue;
+                }
+                EXPECT_EQ(listed[0].title, meeting.title);
+                ASSERT_TRUE(read.lostTrack);
+                EXPECT_TRUE(read.lostTrack->contains(file)) << read.lostTrack->toStdString();
+                const bool microphoneLost = file == QLatin1String("microphone.wav");
+                EXPECT_EQ(*read.microphoneSamples, microphoneLost ? std::vector<float>() : microphone);
+                EXPECT_EQ(*read.systemSamples, microphoneLost ? system : std::vector<float>());
+            }
+        }
+    }
+}
 
 // Whisper and Parakeet run on different queues; the meeting comes out the same.
 class MeetingOnEachEngineTest : public MeetingTranscriptionTest, public ::testing::WithParamInterface<bool> {};
@@ -451,6 +518,63 @@ TEST_F(MeetingTranscriptionTest, AMeetingKilledWhileRecordingIsOfferedAtTheNextS
     ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
     EXPECT_EQ(engine->transcribed(), (std::vector<float>{0.2f, 0.3f}));
     EXPECT_TRUE(waitUntil([&] { return QDir(recoveryFolder).isEmpty(); }));
+}
+
+// A meeting killed while recording whose one track was then damaged beyond mending (cut inside its
+// header, which names the sizes reached): it is still offered, its readable track transcribed and
+// the lost one named.
+TEST_F(MeetingTranscriptionTest, AMeetingKilledWhileRecordingWithAnUnmendableTrackIsOffered) {
+    struct Case {
+        QString cut;
+        float heard;
+        QString lost;
+    };
+    const Case cases[] = {
+        {QStringLiteral("microphone.wav"), 0.3f, QStringLiteral("the microphone track (microphone.wav)")},
+        {QStringLiteral("system.wav"), 0.2f, QStringLiteral("the system audio track (system.wav)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cut.toStdString());
+        controller.reset();
+        recoveryFolder = makeScratchDir(QStringLiteral("recovery"));
+        SetUp();
+        const auto died = runProcess(QString::fromLocal8Bit(qgetenv("TAVO_MEETING_THEN_DIE")),
+                                     {recoveryFolder, QStringLiteral("recording")});
+        ASSERT_TRUE(died.crashed) << "exit code " << died.exitCode << ": " << died.err.toStdString();
+        const QStringList folders = QDir(recoveryFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_EQ(folders.size(), 1);
+        const QString folder = recoveryFolder + QLatin1Char('/') + folders.front();
+        {
+            // Cut inside its header, which says how far the track had reached (the writer brings
+            // it up to date every second; the kill may come just before the first update).
+            QFile track(folder + QLatin1Char('/') + c.cut);
+            ASSERT_TRUE(track.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(track.resize(20));
+            ASSERT_TRUE(track.seek(4));
+            const char reached[4] = {'\x32', '\xf4', '\x01', '\x00'};
+            ASSERT_EQ(track.write(reached, 4), 4);
+        }
+
+        bool restored = false;
+        controller->restoreRecoveredMeetings([&] { restored = true; });
+        ASSERT_TRUE(waitUntil([&] { return restored; }));
+        ASSERT_EQ(controller->pendingMeetings().size(), 1u);
+        const auto recovered = controller->pendingMeetings().front();
+        EXPECT_EQ(recovered->title, QStringLiteral("Quarterly planning"));
+        EXPECT_GE(recovered->duration, 2.0);
+
+        makeReady();
+        engine->answers = {{0.2f, QStringLiteral("I will send the plan.")}, {0.3f, QStringLiteral("Thanks.")}};
+        std::optional<MeetingTranscriptionResult> result;
+        controller->retryMeetingTranscription(recovered->id,
+                                              [&](MeetingTranscriptionResult r) { result = std::move(r); });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
+        EXPECT_EQ(engine->transcribed(), std::vector<float>{c.heard});
+        const auto& transcript = std::get<MeetingTranscript>(*result);
+        ASSERT_TRUE(transcript.lostTrack);
+        EXPECT_TRUE(transcript.lostTrack->startsWith(c.lost)) << transcript.lostTrack->toStdString();
+    }
 }
 
 // Quitting or the end of the session while a meeting records: the copy keeps every block it was

@@ -2,8 +2,10 @@
 // request gate's refusals and stale answers, the drop area's filter, copy and the exports.
 #include "meetings/pages/FileDropView.h"
 #include "meetings/pages/FileTranscriptionWindowController.h"
+#include "meetings/pages/PageDialogs.h"
 
 #include "core/FloatWavWriter.h"
+#include "support/HostileFiles.h"
 #include "support/TestSupport.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoDataSurfaces.h"
@@ -15,11 +17,18 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
 
 namespace tavo {
 namespace {
@@ -317,6 +326,52 @@ TEST(FileDropViewTest, OnlyAudioAndVideoFilesAreAcceptedAndHighlighted) {
     QApplication::sendEvent(&view, &enter);
     EXPECT_FALSE(enter.isAccepted());
     EXPECT_FALSE(view.isDropTargetActive());
+}
+
+// A file whose name is not valid UTF-8 (Linux names are bytes) is taken from a drop and from the
+// open dialog alike, and what the page is handed reads as that file.
+TEST(FileDropViewTest, AFileWhoseNameIsNotUtf8IsTakenFromADropAndFromTheDialog) {
+    const QString folder = test::makeScratchDir(QStringLiteral("byte-names"));
+    const QString plain = folder + QStringLiteral("/speech.wav");
+    FloatWavWriter::writeFile(plain, std::vector<float>(1600, 0.1f), 16000);
+    const QByteArray native = QFile::encodeName(folder) + "/take \xff\xfe.wav";
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), native.constData()), 0);
+    const test::RemovedAtEnd removeNative(native);
+    struct stat status {};
+    ASSERT_EQ(::stat(native.constData(), &status), 0);
+
+    FileDropView view;
+    std::vector<QString> dropped;
+    view.onFile = [&](const QString& path) { dropped.push_back(path); };
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded("file://" + native.toPercentEncoding("/"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &drop);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(QFileInfo(dropped[0]).size(), status.st_size);
+
+    // The dialog lists the file under the name a QString makes of it; choosing that name gives
+    // the page the file.
+    bool answered = false;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || answered) return;
+        answered = true;
+        dialog->setDirectory(folder);
+        dialog->selectFile(QFileInfo(QFile::decodeName(native)).fileName());
+        static_cast<QDialog*>(dialog)->accept(); // the dialog's own answer to its Open button
+    });
+    chooser.start(50);
+    const PageDialogs dialogs = PageDialogs::desktop(); // as the page keeps them
+    const std::optional<QString> chosen =
+        dialogs.open(nullptr, QStringLiteral("Choose an audio file"), {QStringLiteral("audio/*")});
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(QFileInfo(*chosen).size(), status.st_size);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "processing/FolderWalk.h"
 #include "processing/VocabularySourceFiles.h"
 #include "support/AddressBookFixtures.h"
+#include "support/HostileFiles.h"
 
 #include <QCryptographicHash>
 #include <QSqlDatabase>
@@ -345,30 +346,41 @@ TEST_F(ContextVocabularyImporterTest, UpcomingEventsComeFromCalendarFiles) {
 
 // A calendar whose rules take a while to walk is read on a worker thread: the window that
 // asked keeps answering, and the terms arrive on the main thread.
-// A quit must not wait for an import of many files: once stopped, the read goes no further than
-// the file it is in. The first address book is a pipe, so the test knows when it is being read
-// and stops the import right then.
+// A quit must not wait for an import of many files: once stopped, the read goes no further.
 TEST_F(ContextVocabularyImporterTest, AStoppedImportReadsNoFurtherFile) {
-    const QString pipe = path(QStringLiteral("first.vcf"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString first = path(QStringLiteral("first.vcf"));
+    ASSERT_TRUE(StoreFile::writeAtomically(first, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Lindqvist\r\nEND:VCARD\r\n"));
     const QString second = path(QStringLiteral("second.vcf"));
     ASSERT_TRUE(StoreFile::writeAtomically(second, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Okonkwo\r\nEND:VCARD\r\n"));
     std::stop_source stop;
-    std::jthread writer([&] {
-        // Opening the writing end waits for the reader: the import is then in the first file.
-        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
-        stop.request_stop();
-        const char card[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Lindqvist\r\nEND:VCARD\r\n";
-        if (fd >= 0) {
-            (void)!::write(fd, card, sizeof card - 1);
-            ::close(fd);
-        }
-    });
+    stop.request_stop();
     const VocabularySourceFiles sources({QStringLiteral("vcf")}, QStringLiteral("Contacts access was not granted."),
                                         100);
-    const std::vector<VocabularySourceFiles::File> files = sources.read({pipe, second}, stop.get_token());
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].path, pipe);
+    EXPECT_TRUE(sources.read({first, second}, stop.get_token()).empty());
+}
+
+// What another program or a user left among the sources, a pipe or a link to a device, is passed
+// over at once (a pipe would hold the import, and the quit after it, until someone wrote to it;
+// a device would be read until memory ran out), chosen or found in a folder, and the rest is read.
+TEST_F(ContextVocabularyImporterTest, PipesAndDevicesAmongTheSourcesArePassedOver) {
+    for (const test::HostileFile kind : {test::HostileFile::fifo, test::HostileFile::linkToDevZero}) {
+        for (const bool chosen : {true, false}) {
+            SCOPED_TRACE(std::string(test::nameOf(kind)) + (chosen ? " chosen" : " in a folder"));
+            const QString folder = test::makeScratchDir(QStringLiteral("hostile-sources"));
+            const QString card = folder + QStringLiteral("/card.vcf");
+            ASSERT_TRUE(StoreFile::writeAtomically(card, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Okonkwo\r\nEND:VCARD\r\n"));
+            const QString hostile = folder + QStringLiteral("/left.vcf");
+            ASSERT_TRUE(test::putHostileFile(hostile, kind));
+            const VocabularySourceFiles sources({QStringLiteral("vcf")},
+                                                QStringLiteral("Contacts access was not granted."), 100);
+            std::vector<VocabularySourceFiles::File> files;
+            test::finishesWithin(QStringLiteral("An import beside ") + QLatin1String(test::nameOf(kind)), [&] {
+                files = sources.read(chosen ? QStringList{hostile, card} : QStringList{folder});
+            });
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_EQ(files[0].path, card);
+        }
+    }
 }
 
 TEST_F(ContextVocabularyImporterTest, ImportsReadTheirFilesOffTheMainThread) {

@@ -3,6 +3,7 @@
 #include "speech/ModelFileIntegrity.h"
 #include "speech/ModelStore.h"
 #include "speech/VerificationStamp.h"
+#include "support/HostileFiles.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -291,6 +292,27 @@ TEST_F(ModelDownloadTest, ACutOrDroppedTransferIsContinuedFromItsPart) {
     EXPECT_NE(server_.requestedRanges().last(), QByteArray());
     EXPECT_FALSE(QFile::exists(file_.destination));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+// A part that is a pipe or a link to a device (left by another program) is no part to continue:
+// it is moved aside and the file downloaded whole, the window never waiting on the pipe.
+TEST_F(ModelDownloadTest, APartThatIsNoFileIsMovedAsideAndTheFileFetchedWhole) {
+    for (const test::HostileFile kind : {test::HostileFile::fifo, test::HostileFile::linkToDevZero}) {
+        SCOPED_TRACE(test::nameOf(kind));
+        QFile::remove(file_.destination);
+        ModelFileIntegrity::removeMetadata(file_.destination);
+        ASSERT_TRUE(test::putHostileFile(folder_ + QStringLiteral("/ggml-test.bin.part"), kind));
+        server_.serve(file_.url.path(), Response{200, body_, true, {}, false});
+        const test::Deadline deadline(QStringLiteral("A download whose part is ") + QLatin1String(test::nameOf(kind)));
+        const Outcome run = download(file_);
+        EXPECT_EQ(run.error(), QString());
+        EXPECT_EQ(onDisk(), body_);
+        const QStringList aside =
+            QDir(folder_).entryList({QStringLiteral("ggml-test.bin.part.corrupt-*")}, QDir::System | QDir::Files);
+        EXPECT_EQ(aside.size(), 1);
+        for (const QString& name : aside)
+            QFile::remove(folder_ + QLatin1Char('/') + name);
+    }
 }
 
 // A mirror that answers a continued download with another range than the one asked for: the

@@ -1,9 +1,11 @@
 #include "speech/ModelFileIntegrity.h"
 #include "speech/VerificationStamp.h"
+#include "support/HostileFiles.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -104,6 +106,23 @@ TEST_F(ModelFileIntegrityTest, IncompleteOrForeignStampIsIgnoredAndReplaced) {
         const QJsonObject written = QJsonDocument::fromJson(file.readAll()).object();
         EXPECT_EQ(written.keys(), (QStringList{"fileIdentifier", "modifiedAt", "sha256", "size"}));
         EXPECT_EQ(written.value("sha256").toString(), digest_);
+    }
+}
+
+// A stamp that is a pipe or a device is no stamp: the model is checked again at once (never
+// waiting on the pipe or reading the device for ever) and a real stamp takes its place.
+TEST_F(ModelFileIntegrityTest, AStampThatIsNoFileIsIgnoredAndReplaced) {
+    for (const test::HostileFile kind : {test::HostileFile::fifo, test::HostileFile::linkToDevZero}) {
+        SCOPED_TRACE(test::nameOf(kind));
+        ASSERT_TRUE(test::putHostileFile(VerificationStamp::pathFor(path_), kind));
+        bool valid = false;
+        test::finishesWithin(QStringLiteral("Checking a model whose stamp is ") + QLatin1String(test::nameOf(kind)),
+                             [&] { valid = ModelFileIntegrity::isValid(path_, 8, digest_); });
+        EXPECT_TRUE(valid);
+        const QFileInfo stamp(VerificationStamp::pathFor(path_));
+        EXPECT_TRUE(stamp.isFile() && !stamp.isSymLink());
+        ASSERT_TRUE(VerificationStamp::read(path_));
+        EXPECT_EQ(VerificationStamp::read(path_)->sha256, digest_);
     }
 }
 

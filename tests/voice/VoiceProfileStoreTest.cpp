@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/TavoError.h"
 #include "platform/AudioFileLoader.h"
+#include "support/HostileFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -121,6 +122,27 @@ TEST_F(VoiceProfileStoreTest, LoadNeedsADecodableProfileAndTheRecording) {
                R"( "enrollmentMode": "slow"})");
     json.close();
     EXPECT_FALSE(VoiceProfileStore::load());
+}
+
+// The voice's description or recording replaced by a pipe or a device: no voice is offered, at
+// once, and saving a new voice keeps what was there aside rather than waiting on it.
+TEST_F(VoiceProfileStoreTest, AVoiceFileThatIsNoFileIsNoVoice) {
+    for (const bool description : {true, false}) {
+        for (const test::HostileFile kind : {test::HostileFile::fifo, test::HostileFile::linkToDevZero}) {
+            const QString path = description ? VoiceProfileStore::profilePath() : VoiceProfileStore::referencePath();
+            SCOPED_TRACE(path.toStdString() + " as " + test::nameOf(kind));
+            VoiceProfileStore::save(tone(9 * 16000), QStringLiteral("Ann"), VoiceEnrollmentMode::quick);
+            ASSERT_TRUE(test::putHostileFile(path, kind));
+            std::optional<TavoVoiceProfile> loaded;
+            test::finishesWithin(QStringLiteral("Loading a voice whose file is ") + QLatin1String(test::nameOf(kind)),
+                                 [&] { loaded = VoiceProfileStore::load(); });
+            EXPECT_FALSE(loaded);
+            test::finishesWithin(QStringLiteral("Saving over a voice whose file is ") +
+                                     QLatin1String(test::nameOf(kind)),
+                                 [&] { VoiceProfileStore::save(tone(9 * 16000), {}, VoiceEnrollmentMode::quick); });
+            EXPECT_TRUE(VoiceProfileStore::load());
+        }
+    }
 }
 
 TEST_F(VoiceProfileStoreTest, RemovingTakesTheVoiceButKeepsGeneratedSpeech) {

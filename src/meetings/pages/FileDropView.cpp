@@ -62,12 +62,13 @@ bool FileDropView::isAudioOrVideo(const QString& path) {
     return false;
 }
 
-std::optional<QString> FileDropView::acceptedFile(const QMimeData* data) {
+std::optional<NativePath> FileDropView::acceptedFile(const QMimeData* data) {
     if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
     const QUrl url = data->urls().constFirst();
     if (!url.isLocalFile()) return std::nullopt;
-    const QString path = url.toLocalFile();
-    if (!isAudioOrVideo(path)) return std::nullopt;
+    // The URL keeps the name's bytes ("%FF"); toLocalFile() would decode them into another name.
+    NativePath path(NativePath::bytesOf(url));
+    if (!isAudioOrVideo(path.path())) return std::nullopt;
     return path;
 }
 
@@ -106,7 +107,7 @@ void FileDropView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void FileDropView::dropEvent(QDropEvent* event) {
-    const std::optional<QString> file = inputEnabled_ ? acceptedFile(event->mimeData()) : std::nullopt;
+    std::optional<NativePath> file = inputEnabled_ ? acceptedFile(event->mimeData()) : std::nullopt;
     if (!file) {
         event->ignore();
         return;
@@ -114,7 +115,9 @@ void FileDropView::dropEvent(QDropEvent* event) {
     setActive(false);
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    if (onFile) onFile(*file);
+    const QString path = file->path();
+    if (file->linked()) links_.push_back(std::move(*file));
+    if (onFile) onFile(path);
 }
 
 void FileDropView::paintEvent(QPaintEvent*) {

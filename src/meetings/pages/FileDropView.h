@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/NativePath.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QMimeData;
 
@@ -33,7 +36,8 @@ public:
     TavoAudioFileStackVisual* fileStack() const { return fileStack_; }
 
     // The local file a drag carries when it is audio or video by its content; nothing otherwise.
-    static std::optional<QString> acceptedFile(const QMimeData* data);
+    // A name that a QString cannot hold is reached through a link while the result lives.
+    static std::optional<NativePath> acceptedFile(const QMimeData* data);
     static bool isAudioOrVideo(const QString& path);
 
 protected:
@@ -51,6 +55,8 @@ private:
     TavoAudioFileStackVisual* fileStack_;
     bool active_ = false;
     bool inputEnabled_ = true;
+    // The links to the dropped files whose names a QString cannot hold, kept while the page is.
+    std::vector<NativePath> links_;
 };
 
 } // namespace tavo

@@ -1,12 +1,17 @@
 #include "meetings/pages/PageDialogs.h"
 
+#include "core/NativePath.h"
 #include "ui/FileDialogFolders.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
+
+#include <memory>
+#include <vector>
 
 namespace tavo {
 namespace {
@@ -20,6 +25,22 @@ void centreOnItsWindow(QDialog& dialog) {
     frame.moveCenter(window->frameGeometry().center());
     dialog.move(frame.topLeft());
 }
+
+// A file whose name a QString cannot hold is listed under the name Qt makes of it, which names no
+// file: it is taken all the same when its folder has exactly one entry of that name.
+class OpenFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && !QFileInfo::exists(files.front()) && NativePath::bytesOf(files.front())) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
 
 } // namespace
 
@@ -82,9 +103,11 @@ PageDialogs PageDialogs::desktop() {
         FileDialogFolders::remember(FileDialogFolders::Kind::fileToSave, dialog.selectedFiles().constFirst());
         return dialog.selectedFiles().constFirst();
     };
-    dialogs.open = [](QWidget* parent, const QString& message,
-                      const QStringList& mimeFilters) -> std::optional<QString> {
-        QFileDialog dialog(parent, message);
+    // The links made for chosen files whose names a QString cannot hold live as long as the page.
+    dialogs.open = [links = std::make_shared<std::vector<NativePath>>()](
+                       QWidget* parent, const QString& message,
+                       const QStringList& mimeFilters) -> std::optional<QString> {
+        OpenFileDialog dialog(parent, message);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setNameFilter(
@@ -92,8 +115,14 @@ PageDialogs PageDialogs::desktop() {
         FileDialogFolders::openIn(dialog, FileDialogFolders::Kind::audioToOpen);
         centreOnItsWindow(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-        FileDialogFolders::remember(FileDialogFolders::Kind::audioToOpen, dialog.selectedFiles().constFirst());
-        return dialog.selectedFiles().constFirst();
+        const QString chosen = dialog.selectedFiles().constFirst();
+        FileDialogFolders::remember(FileDialogFolders::Kind::audioToOpen, chosen);
+        const std::optional<QByteArray> bytes = NativePath::bytesOf(chosen);
+        if (!bytes) return chosen;
+        NativePath path(*bytes);
+        const QString usable = path.path();
+        if (path.linked()) links->push_back(std::move(path));
+        return usable;
     };
     return dialogs;
 }

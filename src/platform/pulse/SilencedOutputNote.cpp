@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/Log.h"
+#include "core/PlainFile.h"
 #include "core/StoreFile.h"
 
 #include <QFile>
@@ -20,14 +21,18 @@ bool write(const QString& path, const SilencedOutput& output) {
 }
 
 std::optional<SilencedOutput> read(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    // A note is a few dozen bytes; anything else in its place is no note, and goes.
+    auto read = PlainFile::read(path, 4096);
+    if (const auto* refusal = std::get_if<FileRefusal>(&read)) {
+        if (refusal->missing()) return std::nullopt;
+        PlainFile::logRefusal(QStringLiteral("Audio"), path, *refusal, QStringLiteral("it is removed"));
+        remove(path);
+        return std::nullopt;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(std::get<QByteArray>(read)).object();
     const QString sink = object.value(QStringLiteral("sink")).toString();
     const QJsonValue wasMuted = object.value(QStringLiteral("wasMuted"));
     if (sink.isEmpty() || !wasMuted.isBool()) {
-        file.close();
         remove(path);
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "platform/x11/DesktopEntryLookup.h"
 
+#include "core/PlainFile.h"
+
 #include <QFile>
 #include <QStandardPaths>
 
@@ -7,8 +9,8 @@ namespace tavo {
 namespace {
 
 QString nameFrom(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QFile file;
+    if (PlainFile::open(file, path, 1 << 20)) return {};
     bool inMainGroup = false;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
