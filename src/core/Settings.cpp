@@ -4,6 +4,7 @@
 #include "core/MainThread.h"
 #include "core/NotificationCenter.h"
 #include "core/PrivateFiles.h"
+#include "core/ProcessEnd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +32,14 @@ std::mutex& sharedMutex() {
 
 std::unique_ptr<UserDefaults>& sharedInstance() {
     static std::unique_ptr<UserDefaults> instance;
+    // The application ends without destructors: the standard defaults sync then, as they would
+    // when destroyed.
+    static const bool syncedAtEnd = (ProcessEnd::finishAtProcessEnd([] {
+                                         std::lock_guard lock(sharedMutex());
+                                         if (instance) instance->sync();
+                                     }),
+                                     true);
+    (void)syncedAtEnd;
     return instance;
 }
 
