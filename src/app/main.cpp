@@ -6,6 +6,7 @@
 #include "app/NormalStart.h"
 #include "app/TerminationSignals.h"
 #include "core/NativePath.h"
+#include "core/ProcessEnd.h"
 #include "platform/atspi/AtspiSession.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11OverlayWindowSystem.h"
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TAVO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     tavo::AtspiSession::GuiLoopGuard guiLoop;
-    tavo::TavoApplication app(argc, argv);
+    std::optional<tavo::TavoApplication> app(std::in_place, argc, argv);
     guiLoop.applicationCreated();
     tavo::TavoReduceMotion::setSystemSource(&tavo::X11OverlayWindowSystem::systemPrefersReducedMotion);
 
@@ -95,5 +96,11 @@ int main(int argc, char** argv) {
     if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     QApplication::setFont(tavo::TavoFont::system(13));
 
-    return tavo::runAsTrayApplication(app);
+    const int status = tavo::runAsTrayApplication(*app);
+    // The end of a session may come while an engine pass runs on a queue that was let go of: the
+    // process ends without the destructors of static objects, which would tear down the engine's
+    // own under it. The application object goes first, handing the clipboard to the clipboard
+    // manager; the stores then make their last writes.
+    app.reset();
+    tavo::ProcessEnd::endProcess(status);
 }

@@ -33,7 +33,8 @@ public:
     // step) and the process ending is what stops it: tasks not yet started are dropped, later
     // ones refused, and the destructor no longer waits for the running task, which finishes on
     // its own worker, or ends with the process. That task must own (or hold weakly) everything
-    // it touches.
+    // it touches; the application ends without destructors of static objects (ProcessEnd.h), so
+    // nothing else it uses is torn down under it.
     void letRunningTaskFinishAlone();
 
 private:

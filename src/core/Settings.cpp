@@ -5,6 +5,7 @@
 #include "core/NotificationCenter.h"
 #include "core/PlainFile.h"
 #include "core/PrivateFiles.h"
+#include "core/ProcessEnd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,14 @@ std::mutex& sharedMutex() {
 
 std::unique_ptr<UserDefaults>& sharedInstance() {
     static std::unique_ptr<UserDefaults> instance;
+    // The application ends without destructors: the standard defaults sync then, as they would
+    // when destroyed.
+    static const bool syncedAtEnd = (ProcessEnd::finishAtProcessEnd([] {
+                                         std::lock_guard lock(sharedMutex());
+                                         if (instance) instance->sync();
+                                     }),
+                                     true);
+    (void)syncedAtEnd;
     return instance;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/NotificationCenter.h"
+#include "core/ProcessEnd.h"
 #include "processing/StoreJson.h"
 
 #include <algorithm>
@@ -14,6 +15,9 @@ QString ConfidenceReviewStore::defaultFileURL() {
 
 ConfidenceReviewStore& ConfidenceReviewStore::shared() {
     static ConfidenceReviewStore store;
+    // The application ends without destructors: the last writes are made then.
+    static const bool finishedAtEnd = (ProcessEnd::finishAtProcessEnd([] { store.waitForPendingWrites(); }), true);
+    (void)finishedAtEnd;
     return store;
 }
 

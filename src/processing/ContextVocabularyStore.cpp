@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/MainThread.h"
 #include "core/NotificationCenter.h"
+#include "core/ProcessEnd.h"
 #include "core/Settings.h"
 #include "processing/StoreJson.h"
 #include "processing/UnicodeText.h"
@@ -93,6 +94,9 @@ QString ContextVocabularyStore::defaultFileURL() {
 
 ContextVocabularyStore& ContextVocabularyStore::shared() {
     static ContextVocabularyStore store;
+    // The application ends without destructors: the last writes are made then.
+    static const bool finishedAtEnd = (ProcessEnd::finishAtProcessEnd([] { store.waitForPendingWrites(); }), true);
+    (void)finishedAtEnd;
     return store;
 }
 

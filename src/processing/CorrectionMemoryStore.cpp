@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/NotificationCenter.h"
+#include "core/ProcessEnd.h"
 #include "processing/StoreJson.h"
 #include "processing/UnicodeText.h"
 #include "processing/WholePhraseReplacer.h"
@@ -24,6 +25,9 @@ QString CorrectionMemoryStore::defaultFileURL() {
 
 CorrectionMemoryStore& CorrectionMemoryStore::shared() {
     static CorrectionMemoryStore store;
+    // The application ends without destructors: the last writes are made then.
+    static const bool finishedAtEnd = (ProcessEnd::finishAtProcessEnd([] { store.waitForPendingWrites(); }), true);
+    (void)finishedAtEnd;
     return store;
 }
 

@@ -1,6 +1,7 @@
 #include "processing/CustomDictionaryStore.h"
 
 #include "core/AppPaths.h"
+#include "core/ProcessEnd.h"
 #include "processing/StoreJson.h"
 #include "processing/UnicodeText.h"
 #include "processing/WholePhraseReplacer.h"
@@ -29,6 +30,9 @@ QString CustomDictionaryStore::defaultFileURL() {
 
 CustomDictionaryStore& CustomDictionaryStore::shared() {
     static CustomDictionaryStore store;
+    // The application ends without destructors: the last writes are made then.
+    static const bool finishedAtEnd = (ProcessEnd::finishAtProcessEnd([] { store.waitForPendingWrites(); }), true);
+    (void)finishedAtEnd;
     return store;
 }
 

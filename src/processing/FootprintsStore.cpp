@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/NotificationCenter.h"
+#include "core/ProcessEnd.h"
 #include "core/Settings.h"
 #include "processing/StoreJson.h"
 #include "processing/UnicodeText.h"
@@ -41,6 +42,9 @@ QString FootprintsStore::defaultFileURL() {
 
 FootprintsStore& FootprintsStore::shared() {
     static FootprintsStore store;
+    // The application ends without destructors: the last writes are made then.
+    static const bool finishedAtEnd = (ProcessEnd::finishAtProcessEnd([] { store.waitForPendingWrites(); }), true);
+    (void)finishedAtEnd;
     return store;
 }
 

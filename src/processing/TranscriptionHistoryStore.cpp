@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/NotificationCenter.h"
+#include "core/ProcessEnd.h"
 #include "processing/StoreJson.h"
 
 #include <algorithm>
@@ -30,6 +31,9 @@ QString TranscriptionHistoryStore::defaultFileURL() {
 
 TranscriptionHistoryStore& TranscriptionHistoryStore::shared() {
     static TranscriptionHistoryStore store;
+    // The application ends without destructors: the last writes are made then.
+    static const bool finishedAtEnd = (ProcessEnd::finishAtProcessEnd([] { store.waitForPendingWrites(); }), true);
+    (void)finishedAtEnd;
     return store;
 }
 

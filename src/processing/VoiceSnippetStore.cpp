@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/NotificationCenter.h"
+#include "core/ProcessEnd.h"
 #include "processing/LocalizedDates.h"
 #include "processing/StoreJson.h"
 #include "processing/UnicodeText.h"
@@ -30,6 +31,9 @@ QString VoiceSnippetStore::defaultFileURL() {
 
 VoiceSnippetStore& VoiceSnippetStore::shared() {
     static VoiceSnippetStore store;
+    // The application ends without destructors: the last writes are made then.
+    static const bool finishedAtEnd = (ProcessEnd::finishAtProcessEnd([] { store.waitForPendingWrites(); }), true);
+    (void)finishedAtEnd;
     return store;
 }
 

@@ -14,12 +14,14 @@
 #include "platform/PrivateSoundServer.h"
 #include "speech/VerificationStamp.h"
 #include "support/MediaFixtures.h"
+#include "support/RealShapeModels.h"
 #include "support/TestSupport.h"
 #include "support/TinyWhisperModel.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -87,9 +89,14 @@ protected:
     // The tiny model at the catalogue's name and size, with the stamp a past verification of
     // the published file would have left: Tavo takes it as installed and verified.
     void installStandInModel() {
+        installModel(
+            [](const QString& path) { return test::TinyWhisperModel::write(path, expectedSize(standInModel)); });
+    }
+    // `write` makes the file at the given path, with the catalogue model's size.
+    void installModel(const std::function<bool(const QString&)>& write) {
         test::limitToCores(3);
         const QString path = home + QStringLiteral("/data/Tavo/models/") + fileName(standInModel);
-        ASSERT_TRUE(test::TinyWhisperModel::write(path, expectedSize(standInModel)));
+        ASSERT_TRUE(write(path));
         const auto identity = FileIdentity::of(path);
         ASSERT_TRUE(identity);
         ASSERT_TRUE((VerificationStamp{expectedSize(standInModel), identity->modifiedAt, identity->fileIdentifier,
@@ -101,6 +108,15 @@ protected:
     QString screenshotOnceDrawn(const QString& name) {
         test::waitUntil([] { return false; }, 400ms);
         return screen.saveScreenshot(name);
+    }
+    // Ctrl+Alt+D, the hands-free key: starts a dictation, or ends the one recording.
+    static void pressHandsFreeKey() {
+        UserKeyboard keyboard;
+        keyboard.press(XK_Control_L);
+        keyboard.press(XK_Alt_L);
+        keyboard.tap(XK_d);
+        keyboard.release(XK_Alt_L);
+        keyboard.release(XK_Control_L);
     }
     bool startAndWaitUntilReady(const QStringList& environment = {}) {
         if (!tavo->start(environment)) return false;
@@ -296,12 +312,7 @@ TEST_F(ShellSessionTest, EndingTheSessionRestoresAMutedOutput) {
     ASSERT_TRUE(startAndWaitUntilReady()) << tavo->log().toStdString();
 
     // Ctrl+Alt+D starts a hands-free recording, which silences the output.
-    UserKeyboard keyboard;
-    keyboard.press(XK_Control_L);
-    keyboard.press(XK_Alt_L);
-    keyboard.tap(XK_d);
-    keyboard.release(XK_Alt_L);
-    keyboard.release(XK_Control_L);
+    pressHandsFreeKey();
     ASSERT_TRUE(test::waitUntil([&] { return server.sinkMuted(QStringLiteral("out")) == true; }, 10s))
         << tavo->log().toStdString();
 
@@ -326,12 +337,7 @@ TEST_F(ShellSessionTest, EndingTheSessionWhileASoundIsStuckOnAStoppedServerEndsT
 
     server.freeze();
     // Ctrl+Alt+D: the start sound goes to libcanberra, then the recorder gives up on the server.
-    UserKeyboard keyboard;
-    keyboard.press(XK_Control_L);
-    keyboard.press(XK_Alt_L);
-    keyboard.tap(XK_d);
-    keyboard.release(XK_Alt_L);
-    keyboard.release(XK_Control_L);
+    pressHandsFreeKey();
     ASSERT_TRUE(tavo->waitForLog(QStringLiteral("Recording did not start: The sound server is not answering")))
         << tavo->log().toStdString();
 
@@ -404,6 +410,46 @@ TEST_F(ShellSessionTest, DictationsOnAStoppedSoundServerSayWhyAndTheNextOneWorks
     QString text;
     EXPECT_TRUE(test::waitUntil([&] { return !(text = field.value()).isEmpty(); }, 30s)) << tavo->log().toStdString();
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+}
+
+// The session ends (SIGTERM, as a logout sends) while the engine is still transcribing the
+// dictation just ended: Tavo ends at once and cleanly, whatever step of its pass the engine is at,
+// and not with a crash that a desktop's crash reporter would show at every unlucky logout.
+TEST_F(ShellSessionTest, EndingTheSessionWhileADictationIsTranscribedEndsTavoCleanly) {
+    if (!test::hasPulseServer()) GTEST_SKIP() << "no sound server";
+    const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
+                                            QStringLiteral("Please send the quarterly report to the whole team."));
+    ASSERT_FALSE(speech.isEmpty());
+    // A model of the published shape, whose decoder writes a long text: its pass over the
+    // dictation takes as long as the real model's, seconds on three cores.
+    ASSERT_NO_FATAL_FAILURE(installModel(
+        [](const QString& path) { return test::writeWhisperModel(path, test::WhisperShape::baseEnglish(), 200); }));
+    // The shared sound server's output stays as it is for the other tests.
+    defaults().set(SettingsKey::silenceSystemAudioWhileRecording, false);
+    // Moments after the key that ends the dictation, across the engine's encoder and decoder.
+    for (const auto moment : {200ms, 400ms, 600ms, 800ms, 1000ms}) {
+        SCOPED_TRACE(testing::Message() << "SIGTERM " << moment.count() << " ms after the key");
+        tavo = std::make_unique<TavoProcess>(home);
+        ASSERT_TRUE(startAndWaitUntilReady()) << tavo->log().toStdString();
+        pressHandsFreeKey();
+        ASSERT_TRUE(tavo->waitForLog(QStringLiteral("Recording started"), 10s)) << tavo->log().toStdString();
+        const test::ProcessResult played =
+            test::runProcess(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), speech}, {}, 30s);
+        ASSERT_EQ(played.exitCode, 0) << played.err.toStdString();
+        pressHandsFreeKey();
+        test::waitUntil([] { return false; }, moment);
+        QElapsedTimer quitting;
+        quitting.start();
+        const int ended = tavo->terminate();
+        std::cout << "SIGTERM " << moment.count() << " ms after the key: ended in " << quitting.elapsed() << " ms"
+                  << std::endl;
+        const QString log = tavo->log();
+        EXPECT_EQ(ended, 0) << log.toStdString();
+        // Otherwise the end came after the pass, and this moment showed nothing.
+        EXPECT_FALSE(log.contains(QStringLiteral("Pasted into")) ||
+                     log.contains(QStringLiteral("Left on the clipboard")))
+            << log.toStdString();
+    }
 }
 
 TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {

@@ -5,6 +5,7 @@
 
 #include "core/AppPaths.h"
 #include "core/MainThread.h"
+#include "core/ProcessEnd.h"
 #include "processing/ConfidenceReviewStore.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
@@ -19,7 +20,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -55,6 +58,12 @@ FailingSync& failingSync() {
     return trap;
 }
 
+// A slow disk: while it is set, every sync takes a good while.
+std::atomic<bool>& slowDisk() {
+    static std::atomic<bool> slow{false};
+    return slow;
+}
+
 } // namespace
 
 // Every fsync of the code linked into this test comes here first.
@@ -80,6 +89,7 @@ extern "C" int fsync(int descriptor) {
             return -1;
         }
     }
+    if (slowDisk()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return real(descriptor);
 }
 
@@ -259,6 +269,47 @@ TEST_F(StoreWritesTest, AFailedChangeLeavesNoTraceOnDiskWhenTheNextWriteSucceeds
     ASSERT_EQ(store.entries().size(), 1u);
     EXPECT_EQ(store.entries()[0].spoken, QStringLiteral("post gres"));
     EXPECT_EQ(CustomDictionaryStore(file).entries(), store.entries());
+}
+
+// The application ends without destructors (an engine pass let go of may still be running then):
+// what the shared stores had still to write is on the disk once the process is gone, however
+// slow the disk.
+TEST(StoreWritesAtTheEndTest, WhatTheSharedStoresHoldIsWrittenWhenTheApplicationEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The process that ends runs this test again: it takes the folder chosen by the one that checks.
+    const char* const folderVariable = "TAVO_TEST_STORES_AT_THE_END";
+    if (!qEnvironmentVariableIsSet(folderVariable))
+        qputenv(folderVariable, QFile::encodeName(test::makeScratchDir(QStringLiteral("end"))));
+    const QString data = qEnvironmentVariable(folderVariable);
+    EXPECT_EXIT(
+        {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+            slowDisk() = true;
+            TranscriptionRecord record;
+            record.text = QStringLiteral("Meet at noon");
+            TranscriptionHistoryStore::shared().add(record);
+            CorrectionMemoryStore::shared().suggest(QStringLiteral("Kettle bee"), QStringLiteral("Kettleby"),
+                                                    std::nullopt);
+            ConfidenceReview review;
+            review.id = QUuid::createUuid();
+            review.primaryText = QStringLiteral("Send the Okonkwo file");
+            ConfidenceReviewStore::shared().insert(review);
+            ProcessEnd::endProcess(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    qunsetenv(folderVariable);
+    struct Case {
+        const char* store;
+        QString file;
+        QByteArray change;
+    };
+    const Case cases[] = {
+        {"history", QStringLiteral("history.json"), "Meet at noon"},
+        {"learning", QStringLiteral("learning.json"), "Kettleby"},
+        {"reviews", QStringLiteral("confidence-reviews.json"), "Send the Okonkwo file"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(test::fileContents(data + QStringLiteral("/Tavo/") + c.file).contains(c.change)) << c.store;
 }
 
 } // namespace
