@@ -74,6 +74,8 @@ another process), beside curl and sha256sum on the same file from the same serve
     sha256sum's together (goal: at most twice theirs);
   - how long the process takes to end after a quit at 10, 50 and 90 % of the transfer and while
     the finished part is synced (goal: a second or less).
+Beside them: the longest gap of the same probe in 3 s with nothing running, the machine's own
+noise (a loaded machine delays the GUI thread whatever it does).
 The file is made in the temporary folder ($TMPDIR or /tmp) and removed afterwards.
   bench_model_download [megabytes]   (default: 1600)
 )";
@@ -205,7 +207,43 @@ struct Measured {
     double wallSeconds = 0;
     double processorSeconds = 0;
     double longestBlockMs = 0;
+    double longestBlockAt = 0; // seconds after the download started
+    int blocksOver20Ms = 0;
+    double idleBlockMs = 0; // the longest gap while nothing ran
     int reports = 0;
+};
+
+// A timer ticking every millisecond on the GUI thread: the longest gap between two ticks is the
+// longest time the thread did not answer.
+class Probe {
+public:
+    Probe() {
+        clock_.start();
+        ticker_.setTimerType(Qt::PreciseTimer);
+        ticker_.setInterval(1);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { tick(); });
+        ticker_.start();
+    }
+    void tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        if (now - last_ > 20000000) ++over20Ms_;
+        if (now - last_ > longest_) {
+            longest_ = now - last_;
+            longestAt_ = last_;
+        }
+        last_ = now;
+    }
+    double longestMs() const { return double(longest_) / 1e6; }
+    double longestAtSeconds() const { return double(longestAt_) / 1e9; }
+    int over20Ms() const { return over20Ms_; }
+
+private:
+    QElapsedTimer clock_;
+    QTimer ticker_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+    qint64 longestAt_ = 0;
+    int over20Ms_ = 0;
 };
 
 // The download with the Models page's share of the work: a progress bar and a label that show
@@ -218,23 +256,22 @@ Measured download(const Setting& setting) {
     layout->addWidget(label);
     layout->addWidget(bar);
     window.show();
+    // The window's first paint (fonts, the X server's answers) is not the download's.
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
 
+    // The machine's own noise first: the same probe while nothing runs.
     Measured measured;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    const auto tick = [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    };
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, tick);
-    ticker.start();
-
+    {
+        Probe idle;
+        QEventLoop wait;
+        QTimer::singleShot(3000, &wait, &QEventLoop::quit);
+        wait.exec();
+        idle.tick();
+        measured.idleBlockMs = idle.longestMs();
+    }
+    Probe probe;
     QEventLoop loop;
     const double processorBefore = processorSecondsNow();
     const std::int64_t startedAt = monotonicNs();
@@ -254,12 +291,14 @@ Measured download(const Setting& setting) {
             if (error) measured.error = error->message();
             loop.quit();
         });
-    tick();
+    probe.tick();
     loop.exec();
-    tick();
+    probe.tick();
     measured.wallSeconds = double(monotonicNs() - startedAt) / 1e9;
     measured.processorSeconds = processorSecondsNow() - processorBefore;
-    measured.longestBlockMs = double(longest) / 1e6;
+    measured.longestBlockMs = probe.longestMs();
+    measured.longestBlockAt = probe.longestAtSeconds();
+    measured.blocksOver20Ms = probe.over20Ms();
     return measured;
 }
 
@@ -422,8 +461,12 @@ int main(int argc, char** argv) {
     const double ratio = tavo.processorSeconds / theirs;
     std::printf("%-46s %8.2f %8.2f  (%.2fx theirs; goal <= 2x)%s\n", "Tavo's download (transfer, hash, sync, place)",
                 tavo.wallSeconds, tavo.processorSeconds, ratio, ratio <= 2 ? "" : "  OVER");
-    std::printf("\n%-46s %8.1f ms  (goal <= 50 ms)%s\n", "longest GUI block during the download", tavo.longestBlockMs,
-                tavo.longestBlockMs <= 50 ? "" : "  OVER");
+    std::printf("\n%-46s %8.1f ms  (goal <= 50 ms)%s, %.2f s after the start\n",
+                "longest GUI block during the download", tavo.longestBlockMs, tavo.longestBlockMs <= 50 ? "" : "  OVER",
+                tavo.longestBlockAt);
+    std::printf("%-46s %8d\n", "GUI blocks over 20 ms", tavo.blocksOver20Ms);
+    std::printf("%-46s %8.1f ms  (the machine's own noise)\n", "longest GUI gap in 3 s with nothing running",
+                tavo.idleBlockMs);
     std::printf("%-46s %8d\n", "progress reports shown", tavo.reports);
     for (std::size_t i = 0; i < quits.size(); ++i) {
         const std::string what = std::string("quit ") + moments[i].name + ", gone in";

@@ -83,9 +83,13 @@ QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // What the disk worker may be behind the network before the transfer stops reading: the
 // answer's bytes wait in memory meanwhile, so this bounds the memory a slow disk costs.
-constexpr std::int64_t diskBacklog = 32 * 1024 * 1024;
+constexpr std::int64_t diskBacklog = 16 * 1024 * 1024;
+// The answer is handed on in pieces of this size at most, and no more than a few of them in one
+// turn of the event loop, so the copying never holds up the window.
+constexpr qint64 pieceSize = 1024 * 1024;
+constexpr qint64 readPerTurn = 4 * pieceSize;
 // What the network stack itself keeps of the answer while the transfer does not read it.
-constexpr qint64 networkBuffer = 8 * 1024 * 1024;
+constexpr qint64 networkBuffer = 4 * 1024 * 1024;
 // How much of the part is written before the disk is asked to start writing it out, so the
 // dirty pages of a gigabyte never pile up for the final sync (or for everyone else's writes).
 constexpr std::int64_t writeBackStep = 32 * 1024 * 1024;
@@ -122,8 +126,9 @@ struct ModelFileDownloader::Part {
     std::optional<QString> failure; // why a write failed
 
     std::mutex mutex;
-    std::int64_t backlog = 0; // bytes handed on and not yet written
-    bool readerWaits = false; // the main thread stopped reading until the backlog shrinks
+    std::int64_t backlog = 0;      // bytes handed on and not yet written
+    bool readerWaits = false;      // the main thread stopped reading until the backlog shrinks
+    std::vector<QByteArray> spare; // written pieces' buffers, for the next pieces
 
     explicit Part(QByteArray path) : path(std::move(path)) {}
     ~Part() { close(); }
@@ -293,6 +298,7 @@ void ModelFileDownloader::download(Request request, ProgressHandler progress, Co
     offset_ = 0;
     handedOn_ = 0;
     reportedAt_ = -1;
+    moreToRead_ = false;
 
     // Opening a part may wait on the disk, and a continued part is read again for its digest:
     // both on the worker, which then answers how much the part keeps.
@@ -429,47 +435,75 @@ void ModelFileDownloader::receive(bool evenIfDiskIsBehind) {
         if (reply_) reply_->readAll(); // a refused answer may have ended the transfer already
         return;
     }
-    if (!evenIfDiskIsBehind) {
-        const std::lock_guard guard(part_->mutex);
-        // The worker calls again once it caught up; until then the network stack keeps the rest.
-        part_->readerWaits = part_->backlog >= diskBacklog;
-        if (part_->readerWaits) return;
-    }
-    QByteArray chunk = reply_->readAll();
-    if (chunk.isEmpty()) return;
-    if (handedOn_ + chunk.size() > request_.expectedSize) {
-        // More than the file can hold: this is not the published file, and a wrong or hostile
-        // mirror must not fill the disk.
-        fail(TavoError(wording_.oversized.arg(request_.expectedSize), TavoError::Kind::input), true);
-        return;
-    }
-    handedOn_ += chunk.size();
-    {
-        const std::lock_guard guard(part_->mutex);
-        part_->backlog += chunk.size();
-    }
-    disk().async([part = part_, chunk = std::move(chunk), alive = std::weak_ptr<bool>(alive_), self = this] {
-        const bool failedBefore = part->failure.has_value();
-        part->append(chunk);
-        bool resume = false;
-        {
-            const std::lock_guard guard(part->mutex);
-            part->backlog -= chunk.size();
-            resume = part->readerWaits && part->backlog < diskBacklog / 2;
-            if (resume) part->readerWaits = false;
+    // The answer is read in pieces of a megabyte into buffers the worker gives back once written:
+    // no piece is copied again, and no gigabyte passes through fresh memory.
+    for (qint64 readNow = 0; reply_ && !error_; readNow += pieceSize) {
+        if (readNow >= readPerTurn && !evenIfDiskIsBehind) {
+            // The rest in the next turn, after whatever else waits for the event loop.
+            if (!moreToRead_) {
+                moreToRead_ = true;
+                postToMain(this, [this] {
+                    moreToRead_ = false;
+                    receive();
+                });
+            }
+            return;
         }
-        const std::optional<QString> failure = failedBefore ? std::nullopt : part->failure;
-        if (!resume && !failure) return;
-        postToMain([alive, self, resume, failure] {
-            const std::shared_ptr<bool> living = alive.lock();
-            if (!living || !*living) return;
-            // A disk that cannot take the file gets its space back rather than a part to continue.
-            if (failure)
-                self->fail(TavoError(self->wording_.fileSystemFailure.arg(*failure), TavoError::Kind::io), true);
-            else if (resume)
-                self->receive();
+        QByteArray piece;
+        {
+            const std::lock_guard guard(part_->mutex);
+            // The worker calls again once it caught up; until then the network stack keeps the rest.
+            part_->readerWaits = !evenIfDiskIsBehind && part_->backlog >= diskBacklog;
+            if (part_->readerWaits) return;
+            if (!part_->spare.empty()) {
+                piece = std::move(part_->spare.back());
+                part_->spare.pop_back();
+            }
+        }
+        piece.resize(pieceSize);
+        const qint64 count = reply_->read(piece.data(), pieceSize);
+        if (count <= 0) {
+            const std::lock_guard guard(part_->mutex);
+            part_->spare.push_back(std::move(piece));
+            return;
+        }
+        piece.resize(count);
+        if (handedOn_ + count > request_.expectedSize) {
+            // More than the file can hold: this is not the published file, and a wrong or hostile
+            // mirror must not fill the disk.
+            fail(TavoError(wording_.oversized.arg(request_.expectedSize), TavoError::Kind::input), true);
+            return;
+        }
+        handedOn_ += count;
+        {
+            const std::lock_guard guard(part_->mutex);
+            part_->backlog += count;
+        }
+        disk().async([part = part_, piece = std::move(piece), alive = std::weak_ptr<bool>(alive_),
+                      self = this]() mutable {
+            const bool failedBefore = part->failure.has_value();
+            part->append(piece);
+            bool resume = false;
+            {
+                const std::lock_guard guard(part->mutex);
+                part->backlog -= piece.size();
+                resume = part->readerWaits && part->backlog < diskBacklog / 2;
+                if (resume) part->readerWaits = false;
+                part->spare.push_back(std::move(piece));
+            }
+            const std::optional<QString> failure = failedBefore ? std::nullopt : part->failure;
+            if (!resume && !failure) return;
+            postToMain([alive, self, resume, failure] {
+                const std::shared_ptr<bool> living = alive.lock();
+                if (!living || !*living) return;
+                // A disk that cannot take the file gets its space back rather than a part to continue.
+                if (failure)
+                    self->fail(TavoError(self->wording_.fileSystemFailure.arg(*failure), TavoError::Kind::io), true);
+                else if (resume)
+                    self->receive();
+            });
         });
-    });
+    }
 }
 
 void ModelFileDownloader::fail(TavoError error, bool discardStaging, bool stopTransfer) {

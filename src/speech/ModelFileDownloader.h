@@ -124,6 +124,7 @@ private:
     bool answerAccepted_ = false;
     bool cancelled_ = false;
     bool timedOut_ = false;
+    bool moreToRead_ = false; // the reading goes on in the event loop's next turn
     std::stop_source stop_;
     std::unique_ptr<SerialQueue> disk_; // made on first use
 };
