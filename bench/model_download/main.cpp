@@ -207,7 +207,8 @@ struct Measured {
     double wallSeconds = 0;
     double processorSeconds = 0;
     double longestBlockMs = 0;
-    double longestBlockAt = 0; // seconds after the download started
+    double longestBlockAt = 0;    // seconds after the download started
+    double longestBlockRanMs = 0; // of which the GUI thread ran
     int blocksOver20Ms = 0;
     double idleBlockMs = 0; // the longest gap while nothing ran
     int reports = 0;
@@ -226,16 +227,24 @@ public:
     }
     void tick() {
         const qint64 now = clock_.nsecsElapsed();
+        timespec ran{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ran);
+        const std::int64_t running = std::int64_t(ran.tv_sec) * 1000000000 + ran.tv_nsec;
         if (now - last_ > 20000000) ++over20Ms_;
         if (now - last_ > longest_) {
             longest_ = now - last_;
             longestAt_ = last_;
+            longestRan_ = last_ > 0 ? running - lastRunning_ : 0;
         }
         last_ = now;
+        lastRunning_ = running;
     }
     double longestMs() const { return double(longest_) / 1e6; }
     double longestAtSeconds() const { return double(longestAt_) / 1e9; }
     int over20Ms() const { return over20Ms_; }
+    // How long the GUI thread itself ran during the longest gap: the rest it waited, for the
+    // processor (a loaded machine) or for something else.
+    double longestRanMs() const { return double(longestRan_) / 1e6; }
 
 private:
     QElapsedTimer clock_;
@@ -243,6 +252,8 @@ private:
     qint64 last_ = 0;
     qint64 longest_ = 0;
     qint64 longestAt_ = 0;
+    std::int64_t lastRunning_ = 0;
+    std::int64_t longestRan_ = 0;
     int over20Ms_ = 0;
 };
 
@@ -298,6 +309,7 @@ Measured download(const Setting& setting) {
     measured.processorSeconds = processorSecondsNow() - processorBefore;
     measured.longestBlockMs = probe.longestMs();
     measured.longestBlockAt = probe.longestAtSeconds();
+    measured.longestBlockRanMs = probe.longestRanMs();
     measured.blocksOver20Ms = probe.over20Ms();
     return measured;
 }
@@ -461,8 +473,9 @@ int main(int argc, char** argv) {
     const double ratio = tavo.processorSeconds / theirs;
     std::printf("%-46s %8.2f %8.2f  (%.2fx theirs; goal <= 2x)%s\n", "Tavo's download (transfer, hash, sync, place)",
                 tavo.wallSeconds, tavo.processorSeconds, ratio, ratio <= 2 ? "" : "  OVER");
-    std::printf("\n%-46s %8.1f ms  (goal <= 50 ms)%s, %.2f s after the start\n",
-                "longest GUI block during the download", tavo.longestBlockMs, tavo.longestBlockMs <= 50 ? "" : "  OVER",
+    std::printf("\n%-46s %8.1f ms  (goal <= 50 ms)%s\n", "longest GUI block during the download", tavo.longestBlockMs,
+                tavo.longestBlockMs <= 50 ? "" : "  OVER");
+    std::printf("%-46s %8.1f ms  (%.2f s after the start)\n", "  of which the GUI thread ran", tavo.longestBlockRanMs,
                 tavo.longestBlockAt);
     std::printf("%-46s %8d\n", "GUI blocks over 20 ms", tavo.blocksOver20Ms);
     std::printf("%-46s %8.1f ms  (the machine's own noise)\n", "longest GUI gap in 3 s with nothing running",

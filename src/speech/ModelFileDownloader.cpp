@@ -122,6 +122,7 @@ struct ModelFileDownloader::Part {
     int fd = -1; // holds the lock while open
     Digest digest;
     std::int64_t size = 0;          // what the part holds
+    std::int64_t writingOut = 0;    // where the window the disk may still be writing out begins
     std::int64_t writtenOut = 0;    // up to where the disk was asked to write the part out
     std::optional<QString> failure; // why a write failed
 
@@ -148,6 +149,7 @@ struct ModelFileDownloader::Part {
         fd = opened;
         struct stat status {};
         size = ::fstat(fd, &status) == 0 ? status.st_size : 0;
+        writingOut = size;
         writtenOut = size;
         // A part as long as the whole file (or longer) cannot be continued: it failed its check
         // earlier or belongs to another version, so the file starts over.
@@ -171,12 +173,14 @@ struct ModelFileDownloader::Part {
     void restart() {
         if (fd >= 0 && ::ftruncate(fd, 0) != 0 && !failure) failure = systemReason();
         size = 0;
+        writingOut = 0;
         writtenOut = 0;
         digest = Digest();
     }
     void cutTo(std::int64_t length) {
         if (fd >= 0 && ::ftruncate(fd, length) != 0 && !failure) failure = systemReason();
         size = std::min(size, length);
+        writingOut = std::min(writingOut, length);
         writtenOut = std::min(writtenOut, length);
     }
     void append(const QByteArray& bytes) {
@@ -197,7 +201,12 @@ struct ModelFileDownloader::Part {
             size += count;
         }
         if (size - writtenOut >= writeBackStep) {
+            // The disk starts on this window and the one before must be written meanwhile: the
+            // writer keeps the disk's pace, and the last sync (or a quit) waits for two at most.
             ::sync_file_range(fd, writtenOut, size - writtenOut, SYNC_FILE_RANGE_WRITE);
+            if (writingOut < writtenOut)
+                ::sync_file_range(fd, writingOut, writtenOut - writingOut, SYNC_FILE_RANGE_WAIT_BEFORE);
+            writingOut = writtenOut;
             writtenOut = size;
         }
     }
@@ -343,7 +352,9 @@ void ModelFileDownloader::sendRequest() {
     reply_ = network_.get(request);
     // While the disk is behind, the network stack keeps this much and then stops reading.
     reply_->setReadBufferSize(networkBuffer);
-    connect(reply_, &QNetworkReply::readyRead, this, [this] { receive(); });
+    // The network stack signals each buffer it adds, many in one turn of the event loop: the
+    // reading comes once, in the next turn.
+    connect(reply_, &QNetworkReply::readyRead, this, &ModelFileDownloader::receiveNextTurn);
     // The answer is judged as soon as its head arrives: a mirror that announces more than the
     // file and then stalls is refused at once. A redirect's head is not the answer.
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
@@ -439,14 +450,7 @@ void ModelFileDownloader::receive(bool evenIfDiskIsBehind) {
     // no piece is copied again, and no gigabyte passes through fresh memory.
     for (qint64 readNow = 0; reply_ && !error_; readNow += pieceSize) {
         if (readNow >= readPerTurn && !evenIfDiskIsBehind) {
-            // The rest in the next turn, after whatever else waits for the event loop.
-            if (!moreToRead_) {
-                moreToRead_ = true;
-                postToMain(this, [this] {
-                    moreToRead_ = false;
-                    receive();
-                });
-            }
+            receiveNextTurn(); // the rest after whatever else waits for the event loop
             return;
         }
         QByteArray piece;
@@ -504,6 +508,15 @@ void ModelFileDownloader::receive(bool evenIfDiskIsBehind) {
             });
         });
     }
+}
+
+void ModelFileDownloader::receiveNextTurn() {
+    if (moreToRead_) return;
+    moreToRead_ = true;
+    postToMain(this, [this] {
+        moreToRead_ = false;
+        receive();
+    });
 }
 
 void ModelFileDownloader::fail(TavoError error, bool discardStaging, bool stopTransfer) {

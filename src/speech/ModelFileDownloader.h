@@ -96,6 +96,7 @@ private:
     void opened(const Opened& opened);
     void sendRequest();
     void receive(bool evenIfDiskIsBehind = false);
+    void receiveNextTurn();
     void reportProgress(qint64 received, qint64 total);
     bool acceptAnswer();
     std::optional<TavoError> refusal(int status) const;
