@@ -57,8 +57,9 @@ extern "C" int fsync(int descriptor) {
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
     const ssize_t length = ::readlink(link, target, sizeof target - 1);
     if (syncNotice >= 0 && length > 5 && std::strncmp(target + length - 5, ".part", 5) == 0) {
+        // Nobody listens any more once the quit came before the sync.
         const char byte = 1;
-        if (::write(syncNotice, &byte, 1) != 1) std::perror("sync notice");
+        [[maybe_unused]] const ssize_t told = ::write(syncNotice, &byte, 1);
     }
     return real(descriptor);
 }
