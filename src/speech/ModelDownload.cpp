@@ -66,6 +66,7 @@ void ModelDownload::cancel() {
     switch (phase_) {
     case Phase::transferring: downloader_.cancel(); break;
     case Phase::checkingExisting:
+    case Phase::placing:
     case Phase::verifying: finish(TavoError(QStringLiteral("Operation canceled"), TavoError::Kind::cancelled)); break;
     case Phase::idle:
     case Phase::finished: break;
@@ -109,39 +110,59 @@ void ModelDownload::existingChecked(bool valid) {
 
 void ModelDownload::transferred(ModelFileDownloader::Result result) {
     if (phase_ != Phase::transferring) return;
-    const QString part = ModelFileDownloader::stagingPathFor(file_.destination);
-    if (result.error) {
-        // A cancelled part goes, as the user asked; a cut one stays to be continued.
-        if (result.error->isCancellation()) QFile::remove(part);
-        finish(std::move(result.error));
+    if (result.error && !result.error->isCancellation()) {
+        finish(std::move(result.error)); // a cut part stays to be continued
         return;
     }
+    // Removing a part of a gigabyte, moving it into place and syncing its folder wait on the disk.
+    phase_ = Phase::placing;
+    check_.perform<Placement>([file = file_, result = std::move(result)] { return place(file, result); })
+        .then(QCoreApplication::instance(), [self = QPointer(this)](Placement placement) {
+            if (self) self->placed(std::move(placement));
+        });
+}
+
+// On the check's worker.
+ModelDownload::Placement ModelDownload::place(const PublishedModelFile& file,
+                                              const ModelFileDownloader::Result& result) {
+    const QString part = ModelFileDownloader::stagingPathFor(file.destination);
+    if (result.error) {
+        QFile::remove(part); // a cancelled part goes, as the user asked
+        return {result.error, true};
+    }
     const std::optional<FileIdentity> staged = FileIdentity::of(part);
-    if (!staged || staged->size != file_.size || result.sha256.toLower() != file_.sha256.toLower()) {
+    if (!staged || staged->size != file.size || result.sha256.toLower() != file.sha256.toLower()) {
         ModelFileIntegrity::removeMetadata(part);
         QFile::remove(part);
-        finish(TavoError(TranscriptionModelFileDownloader::integrityFailure(), TavoError::Kind::input));
-        return;
+        return {TavoError(TranscriptionModelFileDownloader::integrityFailure(), TavoError::Kind::input), true};
     }
     // The part's bytes are on the disk (the transfer synced it); the rename is made to last before
     // a stamp vouches for the file, so a power loss cannot leave a stamp beside lost bytes.
-    if (QFileInfo::exists(file_.destination)) {
+    if (QFileInfo::exists(file.destination)) {
         // A file that appeared in place meanwhile is kept; whatever ends up there is verified.
         ModelFileIntegrity::removeMetadata(part);
         QFile::remove(part);
-    } else {
-        if (const std::optional<QString> reason = ModelFileDownloader::placeStagedFile(file_.destination)) {
-            ModelFileIntegrity::removeMetadata(part);
-            finish(TavoError(QStringLiteral("Could not save the downloaded model: %1.").arg(*reason),
-                             TavoError::Kind::io));
-            return;
-        }
-        // Without a stamp the check below hashes the file instead, which only costs time.
-        if (!ModelFileIntegrity::recordDigest(file_.destination, file_.size, file_.sha256, result.sha256))
-            Log::info(QStringLiteral("Models"),
-                      QStringLiteral("No verification stamp could be written for %1; it is hashed instead.")
-                          .arg(file_.destination));
+        return {std::nullopt, true};
     }
+    if (const std::optional<QString> reason = ModelFileDownloader::placeStagedFile(file.destination)) {
+        ModelFileIntegrity::removeMetadata(part);
+        return {TavoError(QStringLiteral("Could not save the downloaded model: %1.").arg(*reason), TavoError::Kind::io),
+                true};
+    }
+    return {std::nullopt, ModelFileIntegrity::recordDigest(file.destination, file.size, file.sha256, result.sha256)};
+}
+
+void ModelDownload::placed(Placement placement) {
+    if (phase_ != Phase::placing) return;
+    if (placement.error) {
+        finish(std::move(placement.error));
+        return;
+    }
+    // Without a stamp the check below hashes the file instead, which only costs time.
+    if (!placement.stamped)
+        Log::info(QStringLiteral("Models"),
+                  QStringLiteral("No verification stamp could be written for %1; it is hashed instead.")
+                      .arg(file_.destination));
     phase_ = Phase::verifying;
     validate(&ModelDownload::verified);
 }

@@ -36,10 +36,17 @@ public:
     const PublishedModelFile& file() const { return file_; }
 
 private:
-    enum class Phase { idle, checkingExisting, transferring, verifying, finished };
+    enum class Phase { idle, checkingExisting, transferring, placing, verifying, finished };
+    // What moving a finished transfer into place came to.
+    struct Placement {
+        std::optional<TavoError> error;
+        bool stamped = false; // a stamp vouches for the placed file
+    };
 
     void existingChecked(bool valid);
     void transferred(ModelFileDownloader::Result result);
+    static Placement place(const PublishedModelFile& file, const ModelFileDownloader::Result& result);
+    void placed(Placement placement);
     void verified(bool valid);
     void validate(void (ModelDownload::*next)(bool));
     void report(ModelDownloadProgress progress);

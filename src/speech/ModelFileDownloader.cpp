@@ -5,6 +5,7 @@
 #include "core/WriteFailure.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,11 +16,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace tavo {
 
@@ -75,6 +80,162 @@ struct ModelFileDownloader::Digest {
 
 namespace {
 
+QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// What the disk worker may be behind the network before the transfer stops reading: the
+// answer's bytes wait in memory meanwhile, so this bounds the memory a slow disk costs.
+constexpr std::int64_t diskBacklog = 16 * 1024 * 1024;
+// The answer is handed on in pieces of this size at most, and no more than a few of them in one
+// turn of the event loop, so the copying never holds up the window.
+constexpr qint64 pieceSize = 1024 * 1024;
+constexpr qint64 readPerTurn = 4 * pieceSize;
+// What the network stack itself keeps of the answer while the transfer does not read it.
+constexpr qint64 networkBuffer = 4 * 1024 * 1024;
+// How much of the part is written before the disk is asked to start writing it out, so the
+// dirty pages of a gigabyte never pile up for the final sync (or for everyone else's writes).
+constexpr std::int64_t writeBackStep = 32 * 1024 * 1024;
+// Reads of a megabyte when a continued part is hashed: the owner going away waits for one.
+constexpr std::size_t prefixRead = 1024 * 1024;
+
+} // namespace
+
+// What opening the part found, for the main thread.
+struct ModelFileDownloader::Opened {
+    enum class State { ready, busy, failed } state = State::failed;
+    QString reason;
+    std::int64_t kept = 0;
+};
+
+// What the main thread knows when the answer ended, for the worker that closes the part.
+struct ModelFileDownloader::Ending {
+    std::optional<TavoError> error;
+    std::int64_t expectedSize = 0;
+    bool answerAccepted = false;
+    std::int64_t answerStart = 0;
+    QString fileSystemFailure;
+    QString incomplete;
+};
+
+// The staging file as the disk worker holds it: only the worker's tasks touch it, one after
+// the other, except the backlog, which the main thread shares to pace the network.
+struct ModelFileDownloader::Part {
+    QByteArray path;
+    int fd = -1; // holds the lock while open
+    Digest digest;
+    std::int64_t size = 0;          // what the part holds
+    std::int64_t writingOut = 0;    // where the window the disk may still be writing out begins
+    std::int64_t writtenOut = 0;    // up to where the disk was asked to write the part out
+    std::optional<QString> failure; // why a write failed
+
+    std::mutex mutex;
+    std::int64_t backlog = 0;      // bytes handed on and not yet written
+    bool readerWaits = false;      // the main thread stopped reading until the backlog shrinks
+    std::vector<QByteArray> spare; // written pieces' buffers, for the next pieces
+
+    explicit Part(QByteArray path) : path(std::move(path)) {}
+    ~Part() { close(); }
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+
+    // Opens and locks the part, and hashes the bytes an earlier transfer kept in it.
+    Opened open(std::int64_t expectedSize, const std::stop_token& stop) {
+        // A part is continued only when it is a file: opening a pipe left in its place would
+        // wait for a writer, and a device never ends.
+        const QString name = QFile::decodeName(path);
+        if (const auto refusal = PlainFile::look(name, PlainFile::anySize)) {
+            const std::optional<QString> aside = PlainFile::moveAside(name);
+            PlainFile::logRefusal(QStringLiteral("Models"), name, *refusal,
+                                  aside ? QStringLiteral("it was kept as %1 and the download starts over").arg(*aside)
+                                        : QStringLiteral("it could not be moved aside"));
+        }
+        const int opened = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (opened < 0) return {Opened::State::failed, systemReason(), 0};
+        struct stat kind {};
+        if (::fstat(opened, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+            ::close(opened);
+            return {Opened::State::failed, QStringLiteral("the partial download is not a file"), 0};
+        }
+        // The lock marks the part as in use for as long as this transfer (or its process) lives;
+        // two transfers appending to one part would spoil it.
+        if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+            ::close(opened);
+            return {Opened::State::busy, {}, 0};
+        }
+        fd = opened;
+        struct stat status {};
+        size = ::fstat(fd, &status) == 0 ? status.st_size : 0;
+        writingOut = size;
+        writtenOut = size;
+        // A part as long as the whole file (or longer) cannot be continued: it failed its check
+        // earlier or belongs to another version, so the file starts over.
+        if (size >= expectedSize) restart();
+        std::vector<char> buffer(prefixRead);
+        std::int64_t at = 0;
+        while (at < size && !stop.stop_requested()) {
+            const ssize_t count =
+                ::pread(fd, buffer.data(), static_cast<std::size_t>(std::min<std::int64_t>(size - at, prefixRead)), at);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            digest.add(buffer.data(), static_cast<std::size_t>(count));
+            at += count;
+        }
+        if (stop.stop_requested()) return {Opened::State::failed, {}, 0}; // nobody waits for the answer
+        // The kept bytes cannot be read back: start the file over rather than trust them.
+        if (at != size || !digest.ok) restart();
+        return {Opened::State::ready, {}, size};
+    }
+    // Empties the part: its bytes are not kept.
+    void restart() {
+        if (fd >= 0 && ::ftruncate(fd, 0) != 0 && !failure) failure = systemReason();
+        size = 0;
+        writingOut = 0;
+        writtenOut = 0;
+        digest = Digest();
+    }
+    void cutTo(std::int64_t length) {
+        if (fd >= 0 && ::ftruncate(fd, length) != 0 && !failure) failure = systemReason();
+        size = std::min(size, length);
+        writingOut = std::min(writingOut, length);
+        writtenOut = std::min(writtenOut, length);
+    }
+    void append(const QByteArray& bytes) {
+        if (fd < 0 || failure) return;
+        const char* data = bytes.constData();
+        std::size_t left = static_cast<std::size_t>(bytes.size());
+        while (left > 0) {
+            const ssize_t count = ::pwrite(fd, data, left, size);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) {
+                if (count == 0) errno = ENOSPC;
+                failure = systemReason();
+                return;
+            }
+            digest.add(data, static_cast<std::size_t>(count));
+            data += count;
+            left -= static_cast<std::size_t>(count);
+            size += count;
+        }
+        if (size - writtenOut >= writeBackStep) {
+            // The disk starts on this window and the one before must be written meanwhile: the
+            // writer keeps the disk's pace, and the last sync (or a quit) waits for two at most.
+            ::sync_file_range(fd, writtenOut, size - writtenOut, SYNC_FILE_RANGE_WRITE);
+            if (writingOut < writtenOut)
+                ::sync_file_range(fd, writingOut, writtenOut - writingOut, SYNC_FILE_RANGE_WAIT_BEFORE);
+            writingOut = writtenOut;
+            writtenOut = size;
+        }
+    }
+    // Lets go of the lock; an empty part leaves nothing behind.
+    void close() {
+        if (fd < 0) return;
+        if (size == 0) ::unlink(path.constData());
+        ::close(fd);
+        fd = -1;
+    }
+};
+
+namespace {
+
 // The first byte position of a "Content-Range: bytes START-END/TOTAL" answer.
 std::optional<std::int64_t> rangeStart(const QByteArray& header) {
     static const QRegularExpression form(QStringLiteral(R"(^\s*bytes\s+(\d+)-(\d+)/(\d+|\*)\s*$)"));
@@ -98,13 +259,15 @@ ModelFileDownloader::ModelFileDownloader(ModelTransferWording wording, QObject* 
 
 ModelFileDownloader::~ModelFileDownloader() {
     *alive_ = false;
-    prefixStop_.request_stop();
+    stop_.request_stop();
     if (reply_) {
         reply_->disconnect(this);
         reply_->abort();
         dropReply();
     }
-    releasePart();
+    // The writes not yet made are dropped; one under way, or the last sync, may take a slow disk
+    // seconds, and owns the part it finishes, so nobody waits for it.
+    if (disk_) disk_->letRunningTaskFinishAlone();
 }
 
 QString ModelFileDownloader::stagingPathFor(const QString& destination) {
@@ -141,6 +304,11 @@ std::optional<QString> ModelFileDownloader::placeStagedFile(const QString& desti
     return reason;
 }
 
+SerialQueue& ModelFileDownloader::disk() {
+    if (!disk_) disk_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.download"), SerialQueue::Priority::utility);
+    return *disk_;
+}
+
 void ModelFileDownloader::download(Request request, ProgressHandler progress, Completion completion) {
     if (running_) return;
     request_ = std::move(request);
@@ -151,79 +319,39 @@ void ModelFileDownloader::download(Request request, ProgressHandler progress, Co
     cancelled_ = false;
     timedOut_ = false;
     running_ = true;
+    offset_ = 0;
+    handedOn_ = 0;
+    reportedAt_ = -1;
+    moreToRead_ = false;
 
-    const QString part = stagingPathFor(request_.destination);
-    // A part is continued only when it is a file: a pipe left in its place would block the
-    // transfer's writes, and so the window, once full.
-    if (const auto refusal = PlainFile::look(part, PlainFile::anySize)) {
-        const std::optional<QString> aside = PlainFile::moveAside(part);
-        PlainFile::logRefusal(QStringLiteral("Models"), part, *refusal,
-                              aside ? QStringLiteral("it was kept as %1 and the download starts over").arg(*aside)
-                                    : QStringLiteral("it could not be moved aside"));
-    }
-    staging_.setFileName(part);
-    if (!staging_.open(QIODevice::ReadWrite)) {
-        fail(TavoError(wording_.fileSystemFailure.arg(staging_.errorString()), TavoError::Kind::io), false);
-        complete({error_, {}});
-        return;
-    }
-    // The lock marks the part as in use for as long as this transfer (or its process) lives;
-    // two transfers appending to one part would spoil it.
-    if (::flock(staging_.handle(), LOCK_EX | LOCK_NB) != 0) {
-        staging_.close();
-        fail(TavoError(wording_.busy, TavoError::Kind::unavailable), false);
-        complete({error_, {}});
-        return;
-    }
-    offset_ = staging_.size();
-    // A part as long as the whole file (or longer) cannot be continued: it failed its check
-    // earlier or belongs to another version, so the file starts over.
-    if (offset_ >= request_.expectedSize) restartPart();
-    staging_.seek(offset_);
-
-    auto digest = std::make_unique<Digest>();
-    if (offset_ == 0) {
-        prefixHashed(std::move(digest));
-        return;
-    }
-    // The kept bytes are read again for the digest on a worker: a part may be a gigabyte.
-    if (!prefixHashing_)
-        prefixHashing_ =
-            std::make_unique<SerialQueue>(QStringLiteral("tavo.download-hash"), SerialQueue::Priority::utility);
-    prefixHashing_->async([digest = std::shared_ptr<Digest>(std::move(digest)), path = staging_.fileName(),
-                           length = offset_, alive = std::weak_ptr<bool>(alive_), self = this,
-                           stop = prefixStop_.get_token()]() mutable {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        std::int64_t left = fd < 0 ? -1 : length;
-        // A megabyte at a time: the owner going away waits for one read and its hash.
-        std::vector<char> buffer(1024 * 1024);
-        while (left > 0 && !stop.stop_requested()) {
-            const ssize_t count = ::read(
-                fd, buffer.data(),
-                static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size()))));
-            if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) break;
-            digest->add(buffer.data(), static_cast<std::size_t>(count));
-            left -= count;
-        }
-        if (fd >= 0) ::close(fd);
-        if (left != 0) digest->ok = false;
-        postToMain([alive, self, digest = std::move(digest)]() mutable {
+    // Opening a part may wait on the disk, and a continued part is read again for its digest:
+    // both on the worker, which then answers how much the part keeps.
+    part_ = std::make_shared<Part>(QFile::encodeName(stagingPathFor(request_.destination)));
+    disk().async([part = part_, expectedSize = request_.expectedSize, alive = std::weak_ptr<bool>(alive_), self = this,
+                  stop = stop_.get_token()] {
+        const Opened opened = part->open(expectedSize, stop);
+        postToMain([alive, self, opened] {
             const std::shared_ptr<bool> living = alive.lock();
-            if (!living || !*living) return;
-            self->prefixHashed(std::make_unique<Digest>(std::move(*digest)));
+            if (living && *living) self->opened(opened);
         });
     });
 }
 
-void ModelFileDownloader::prefixHashed(std::unique_ptr<Digest> digest) {
+void ModelFileDownloader::opened(const Opened& opened) {
     if (!running_) return;
-    digest_ = std::move(digest);
-    if (!digest_->ok) {
-        // The kept bytes cannot be read back: start the file over rather than trust them.
-        restartPart();
-        digest_ = std::make_unique<Digest>();
+    switch (opened.state) {
+    case Opened::State::failed:
+        fail(TavoError(wording_.fileSystemFailure.arg(opened.reason), TavoError::Kind::io), false);
+        complete({error_, {}});
+        return;
+    case Opened::State::busy:
+        fail(TavoError(wording_.busy, TavoError::Kind::unavailable), false);
+        complete({error_, {}});
+        return;
+    case Opened::State::ready: break;
     }
+    offset_ = opened.kept;
+    handedOn_ = offset_;
     if (cancelled_) {
         complete({TavoError(wording_.cancelled, TavoError::Kind::cancelled), {}});
         return;
@@ -237,7 +365,11 @@ void ModelFileDownloader::sendRequest() {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     if (offset_ > 0) request.setRawHeader("Range", "bytes=" + QByteArray::number(offset_) + '-');
     reply_ = network_.get(request);
-    connect(reply_, &QNetworkReply::readyRead, this, &ModelFileDownloader::receive);
+    // While the disk is behind, the network stack keeps this much and then stops reading.
+    reply_->setReadBufferSize(networkBuffer);
+    // The network stack signals each buffer it adds, many in one turn of the event loop: the
+    // reading comes once, in the next turn.
+    connect(reply_, &QNetworkReply::readyRead, this, &ModelFileDownloader::receiveNextTurn);
     // The answer is judged as soon as its head arrives: a mirror that announces more than the
     // file and then stalls is refused at once. A redirect's head is not the answer.
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
@@ -245,29 +377,35 @@ void ModelFileDownloader::sendRequest() {
         const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid() && (status.toInt() < 300 || status.toInt() > 399)) acceptAnswer();
     });
-    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        if (!reply_ || !answerAccepted_ || error_) return;
-        const bool announced = reply_->header(QNetworkRequest::ContentLengthHeader).isValid();
-        if (progress_) progress_(offset_ + received, announced ? offset_ + total : -1);
-    });
+    connect(reply_, &QNetworkReply::downloadProgress, this, &ModelFileDownloader::reportProgress);
     connect(reply_, &QNetworkReply::finished, this, &ModelFileDownloader::finish);
     if (request_.resourceTimeout) resourceTimer_.start(*request_.resourceTimeout);
+}
+
+void ModelFileDownloader::reportProgress(qint64 received, qint64 total) {
+    if (!reply_ || !answerAccepted_ || error_ || !progress_) return;
+    // The network signals every few kilobytes; whoever shows the progress hears of each
+    // thousandth of the file (and of its end), which no bar or label can show finer.
+    const std::int64_t step = std::max<std::int64_t>(request_.expectedSize / 1000, 64 * 1024);
+    const std::int64_t written = offset_ + received;
+    if (reportedAt_ >= 0 && written - reportedAt_ < step && received != total) return;
+    reportedAt_ = written;
+    const bool announced = reply_->header(QNetworkRequest::ContentLengthHeader).isValid();
+    progress_(written, announced ? offset_ + total : -1);
 }
 
 void ModelFileDownloader::cancel() {
     if (!running_) return;
     cancelled_ = true;
     if (reply_) reply_->abort();
-    // While the kept bytes are hashed, the cancellation is reported when the hash returns.
+    // While the part is opened, the cancellation is reported when it is.
 }
 
 void ModelFileDownloader::restartPart() {
-    staging_.resize(0);
-    staging_.seek(0);
     offset_ = 0;
-    if (digest_) digest_ = std::make_unique<Digest>();
+    handedOn_ = 0;
+    if (part_) disk().async([part = part_] { part->restart(); });
 }
-
 // Decides once, when the status arrives, whether the answer may go into the part.
 bool ModelFileDownloader::acceptAnswer() {
     if (answerAccepted_) return true;
@@ -317,62 +455,133 @@ std::optional<TavoError> ModelFileDownloader::refusal(int status) const {
     return std::nullopt;
 }
 
-void ModelFileDownloader::receive() {
+void ModelFileDownloader::receive(bool evenIfDiskIsBehind) {
     if (!reply_) return;
     if (!acceptAnswer()) {
         if (reply_) reply_->readAll(); // a refused answer may have ended the transfer already
         return;
     }
-    const QByteArray chunk = reply_->readAll();
-    if (staging_.pos() + chunk.size() > request_.expectedSize) {
-        // More than the file can hold: this is not the published file, and a wrong or hostile
-        // mirror must not fill the disk.
-        fail(TavoError(wording_.oversized.arg(request_.expectedSize), TavoError::Kind::input), true);
-        return;
+    // The answer is read in pieces of a megabyte into buffers the worker gives back once written:
+    // no piece is copied again, and no gigabyte passes through fresh memory.
+    for (qint64 readNow = 0; reply_ && !error_; readNow += pieceSize) {
+        if (readNow >= readPerTurn && !evenIfDiskIsBehind) {
+            receiveNextTurn(); // the rest after whatever else waits for the event loop
+            return;
+        }
+        QByteArray piece;
+        {
+            const std::lock_guard guard(part_->mutex);
+            // The worker calls again once it caught up; until then the network stack keeps the rest.
+            part_->readerWaits = !evenIfDiskIsBehind && part_->backlog >= diskBacklog;
+            if (part_->readerWaits) return;
+            if (!part_->spare.empty()) {
+                piece = std::move(part_->spare.back());
+                part_->spare.pop_back();
+            }
+        }
+        piece.resize(pieceSize);
+        const qint64 count = reply_->read(piece.data(), pieceSize);
+        if (count <= 0) {
+            const std::lock_guard guard(part_->mutex);
+            part_->spare.push_back(std::move(piece));
+            return;
+        }
+        piece.resize(count);
+        if (handedOn_ + count > request_.expectedSize) {
+            // More than the file can hold: this is not the published file, and a wrong or hostile
+            // mirror must not fill the disk.
+            fail(TavoError(wording_.oversized.arg(request_.expectedSize), TavoError::Kind::input), true);
+            return;
+        }
+        handedOn_ += count;
+        {
+            const std::lock_guard guard(part_->mutex);
+            part_->backlog += count;
+        }
+        disk().async([part = part_, piece = std::move(piece), alive = std::weak_ptr<bool>(alive_),
+                      self = this]() mutable {
+            const bool failedBefore = part->failure.has_value();
+            part->append(piece);
+            bool resume = false;
+            {
+                const std::lock_guard guard(part->mutex);
+                part->backlog -= piece.size();
+                resume = part->readerWaits && part->backlog < diskBacklog / 2;
+                if (resume) part->readerWaits = false;
+                part->spare.push_back(std::move(piece));
+            }
+            const std::optional<QString> failure = failedBefore ? std::nullopt : part->failure;
+            if (!resume && !failure) return;
+            postToMain([alive, self, resume, failure] {
+                const std::shared_ptr<bool> living = alive.lock();
+                if (!living || !*living) return;
+                // A disk that cannot take the file gets its space back rather than a part to continue.
+                if (failure)
+                    self->fail(TavoError(self->wording_.fileSystemFailure.arg(*failure), TavoError::Kind::io), true);
+                else if (resume)
+                    self->receive();
+            });
+        });
     }
-    if (staging_.write(chunk) != chunk.size()) {
-        // A disk that cannot take the file gets its space back rather than a part to continue.
-        fail(TavoError(wording_.fileSystemFailure.arg(writeFailureReason(staging_)), TavoError::Kind::io), true);
-        return;
-    }
-    digest_->add(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+}
+
+void ModelFileDownloader::receiveNextTurn() {
+    if (moreToRead_) return;
+    moreToRead_ = true;
+    postToMain(this, [this] {
+        moreToRead_ = false;
+        receive();
+    });
 }
 
 void ModelFileDownloader::fail(TavoError error, bool discardStaging, bool stopTransfer) {
     if (error_) return;
     error_ = std::move(error);
-    if (discardStaging && staging_.isOpen()) restartPart();
+    if (discardStaging && part_) restartPart();
     if (stopTransfer && reply_ && reply_->isRunning()) reply_->abort();
 }
 
 void ModelFileDownloader::finish() {
     if (!reply_) return;
     resourceTimer_.stop();
-    if (reply_->isOpen() && !error_ && !cancelled_) receive(); // whatever came with the last signal
+    // Whatever came with the last signal, even while the disk is behind: nothing else will call.
+    if (reply_->isOpen() && !error_ && !cancelled_) receive(true);
     std::optional<TavoError> error = outcome();
     dropReply();
-    const bool flushed = staging_.flush();
-    QString reason = flushed ? QString() : writeFailureReason(staging_);
-    const std::int64_t staged = staging_.size();
-    if (!error && !flushed) error = TavoError(wording_.fileSystemFailure.arg(reason), TavoError::Kind::io);
-    // A complete part is synced before anyone moves it into place or vouches for it: after a
-    // power loss the disk must hold what was checked.
-    if (!error && staged == request_.expectedSize && ::fsync(staging_.handle()) != 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-        error = TavoError(wording_.fileSystemFailure.arg(reason), TavoError::Kind::io);
-    }
-    if (!error && staged != request_.expectedSize) {
-        error = TavoError(wording_.incomplete, TavoError::Kind::input);
-        // The server ended its answer as complete (a cut transfer is an error above and keeps
-        // its part for resuming), yet it does not fill the file: it is no part of it.
-        if (answerAccepted_) staging_.resize(answerStart_);
-    }
-    QString digest;
-    if (!error) {
-        digest = digest_->hex();
-        if (digest.isEmpty()) error = TavoError(wording_.fileSystemFailure.arg(reason), TavoError::Kind::io);
-    }
-    complete({std::move(error), std::move(digest)});
+    Ending ending{std::move(error), request_.expectedSize,      answerAccepted_,
+                  answerStart_,     wording_.fileSystemFailure, wording_.incomplete};
+    // The part is finished, synced and closed on the worker, after every write handed to it.
+    disk().async(
+        [part = part_, ending = std::move(ending), alive = std::weak_ptr<bool>(alive_), self = this]() mutable {
+            std::optional<TavoError> error = std::move(ending.error);
+            const auto fileSystemFailure = [&](const QString& reason) {
+                return TavoError(ending.fileSystemFailure.arg(reason), TavoError::Kind::io);
+            };
+            if (part->failure) {
+                if (!error) error = fileSystemFailure(*part->failure);
+                part->restart(); // a disk that could not take the file gets its space back
+            }
+            // A complete part is synced before anyone moves it into place or vouches for it: after a
+            // power loss the disk must hold what was checked.
+            if (!error && part->size == ending.expectedSize && ::fsync(part->fd) != 0)
+                error = fileSystemFailure(systemReason());
+            if (!error && part->size != ending.expectedSize) {
+                error = TavoError(ending.incomplete, TavoError::Kind::input);
+                // The server ended its answer as complete (a cut transfer is an error above and keeps
+                // its part for resuming), yet it does not fill the file: it is no part of it.
+                if (ending.answerAccepted) part->cutTo(ending.answerStart);
+            }
+            QString digest;
+            if (!error) {
+                digest = part->digest.hex();
+                if (digest.isEmpty()) error = fileSystemFailure(QString());
+            }
+            part->close();
+            postToMain([alive, self, result = Result{std::move(error), std::move(digest)}]() mutable {
+                const std::shared_ptr<bool> living = alive.lock();
+                if (living && *living) self->complete(std::move(result));
+            });
+        });
 }
 
 std::optional<TavoError> ModelFileDownloader::outcome() {
@@ -390,8 +599,10 @@ std::optional<TavoError> ModelFileDownloader::outcome() {
 }
 
 void ModelFileDownloader::complete(Result result) {
+    // A cancel that came while the finished part was synced still stops what follows.
+    if (cancelled_ && !result.error) result = {TavoError(wording_.cancelled, TavoError::Kind::cancelled), {}};
     running_ = false;
-    releasePart();
+    part_.reset();
     Completion completion = std::move(completion_);
     completion_ = nullptr;
     if (!completion) return;
@@ -400,14 +611,6 @@ void ModelFileDownloader::complete(Result result) {
     postToMain([self = QPointer(this), completion = std::move(completion), result = std::move(result)]() mutable {
         if (self) completion(std::move(result));
     });
-}
-
-void ModelFileDownloader::releasePart() {
-    if (!staging_.isOpen()) return;
-    const QString path = staging_.fileName();
-    const bool empty = staging_.size() == 0;
-    staging_.close(); // closing lets go of the lock
-    if (empty) QFile::remove(path);
 }
 
 void ModelFileDownloader::dropReply() {

@@ -3,7 +3,6 @@
 #include "core/SerialQueue.h"
 #include "core/TavoError.h"
 
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QTimer>
@@ -41,10 +40,12 @@ struct ModelTransferWording {
 // answers with the whole body starts it over); the transfer never writes more than the file's
 // published size and never writes an error page; the part stays after a cut or a cancel so
 // the next transfer continues it. The SHA-256 of the staged file is computed while the bytes
-// arrive (a continued part's first bytes are hashed on a worker thread first), so the caller
-// checks the finished part without reading it again, then moves it into place.
+// arrive (a continued part's first bytes are hashed first), so the caller checks the finished
+// part without reading it again, then moves it into place.
 // While a transfer runs its part is locked, also against other processes. Lives on the main
-// thread; the completion always arrives later through the event loop.
+// thread, where the network's answer only hands its buffers on: the part is opened, written,
+// hashed and synced on a worker of its own, and the network waits while the disk is behind.
+// The completion always arrives later through the event loop, once the part is closed.
 class ModelFileDownloader : public QObject {
     Q_OBJECT
 public:
@@ -65,7 +66,8 @@ public:
     using Completion = std::function<void(Result result)>;
 
     explicit ModelFileDownloader(ModelTransferWording wording, QObject* parent = nullptr);
-    // A running transfer is dropped without its completion; its part stays for resuming.
+    // A running transfer is dropped without its completion; its part stays for resuming. A write
+    // or sync under way is not waited for: it finishes on its own and closes the part.
     ~ModelFileDownloader() override;
 
     static QString stagingPathFor(const QString& destination);
@@ -86,10 +88,16 @@ public:
 
 private:
     struct Digest;
+    struct Part;
+    struct Opened;
+    struct Ending;
 
-    void prefixHashed(std::unique_ptr<Digest> digest);
+    SerialQueue& disk();
+    void opened(const Opened& opened);
     void sendRequest();
-    void receive();
+    void receive(bool evenIfDiskIsBehind = false);
+    void receiveNextTurn();
+    void reportProgress(qint64 received, qint64 total);
     bool acceptAnswer();
     std::optional<TavoError> refusal(int status) const;
     void finish();
@@ -98,18 +106,18 @@ private:
     void restartPart();
     void complete(Result result);
     void dropReply();
-    void releasePart();
 
     ModelTransferWording wording_;
     QNetworkAccessManager network_;
     QNetworkReply* reply_ = nullptr;
-    QFile staging_;
     QTimer resourceTimer_;
     Request request_;
-    std::unique_ptr<Digest> digest_;
+    std::shared_ptr<Part> part_; // shared with the disk worker's tasks
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::int64_t offset_ = 0;      // bytes kept from an earlier transfer
     std::int64_t answerStart_ = 0; // where the accepted answer's body begins in the part
+    std::int64_t handedOn_ = 0;    // bytes the part holds once the disk worker wrote what it was given
+    std::int64_t reportedAt_ = -1; // the byte count of the last progress report
     ProgressHandler progress_;
     Completion completion_;
     std::optional<TavoError> error_;
@@ -117,9 +125,9 @@ private:
     bool answerAccepted_ = false;
     bool cancelled_ = false;
     bool timedOut_ = false;
-    // Last: the hash of a continued part's kept bytes stops, and is waited for, before the rest goes.
-    std::stop_source prefixStop_;
-    std::unique_ptr<SerialQueue> prefixHashing_; // made on first use
+    bool moreToRead_ = false; // the reading goes on in the event loop's next turn
+    std::stop_source stop_;
+    std::unique_ptr<SerialQueue> disk_; // made on first use
 };
 
 } // namespace tavo

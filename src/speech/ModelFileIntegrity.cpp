@@ -25,6 +25,13 @@ std::mutex& verificationLock() {
     return lock;
 }
 
+// Guards the stamps alone, held only while one is read, compared and written: a download that
+// vouches for the file it just wrote does not wait for another file's hash.
+std::mutex& stampLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 // Reads of a megabyte keep the hash streaming at the disk's pace with bounded memory, and are
 // short enough that an owner going away (a quit) waits for one read and its hash, no more.
 constexpr std::size_t readSize = 1024 * 1024;
@@ -85,23 +92,34 @@ bool ModelFileIntegrity::isValid(const QString& path, std::int64_t expectedSize,
                                  std::stop_token stop) {
     const std::lock_guard guard(verificationLock());
     const QString expected = expectedSHA256.toLower();
+    const auto stampOf = [&](const FileIdentity& identity) {
+        return VerificationStamp{expectedSize, identity.modifiedAt, identity.fileIdentifier, expected};
+    };
 
-    const std::optional<FileIdentity> identity = FileIdentity::of(path);
-    if (!identity || identity->size != expectedSize) return reject(path);
-
-    const VerificationStamp current{expectedSize, identity->modifiedAt, identity->fileIdentifier, expected};
-    if (VerificationStamp::read(path) == current) return true;
+    std::optional<FileIdentity> identity;
+    {
+        const std::lock_guard stamps(stampLock());
+        identity = FileIdentity::of(path);
+        if (!identity || identity->size != expectedSize) return reject(path);
+        if (VerificationStamp::read(path) == stampOf(*identity)) return true;
+    }
 
     const std::optional<QString> digest = sha256(path, stop);
     if (stop.stop_requested()) return false; // no verdict: the file is neither passed nor rejected
+
+    const std::lock_guard stamps(stampLock());
+    // Another file took the place of the one hashed (a download moved its file in and vouched for
+    // it meanwhile): the hash says nothing of it, its own stamp does.
+    const std::optional<FileIdentity> now = FileIdentity::of(path);
+    if (now != identity) return now && now->size == expectedSize && VerificationStamp::read(path) == stampOf(*now);
     if (!digest || *digest != expected) return reject(path);
-    current.write(path); // only a cache: a stamp that cannot be written costs the next check a hash
+    stampOf(*identity).write(path); // only a cache: a stamp that cannot be written costs the next check a hash
     return true;
 }
 
 bool ModelFileIntegrity::recordDigest(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256,
                                       const QString& computedSHA256) {
-    const std::lock_guard guard(verificationLock());
+    const std::lock_guard stamps(stampLock());
     const QString expected = expectedSHA256.toLower();
     const std::optional<FileIdentity> identity = FileIdentity::of(path);
     if (!identity || identity->size != expectedSize || computedSHA256.toLower() != expected) return reject(path);
@@ -120,18 +138,17 @@ ModelFileCheck::ModelFileCheck() = default;
 ModelFileCheck::~ModelFileCheck() { stop_.request_stop(); }
 
 QFuture<bool> ModelFileCheck::validate(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256) {
+    // A stopped check answers false to an owner that is gone.
+    return perform<bool>([path, expectedSize, expectedSHA256, stop = stop_.get_token()] {
+        return ModelFileIntegrity::isValid(path, expectedSize, expectedSHA256, stop);
+    });
+}
+
+void ModelFileCheck::enqueue(std::function<void()> task) {
     // Utility priority: verification must not compete with a dictation being transcribed.
     if (!queue_)
         queue_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.model-check"), SerialQueue::Priority::utility);
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
-    queue_->async([promise, path, expectedSize, expectedSHA256, stop = stop_.get_token()] {
-        // A stopped check answers false to an owner that is gone.
-        promise->addResult(ModelFileIntegrity::isValid(path, expectedSize, expectedSHA256, stop));
-        promise->finish();
-    });
-    return future;
+    queue_->async(std::move(task));
 }
 
 bool ModelFileIntegrity::matchesExpectedSize(const QString& path, std::int64_t expectedSize) {

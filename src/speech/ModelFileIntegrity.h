@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QFuture>
+#include <QPromise>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -30,7 +32,8 @@ private:
 class ModelFileIntegrity {
 public:
     // Slow the first time (it hashes the file); holds the process-wide verification lock for
-    // its whole run, so two checks never hash at once. A rejected file loses its stamp. Once
+    // its whole run, so two checks never hash at once. A rejected file loses its stamp; a file
+    // replaced while it was hashed is judged by the stamp of the one found after the hash. Once
     // `stop` is requested the hash ends within one read, false, and the file keeps its stamp.
     static bool isValid(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256,
                         std::stop_token stop = {});
@@ -40,6 +43,7 @@ public:
 
     // Records a digest computed while the file was written: when it and the size match the
     // published ones, the file gets its stamp, so the next check passes without hashing it again.
+    // Never waits for a check that is hashing: only the stamps are guarded against each other.
     static bool recordDigest(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256,
                              const QString& computedSHA256);
     // The file's size alone; cheap, takes no lock and reads no stamp.
@@ -63,8 +67,23 @@ public:
     ModelFileCheck& operator=(const ModelFileCheck&) = delete;
 
     QFuture<bool> validate(const QString& path, std::int64_t expectedSize, const QString& expectedSHA256);
+    // Runs `work` on the same worker after the checks asked for before it: the moves, syncs and
+    // stamps around a check, which must not wait on the GUI thread. Dropped, with its future
+    // cancelled, when the owner goes before it started.
+    template <typename T> QFuture<T> perform(std::function<T()> work) {
+        auto promise = std::make_shared<QPromise<T>>();
+        QFuture<T> future = promise->future();
+        promise->start();
+        enqueue([promise, work = std::move(work)] {
+            promise->addResult(work());
+            promise->finish();
+        });
+        return future;
+    }
 
 private:
+    void enqueue(std::function<void()> task);
+
     std::stop_source stop_;
     std::unique_ptr<SerialQueue> queue_; // made on first use
 };

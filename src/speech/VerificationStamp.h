@@ -32,6 +32,8 @@ struct FileIdentity {
 
     // Nothing when the file cannot be examined (missing, unreadable folder, not a regular file).
     static std::optional<FileIdentity> of(const QString& path);
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
 } // namespace tavo

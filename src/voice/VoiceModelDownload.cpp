@@ -172,25 +172,42 @@ void VoiceModelDownload::transferred(ModelFileDownloader::Result result) {
     }
     // The digest was computed as the bytes arrived and the part is synced: a matching part moves
     // into place, the move is made to last, and only then does a stamp vouch for the file, so
-    // the check below confirms it without reading a gigabyte again.
-    const QString path = destination();
+    // the check below confirms it without reading a gigabyte again. Moves and syncs wait on the
+    // disk, so they run on the check's worker.
+    phase_ = Phase::placing;
+    check_
+        .perform<Placement>(
+            [path = destination(), file = entry(), sha256 = result.sha256] { return place(path, file, sha256); })
+        .then(this, [this](Placement placement) { placed(std::move(placement)); });
+}
+
+// On the check's worker.
+VoiceModelDownload::Placement VoiceModelDownload::place(const QString& path, const VoiceModelFile& file,
+                                                        const QString& sha256) {
     const QString staged = VoiceModelFileDownloader::stagingPathFor(path);
     const std::optional<FileIdentity> identity = FileIdentity::of(staged);
-    if (!identity || identity->size != entry().size || result.sha256.toLower() != entry().sha256.toLower()) {
+    if (!identity || identity->size != file.size || sha256.toLower() != file.sha256.toLower()) {
         discard(staged);
-        finish(incomplete());
+        return {incomplete(), true};
+    }
+    if (const std::optional<QString> reason = ModelFileDownloader::placeStagedFile(path))
+        return {TavoError(QStringLiteral("Tavo could not move %1 into place: %2.").arg(file.path, *reason),
+                          TavoError::Kind::io),
+                true};
+    return {std::nullopt, ModelFileIntegrity::recordDigest(path, file.size, file.sha256, sha256)};
+}
+
+void VoiceModelDownload::placed(Placement placement) {
+    if (placement.error) {
+        finish(std::move(placement.error));
         return;
     }
-    if (const std::optional<QString> reason = ModelFileDownloader::placeStagedFile(path)) {
-        finish(TavoError(QStringLiteral("Tavo could not move %1 into place: %2.").arg(entry().path, *reason),
-                         TavoError::Kind::io));
-        return;
-    }
-    if (!ModelFileIntegrity::recordDigest(path, entry().size, entry().sha256, result.sha256))
-        Log::info(QStringLiteral("Voice"),
-                  QStringLiteral("No verification stamp could be written for %1; it is hashed instead.").arg(path));
+    if (!placement.stamped)
+        Log::info(
+            QStringLiteral("Voice"),
+            QStringLiteral("No verification stamp could be written for %1; it is hashed instead.").arg(destination()));
     phase_ = Phase::verifyingPlaced;
-    validate(path, &VoiceModelDownload::placedChecked);
+    validate(destination(), &VoiceModelDownload::placedChecked);
 }
 
 void VoiceModelDownload::placedChecked(bool valid) {

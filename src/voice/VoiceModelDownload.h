@@ -50,12 +50,19 @@ public:
     static bool isCancellation(const TavoError& error);
 
 private:
-    enum class Phase { idle, waiting, checking, transferring, verifyingPlaced, finished };
+    enum class Phase { idle, waiting, checking, transferring, placing, verifyingPlaced, finished };
+    // What moving a finished transfer into place came to.
+    struct Placement {
+        std::optional<TavoError> error;
+        bool stamped = false; // a stamp vouches for the placed file
+    };
 
     void begin();
     void nextEntry();
     void existingChecked(bool valid);
     void transferred(ModelFileDownloader::Result result);
+    static Placement place(const QString& path, const VoiceModelFile& file, const QString& sha256);
+    void placed(Placement placement);
     void placedChecked(bool valid);
     void completenessPass();
     void validate(const QString& path, void (VoiceModelDownload::*next)(bool));

@@ -1,7 +1,9 @@
 // What a finished model download leaves on the disk survives a power loss: the file's bytes are
 // synced before it is renamed into place, the rename is synced in its folder, and only then does
-// a verification stamp vouch for the file. This binary puts its own fsync() and rename() in front
-// of the C library's, so it sees the order of those calls and can make one of them fail.
+// a verification stamp vouch for the file. None of it waits on the disk on the main thread. This
+// binary puts its own fsync(), rename() and writes in front of the C library's, so it sees the
+// order of those calls and their threads, and can make one of them fail.
+#include "core/MainThread.h"
 #include "speech/ModelDownload.h"
 #include "speech/VerificationStamp.h"
 #include "support/LoopbackHttpServer.h"
@@ -27,6 +29,7 @@ namespace {
 
 std::mutex journalLock;
 QStringList journal;               // "sync <path>" and "rename <from> <to>", in order
+QStringList onMainThread;          // the same and "write <path>", made on the main thread
 std::optional<QString> failedSync; // a path whose sync reports an I/O error
 
 QString pathOfDescriptor(int fd) {
@@ -36,7 +39,35 @@ QString pathOfDescriptor(int fd) {
     return length > 0 ? QFile::decodeName(QByteArray(target, static_cast<qsizetype>(length))) : QString();
 }
 
+void noteWrite(int fd) {
+    if (!tavo::isMainThread()) return;
+    const QString path = pathOfDescriptor(fd);
+    const std::lock_guard guard(journalLock);
+    onMainThread << QStringLiteral("write ") + path;
+}
+
 } // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    using Real = ssize_t (*)(int, const void*, size_t);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "write"));
+    noteWrite(fd);
+    return real(fd, data, size);
+}
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
+    using Real = ssize_t (*)(int, const void*, size_t, off_t);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "pwrite"));
+    noteWrite(fd);
+    return real(fd, data, size, at);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at) {
+    using Real = ssize_t (*)(int, const void*, size_t, off64_t);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "pwrite64"));
+    noteWrite(fd);
+    return real(fd, data, size, at);
+}
 
 extern "C" int fsync(int fd) {
     using Real = int (*)(int);
@@ -45,6 +76,7 @@ extern "C" int fsync(int fd) {
     {
         const std::lock_guard guard(journalLock);
         journal << QStringLiteral("sync ") + path;
+        if (tavo::isMainThread()) onMainThread << journal.last();
         if (failedSync == path) {
             errno = EIO;
             return -1;
@@ -59,6 +91,7 @@ extern "C" int rename(const char* from, const char* to) noexcept {
     {
         const std::lock_guard guard(journalLock);
         journal << QStringLiteral("rename %1 %2").arg(QFile::decodeName(from), QFile::decodeName(to));
+        if (tavo::isMainThread()) onMainThread << journal.last();
     }
     return real(from, to);
 }
@@ -77,6 +110,7 @@ protected:
         server_.serve(QStringLiteral("/files/ggml-test.bin"), Response{200, body_, true, {}, false});
         const std::lock_guard guard(journalLock);
         journal.clear();
+        onMainThread.clear();
         failedSync.reset();
     }
     void TearDown() override {
@@ -89,6 +123,10 @@ protected:
     QStringList calls() const {
         const std::lock_guard guard(journalLock);
         return journal.filter(folder_);
+    }
+    QStringList callsOnMainThread() const {
+        const std::lock_guard guard(journalLock);
+        return onMainThread.filter(folder_);
     }
     static void failSyncOf(const QString& path) {
         const std::lock_guard guard(journalLock);
@@ -118,6 +156,8 @@ protected:
         EXPECT_GT(folderSynced, placed) << "then the rename is synced";
         EXPECT_GT(stamped, folderSynced) << "and only then is it stamped";
         EXPECT_EQ(seen.filter(QStringLiteral(".part.tavo-verified")), QStringList()) << "no stamp rides on the part";
+        // A disk that is slow to take a gigabyte, or to sync it, would freeze the window.
+        EXPECT_EQ(callsOnMainThread(), QStringList()) << "the file is written, synced, placed and stamped elsewhere";
     }
 
     LoopbackHttpServer server_;

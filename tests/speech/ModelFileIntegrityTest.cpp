@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -202,6 +204,52 @@ TEST_F(ModelFileIntegrityTest, AHashUnderWayEndsWithinAReadOnceStopped) {
     feeder.join();
     ::close(feed);
     EXPECT_FALSE(digest);
+}
+
+// True once this process holds `path` open: the check reads a file only while it holds the
+// verification lock.
+bool isOpenHere(const QString& path) {
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo& entry : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        if (entry.symLinkTarget() == wanted) return true;
+    return false;
+}
+
+// A download vouching for the file it just wrote never waits for a check that is hashing another
+// file, which holds the verification lock for its whole pass. The check here hashes a sparse file
+// of a terabyte, which takes far longer than the test waits; it is stopped at the end.
+TEST_F(ModelFileIntegrityTest, RecordingADigestDoesNotWaitForACheckThatIsHashing) {
+    const QString large = path_ + QStringLiteral(".large");
+    constexpr std::int64_t largeSize = std::int64_t(1) << 40;
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (!file.resize(largeSize)) GTEST_SKIP() << "this file system holds no sparse file of a terabyte";
+    }
+    std::stop_source stop;
+    std::atomic<bool> checkEnded = false;
+    std::thread check([&] {
+        ModelFileIntegrity::isValid(large, largeSize, digest_, stop.get_token());
+        checkEnded = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return isOpenHere(large); }));
+
+    std::atomic<bool> recorded = false;
+    bool stamped = false;
+    std::thread record([&] {
+        stamped = ModelFileIntegrity::recordDigest(path_, 8, digest_, digest_);
+        recorded = true;
+    });
+    const bool recordedWhileHashing = test::waitUntil([&] { return recorded.load(); }, std::chrono::seconds(30));
+    const bool hashStillRunning = !checkEnded;
+    stop.request_stop();
+    record.join();
+    check.join();
+    QFile::remove(large);
+    EXPECT_TRUE(recordedWhileHashing) << "the stamp waited for the other file's hash";
+    EXPECT_TRUE(hashStillRunning);
+    EXPECT_TRUE(stamped);
+    EXPECT_TRUE(ModelFileIntegrity::isValid(path_, 8, digest_)) << "the stamp vouches for the file";
 }
 
 } // namespace
