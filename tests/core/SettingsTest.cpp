@@ -399,6 +399,7 @@ TEST_F(SettingsTest, TheFileIsWrittenPrivateInAPrivateFolder) {
         }
         UserDefaults defaults(path);
         defaults.set(SettingsKey::privateBundleIdentifiers, QStringList{QStringLiteral("org.keepassxc.KeePassXC")});
+        defaults.sync();
         EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
                   QFile::ReadOwner | QFile::WriteOwner);
         EXPECT_EQ(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
@@ -419,6 +420,7 @@ TEST_F(SettingsTest, AChangeThatCannotBeSavedIsToldAndHeldForTheRun) {
         const QString path = disk.path() + QStringLiteral("/Tavo.conf");
         UserDefaults::useFile(path);
         set(SettingsKey::saveTranscriptionHistory, true);
+        UserDefaults::standard().sync();
         ASSERT_TRUE(UserDefaults(path).boolValue(SettingsKey::saveTranscriptionHistory));
         if (trouble == Trouble::full)
             disk.fill();
@@ -471,6 +473,7 @@ TEST_F(SettingsTest, AFileThatCanBeReadAgainIsUsedAgain) {
     EXPECT_EQ(Settings::activationMode(), ActivationMode::hold);
     // And it is written to again.
     Settings::setSoundStyle(DictationSoundStyle::classic);
+    UserDefaults::standard().sync();
     EXPECT_EQ(UserDefaults(path).string(SettingsKey::soundStyle), QStringLiteral("classic"));
 }
 
