@@ -35,6 +35,20 @@ std::unique_ptr<UserDefaults>& sharedInstance() {
     return instance;
 }
 
+// The shared instance's last changes reach the file while the application object goes: the queue
+// writes with Qt's settings classes, which are gone by the time the process's statics are.
+void writeSharedChangesBeforeQtGoes() {
+    std::lock_guard lock(sharedMutex());
+    if (sharedInstance()) sharedInstance()->sync();
+}
+
+// With sharedMutex() held.
+void makeShared(const QString* path) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { qAddPostRoutine(writeSharedChangesBeforeQtGoes); });
+    sharedInstance() = path ? std::make_unique<UserDefaults>(*path) : std::make_unique<UserDefaults>();
+}
+
 // Whether writing `next` over `stored` leaves the file as it was. A value read back from the
 // file is text ("true", "4") where the value written was a Boolean or a number.
 bool sameStoredValue(const QVariant& stored, const QVariant& next) {
@@ -96,7 +110,7 @@ UserDefaults& UserDefaults::standard() {
     std::lock_guard lock(sharedMutex());
     auto& instance = sharedInstance();
     if (!instance) {
-        instance = std::make_unique<UserDefaults>();
+        makeShared(nullptr);
         instance->announcesChanges_ = true;
     }
     return *instance;
@@ -106,7 +120,7 @@ void UserDefaults::useFile(const QString& path) {
     std::lock_guard lock(sharedMutex());
     // The file is read only once the old instance's last changes are in it.
     sharedInstance().reset();
-    sharedInstance() = std::make_unique<UserDefaults>(path);
+    makeShared(&path);
     sharedInstance()->announcesChanges_ = true;
 }
 
