@@ -59,6 +59,15 @@ extern "C" int fsync(int descriptor) {
     ++syncsMade;
     return result;
 }
+// And every fdatasync (the settings file is replaced through Qt, which syncs with it).
+extern "C" int fdatasync(int descriptor) {
+    using Real = int (*)(int);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fdatasync"));
+    if (const int ms = slowSyncMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const int result = real(descriptor);
+    ++syncsMade;
+    return result;
+}
 
 namespace {
 
@@ -74,7 +83,8 @@ slow elsewhere (goal: 50 ms or less for each):
   - the stores are saved (a dictation counted, a correction learned, a term added, and the
     user's own changes: a dictionary entry, a voice snippet, a correction approved)
     on a disk that takes 200 ms to sync a file (the benchmark's own fsync waits that long first:
-    no slow device can be made here), and an address book of 100,000 contacts is imported.
+    no slow device can be made here), and an address book of 100,000 contacts is imported;
+  - settings are changed on the Settings pages on the same slow disk.
   - Tavo quits right after a dictation, while its Whisper second opinion loads and runs;
   - Tavo quits while a download hashes the part it continues and a model file is checked.
 For the quits it also prints how long the work left behind took to let go (goal: the process
@@ -522,6 +532,25 @@ double storeSavesOnASlowDisk(const QString& scratch) {
     return ms;
 }
 
+// Switches flipped and choices made on the Settings pages, each change saved to the settings file
+// on a disk that syncs slowly.
+double settingsChangesOnASlowDisk() {
+    slowSyncMs = 200;
+    syncsMade = 0;
+    const double ms = longestBlockMs(
+        [&] {
+            Settings::setBool(SettingsKey::saveTranscriptionHistory, false);
+            Settings::setBool(SettingsKey::learnFromCorrections, false);
+            Settings::setSoundStyle(DictationSoundStyle::off);
+            Settings::setListeningDisplayPosition(ListeningDisplayPosition::top);
+            Settings::setMicrophoneDeviceUID(QStringLiteral("desk"));
+        },
+        [&] { return syncsMade >= 1; }, 30000);
+    slowSyncMs = 0;
+    UserDefaults::standard().sync();
+    return ms;
+}
+
 // An address book of 100,000 contacts, its given, family and full names and organisations
 // (about 300,000 values), added to the vocabulary as the import does once the book is read.
 double hundredThousandContactImport(const QString& scratch) {
@@ -570,6 +599,7 @@ int main(int argc, char** argv) {
     report("quit as a 10-minute Whisper file begins", quitDuringTenMinuteFile(model, 0));
     report("store saves on a disk syncing in 200 ms", storeSavesOnASlowDisk(scratch.path()));
     report("import of 100,000 contacts", hundredThousandContactImport(scratch.path()));
+    report("settings changes on a disk syncing in 200 ms", settingsChangesOnASlowDisk());
     report("quit as the second opinion loads its model", quitDuringSecondOpinion(model, false));
     report("quit during the second opinion's pass", quitDuringSecondOpinion(model, true));
     report("quit during a download's and a check's hashes", quitDuringDownloadAndHash(scratch.path()));

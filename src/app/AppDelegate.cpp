@@ -371,6 +371,8 @@ void AppDelegate::applicationWillTerminate() {
     if (voiceStudio_) voiceStudio_->stopRunningRecording();
     VoiceProfileStore::removePreview();
     controller_->prepareForTermination();
+    // The last changes of the settings reach the file while Qt is still whole.
+    UserDefaults::standard().sync();
 }
 
 VoiceStudioWindowController& AppDelegate::voiceStudio() {

@@ -1,6 +1,7 @@
 #include "app/LaunchAtLoginController.h"
 
 #include "app/AutostartEntry.h"
+#include "core/MainThread.h"
 #include "core/PlainFile.h"
 #include "core/StoreFile.h"
 #include "core/TavoError.h"
@@ -52,6 +53,26 @@ void setEnabled(bool enabled) {
     if (!file.remove())
         throw TavoError(
             QStringLiteral("The autostart entry %1 could not be removed: %2.").arg(path, file.errorString()));
+}
+
+Changes::Changes() : queue_(QStringLiteral("tavo.launch-at-login"), SerialQueue::Priority::utility) {}
+
+Changes::~Changes() { queue_.sync(); }
+
+void Changes::setEnabled(bool enabled, Done done) {
+    queue_.async([this, enabled, done = std::move(done)] {
+        std::optional<QString> failure;
+        try {
+            LaunchAtLoginController::setEnabled(enabled);
+        } catch (const TavoError& error) {
+            failure = error.message();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        postToMain(&replies_, [done, failure] {
+            if (done) done(failure);
+        });
+    });
 }
 
 } // namespace tavo::LaunchAtLoginController

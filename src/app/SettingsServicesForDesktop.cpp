@@ -23,7 +23,10 @@ SettingsServices settingsServicesForThisDesktop() {
     services.launchAtLoginEnabled = [] {
         return LaunchAtLoginController::status() == LaunchAtLoginController::Status::enabled;
     };
-    services.setLaunchAtLogin = [](bool on) { LaunchAtLoginController::setEnabled(on); };
+    services.setLaunchAtLogin =
+        [changes = std::make_shared<LaunchAtLoginController::Changes>()](bool on, SettingsServices::LoginChanged done) {
+            changes->setEnabled(on, std::move(done));
+        };
     services.listMicrophones = [] { return pulse::PulseAudioInputDevices().available(); };
     // The preview has a player of its own, apart from the one that sounds during dictation.
     services.playStartSound = [player = std::make_shared<DictationSoundPlayer>(

@@ -6,6 +6,7 @@
 #include "core/PlainFile.h"
 #include "core/PrivateFiles.h"
 #include "core/ProcessEnd.h"
+#include "core/SerialQueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +43,20 @@ std::unique_ptr<UserDefaults>& sharedInstance() {
                                      true);
     (void)syncedAtEnd;
     return instance;
+}
+
+// The shared instance's last changes reach the file while the application object goes: the queue
+// writes with Qt's settings classes, which are gone by the time the process's statics are.
+void writeSharedChangesBeforeQtGoes() {
+    std::lock_guard lock(sharedMutex());
+    if (sharedInstance()) sharedInstance()->sync();
+}
+
+// With sharedMutex() held.
+void makeShared(const QString* path) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { qAddPostRoutine(writeSharedChangesBeforeQtGoes); });
+    sharedInstance() = path ? std::make_unique<UserDefaults>(*path) : std::make_unique<UserDefaults>();
 }
 
 // Whether writing `next` over `stored` leaves the file as it was. A value read back from the
@@ -105,7 +120,7 @@ UserDefaults& UserDefaults::standard() {
     std::lock_guard lock(sharedMutex());
     auto& instance = sharedInstance();
     if (!instance) {
-        instance = std::make_unique<UserDefaults>();
+        makeShared(nullptr);
         instance->announcesChanges_ = true;
     }
     return *instance;
@@ -113,7 +128,9 @@ UserDefaults& UserDefaults::standard() {
 
 void UserDefaults::useFile(const QString& path) {
     std::lock_guard lock(sharedMutex());
-    sharedInstance() = std::make_unique<UserDefaults>(path);
+    // The file is read only once the old instance's last changes are in it.
+    sharedInstance().reset();
+    makeShared(&path);
     sharedInstance()->announcesChanges_ = true;
 }
 
@@ -123,9 +140,7 @@ UserDefaults::UserDefaults()
     : UserDefaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                    QStringLiteral("/Tavo/Tavo.conf")) {}
 
-UserDefaults::~UserDefaults() {
-    if (settings_) settings_->sync();
-}
+UserDefaults::~UserDefaults() { sync(); }
 
 UserDefaults::FileState UserDefaults::stateOf(const QString& path) {
     const QFileInfo info(path);
@@ -138,40 +153,45 @@ void UserDefaults::open() const {
     unsavedWrites_.clear();
     const FileState state = stateOf(path_);
     if (!isPlainSettingsFile(path_)) {
-        settings_.reset();
+        stored_.reset();
         unreadableState_ = state;
         return;
     }
-    settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
     // QSettings would write back only what it managed to parse, so a damaged file would lose
     // everything else at the first change: such a file is left alone. Its sections are parsed
     // only when first read, so everything is read once here to learn whether it can be.
-    settings_->allKeys();
-    if (state.exists && settings_->status() != QSettings::NoError) {
-        settings_.reset();
+    const QSettings file(path_, QSettings::IniFormat);
+    const QStringList keys = file.allKeys();
+    if (state.exists && file.status() != QSettings::NoError) {
+        stored_.reset();
         unreadableState_ = state;
+        return;
     }
+    QVariantMap values;
+    for (const QString& key : keys)
+        values.insert(key, file.value(key));
+    stored_ = std::move(values);
 }
 
 void UserDefaults::reopenIfFixed() const {
-    if (settings_ || stateOf(path_) == unreadableState_) return;
+    if (stored_ || stateOf(path_) == unreadableState_) return;
     open();
 }
 
 bool UserDefaults::contains(const QString& key) const {
     std::lock_guard lock(mutex_);
     reopenIfFixed();
-    if (!settings_) return unsaved_.contains(key);
-    if (unsavedWrites_.contains(key)) return unsavedWrites_.value(key).isValid();
-    return settings_->contains(key);
+    if (!stored_) return unsaved_.contains(key);
+    if (const auto held = unsavedWrites_.constFind(key); held != unsavedWrites_.cend()) return held->value.isValid();
+    return stored_->contains(key);
 }
 
 QVariant UserDefaults::object(const QString& key) const {
     std::lock_guard lock(mutex_);
     reopenIfFixed();
-    if (!settings_) return unsaved_.value(key);
-    if (unsavedWrites_.contains(key)) return unsavedWrites_.value(key);
-    return settings_->value(key);
+    if (!stored_) return unsaved_.value(key);
+    if (const auto held = unsavedWrites_.constFind(key); held != unsavedWrites_.cend()) return held->value;
+    return stored_->value(key);
 }
 
 void UserDefaults::set(const QString& key, const QVariant& value) {
@@ -179,13 +199,14 @@ void UserDefaults::set(const QString& key, const QVariant& value) {
     {
         std::lock_guard lock(mutex_);
         reopenIfFixed();
-        if (!settings_) {
+        if (!stored_) {
             changed = !sameStoredValue(unsaved_.value(key), value);
             unsaved_.insert(key, value);
         } else {
-            const QVariant stored = unsavedWrites_.contains(key) ? unsavedWrites_.value(key) : settings_->value(key);
-            changed = !sameStoredValue(stored, value);
-            write(key, value);
+            const auto held = unsavedWrites_.constFind(key);
+            const QVariant current = held != unsavedWrites_.cend() ? held->value : stored_->value(key);
+            changed = !sameStoredValue(current, value);
+            hold(key, value);
         }
     }
     // Observers read the settings again, so they hear of it only once the lock is released.
@@ -197,52 +218,96 @@ void UserDefaults::remove(const QString& key) {
     {
         std::lock_guard lock(mutex_);
         reopenIfFixed();
-        if (!settings_) {
+        if (!stored_) {
             changed = unsaved_.remove(key) > 0;
         } else {
-            changed = unsavedWrites_.contains(key) ? unsavedWrites_.value(key).isValid() : settings_->contains(key);
-            write(key, QVariant());
+            const auto held = unsavedWrites_.constFind(key);
+            changed = held != unsavedWrites_.cend() ? held->value.isValid() : stored_->contains(key);
+            hold(key, QVariant());
         }
     }
     if (changed && announcesChanges_) announceChange();
 }
 
 void UserDefaults::sync() {
-    std::lock_guard lock(mutex_);
-    reopenIfFixed();
-    if (settings_ && !unsavedWrites_.isEmpty()) {
-        const auto [key, value] = std::pair(unsavedWrites_.firstKey(), unsavedWrites_.first());
-        write(key, value);
-    } else if (settings_) {
-        settings_->sync();
+    SerialQueue* writes = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        writes = writes_.get();
     }
+    // Made once and kept until this goes, so it can be waited for without the lock.
+    if (writes) writes->sync();
 }
 
-void UserDefaults::write(const QString& key, const QVariant& value) {
-    if (!madePrivate_) makePrivate();
+void UserDefaults::hold(const QString& key, const QVariant& value) {
     // Changes that could not be saved earlier go with this one.
-    unsavedWrites_.insert(key, value);
-    for (auto it = unsavedWrites_.cbegin(); it != unsavedWrites_.cend(); ++it) {
-        if (it.value().isValid())
-            settings_->setValue(it.key(), it.value());
-        else
-            settings_->remove(it.key());
+    unsavedWrites_.insert(key, Unsaved{value, ++changesMade_});
+    writeLater();
+}
+
+void UserDefaults::writeLater() {
+    if (!writes_)
+        writes_ = std::make_unique<SerialQueue>(QStringLiteral("tavo.settings"), SerialQueue::Priority::utility);
+    writes_->async([this] { writeHeldChanges(); });
+}
+
+void UserDefaults::writeHeldChanges() {
+    QMap<QString, Unsaved> changes;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stored_) return;
+        changes = unsavedWrites_;
     }
-    settings_->sync();
-    if (settings_->status() == QSettings::NoError) {
-        unsavedWrites_.clear();
-        failureTold_ = false;
-        // QSaveFile keeps the mode of the file it replaces, but a file made by an earlier version or
-        // by hand may be open to others: it holds the private applications.
-        (void)::chmod(QFile::encodeName(path_).constData(), S_IRUSR | S_IWUSR);
-        return;
+    // An earlier write took these already.
+    if (changes.isEmpty()) return;
+    if (!madePrivate_) makePrivate();
+    std::optional<QVariantMap> written;
+    {
+        QSettings file(path_, QSettings::IniFormat);
+        // A file that no longer reads whole is not written over (see open()).
+        if (isPlainSettingsFile(path_)) {
+            file.allKeys();
+            if (file.status() == QSettings::NoError) {
+                for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
+                    if (change->value.isValid())
+                        file.setValue(change.key(), change->value);
+                    else
+                        file.remove(change.key());
+                }
+                file.sync();
+            }
+        }
+        if (file.status() == QSettings::NoError && isPlainSettingsFile(path_)) {
+            // QSaveFile keeps the mode of the file it replaces, but a file made by an earlier version
+            // or by hand may be open to others: it holds the private applications.
+            (void)::chmod(QFile::encodeName(path_).constData(), S_IRUSR | S_IWUSR);
+            QVariantMap values;
+            for (const QString& key : file.allKeys())
+                values.insert(key, file.value(key));
+            written = std::move(values);
+        }
     }
-    // QSettings keeps its first error for good: a fresh one tells of the next write alone. This
-    // run goes on with what the user chose, which never turns a switch back on behind their back.
-    settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
-    settings_->allKeys();
-    if (failureTold_) return;
-    failureTold_ = true;
+    bool tell = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stored_) return;
+        if (written) {
+            // What changed again meanwhile stays held for the next write, which is queued already.
+            for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
+                const auto held = unsavedWrites_.constFind(change.key());
+                if (held != unsavedWrites_.cend() && held->number == change->number)
+                    unsavedWrites_.remove(change.key());
+            }
+            stored_ = std::move(written);
+            failureTold_ = false;
+        } else if (!failureTold_) {
+            // This run goes on with what the user chose, which never turns a switch back on behind
+            // their back.
+            failureTold_ = true;
+            tell = true;
+        }
+    }
+    if (!tell) return;
     const QString message =
         QStringLiteral("Tavo could not save its settings to %1 (%2). Your changes last until Tavo quits; settings you "
                        "turned off for privacy, such as the transcription history, will be on again at the next start "
@@ -270,7 +335,7 @@ QString UserDefaults::fileName() const { return path_; }
 bool UserDefaults::isUnreadable() const {
     std::lock_guard lock(mutex_);
     reopenIfFixed();
-    return !settings_;
+    return !stored_;
 }
 
 std::optional<QString> UserDefaults::unreadableMessage() const {

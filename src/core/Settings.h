@@ -7,28 +7,34 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-class QSettings;
-
 namespace tavo {
+
+class SerialQueue;
 
 // The user defaults: one key-value file per user, safe to use from any thread. The values read
 // here are as stored; what an absent key means is in the settings table (Settings::table()).
+//
+// Every value is served from memory: a change is what every reader sees at once, on every thread,
+// and is written to the file on a queue of its own ("tavo.settings"), in order, synced before it
+// replaces the file, so no thread waits for the disk to read or change a setting.
 //
 // A file that is there but cannot be read (damaged, not a file) is never written over: until
 // it can be read again, every key reads as absent, changes are kept for this run only, and the
 // settings that keep personal traces read as off (see Settings::boolValue). A change the file
 // cannot take (a read-only folder, a full disk) is kept for this run, tried again with the next
-// change, and told to the user. The file is written 0600 in a 0700 folder.
+// change, and told to the user once. The file is written 0600 in a 0700 folder.
 class UserDefaults {
 public:
     // The shared instance, on the desktop's configuration folder ("Tavo/Tavo.conf").
@@ -40,12 +46,15 @@ public:
 
     explicit UserDefaults(const QString& path);
     UserDefaults();
+    // Waits for the changes still being written.
     ~UserDefaults();
 
     bool contains(const QString& key) const;
     QVariant object(const QString& key) const;
     void set(const QString& key, const QVariant& value);
     void remove(const QString& key);
+    // Blocks until every change made so far was written, or found unsaveable (it is then held for
+    // the run): for the end of the process and for tests, never for the window's thread at work.
     void sync();
     QString fileName() const;
 
@@ -73,25 +82,34 @@ private:
         QDateTime modified;
         friend bool operator==(const FileState&, const FileState&) = default;
     };
+    // A change not yet in the file (an invalid value removes the key), numbered in the order made.
+    struct Unsaved {
+        QVariant value;
+        std::uint64_t number = 0;
+    };
     static FileState stateOf(const QString& path);
     // With mutex_ held. Reads look at an unreadable file again, so these change under const.
     void open() const;
     void reopenIfFixed() const;
-    // With mutex_ held and the file readable: writes one change (an invalid value removes the key)
-    // with those that could not be saved before, telling the user once when it cannot be saved.
-    void write(const QString& key, const QVariant& value);
-    // The folder 0700 and the file 0600, once, before the first write.
+    // With mutex_ held and the file readable: holds one change and asks the queue to write it.
+    void hold(const QString& key, const QVariant& value);
+    void writeLater();
+    // On the queue: writes every change held so far with the file's other keys.
+    void writeHeldChanges();
+    // On the queue, once, before the first write: the folder 0700 and the file 0600.
     void makePrivate();
 
     mutable std::mutex mutex_;
     QString path_;
-    mutable std::unique_ptr<QSettings> settings_; // none while the file cannot be read
-    mutable FileState unreadableState_;           // the unreadable file, as found
-    mutable QVariantMap unsaved_;                 // changes of this run while the file cannot be read
-    mutable QVariantMap unsavedWrites_;           // changes the readable file refused (invalid: removed)
-    bool madePrivate_ = false;
+    mutable std::optional<QVariantMap> stored_;    // the file's keys as last read or written; none while unreadable
+    mutable FileState unreadableState_;            // the unreadable file, as found
+    mutable QVariantMap unsaved_;                  // changes of this run while the file cannot be read
+    mutable QMap<QString, Unsaved> unsavedWrites_; // changes the file does not hold yet
+    std::uint64_t changesMade_ = 0;
     bool failureTold_ = false;
-    bool announcesChanges_ = false; // the shared instance, which pages observe
+    bool madePrivate_ = false;            // the queue's own
+    bool announcesChanges_ = false;       // the shared instance, which pages observe
+    std::unique_ptr<SerialQueue> writes_; // made on the first change; goes first
 };
 
 namespace SettingsKey {

@@ -5,6 +5,8 @@
 #include "platform/AudioInputDeviceDescriptor.h"
 #include "speech/PublishedModelFile.h"
 
+#include <QString>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -17,8 +19,10 @@ namespace tavo {
 struct SettingsServices {
     // Whether the session starts Tavo at login (the login entry is enabled).
     std::function<bool()> launchAtLoginEnabled;
-    // Turns launch at login on or off; throws TavoError (or another std::exception) on failure.
-    std::function<void(bool)> setLaunchAtLogin;
+    // Turns launch at login on or off off the window's thread, in the order asked; `done` hears on
+    // the main thread the reason of a failure, or nothing once it was made.
+    using LoginChanged = std::function<void(const std::optional<QString>& failure)>;
+    std::function<void(bool on, LoginChanged done)> setLaunchAtLogin;
     // The microphones present now, sorted by name. It may wait on the sound server, so it runs
     // on a background queue, never on the main thread.
     std::function<std::vector<AudioInputDeviceDescriptor>()> listMicrophones;

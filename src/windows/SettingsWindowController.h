@@ -187,6 +187,7 @@ private:
     std::unique_ptr<SerialQueue> deviceQueue_;
     bool listingMicrophones_ = false;
     bool relistMicrophones_ = false;
+    int loginChangesWaiting_ = 0; // launch at login changes not yet answered
 
     QPushButton* shortcutButton_ = nullptr;
     QComboBox* modePopup_ = nullptr;

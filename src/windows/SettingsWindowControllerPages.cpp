@@ -30,6 +30,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -563,16 +564,21 @@ bool SettingsWindowController::launchAtLoginEnabled() const {
 
 void SettingsWindowController::launchAtLoginChanged() {
     const bool on = launchAtLoginCheckbox_->isChecked();
-    try {
-        if (!services_.setLaunchAtLogin) throw std::runtime_error("Launch at login is not available.");
-        services_.setLaunchAtLogin(on);
-        startupStatusLabel_->setText(on ? QStringLiteral("Tavo will open automatically when you log in.")
-                                        : QStringLiteral("Tavo will no longer open automatically."));
-    } catch (const std::exception& error) {
-        startupStatusLabel_->setText(QStringLiteral("Could not change login setting: ") +
-                                     QString::fromUtf8(error.what()));
-        setChecked(launchAtLoginCheckbox_, launchAtLoginEnabled());
-    }
+    const auto failed = [this](const QString& reason) {
+        startupStatusLabel_->setText(QStringLiteral("Could not change login setting: ") + reason);
+        // A change still on its way decides the switch once it answers.
+        if (loginChangesWaiting_ == 0) setChecked(launchAtLoginCheckbox_, launchAtLoginEnabled());
+    };
+    if (!services_.setLaunchAtLogin) return failed(QStringLiteral("Launch at login is not available."));
+    ++loginChangesWaiting_;
+    services_.setLaunchAtLogin(
+        on, [self = QPointer<SettingsWindowController>(this), on, failed](const std::optional<QString>& failure) {
+            if (!self) return;
+            --self->loginChangesWaiting_;
+            if (failure) return failed(*failure);
+            self->startupStatusLabel_->setText(on ? QStringLiteral("Tavo will open automatically when you log in.")
+                                                  : QStringLiteral("Tavo will no longer open automatically."));
+        });
 }
 
 void SettingsWindowController::automaticUpdatesChanged() {

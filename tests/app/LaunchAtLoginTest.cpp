@@ -1,5 +1,6 @@
 #include "app/AutostartEntry.h"
 #include "app/LaunchAtLoginController.h"
+#include "core/MainThread.h"
 #include "core/TavoError.h"
 #include "support/TestSupport.h"
 
@@ -11,6 +12,39 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
+// Whether each sync of a file asked for by this program came from the main thread.
+std::mutex& syncsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::vector<std::pair<QString, bool>>& syncs() {
+    static std::vector<std::pair<QString, bool>> list;
+    return list;
+}
+
+} // namespace
+
+// Every fsync of the code linked into this test comes here first.
+extern "C" int fsync(int descriptor) {
+    using Real = int (*)(int);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+    char target[4096] = {};
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+    if (length > 0) {
+        std::lock_guard lock(syncsMutex());
+        syncs().emplace_back(QString::fromLocal8Bit(target, length), tavo::isMainThread());
+    }
+    return real(descriptor);
+}
 
 using namespace tavo;
 using Status = LaunchAtLoginController::Status;
@@ -87,6 +121,47 @@ TEST_F(LaunchAtLoginTest, AnUnwritableFolderIsAnError) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("autostart"))) << error.message().toStdString();
     }
     EXPECT_EQ(LaunchAtLoginController::status(), Status::notRegistered);
+}
+
+// The switch on the Settings page: the entry is written and synced off the window's thread, the
+// changes land in the order the user made them, and a failure comes back with its reason.
+TEST_F(LaunchAtLoginTest, TheSwitchIsWrittenOffTheWindowsThreadInTheOrderAsked) {
+    {
+        std::lock_guard lock(syncsMutex());
+        syncs().clear();
+    }
+    std::vector<std::optional<QString>> answers;
+    {
+        LaunchAtLoginController::Changes changes;
+        for (const bool on : {true, false, true})
+            changes.setEnabled(on, [&](const std::optional<QString>& failure) { answers.push_back(failure); });
+        ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 3; }));
+    }
+    EXPECT_EQ(answers, std::vector<std::optional<QString>>(3));
+    EXPECT_EQ(LaunchAtLoginController::status(), Status::enabled);
+    int entrySyncs = 0;
+    {
+        std::lock_guard lock(syncsMutex());
+        for (const auto& [path, onMainThread] : syncs()) {
+            if (!QFileInfo(path).fileName().contains(QStringLiteral("tavo.desktop"))) continue;
+            ++entrySyncs;
+            EXPECT_FALSE(onMainThread) << path.toStdString();
+        }
+    }
+    EXPECT_EQ(entrySyncs, 2);
+
+    // A file where the autostart folder should be.
+    ASSERT_TRUE(QFile::remove(entryPath()));
+    ASSERT_TRUE(QDir(config_ + QStringLiteral("/autostart")).removeRecursively());
+    QFile blocker(config_ + QStringLiteral("/autostart"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    answers.clear();
+    LaunchAtLoginController::Changes changes;
+    changes.setEnabled(true, [&](const std::optional<QString>& failure) { answers.push_back(failure); });
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 1; }));
+    ASSERT_TRUE(answers.front().has_value());
+    EXPECT_TRUE(answers.front()->contains(QStringLiteral("autostart"))) << answers.front()->toStdString();
 }
 
 TEST(AutostartEntryTest, StatesTheSessionWouldSee) {

@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "core/MainThread.h"
 #include "core/NotificationCenter.h"
 #include "core/TavoError.h"
 #include "support/TestSupport.h"
@@ -10,10 +11,70 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The disk's syncs as this program asks for them: which file, from which thread; and a disk that
+// stalls on the settings file until the test lets it go.
+struct DiskSyncs {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<QString, bool>> made; // the file, whether on the main thread
+    bool stallSettings = false;
+    bool stalled = false;
+    bool letGo = false;
+};
+DiskSyncs& diskSyncs() {
+    static DiskSyncs syncs;
+    return syncs;
+}
+
+bool isSettingsFile(const QString& path) { return QFileInfo(path).fileName().startsWith(QStringLiteral("Tavo.conf")); }
+
+int noteSync(int descriptor) {
+    char target[4096] = {};
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+    if (length <= 0) return 0;
+    const QString path = QString::fromLocal8Bit(target, length);
+    DiskSyncs& syncs = diskSyncs();
+    std::unique_lock lock(syncs.mutex);
+    syncs.made.emplace_back(path, tavo::isMainThread());
+    if (syncs.stallSettings && isSettingsFile(path)) {
+        syncs.stallSettings = false;
+        syncs.stalled = true;
+        syncs.changed.notify_all();
+        syncs.changed.wait(lock, [&] { return syncs.letGo; });
+    }
+    return 0;
+}
+
+} // namespace
+
+// Every sync of the code linked into this test comes here first (a file replaced whole is synced
+// with one or the other).
+extern "C" int fsync(int descriptor) {
+    using Real = int (*)(int);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+    noteSync(descriptor);
+    return real(descriptor);
+}
+extern "C" int fdatasync(int descriptor) {
+    using Real = int (*)(int);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fdatasync"));
+    noteSync(descriptor);
+    return real(descriptor);
+}
 
 using namespace tavo;
 
@@ -399,6 +460,7 @@ TEST_F(SettingsTest, TheFileIsWrittenPrivateInAPrivateFolder) {
         }
         UserDefaults defaults(path);
         defaults.set(SettingsKey::privateBundleIdentifiers, QStringList{QStringLiteral("org.keepassxc.KeePassXC")});
+        defaults.sync();
         EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
                   QFile::ReadOwner | QFile::WriteOwner);
         EXPECT_EQ(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
@@ -419,6 +481,7 @@ TEST_F(SettingsTest, AChangeThatCannotBeSavedIsToldAndHeldForTheRun) {
         const QString path = disk.path() + QStringLiteral("/Tavo.conf");
         UserDefaults::useFile(path);
         set(SettingsKey::saveTranscriptionHistory, true);
+        UserDefaults::standard().sync();
         ASSERT_TRUE(UserDefaults(path).boolValue(SettingsKey::saveTranscriptionHistory));
         if (trouble == Trouble::full)
             disk.fill();
@@ -429,7 +492,7 @@ TEST_F(SettingsTest, AChangeThatCannotBeSavedIsToldAndHeldForTheRun) {
         QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
                          [&](const QString& text) { notices << text; });
         set(SettingsKey::saveTranscriptionHistory, false);
-        ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }, std::chrono::seconds(2)));
+        ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }));
         EXPECT_TRUE(notices.first().startsWith(QStringLiteral("Tavo could not save its settings to ") + path))
             << notices.first().toStdString();
         EXPECT_FALSE(Settings::saveTranscriptionHistory());
@@ -443,10 +506,86 @@ TEST_F(SettingsTest, AChangeThatCannotBeSavedIsToldAndHeldForTheRun) {
         EXPECT_FALSE(Settings::saveTranscriptionHistory());
         UserDefaults::standard().remove(SettingsKey::soundStyle);
         EXPECT_EQ(Settings::soundStyle(), DictationSoundStyle::subtle);
+        UserDefaults::standard().sync();
         QCoreApplication::processEvents();
         EXPECT_EQ(notices.size(), 1) << notices.join(QLatin1Char('\n')).toStdString();
         UserDefaults::useFile(path_);
     }
+}
+
+// A disk that takes its time to sync a file (a USB stick, a network home) never holds the window:
+// the settings file is written and synced on its own queue, in the order of the changes.
+TEST_F(SettingsTest, ChangesAreSyncedOffTheMainThreadInTheirOrder) {
+    {
+        std::lock_guard lock(diskSyncs().mutex);
+        diskSyncs().made.clear();
+    }
+    for (int i = 0; i < 20; ++i) {
+        Settings::setBool(SettingsKey::saveTranscriptionHistory, i % 2 == 0);
+        Settings::setSoundStyle(i % 3 == 0 ? DictationSoundStyle::classic : DictationSoundStyle::off);
+    }
+    Settings::setMicrophoneDeviceUID(QStringLiteral("desk"));
+    Settings::setMicrophoneDeviceUID(std::nullopt);
+    UserDefaults::standard().sync();
+    // The last change of each key is what the file holds.
+    const UserDefaults file(path_);
+    EXPECT_FALSE(file.boolValue(SettingsKey::saveTranscriptionHistory));
+    EXPECT_EQ(file.string(SettingsKey::soundStyle), QStringLiteral("off"));
+    EXPECT_FALSE(file.contains(SettingsKey::microphoneDeviceUID));
+    int settingsSyncs = 0;
+    std::lock_guard lock(diskSyncs().mutex);
+    for (const auto& [path, onMainThread] : diskSyncs().made) {
+        if (!isSettingsFile(path)) continue;
+        ++settingsSyncs;
+        EXPECT_FALSE(onMainThread) << path.toStdString();
+    }
+    EXPECT_GE(settingsSyncs, 1);
+}
+
+// The history switch unticked while the disk is still busy with the file: every reader, on any
+// thread (the pipeline, the stores' queues), follows the switch at once.
+TEST_F(SettingsTest, EveryThreadReadsAChangeWhileItsFileIsStillBeingSaved) {
+    Settings::setBool(SettingsKey::saveTranscriptionHistory, true);
+    UserDefaults::standard().sync();
+    DiskSyncs& syncs = diskSyncs();
+    {
+        std::lock_guard lock(syncs.mutex);
+        syncs.stallSettings = true;
+        syncs.stalled = false;
+        syncs.letGo = false;
+    }
+    // Read on another thread while the file's sync waits; let the disk go afterwards (or once a
+    // reader has waited far longer than any read may).
+    std::atomic<int> readElsewhere = -1;
+    bool answeredWhileStalled = false;
+    std::thread disk([&] {
+        std::unique_lock lock(syncs.mutex);
+        if (syncs.changed.wait_for(lock, std::chrono::seconds(60), [&] { return syncs.stalled; })) {
+            lock.unlock();
+            std::thread reader([&] {
+                readElsewhere = Settings::saveTranscriptionHistory() ? 1 : 0;
+                std::lock_guard readerLock(syncs.mutex);
+                syncs.changed.notify_all();
+            });
+            lock.lock();
+            answeredWhileStalled =
+                syncs.changed.wait_for(lock, std::chrono::seconds(10), [&] { return readElsewhere >= 0; });
+            syncs.letGo = true;
+            syncs.changed.notify_all();
+            lock.unlock();
+            reader.join();
+            return;
+        }
+        syncs.stallSettings = false;
+    });
+    Settings::setBool(SettingsKey::saveTranscriptionHistory, false);
+    const bool onMainThread = Settings::saveTranscriptionHistory();
+    disk.join();
+    EXPECT_FALSE(onMainThread);
+    EXPECT_TRUE(answeredWhileStalled);
+    EXPECT_EQ(readElsewhere.load(), 0);
+    UserDefaults::standard().sync();
+    EXPECT_FALSE(UserDefaults(path_).boolValue(SettingsKey::saveTranscriptionHistory));
 }
 
 TEST_F(SettingsTest, AFileThatCanBeReadAgainIsUsedAgain) {
@@ -471,6 +610,7 @@ TEST_F(SettingsTest, AFileThatCanBeReadAgainIsUsedAgain) {
     EXPECT_EQ(Settings::activationMode(), ActivationMode::hold);
     // And it is written to again.
     Settings::setSoundStyle(DictationSoundStyle::classic);
+    UserDefaults::standard().sync();
     EXPECT_EQ(UserDefaults(path).string(SettingsKey::soundStyle), QStringLiteral("classic"));
 }
 

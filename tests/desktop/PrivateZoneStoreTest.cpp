@@ -18,7 +18,11 @@ protected:
                                              [this](QObject*) { ++announcements; });
     }
 
-    QStringList stored() { return UserDefaults(path).stringArray(SettingsKey::privateBundleIdentifiers); }
+    // What the file holds once the changes made so far are written.
+    QStringList stored() {
+        defaults->sync();
+        return UserDefaults(path).stringArray(SettingsKey::privateBundleIdentifiers);
+    }
 
     QString path;
     std::unique_ptr<UserDefaults> defaults;

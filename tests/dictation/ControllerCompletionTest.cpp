@@ -1,6 +1,7 @@
 // Completion and delivery of a dictation, the continuation space, undo and retry.
 #include "ControllerFixture.h"
 
+#include "core/NotificationCenter.h"
 #include "dictation/VoiceContinuation.h"
 
 namespace tavo::test {
@@ -123,6 +124,42 @@ TEST_F(ControllerTest, PrivateTargetsLeaveNoHistoryAndArePrivateInTheStatistics)
     dictate(8000);
     ASSERT_TRUE(waitForIdle());
     EXPECT_TRUE(records->history.empty());
+}
+
+// The history switch unticked where the settings file cannot be saved: the page is told once, and
+// the switch holds for the rest of the run, whatever the file still says.
+TEST_F(ControllerTest, HistoryUntickedOnASettingsFileThatCannotBeSavedKeepsNothing) {
+    makeReady();
+    enum class Trouble { readOnly, full };
+    for (const Trouble trouble : {Trouble::readOnly, Trouble::full}) {
+        SCOPED_TRACE(trouble == Trouble::full ? "full disk" : "read-only disk");
+        SmallDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+        const QString path = disk.path() + QStringLiteral("/Tavo.conf");
+        UserDefaults::useFile(path);
+        setBool(SettingsKey::saveTranscriptionHistory, true);
+        UserDefaults::standard().sync();
+        if (trouble == Trouble::full)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.makeReadOnly());
+        QStringList notices;
+        QObject observer;
+        QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
+                         [&](const QString& text) { notices << text; });
+        setBool(SettingsKey::saveTranscriptionHistory, false); // the Privacy page's box
+        ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty(); }));
+        EXPECT_TRUE(notices.front().startsWith(QStringLiteral("Tavo could not save its settings")));
+        const std::size_t inserted = desktop->inserted.size();
+        dictate(8000);
+        ASSERT_TRUE(waitForIdle());
+        EXPECT_EQ(desktop->inserted.size(), inserted + 1);
+        EXPECT_TRUE(records->history.empty());
+        UserDefaults::standard().sync();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notices.size(), 1) << notices.join(QLatin1Char('\n')).toStdString();
+        UserDefaults::useFile(makeScratchDir(QStringLiteral("defaults")) + QStringLiteral("/Tavo.conf"));
+    }
 }
 
 TEST_F(ControllerTest, NothingIsKeptBeforeThePasswordFieldIsKnown) {

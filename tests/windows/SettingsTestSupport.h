@@ -6,6 +6,7 @@
 #include "windows/SettingsServices.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,15 @@ struct SettingsDesktop {
     SettingsServices services() {
         SettingsServices s;
         s.launchAtLoginEnabled = [this] { return loginEnabled; };
-        s.setLaunchAtLogin = [this](bool on) {
+        s.setLaunchAtLogin = [this](bool on, SettingsServices::LoginChanged done) {
             ++loginCalls;
-            if (loginFails) throw TavoError(QStringLiteral("The autostart folder is read-only."));
-            loginEnabled = on;
+            std::optional<QString> failure;
+            if (loginFails)
+                failure = QStringLiteral("The autostart folder is read-only.");
+            else
+                loginEnabled = on;
+            // Answered later, as the desktop's queue answers.
+            QTimer::singleShot(0, [done = std::move(done), failure] { done(failure); });
         };
         // A copy: the listing runs on the controller's background queue.
         s.listMicrophones = [devices = microphones] { return devices; };

@@ -441,15 +441,19 @@ TEST_F(SettingsWindow, SoundPreviewPlaysEachStylesStartSoundAtItsVolume) {
 
 TEST_F(SettingsWindow, LaunchAtLoginReportsAndAFailurePutsTheSwitchBack) {
     SettingsWindowController settings(desktop.services());
+    const auto statusIs = [&](const QString& text) {
+        return test::waitUntil([&] { return settings.startupStatusLabel()->text() == text; });
+    };
     settings.launchAtLoginCheckbox()->click();
     EXPECT_TRUE(desktop.loginEnabled);
-    EXPECT_EQ(settings.startupStatusLabel()->text(), QStringLiteral("Tavo will open automatically when you log in."));
+    EXPECT_TRUE(statusIs(QStringLiteral("Tavo will open automatically when you log in.")))
+        << settings.startupStatusLabel()->text().toStdString();
 
     desktop.loginFails = true;
     settings.launchAtLoginCheckbox()->click();
+    EXPECT_TRUE(statusIs(QStringLiteral("Could not change login setting: The autostart folder is read-only.")))
+        << settings.startupStatusLabel()->text().toStdString();
     EXPECT_TRUE(settings.launchAtLoginCheckbox()->isChecked()); // back to the real state
-    EXPECT_EQ(settings.startupStatusLabel()->text(),
-              QStringLiteral("Could not change login setting: The autostart folder is read-only."));
     // The next reload shows the update summary again.
     settings.refresh();
     EXPECT_TRUE(settings.startupStatusLabel()->text().startsWith(QStringLiteral("This build of Tavo")));
