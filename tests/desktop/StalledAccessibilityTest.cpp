@@ -59,6 +59,9 @@ protected:
         if (!PrivateAccessibilityBus::isInstalled()) GTEST_SKIP() << "needs dbus-daemon and at-spi-bus-launcher";
         ASSERT_TRUE(failure_.isEmpty()) << failure_.toStdString();
         capture_.emplace(*services_);
+        // Tavo has asked the desktop before, as at an earlier dictation.
+        ASSERT_TRUE(
+            test::waitUntil([&] { return answeredFor(static_cast<std::int32_t>(plain_->processId())) == true; }, 30s));
     }
 
     pid_t stalledPid() const { return GetParam() == Stalled::registry ? bus_->registryPid() : bus_->busDaemonPid(); }
