@@ -604,14 +604,6 @@ TEST_P(StalledAccessibilityRoad, TheDictationIsPastedAndKeptNowhere) {
         ASSERT_NO_FATAL_FAILURE(dictate());
         ASSERT_TRUE(tavo->waitForLog(QStringLiteral("Pasted into "), 60s)) << tavo->log().toStdString();
         test::waitUntil([] { return false; }, 700ms); // the target reads the clipboard
-        // Its window answers while the desktop's accessibility does not: a second launch is
-        // answered at once.
-        QStringList environment = tavo->folders();
-        environment << QStringLiteral("QT_QPA_PLATFORM=xcb");
-        const test::ProcessResult second = test::runProcess(test::tavoBinary(), {}, environment, 20s);
-        EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
-        EXPECT_FALSE(second.timedOut) << "Tavo did not answer while the accessibility bus was stopped";
-        UserKeyboard().tap(XK_Escape); // the menu the second launch opened
     }
 
     // The text reached the application.
@@ -649,7 +641,7 @@ TEST_P(StalledAccessibilityRoad, TheDictationIsPastedAndKeptNowhere) {
     }
 
     // The history is written on its own queue, which Tavo waits for when it quits.
-    EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
+    expectTavoResponsive();
     EXPECT_TRUE(historyTexts().isEmpty()) << historyTexts().join(QLatin1Char('|')).toStdString();
     const QString log = tavo->log();
     EXPECT_FALSE(log.contains(QStringLiteral("CRITICAL"))) << log.toStdString();

@@ -5,6 +5,7 @@
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -196,16 +197,30 @@ bool AtspiSession::accessibilityBusAnswers() {
     dbus_error_free(&error);
     if (!probe) return false;
     dbus_connection_set_exit_on_disconnect(probe, FALSE);
-    DBusMessage* reply = nullptr;
-    if (DBusMessage* hello =
-            dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello")) {
-        dbus_error_init(&error);
-        reply = dbus_connection_send_with_reply_and_block(probe, hello, requestTimeoutMs, &error);
-        dbus_error_free(&error);
-        dbus_message_unref(hello);
+    // Driven by hand with a deadline: libdbus's blocking call waits for the greeting's
+    // authentication without one.
+    bool answered = false;
+    DBusPendingCall* pending = nullptr;
+    DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+    if (hello && dbus_connection_send_with_reply(probe, hello, &pending, requestTimeoutMs) && pending) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(requestTimeoutMs);
+        while (!dbus_pending_call_get_completed(pending) && dbus_connection_get_is_connected(probe)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            dbus_connection_read_write(probe, static_cast<int>(left.count()));
+        }
+        if (dbus_pending_call_get_completed(pending)) {
+            if (DBusMessage* reply = dbus_pending_call_steal_reply(pending)) {
+                answered = dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+                dbus_message_unref(reply);
+            }
+        } else {
+            dbus_pending_call_cancel(pending);
+        }
+        dbus_pending_call_unref(pending);
     }
-    const bool answered = reply != nullptr;
-    if (reply) dbus_message_unref(reply);
+    if (hello) dbus_message_unref(hello);
     dbus_connection_close(probe);
     dbus_connection_unref(probe);
     return answered;
