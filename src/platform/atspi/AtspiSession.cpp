@@ -208,7 +208,7 @@ bool AtspiSession::accessibilityBusAnswers() {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
-            dbus_connection_read_write(probe, static_cast<int>(left.count()));
+            dbus_connection_read_write_dispatch(probe, static_cast<int>(left.count()));
         }
         if (dbus_pending_call_get_completed(pending)) {
             if (DBusMessage* reply = dbus_pending_call_steal_reply(pending)) {
