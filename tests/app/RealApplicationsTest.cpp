@@ -11,6 +11,7 @@
 #include "app/linux/ThisDesktop.h"
 #include "core/Settings.h"
 #include "desktop/ContextCapture.h"
+#include "desktop/PrivateAccessibilityBus.h"
 #include "desktop/TestFieldApp.h"
 #include "desktop/TextInserter.h"
 #include "desktop/UserKeyboard.h"
@@ -161,7 +162,7 @@ QStringList clipboardTargets() {
     return QString::fromUtf8(clipboardAs(QStringLiteral("TARGETS"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-class RealApplicationsTest : public ::testing::TestWithParam<Road> {
+class RealApplicationsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::hasXServer()) GTEST_SKIP() << "no X server";
@@ -330,6 +331,8 @@ protected:
     std::unique_ptr<TavoProcess> tavo;
     std::unique_ptr<QProcess> application;
 };
+
+class RealApplicationsTest : public RealApplicationsFixture, public ::testing::WithParamInterface<Road> {};
 
 TEST_P(RealApplicationsTest, DictatedTextLandsAndTavoStaysResponsive) {
     const RealApplication& app = *GetParam().application;
@@ -530,6 +533,129 @@ TEST_F(RealApplicationsTest, WithAccessibilityOffTheTextWaitsOnTheClipboard) {
     EXPECT_TRUE(fileText().isEmpty());
     expectTavoResponsive();
 }
+
+// What stops answering while the dictation key goes down: the accessibility registry, or the
+// accessibility bus's own daemon.
+enum class Stalled { registry, busDaemon };
+
+struct StalledRoad {
+    Stalled stalled;
+    const RealApplication* application;
+    ClipboardBefore before;
+    // Going on again this long after the key went down; otherwise once the paste is done.
+    std::optional<std::chrono::milliseconds> resumedAfterKey = std::nullopt;
+};
+
+const StalledRoad stalledRoads[] = {
+    {Stalled::registry, &applications[2], ClipboardBefore::nothing},
+    {Stalled::registry, &applications[2], ClipboardBefore::text},
+    {Stalled::registry, &applications[2], ClipboardBefore::nothing, 1s},
+    {Stalled::registry, &applications[0], ClipboardBefore::nothing},
+    {Stalled::registry, &applications[0], ClipboardBefore::text},
+    {Stalled::busDaemon, &applications[2], ClipboardBefore::nothing},
+    {Stalled::busDaemon, &applications[2], ClipboardBefore::text},
+    {Stalled::busDaemon, &applications[0], ClipboardBefore::nothing},
+    {Stalled::busDaemon, &applications[0], ClipboardBefore::text},
+};
+
+// The desktop's accessibility stops answering just as the user starts dictating, as it does
+// when it falls far behind: Tavo cannot tell whether the field is a password one, so the text
+// is pasted and kept nowhere, in history or on the clipboard, and Tavo itself stays responsive.
+// The buses are the test's own, so stopping them touches nothing else.
+class StalledAccessibilityRoad : public RealApplicationsFixture, public ::testing::WithParamInterface<StalledRoad> {
+protected:
+    void SetUp() override {
+        RealApplicationsFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!PrivateAccessibilityBus::isInstalled()) GTEST_SKIP() << "needs dbus-daemon and at-spi-bus-launcher";
+        ASSERT_TRUE(buses.start()) << buses.error().toStdString();
+        // Tavo and the applications this test starts use the test's buses.
+        for (const QString& entry : buses.environment()) {
+            const QByteArray name = entry.section(QLatin1Char('='), 0, 0).toUtf8();
+            saved.emplace_back(name, qgetenv(name.constData()));
+            qputenv(name.constData(), entry.section(QLatin1Char('='), 1).toUtf8());
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved)
+            qputenv(name.constData(), value);
+        RealApplicationsFixture::TearDown();
+    }
+
+    PrivateAccessibilityBus buses;
+    std::vector<std::pair<QByteArray, QByteArray>> saved;
+};
+
+TEST_P(StalledAccessibilityRoad, TheDictationIsPastedAndKeptNowhere) {
+    const StalledRoad& road = GetParam();
+    const RealApplication& app = *road.application;
+    if (!RealDesktop::hasProgram(app.program))
+        GTEST_SKIP() << app.program.toStdString() << " is not installed (scripts/deps.sh installs it)";
+    ASSERT_NO_FATAL_FAILURE(startTavo());
+    ASSERT_NO_FATAL_FAILURE(startApplication(app));
+    const QByteArray copied = copyBeforeDictating(road.before);
+    const pid_t pid = road.stalled == Stalled::registry ? buses.registryPid() : buses.busDaemonPid();
+    ASSERT_GT(pid, 0) << "the accessibility bus does not name the process to stop";
+
+    {
+        StoppedProcess stopped(pid);
+        ASSERT_TRUE(stopped.isStopped());
+        if (road.resumedAfterKey) stopped.resumeAfter(*road.resumedAfterKey);
+        ASSERT_NO_FATAL_FAILURE(dictate());
+        ASSERT_TRUE(tavo->waitForLog(QStringLiteral("Pasted into "), 60s)) << tavo->log().toStdString();
+        test::waitUntil([] { return false; }, 700ms); // the target reads the clipboard
+    }
+
+    // The text reached the application.
+    UserKeyboard keyboard;
+    if (app.readback == Readback::password) {
+        keyboard.tap(XK_Return);
+        ASSERT_TRUE(application->waitForFinished(20000));
+        EXPECT_FALSE(QString::fromUtf8(application->readAllStandardOutput()).trimmed().isEmpty())
+            << "the prompt got no password";
+    } else {
+        QString saved;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                keyboard.press(XK_Control_L);
+                keyboard.tap(XK_s);
+                keyboard.release(XK_Control_L);
+                test::waitUntil([] { return false; }, 1s);
+                saved = fileText();
+                return !saved.isEmpty();
+            },
+            30s))
+            << "the editor got nothing";
+        EXPECT_NE(saved, QString::fromUtf8(copied)) << "the editor pasted the user's copy, not the dictation";
+    }
+
+    // What the user had copied comes back; with nothing copied before, nothing stays.
+    if (road.before == ClipboardBefore::text) {
+        QByteArray held;
+        EXPECT_TRUE(test::waitUntil([&] { return (held = clipboardAs(QStringLiteral("UTF8_STRING"))) == copied; }, 10s))
+            << "the clipboard holds \"" << held.toStdString() << "\"";
+    } else {
+        test::waitUntil([] { return false; }, 2s); // well past the give-back
+        const QByteArray held = clipboardAs(QStringLiteral("UTF8_STRING"));
+        EXPECT_TRUE(held.isEmpty()) << "the dictation stayed on the clipboard: " << held.toStdString();
+    }
+
+    // The history is written on its own queue, which Tavo waits for when it quits.
+    expectTavoResponsive();
+    EXPECT_TRUE(historyTexts().isEmpty()) << historyTexts().join(QLatin1Char('|')).toStdString();
+    const QString log = tavo->log();
+    EXPECT_FALSE(log.contains(QStringLiteral("CRITICAL"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Couldn't get application list"))) << log.toStdString();
+}
+
+std::string stalledRoadName(const ::testing::TestParamInfo<StalledRoad>& info) {
+    static const char* const befores[] = {"CopiedText", "CopiedImage", "NothingCopied"};
+    const StalledRoad& road = info.param;
+    return std::string(road.stalled == Stalled::registry ? "Registry" : "BusDaemon") + road.application->name +
+           befores[static_cast<int>(road.before)] + (road.resumedAfterKey ? "ResumedAfterTheKey" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, StalledAccessibilityRoad, ::testing::ValuesIn(stalledRoads), stalledRoadName);
 
 } // namespace
 } // namespace tavo

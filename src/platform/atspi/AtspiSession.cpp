@@ -5,6 +5,8 @@
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace tavo {
@@ -152,12 +154,106 @@ bool AtspiSession::connect() {
         std::lock_guard guard(busMutex_);
         if (busMissing_) return false;
     }
+    if (!accessibilityBusAnswers()) return false;
     atspi_init();
     atspi_set_timeout(requestTimeoutMs, 4 * requestTimeoutMs);
     context_ = g_main_context_new();
     atspi_set_main_context(context_);
     initialised_ = true;
     return atspi_get_a11y_bus() != nullptr;
+}
+
+// The bus's address as libatspi finds it first: the variable set for it, or what the launcher says.
+std::string AtspiSession::accessibilityBusAddress() {
+    if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) return address;
+    std::lock_guard guard(busMutex_);
+    DBusConnection* bus = sessionBus();
+    if (!bus) return {};
+    DBusMessage* call = dbus_message_new_method_call(statusService, statusPath, "org.a11y.Bus", "GetAddress");
+    if (!call) return {};
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, requestTimeoutMs, &error);
+    dbus_message_unref(call);
+    dbus_error_free(&error);
+    if (!reply) return {};
+    const char* address = nullptr;
+    std::string result;
+    if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID) && address)
+        result = address;
+    dbus_message_unref(reply);
+    return result;
+}
+
+// libatspi connects to the accessibility bus once and waits for the bus's greeting without a
+// time limit: a bus daemon that stopped answering would hold every question on the desktop queue,
+// the paste's included, until it goes on. The bus is greeted first on a connection of our own.
+bool AtspiSession::accessibilityBusAnswers() {
+    const std::string address = accessibilityBusAddress();
+    if (address.empty()) return false;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* probe = dbus_connection_open_private(address.c_str(), &error);
+    dbus_error_free(&error);
+    if (!probe) return false;
+    dbus_connection_set_exit_on_disconnect(probe, FALSE);
+    // Driven by hand with a deadline: libdbus's blocking call waits for the greeting's
+    // authentication without one.
+    bool answered = false;
+    DBusPendingCall* pending = nullptr;
+    DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+    if (hello && dbus_connection_send_with_reply(probe, hello, &pending, requestTimeoutMs) && pending) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(requestTimeoutMs);
+        while (!dbus_pending_call_get_completed(pending) && dbus_connection_get_is_connected(probe)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            dbus_connection_read_write_dispatch(probe, static_cast<int>(left.count()));
+        }
+        if (dbus_pending_call_get_completed(pending)) {
+            if (DBusMessage* reply = dbus_pending_call_steal_reply(pending)) {
+                answered = dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+                dbus_message_unref(reply);
+            }
+        } else {
+            dbus_pending_call_cancel(pending);
+        }
+        dbus_pending_call_unref(pending);
+    }
+    if (hello) dbus_message_unref(hello);
+    dbus_connection_close(probe);
+    dbus_connection_unref(probe);
+    return answered;
+}
+
+_AtspiAccessible* AtspiSession::desktop() {
+    // libatspi makes its desktop once, asking the registry for its list of applications, and a
+    // registry that does not answer then (stopped, or far behind) leaves it releasing an object
+    // it never got. Until the desktop is made, the registry is asked first; once made, each
+    // question goes to the registry on its own and a silence reads as no answer.
+    if (!desktopMade_) {
+        if (!registryAnswers()) return nullptr;
+        desktopMade_ = true;
+    }
+    return atspi_get_desktop(0);
+}
+
+// The registry's list of applications, asked as libatspi asks for it.
+bool AtspiSession::registryAnswers() {
+    DBusConnection* bus = atspi_get_a11y_bus();
+    if (!bus) return false;
+    DBusMessage* call = dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                                                     "org.a11y.atspi.Accessible", "GetChildren");
+    if (!call) return false;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, requestTimeoutMs, &error);
+    dbus_message_unref(call);
+    dbus_error_free(&error);
+    if (!reply) return false;
+    const bool listed = std::strcmp(dbus_message_get_signature(reply), "a(so)") == 0;
+    dbus_message_unref(reply);
+    return listed;
 }
 
 DBusConnection* AtspiSession::sessionBus() {

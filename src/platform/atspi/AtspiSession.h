@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+struct _AtspiAccessible;
 struct _GMainContext;
 struct DBusConnection;
 struct DBusMessage;
@@ -50,6 +51,9 @@ public:
     std::unique_lock<std::mutex> lock();
     // With the lock held: the accessibility bus answers and libatspi is set up on it.
     bool connect();
+    // With the lock held and connected: the desktop, whose children are the applications the
+    // registry lists (a new reference); null when the registry does not answer.
+    _AtspiAccessible* desktop();
 
     // The desktop's "accessibility enabled" switch (org.a11y.Status.IsEnabled) as last known.
     // Asked once, then followed through the bus launcher's change signal; a question that goes
@@ -70,6 +74,9 @@ public:
 private:
     DBusConnection* sessionBus();
     void drain();
+    bool registryAnswers();
+    bool accessibilityBusAnswers();
+    std::string accessibilityBusAddress();
     void ask(DBusConnection* bus);
     void takeMessages(DBusConnection* bus);
     void takeAnswer(DBusMessage* message, std::optional<bool> enabled);
@@ -77,6 +84,7 @@ private:
     std::mutex mutex_;
     _GMainContext* context_ = nullptr;
     bool initialised_ = false;
+    bool desktopMade_ = false; // libatspi has its desktop, made once per process
     // The session bus connection and what it has heard of the switch: under busMutex_.
     std::mutex busMutex_;
     DBusConnection* bus_ = nullptr;

@@ -39,18 +39,27 @@ struct States {
     bool has(AtspiStateType state) const { return set && atspi_state_set_contains(set, state); }
 };
 
-std::vector<AtspiAccessible*> children(AtspiAccessible* node, SearchBudget* budget = nullptr) {
+// A child that comes back as none. Inside an application it is simply not there; in the desktop's
+// list of applications the list has moved under the reading (an application left and the rest
+// moved up), so the target may be where it was not read.
+enum class MissingChild { skipped, cutsShort };
+
+// The children of `node` (new references). A node that cannot say how many it has (libatspi gives
+// -1 for a request that went unanswered, often without an error) has not answered; `answered`
+// is cleared when not all of them were read.
+std::vector<AtspiAccessible*> children(AtspiAccessible* node, bool& answered,
+                                       MissingChild missing = MissingChild::skipped) {
     std::vector<AtspiAccessible*> result;
     AtspiError error;
     const gint count = atspi_accessible_get_child_count(node, error.out());
-    if (error.failed()) {
-        if (budget) budget->answered = false;
+    if (error.failed() || count < 0) {
+        answered = false;
         return result;
     }
     for (gint i = 0; i < count; ++i) {
-        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, error.out())) {
-            result.push_back(child);
-        }
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, error.out());
+        if (child) result.push_back(child);
+        if (error.failed() || (!child && missing == MissingChild::cutsShort)) answered = false;
     }
     return result;
 }
@@ -72,7 +81,7 @@ AtspiAccessible* findFocused(AtspiAccessible* node, int depth, SearchBudget& bud
             return nullptr;
         }
     }
-    std::vector<AtspiAccessible*> nodes = children(node, &budget);
+    std::vector<AtspiAccessible*> nodes = children(node, budget.answered);
     if (depth == 0) {
         // The application's windows: the active one first.
         std::stable_partition(nodes.begin(), nodes.end(),
@@ -107,25 +116,37 @@ std::shared_ptr<AccessibleTextElement> AtspiTextAccess::focusedElement(std::int3
     return lookUpFocusedElement(processIdentifier).element;
 }
 
+// Only a whole answer says the target has no password field. The registry's list of applications
+// read in full without the target's process: an application without accessibility (xterm), as
+// good as no field. A list that could not be read, or was cut short (an entry or a process that
+// did not come, the time spent), may hold the target where it was not read: cannot tell.
 FocusedTextAccess::Lookup AtspiTextAccess::lookUpFocusedElement(std::int32_t processIdentifier) {
     if (processIdentifier <= 0) return {};
     auto lock = session_->lock();
     // Without an answer from the accessibility bus yet, the field may well be a password one;
     // with accessibility really off there is nothing to find.
     if (!session_->connect()) return {nullptr, session_->enabledState(false) == AccessibilitySwitch::off};
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop) return {nullptr, false};
     SearchBudget budget;
-    std::vector<AtspiAccessible*> applications = children(desktop, &budget);
+    AtspiAccessible* desktop = session_->desktop();
+    if (!desktop) return {nullptr, false};
+    bool listWhole = true;
+    std::vector<AtspiAccessible*> applications = children(desktop, listWhole, MissingChild::cutsShort);
     g_object_unref(desktop);
 
     AtspiAccessible* focused = nullptr;
     for (AtspiAccessible* application : applications) {
+        if (std::chrono::steady_clock::now() >= budget.deadline) {
+            listWhole = false;
+            break;
+        }
         AtspiError error;
         // Answered by the bus itself, not by the application.
-        if (atspi_accessible_get_process_id(application, error.out()) != static_cast<guint>(processIdentifier)) {
+        const guint owner = atspi_accessible_get_process_id(application, error.out());
+        if (error.failed() || owner == 0 || owner == G_MAXUINT) {
+            listWhole = false;
             continue;
         }
+        if (owner != static_cast<guint>(processIdentifier)) continue;
         // No cache mask here, although focus moves without us listening for it: libatspi keeps
         // no states unless a mask is set, and with one its reply handler for a toolkit's direct
         // connection asks the application back from inside that connection's dispatch, which
@@ -133,7 +154,7 @@ FocusedTextAccess::Lookup AtspiTextAccess::lookUpFocusedElement(std::int32_t pro
         if ((focused = findFocused(application, 0, budget))) break;
     }
     release(applications);
-    if (!focused) return {nullptr, budget.answered};
+    if (!focused) return {nullptr, listWhole && budget.answered};
     return {std::make_shared<AtspiTextElement>(session_, focused), true};
 }
 
