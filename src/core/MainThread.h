@@ -8,18 +8,36 @@
 
 #include <utility>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+
+#include <memory>
+#endif
+
 namespace tavo {
 
 // Runs `work` on the thread of `context` (the main thread for every controller and store),
 // later, through its event loop. Nothing runs if `context` is gone by then, so a
 // hand-back holds its target weakly.
 template <typename F> void postToMain(QObject* context, F&& work) {
+#if defined(__SANITIZE_THREAD__)
+    // Qt hands the call over under locks of its own that ThreadSanitizer cannot see (Qt is built
+    // without it), so it is told: what the poster did before posting happens before the work.
+    auto handover = std::make_shared<char>();
+    __tsan_release(handover.get());
+    QMetaObject::invokeMethod(
+        context,
+        [handover, work = std::forward<F>(work)]() mutable {
+            __tsan_acquire(handover.get());
+            work();
+        },
+        Qt::QueuedConnection);
+#else
     QMetaObject::invokeMethod(context, std::forward<F>(work), Qt::QueuedConnection);
+#endif
 }
 
-template <typename F> void postToMain(F&& work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(work), Qt::QueuedConnection);
-}
+template <typename F> void postToMain(F&& work) { postToMain(QCoreApplication::instance(), std::forward<F>(work)); }
 
 inline bool isMainThread() {
     auto* app = QCoreApplication::instance();
