@@ -92,6 +92,12 @@ for kind in "${kinds[@]}"; do
         status=1
       fi
     done
+    if ! report=$("$build/tests/sanitizers/tavo_planted_race" ordered 2>&1); then
+      echo "test-sanitized.sh: a result handed to the main thread in order was reported (postToMain no longer" \
+        "tells ThreadSanitizer of its order):" >&2
+      echo "$report" >&2
+      status=1
+    fi
   fi
   echo "== $kind: running ${tests:-every test}"
   dbus-run-session -- "$root/scripts/with-test-services.sh" \
