@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Builds Tavo with sanitizers in folders of their own and runs the tests under them:
-#   address   AddressSanitizer + UndefinedBehaviorSanitizer, the whole suite (build-asan/)
+#   address   AddressSanitizer + UndefinedBehaviorSanitizer, the whole suite (build-asan/); first it
+#             checks that a speech engine context loaded and never freed is still reported as a
+#             leak (tests/sanitizers/PlantedLeak.cpp)
 #   thread    ThreadSanitizer, the tests of the code that runs work on threads and takes callbacks
-#             from PulseAudio, X11 and the accessibility library (build-tsan/)
+#             from PulseAudio, X11 and the accessibility library (build-tsan/); first it checks
+#             that the sanitizer still reports races planted between a queue's task and the main
+#             thread (tests/sanitizers/PlantedRace.cpp), so no suppression hides our own
 # test-sanitized.sh [address|thread]... (both when none is named); extra ctest arguments after --.
+# TAVO_SANITIZED_TESTS=regex runs other tests than the kind's own (. for the whole suite).
 # Reports the sanitizers trace to the vendored libraries, not to Tavo, are suppressed by name in
 # tests/sanitizers/*.supp, each with its reason.
 set -euo pipefail
@@ -32,6 +37,7 @@ for kind in "${kinds[@]}"; do
       build="$root/build-asan"
       sanitize="address,undefined"
       tests=""
+      extra_targets=""
       export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:suppressions=$root/tests/sanitizers/asan.supp"
       export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/leaks.supp:print_suppressions=0"
       export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/undefined.supp"
@@ -40,6 +46,7 @@ for kind in "${kinds[@]}"; do
       build="$root/build-tsan"
       sanitize="thread"
       tests="^(dictation|desktop|platform|meetings|speech)_"
+      extra_targets="tavo_planted_race"
       # Tests start programs with QProcess, which forks the multi-threaded test and at once runs
       # another program in the child; the sanitizer would end the child before that.
       export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/sanitizers/thread.supp"
@@ -51,13 +58,46 @@ for kind in "${kinds[@]}"; do
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_SANITIZE="$sanitize" \
       -DTAVO_WERROR=OFF -DTAVO_BUILD_BENCHMARKS=OFF >/dev/null
   fi
-  if [[ -n "$tests" ]]; then
+  if [[ -n "${TAVO_SANITIZED_TESTS:-}" ]]; then
+    tests=$TAVO_SANITIZED_TESTS
+    cmake --build "$build" --parallel "$jobs"
+  elif [[ -n "$tests" ]]; then
     # Only the programs the chosen tests run (and tavo itself, which some of them start).
     targets=$(ctest --test-dir "$build" -N -R "$tests" | sed -n 's/^ *Test *#[0-9]*: //p')
     # shellcheck disable=SC2086
-    cmake --build "$build" --parallel "$jobs" --target tavo $targets
+    cmake --build "$build" --parallel "$jobs" --target tavo $extra_targets $targets
   else
     cmake --build "$build" --parallel "$jobs"
+  fi
+  if [[ "$kind" == address ]]; then
+    for engine in whisper parakeet; do
+      report=$("$build/tests/sanitizers/tavo_planted_leak" "$engine" 2>&1 || true)
+      if grep -q "LeakSanitizer: detected memory leaks" <<<"$report"; then
+        echo "== address: the $engine context planted and never freed is reported"
+      else
+        echo "test-sanitized.sh: LeakSanitizer did not report the $engine context planted and never freed;" \
+          "a suppression in tests/sanitizers/leaks.supp hides our own leaks." >&2
+        status=1
+      fi
+    done
+  fi
+  if [[ "$kind" == thread ]]; then
+    for race in timer posted; do
+      report=$("$build/tests/sanitizers/tavo_planted_race" "$race" 2>&1 || true)
+      if grep -q "WARNING: ThreadSanitizer: data race" <<<"$report"; then
+        echo "== thread: the race planted between a queue's task and the main thread ($race) is reported"
+      else
+        echo "test-sanitized.sh: ThreadSanitizer did not report the race planted between a queue's task and" \
+          "the main thread ($race); a suppression in tests/sanitizers/thread.supp hides our own races." >&2
+        status=1
+      fi
+    done
+    if ! report=$("$build/tests/sanitizers/tavo_planted_race" ordered 2>&1); then
+      echo "test-sanitized.sh: a result handed to the main thread in order was reported (postToMain no longer" \
+        "tells ThreadSanitizer of its order):" >&2
+      echo "$report" >&2
+      status=1
+    fi
   fi
   echo "== $kind: running ${tests:-every test}"
   dbus-run-session -- "$root/scripts/with-test-services.sh" \

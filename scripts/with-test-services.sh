@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Runs a command with Xvfb, the accessibility bus and a private PulseAudio daemon
 # (null output "out", virtual microphone "mic" fed through the sink "micsink").
-# Everything started here is stopped when the command ends.
+# Everything started here is stopped when the command ends. The services keep their settings in
+# a folder of their own: the caller's desktop settings (the dconf database, where the
+# accessibility bus keeps its switch) are the same byte for byte afterwards, or this fails.
 set -euo pipefail
 
 scratch=$(mktemp -d)
 pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+stop_services() {
+  for pid in "${pids[@]+"${pids[@]}"}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  pids=()
+}
+cleanup() {
+  stop_services
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -24,6 +30,37 @@ for program in Xvfb xdpyinfo dbus-send pulseaudio pactl; do
 done
 [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]] || fail "there is no session bus; run this script inside dbus-run-session."
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || fail "the accessibility bus launcher is not installed (package at-spi2-core)."
+# A bus that already has an accessibility bus is a desktop's own: its switch is the user's.
+if dbus-send --session --dest=org.freedesktop.DBus --print-reply=literal /org/freedesktop/DBus \
+  org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true; then
+  fail "the session bus already has an accessibility bus (the desktop's); run this script inside dbus-run-session."
+fi
+
+# The caller's settings database as it is now, to hold the run to leaving it alone.
+caller_dconf="${XDG_CONFIG_HOME:-$HOME/.config}/dconf/user"
+if [[ -e "$caller_dconf" ]]; then
+  cp -p "$caller_dconf" "$scratch/caller-dconf"
+fi
+dconf_untouched() {
+  if [[ -e "$scratch/caller-dconf" ]]; then
+    cmp -s "$caller_dconf" "$scratch/caller-dconf"
+  else
+    [[ ! -e "$caller_dconf" ]]
+  fi
+}
+
+# Settings of the services' own. The bus starts the settings service (dconf) and the other
+# programs it activates with its own environment, not ours, so it is told as well: the
+# accessibility bus launcher writes its switch into the desktop settings, and the editors the
+# tests start write theirs.
+export XDG_CONFIG_HOME="$scratch/config"
+export XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -p "$XDG_CONFIG_HOME"
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus \
+  org.freedesktop.DBus.UpdateActivationEnvironment \
+  "dict:string:string:XDG_CONFIG_HOME,$XDG_CONFIG_HOME,XDG_RUNTIME_DIR,$XDG_RUNTIME_DIR" >/dev/null ||
+  fail "the session bus did not take the services' own settings folder."
 
 # X server: Xvfb takes a free display number itself and writes it to the file, so two runs
 # started at once never share one display.
@@ -64,8 +101,14 @@ pactl set-default-source mic
 pactl list short sources | awk '{print $2}' | grep -qx mic || fail "the virtual microphone \"mic\" is missing from PulseAudio."
 export TAVO_TEST_PULSE_PID=${pids[-1]}
 
-export XDG_RUNTIME_DIR="$scratch/runtime"
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 export QT_FONT_DPI=96
 
-"$@"
+status=0
+"$@" || status=$?
+# Whatever the services still had to write is written before the settings are compared.
+stop_services
+if ! dconf_untouched; then
+  echo "with-test-services.sh: the caller's settings database $caller_dconf changed during the run." >&2
+  status=1
+fi
+exit $status

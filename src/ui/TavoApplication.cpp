@@ -5,12 +5,19 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 
 namespace tavo {
 namespace CurrentEvent {
 namespace {
 
-TavoApplication* application() { return qobject_cast<TavoApplication*>(QCoreApplication::instance()); }
+// Only the application's own thread handles the user's input. Other threads dispatch events too
+// (the objects a queue's task makes, a document laid out for an export): those neither see nor
+// change what the application's thread is handling.
+TavoApplication* application() {
+    auto* app = qobject_cast<TavoApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread() ? app : nullptr;
+}
 
 bool isInput(QEvent::Type type) {
     switch (type) {

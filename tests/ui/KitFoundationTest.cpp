@@ -17,6 +17,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <future>
+#include <thread>
+
 using namespace tavo;
 using tavo::test::ScopedEnvironment;
 
@@ -66,6 +70,40 @@ TEST(CurrentEventTest, TellsWhatTheUserDid) {
         QCoreApplication::processEvents();
     }
     EXPECT_FALSE(timerSawMouse);
+}
+
+TEST(CurrentEventTest, EventsOtherThreadsDispatchLeaveTheUsersAlone) {
+    // A queue's task makes objects of its own (a document laid out for an export), and the
+    // application dispatches their events on that thread while the main one handles a key.
+    struct Receiver : QObject {
+        std::function<void()> onTimer;
+        bool event(QEvent* event) override {
+            if (event->type() == QEvent::Timer && onTimer) onTimer();
+            return QObject::event(event);
+        }
+    };
+    const QKeyEvent key(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    const CurrentEvent::Scope scope(&key);
+    std::promise<void> dispatching;
+    std::promise<void> looked;
+    CurrentEvent::Info seenThere;
+    std::thread other([&] {
+        Receiver receiver;
+        receiver.onTimer = [&] {
+            seenThere = CurrentEvent::current();
+            dispatching.set_value();
+            looked.get_future().wait();
+        };
+        QTimerEvent timer(1);
+        QCoreApplication::sendEvent(&receiver, &timer);
+    });
+    dispatching.get_future().wait();
+    const CurrentEvent::Info seenHere = CurrentEvent::current();
+    looked.set_value();
+    other.join();
+    EXPECT_EQ(seenHere.type, QEvent::KeyPress) << "an event of another thread took the place of the user's key";
+    EXPECT_TRUE(CurrentEvent::isKeyboardNavigation());
+    EXPECT_EQ(seenThere.type, QEvent::None) << "another thread saw the user's key as its own";
 }
 
 TEST(CurrentEventTest, OnlyTheLeftButtonCounts) {
