@@ -624,11 +624,11 @@ TEST_F(ShortcutRecording, KeysXRenamesUnderAModifierAreRecordedAndUnknownKeysAre
         if (c.saved) {
             ASSERT_EQ(saves.size(), 1u);
             EXPECT_EQ(saves[0], *c.saved);
-            EXPECT_EQ(settings->shortcutButton()->text(), QLatin1String(c.shown));
+            EXPECT_EQ(settings->shortcutButton()->text(), QString::fromLatin1(c.shown));
         } else {
             EXPECT_TRUE(saves.empty());
             EXPECT_TRUE(settings->isCapturing());
-            EXPECT_EQ(settings->messageLabel()->text(), QLatin1String(c.shown));
+            EXPECT_EQ(settings->messageLabel()->text(), QString::fromLatin1(c.shown));
         }
         key(QEvent::KeyRelease, c.keysym, c.modifier);
         key(QEvent::KeyRelease, c.modifierKeysym, c.modifier);
