@@ -128,7 +128,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     DictationShortcutWiring::registerHandsFreeHotKey(hotkeys_, *desktop_);
     DictationShortcutWiring::installMonitors(hotkeys_, *desktop_);
-    controller_->prepare();
+    // Nothing is on the screen yet that asked for the model: the overlay waits for a dictation.
+    controller_->prepare(/*quietly=*/true);
     // Once a run: what the user switched off may be in the file that could not be read.
     unreadableSettingsAlert_ = UnreadableSettingsAlert::showIfNeeded();
     // Meetings an earlier run could not transcribe (a crash, a logout) are offered again.

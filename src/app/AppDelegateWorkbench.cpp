@@ -321,6 +321,8 @@ TavoCheckupWindowController& AppDelegate::checkup() {
             if (self) self->checkupHidden();
         };
         window->onOpenMicrophoneSettings = [] { DesktopSettingsPanes::open(DesktopSettingsPanes::Pane::microphone); };
+        if (const auto settings = DesktopSettingsPanes::onThisDesktop(DesktopSettingsPanes::Pane::microphone))
+            window->microphoneSettingsName = DesktopSettingsPanes::name(*settings);
         window->onOpenAccessibilitySettings = [self] {
             if (self) self->offerAccessibility();
         };

@@ -39,6 +39,22 @@ std::optional<Command> command(Pane pane, const QString& currentDesktop,
     return std::nullopt;
 }
 
+std::optional<Command> onThisDesktop(Pane pane) {
+    return command(pane, QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_CURRENT_DESKTOP")),
+                   [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
+}
+
+QString name(const Command& command) {
+    const bool accessibility = command.arguments.contains(QStringLiteral("universal-access")) ||
+                               command.arguments.contains(QStringLiteral("kcm_access"));
+    if (accessibility) return QStringLiteral("Accessibility Settings");
+    if (command.program == QLatin1String("gnome-control-center")) return QStringLiteral("Sound Settings");
+    if (command.program == QLatin1String("systemsettings")) return QStringLiteral("Audio Settings");
+    if (command.program == QLatin1String("mate-volume-control")) return QStringLiteral("Sound Preferences");
+    if (command.program == QLatin1String("pavucontrol")) return QStringLiteral("PulseAudio Volume Control");
+    return command.program;
+}
+
 QString title(Pane pane) {
     return pane == Pane::accessibility ? QStringLiteral("Accessibility Settings")
                                        : QStringLiteral("Microphone Settings");
@@ -57,9 +73,7 @@ QString explanation(Pane pane) {
 }
 
 void open(Pane pane) {
-    const auto found =
-        command(pane, QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_CURRENT_DESKTOP")),
-                [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
+    const auto found = onThisDesktop(pane);
     if (found && QProcess::startDetached(found->program, found->arguments)) return;
     auto* box = new QMessageBox(QMessageBox::Information, title(pane), explanation(pane), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);

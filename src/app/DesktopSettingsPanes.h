@@ -25,6 +25,13 @@ struct Command {
 std::optional<Command> command(Pane pane, const QString& currentDesktop,
                                const std::function<bool(const QString&)>& installed);
 
+// The command for `pane` on this desktop: XDG_CURRENT_DESKTOP and the programs on the path.
+std::optional<Command> onThisDesktop(Pane pane);
+
+// What the user knows the page the command opens as, for texts that send them there ("Sound
+// Settings", "PulseAudio Volume Control").
+QString name(const Command& command);
+
 // The explanation shown when no settings page can be opened.
 QString explanation(Pane pane);
 QString title(Pane pane);

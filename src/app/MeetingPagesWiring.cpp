@@ -8,22 +8,12 @@
 
 #include <QPointer>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 
 namespace tavo::MeetingPagesWiring {
 
 namespace {
 
 const QString unavailable = QStringLiteral("Tavo is unavailable.");
-
-// The desktop's sound page, where the output and its monitor are chosen; nothing when this
-// desktop has none we know.
-std::optional<DesktopSettingsPanes::Command> soundSettings() {
-    return DesktopSettingsPanes::command(
-        DesktopSettingsPanes::Pane::microphone, qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
-        [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
-}
 
 } // namespace
 
@@ -71,7 +61,10 @@ std::unique_ptr<MeetingWindowController> makeMeetingPage(DictationController& co
     page->onDiscardPendingMeeting = [engine](const QUuid& id) {
         if (engine) engine->discardPendingMeeting(id);
     };
-    if (const auto command = soundSettings()) {
+    // The desktop's sound page (or the mixer), where the output and its monitor are chosen: the
+    // one the tray's Microphone Settings opens.
+    if (const auto command = DesktopSettingsPanes::onThisDesktop(DesktopSettingsPanes::Pane::microphone)) {
+        page->soundSettingsName = DesktopSettingsPanes::name(*command);
         page->onOpenSoundSettings = [command = *command] {
             return QProcess::startDetached(command.program, command.arguments);
         };

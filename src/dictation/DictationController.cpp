@@ -78,7 +78,11 @@ void DictationController::startRecording(const std::optional<AppContextSnapshot>
     }
     switch (state_) {
     case DictationState::noModel: showTransientMessage(modelProblemMessage()); return;
-    case DictationState::loadingModel: overlay_->showModelPreparation(modelPreparationStatus_); return;
+    case DictationState::loadingModel:
+        // From now on the preparation is what the dictation waits for: the overlay follows it.
+        preparationShown_ = true;
+        overlay_->showModelPreparation(modelPreparationStatus_);
+        return;
     case DictationState::recording: return;
     case DictationState::transcribing:
         if (!Settings::enableZeroWaitChaining()) return;

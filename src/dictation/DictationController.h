@@ -63,8 +63,10 @@ public:
     void startRecording(const std::optional<AppContextSnapshot>& context = std::nullopt);
     void finishRecording();
     void cancelRecording();
-    // Prepares the selected model, superseding any preparation under way.
-    void prepare();
+    // Prepares the selected model, superseding any preparation under way. The overlay shows how
+    // it goes, unless `quietly` (the launch's own preparation): then the overlay stays hidden
+    // until a dictation waits for the model, and the status menu and the Models page tell it.
+    void prepare(bool quietly = false);
     // Stores `model` as the selected one and prepares it, unless dictations are under way
     // (then the user is told, and false).
     bool changeModel(TranscriptionModelID model);
@@ -258,6 +260,8 @@ private:
     ModelPreparationStatus modelPreparationStatus_;
     std::shared_ptr<RecognitionEngine> engine_;
     QUuid preparationID_ = QUuid::createUuid();
+    // The preparation's progress and outcome show on the overlay.
+    bool preparationShown_ = true;
     std::unique_ptr<PreparationTask> preparationTask_;
     QUuid livePreviewID_ = QUuid::createUuid();
     std::shared_ptr<LivePreview> livePreview_;

@@ -5,11 +5,12 @@
 
 namespace tavo {
 
-void DictationController::prepare() {
+void DictationController::prepare(bool quietly) {
     const TranscriptionModelID model = Settings::transcriptionModel();
     if (preparationTask_) preparationTask_->cancel();
     const QUuid id = QUuid::createUuid();
     preparationID_ = id;
+    preparationShown_ = !quietly;
     engine_.reset();
     setState(DictationState::loadingModel);
     const bool installed = parts_.engines->isInstalled(model);
@@ -59,6 +60,10 @@ void DictationController::cancelModelDownload() {
 void DictationController::publishModelPreparation(const ModelPreparationStatus& status) {
     modelPreparationStatus_ = status;
     if (onModelPreparationChange) onModelPreparationChange(status);
+    if (!preparationShown_) {
+        announceRecoveredMeetingsOnceSettled();
+        return;
+    }
     switch (status.kind()) {
     case ModelPreparationStatus::Kind::ready: overlay_->hide(); break;
     case ModelPreparationStatus::Kind::downloading:

@@ -34,6 +34,9 @@ constexpr Entry table[] = {
     {XK_End, 119}, {XK_F2, 120}, {XK_Next, 121}, {XK_F1, 122}, {XK_Left, 123}, {XK_Right, 124},
     {XK_Down, 125}, {XK_Up, 126}, {XK_less, 10}, {XK_Menu, 110}, {XK_Num_Lock, 71},
     {XK_Print, 256}, {XK_Scroll_Lock, 257}, {XK_Pause, 258},
+    // With Ctrl held X reports the Pause key as Break, and with Alt the Print key as Sys_Req: still
+    // the keys the user pressed.
+    {XK_Break, 258}, {XK_Sys_Req, 256},
     // The keypad, by its digits first; with Num Lock off its keys report the navigation keysyms.
     {XK_KP_0, 82}, {XK_KP_1, 83}, {XK_KP_2, 84}, {XK_KP_3, 85}, {XK_KP_4, 86}, {XK_KP_5, 87},
     {XK_KP_6, 88}, {XK_KP_7, 89}, {XK_KP_8, 91}, {XK_KP_9, 92}, {XK_KP_Decimal, 65}, {XK_KP_Multiply, 67},

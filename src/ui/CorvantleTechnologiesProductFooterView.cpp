@@ -1,11 +1,13 @@
 #include "ui/CorvantleTechnologiesProductFooterView.h"
 
 #include "ui/BundleResources.h"
+#include "ui/ButtonKeys.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoHooks.h"
 #include "ui/TavoLabel.h"
 #include "ui/TavoPalette.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -27,6 +29,9 @@ public:
     const QImage& image() const { return image_; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!ButtonKeys::pressOnEnter(*this, *event)) QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         if (image_.isNull()) return;
         QPainter painter(this);

@@ -1,11 +1,14 @@
 #include "ui/SidebarButton.h"
 
+#include "ui/ButtonKeys.h"
 #include "ui/TavoApplication.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoLayer.h"
 #include "ui/TavoMotion.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 namespace tavo {
 
@@ -27,6 +30,12 @@ void SidebarButton::setSelectedPage(bool selected) {
     const bool changed = selected != selectedPage_;
     selectedPage_ = selected;
     restyle(changed);
+    if (changed && QAccessible::isActive()) {
+        QAccessible::State state;
+        state.selected = true;
+        QAccessibleStateChangeEvent event(this, state);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SidebarButton::restyle(bool animateSelection) {
@@ -44,6 +53,11 @@ void SidebarButton::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
     showsKeyboardFocus_ = false;
     keyboardFocusChanged();
+}
+
+void SidebarButton::keyPressEvent(QKeyEvent* event) {
+    if (ButtonKeys::pressOnEnter(*this, *event)) return;
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace tavo

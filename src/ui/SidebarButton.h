@@ -33,6 +33,7 @@ protected:
 
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     TavoLayer* indicator_;
     TavoLayer* pressLayer_;

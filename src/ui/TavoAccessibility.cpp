@@ -1,5 +1,6 @@
 #include "ui/TavoAccessibility.h"
 
+#include "ui/SidebarButton.h"
 #include "ui/TavoFocusableSegmentedControl.h"
 #include "ui/TavoScrollAreaAccessible.h"
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <algorithm>
 #include <vector>
 
 namespace tavo::Accessibility {
@@ -142,12 +144,72 @@ private:
     mutable std::vector<QAccessible::Id> segments_;
 };
 
+// A row of a sidebar: a button that presses, and the row of the current page is selected, so a
+// reader says which page is open.
+class SidebarButtonAccessible : public QAccessibleWidget {
+public:
+    explicit SidebarButtonAccessible(SidebarButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty()) return button()->text();
+        return own;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = button()->isSelectedPage();
+        return state;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && button()->isEnabled()) button()->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    SidebarButton* button() const { return static_cast<SidebarButton*>(object()); }
+};
+
 // A drop-down list. On this platform Qt names it by its chosen item, so a reader hears
 // "Remapped Monitor…" where the page says "Microphone"; here the name is the one the page gave
-// it (or its label's) and the chosen item is its value.
-class ComboBoxAccessible : public QAccessibleWidget {
+// it (or its label's), and the chosen item is its value and its text, where a reader looks for
+// what a drop-down list shows.
+class ComboBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit ComboBoxAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The chosen item as read-only text.
+    QString text(int start, int end) const override {
+        const QString shown = current();
+        start = std::clamp(start, 0, int(shown.size()));
+        end = end < 0 ? int(shown.size()) : std::clamp(end, start, int(shown.size()));
+        return shown.mid(start, end - start);
+    }
+    int characterCount() const override { return int(current().size()); }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        // One run without attributes.
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return current();
@@ -194,6 +256,9 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     if (className == QLatin1String(TavoFocusableSegmentedControl::staticMetaObject.className())) {
         if (auto* control = qobject_cast<TavoFocusableSegmentedControl*>(object))
             return new SegmentedControlAccessible(control);
+    }
+    if (className == QLatin1String(SidebarButton::staticMetaObject.className())) {
+        if (auto* button = qobject_cast<SidebarButton*>(object)) return new SidebarButtonAccessible(button);
     }
     if (className == QLatin1String("QComboBox")) {
         if (auto* box = qobject_cast<QComboBox*>(object)) return new ComboBoxAccessible(box);

@@ -1,5 +1,6 @@
 #include "ui/TavoActionButton.h"
 
+#include "ui/ButtonKeys.h"
 #include "ui/TavoApplication.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoLayer.h"
@@ -7,6 +8,7 @@
 #include "ui/TavoPalette.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -186,6 +188,11 @@ void TavoActionButton::focusOutEvent(QFocusEvent* event) {
     regainsKeyboardFocus_ = showsKeyboardFocus_ && !isEnabled();
     showsKeyboardFocus_ = false;
     updateRing();
+}
+
+void TavoActionButton::keyPressEvent(QKeyEvent* event) {
+    if (ButtonKeys::pressOnEnter(*this, *event)) return;
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace tavo

@@ -1,5 +1,6 @@
 #include "ui/TavoInfoButton.h"
 
+#include "ui/ButtonKeys.h"
 #include "ui/TavoApplication.h"
 #include "ui/TavoFont.h"
 #include "ui/TavoLabel.h"
@@ -8,6 +9,7 @@
 
 #include <QFocusEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -124,6 +126,11 @@ void TavoInfoButton::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
     showsKeyboardFocus_ = false;
     updateRing();
+}
+
+void TavoInfoButton::keyPressEvent(QKeyEvent* event) {
+    if (ButtonKeys::pressOnEnter(*this, *event)) return;
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace tavo

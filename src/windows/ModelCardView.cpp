@@ -144,6 +144,9 @@ ModelCardView::ModelCardView(TranscriptionModelID model, InstalledCheck installe
 
     button_ = new TavoActionButton(QStringLiteral("Use Model"), TavoActionButton::Kind::hardware, this);
     button_->setObjectName(QStringLiteral("tavo.model.action"));
+    // Every card's button reads the same ("Download & Use"): a screen reader tells them apart by
+    // the model.
+    button_->setAccessibleDescription(displayName(model));
     button_->setFixedWidth(modelCardButtonWidth(model));
     connect(button_, &TavoActionButton::clicked, this, &ModelCardView::useModel);
 

@@ -206,6 +206,8 @@ void SettingsWindowController::configureControls() {
     // Wide enough for "Press shortcut…", so the row does not jump while recording.
     shortcutButton_->setMinimumWidth(150);
     shortcutButton_->setFocusPolicy(Qt::StrongFocus);
+    // Return presses it like the page's other buttons (Qt's push button does so only in dialogs).
+    shortcutButton_->setAutoDefault(true);
     connect(shortcutButton_, &QPushButton::clicked, this, &SettingsWindowController::beginCapture);
 
     messageLabel_ = statusLine(0);

@@ -2,6 +2,7 @@
 // stored, Escape cancels.
 #include "windows/SettingsWindowController.h"
 
+#include "core/DictationShortcut.h"
 #include "core/Settings.h"
 #include "ui/TavoLabel.h"
 #include "windows/ShortcutKeyTranslation.h"
@@ -102,7 +103,10 @@ bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
         if (key->named)
             capture(key->event);
         else if (recorder_.unnamedKeyDown().kind == ShortcutRecorder::Outcome::Kind::hint)
-            messageLabel_->setText(QStringLiteral("Use a modifier key or modified shortcut."));
+            // With a modifier held the modifier was not what was missing: the key itself was.
+            messageLabel_->setText((key->event.modifierFlags & shortcutModifierMask) != 0
+                                       ? QStringLiteral("Tavo cannot use that key in a shortcut. Choose another key.")
+                                       : QStringLiteral("Use a modifier key or modified shortcut."));
     }
     // Recorded keys are the recorder's alone; none of them reaches a control.
     return true;

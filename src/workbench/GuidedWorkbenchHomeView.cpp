@@ -84,7 +84,7 @@ public:
 
 class GuidedWorkbenchReadinessRow : public QWidget {
 public:
-    GuidedWorkbenchReadinessRow(const QString& title, const QString& id) {
+    GuidedWorkbenchReadinessRow(const QString& title, const QString& id) : title_(title) {
         setObjectName(QStringLiteral("tavo.workbench.home.readiness.%1").arg(id));
         dot = new Dot(8, P::accentText());
         auto* titleLabel = label(title, 12.5, QFont::Medium, P::primaryText(), TavoLabel::Mode::singleLine);
@@ -119,18 +119,24 @@ public:
     }
 
     // Shows one state: the dot's colour, the value and the button (hidden when `button` is empty).
-    void show(bool passed, const QString& value, const QString& button) {
+    // Several rows' buttons read the same ("Test", "Fix"): a screen reader tells them apart by
+    // what they check, `subject` when given, else the row's title.
+    void show(bool passed, const QString& value, const QString& button, const QString& subject = {}) {
         setVisible(!passed);
         dot->setColor(passed ? P::accentText() : P::khaki());
         valueLabel->setText(value);
         if (!button.isEmpty()) actionButton->setTitle(button);
         actionButton->setVisible(!button.isEmpty());
+        actionButton->setAccessibleDescription(subject.isEmpty() ? title_ : subject);
     }
 
     std::function<void()> onActivate;
     Dot* dot = nullptr;
     TavoLabel* valueLabel = nullptr;
     TavoActionButton* actionButton = nullptr;
+
+private:
+    QString title_;
 };
 
 GuidedWorkbenchHomeView::GuidedWorkbenchHomeView() {
@@ -318,7 +324,8 @@ void GuidedWorkbenchHomeView::update(const TavoCheckupSnapshot& snapshot) {
                    modelReady ? QString() : QStringLiteral("Models"));
     rows_[3]->show(snapshot.shortcutVerified,
                    snapshot.shortcutVerified ? shortcut.displayString() : QStringLiteral("Needs test"),
-                   snapshot.shortcutVerified ? QString() : QStringLiteral("Test"));
+                   snapshot.shortcutVerified ? QString() : QStringLiteral("Test"),
+                   QStringLiteral("Dictation shortcut ") + shortcut.displayString());
     // The first dictation starts from the dictation card's button, never from this row.
     rows_[4]->show(snapshot.firstDictationCompleted,
                    snapshot.firstDictationCompleted ? QStringLiteral("Completed") : QStringLiteral("Not completed"),

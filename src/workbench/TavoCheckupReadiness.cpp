@@ -37,11 +37,16 @@ QString remainingText(int remaining) {
 }
 
 TavoCheckupRowState rowState(Check check, const TavoCheckupSnapshot& snapshot, ActivationMode mode,
-                             const DictationShortcut& shortcut) {
+                             const DictationShortcut& shortcut, const QString& microphoneSettings) {
     const bool passed = passes(check, snapshot);
     switch (check) {
     case Check::microphone:
-        return permission(passed, QStringLiteral("Allow Tavo to use your microphone in system settings."));
+        // No desktop here asks whether an application may use the microphone: what fails is a
+        // missing, muted or unchosen one, set where the row's action leads.
+        return permission(passed,
+                          QStringLiteral("Connect a microphone, then choose and unmute it in %1.")
+                              .arg(microphoneSettings.isEmpty() ? QStringLiteral("your desktop's sound settings")
+                                                                : microphoneSettings));
     case Check::liveInput:
         if (passed) return {true, QStringLiteral("Signal detected"), std::nullopt, false};
         return {false, QStringLiteral("Waiting for sound"),

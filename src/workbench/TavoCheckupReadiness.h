@@ -34,9 +34,10 @@ int remaining(const TavoCheckupSnapshot& snapshot);
 // "Tavo is ready", "1 setup check remaining", "6 setup checks remaining".
 QString remainingText(int remaining);
 
-// `mode` and `shortcut` word the shortcut row's guidance.
+// `mode` and `shortcut` word the shortcut row's guidance; `microphoneSettings` names where the
+// microphone row's action leads ("Sound Settings"), or is empty when this desktop has no such page.
 TavoCheckupRowState rowState(Check check, const TavoCheckupSnapshot& snapshot, ActivationMode mode,
-                             const DictationShortcut& shortcut);
+                             const DictationShortcut& shortcut, const QString& microphoneSettings = {});
 // The shortcut row while its test waits for a press, and the practice row while it runs.
 TavoCheckupRowState shortcutTestArmed(ActivationMode mode, const DictationShortcut& shortcut);
 TavoCheckupRowState practiceRunning();

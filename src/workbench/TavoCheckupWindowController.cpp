@@ -264,7 +264,7 @@ void TavoCheckupWindowController::update(const TavoCheckupSnapshot& snapshot) {
     const ActivationMode mode = Settings::activationMode();
     const DictationShortcut shortcut = Settings::dictationShortcut();
     for (const Check check : TavoCheckupReadiness::allChecks)
-        writeRow(check, TavoCheckupReadiness::rowState(check, snapshot, mode, shortcut));
+        writeRow(check, TavoCheckupReadiness::rowState(check, snapshot, mode, shortcut, microphoneSettingsName));
     if (snapshot.modelStatus.kind() == ModelPreparationStatus::Kind::downloading) {
         const double fraction = std::clamp(snapshot.modelStatus.fraction(), 0.0, 1.0);
         modelProgress_->setValue(int(std::lround(fraction * 1000)));

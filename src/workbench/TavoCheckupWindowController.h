@@ -67,6 +67,9 @@ public:
     // The desktop's own settings for the two permissions.
     std::function<void()> onOpenMicrophoneSettings;
     std::function<void()> onOpenAccessibilitySettings;
+    // What onOpenMicrophoneSettings opens, as the user knows it ("Sound Settings"); empty when it
+    // can only explain.
+    QString microphoneSettingsName;
 
     // The content: a top-level window titled "Tavo Checkup" until the workbench hosts it.
     QWidget* window() const { return window_.get(); }

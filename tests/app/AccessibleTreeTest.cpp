@@ -1,8 +1,9 @@
 // Every page of the real program as a screen reader reaches it, over the accessibility bus of the
 // test's desktop: sections through the sidebar's buttons, subpages through the rail's page tabs,
 // each chosen with its accessible action. On every page, every control a reader can land on has a
-// name, a drop-down list is named by its label rather than its chosen item, and a rail lists
-// its pages.
+// name, a drop-down list is named by its label rather than its chosen item and says which item
+// is chosen, buttons that read the same are told apart by their description, a rail lists its
+// pages, and the sidebar's button of the open section is the selected one.
 #include "AccessibleWindows.h"
 #include "RealDesktop.h"
 #include "TavoProcess.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
+#include <map>
 #include <set>
 
 using namespace std::chrono_literals;
@@ -50,8 +53,9 @@ protected:
         if (!test::hasXServer()) GTEST_SKIP() << "no X server";
         ASSERT_TRUE(RealDesktop::setAccessibility(true));
         home = test::makeScratchDir(QStringLiteral("accessible-tree"));
-        UserDefaults(home + QStringLiteral("/config/Tavo/Tavo.conf"))
-            .set(SettingsKey::accessibilityRequestAnswered, true);
+        UserDefaults defaults(home + QStringLiteral("/config/Tavo/Tavo.conf"));
+        defaults.set(SettingsKey::accessibilityRequestAnswered, true);
+        defaults.set(SettingsKey::soundStyle, QStringLiteral("subtle"));
         tavo = std::make_unique<TavoProcess>(home);
     }
     void TearDown() override {
@@ -73,20 +77,36 @@ protected:
         return found && windows().act(*found);
     }
 
-    // What a reader would stumble on in the windows shown now.
-    void inspect(const QString& route) {
-        for (const Element& e : windows().shown()) {
+    // What a reader would stumble on in the windows shown now, the section `section` being open.
+    void inspect(const QString& route, const QString& section) {
+        const std::vector<Element> shown = windows().shown();
+        std::map<std::pair<QString, QString>, int> buttons; // by name and description
+        for (const Element& e : shown)
+            if (e.role == QStringLiteral("push button")) ++buttons[{e.name, e.description}];
+        for (const Element& e : shown) {
             QString fault;
             if (isControl(e) && e.name.trimmed().isEmpty())
                 fault = QStringLiteral("has no name");
             else if (e.role == QStringLiteral("combo box") && e.items.contains(e.name))
                 fault = QStringLiteral("is named by its chosen item, not its label");
+            else if (e.role == QStringLiteral("combo box") && !e.editable && !e.items.isEmpty() &&
+                     !e.items.contains(e.text))
+                fault = QStringLiteral("does not say which item is chosen");
             else if (e.role == QStringLiteral("page tab list") && e.children == 0)
                 fault = QStringLiteral("lists no pages");
+            else if (e.role == QStringLiteral("push button") && buttons[{e.name, e.description}] > 1)
+                fault = QStringLiteral("reads the same as another button and has no description of its own");
+            else if (e.role == QStringLiteral("push button") && e.selected && e.name != section)
+                fault = QStringLiteral("is selected, but another section is open");
             if (fault.isEmpty()) continue;
             const QString line = describe(e) + QStringLiteral(" ") + fault;
             if (seen.insert(line).second) faults.append(route + QStringLiteral(": ") + line);
         }
+        const bool sectionSelected = std::any_of(shown.begin(), shown.end(), [&](const Element& e) {
+            return e.role == QStringLiteral("push button") && e.name == section && e.selected;
+        });
+        if (!sectionSelected)
+            faults.append(route + QStringLiteral(": the sidebar's button of the open section is not selected"));
     }
 
     QString home;
@@ -110,7 +130,7 @@ TEST_F(AccessibleTreeTest, EveryRouteNamesEveryControlAndEveryRailListsItsPages)
             << "the sidebar's " << info.title.toStdString() << " cannot be chosen";
         if (info.subpages.size() < 2) {
             ASSERT_TRUE(waitFor(AccessibleWindows::named(QStringLiteral("label"), info.title)));
-            inspect(info.title);
+            inspect(info.title, info.title);
             ++routes;
             continue;
         }
@@ -127,7 +147,7 @@ TEST_F(AccessibleTreeTest, EveryRouteNamesEveryControlAndEveryRailListsItsPages)
             }
             ASSERT_TRUE(waitFor([&](const Element& e) { return tab(e) && e.selected; }))
                 << "the page tab " << title.toStdString() << " is not shown as the chosen page";
-            inspect(info.title + QStringLiteral(" › ") + title);
+            inspect(info.title + QStringLiteral(" › ") + title, info.title);
             ++routes;
         }
     }
@@ -139,6 +159,11 @@ TEST_F(AccessibleTreeTest, EveryRouteNamesEveryControlAndEveryRailListsItsPages)
     ASSERT_TRUE(microphone);
     EXPECT_EQ(microphone->description,
               QStringLiteral("Choose the microphone Tavo uses for dictation, meetings, and voice recording."));
+    // A drop-down list says its label and, as its text, the item chosen in it.
+    const std::optional<Element> sounds =
+        waitFor(AccessibleWindows::named(QStringLiteral("combo box"), QStringLiteral("Dictation sounds")));
+    ASSERT_TRUE(sounds);
+    EXPECT_EQ(sounds->text, QStringLiteral("Subtle"));
     EXPECT_TRUE(faults.isEmpty()) << "Controls a screen reader cannot tell apart:\n  "
                                   << faults.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_TRUE(tavo->isRunning()) << tavo->log().toStdString();

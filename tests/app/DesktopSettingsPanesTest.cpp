@@ -36,6 +36,17 @@ TEST(DesktopSettingsPanesTest, TheDesktopsOwnPageWhereThereIsOne) {
     for (const Case& c : cases) {
         EXPECT_EQ(command(c.pane, QString::fromLatin1(c.desktop), c.installed), c.expected) << c.desktop;
     }
+    // Texts that send the user there name the page the command opens.
+    const std::pair<Command, const char*> names[] = {
+        {gnomeSound, "Sound Settings"},
+        {gnomeAccess, "Accessibility Settings"},
+        {Command{QStringLiteral("systemsettings"), {QStringLiteral("kcm_pulseaudio")}}, "Audio Settings"},
+        {kdeAccess, "Accessibility Settings"},
+        {Command{QStringLiteral("mate-volume-control"), {}}, "Sound Preferences"},
+        {mixer, "PulseAudio Volume Control"},
+    };
+    for (const auto& [command, expected] : names)
+        EXPECT_EQ(name(command), QLatin1String(expected)) << command.program.toStdString();
     // The accessibility service is switched on only when the user agrees to the question.
     EXPECT_TRUE(explanation(Pane::accessibility).contains(QStringLiteral("asks once")));
     EXPECT_FALSE(explanation(Pane::accessibility).contains(QStringLiteral("by itself")));

@@ -157,6 +157,26 @@ TEST_F(ShellSessionTest, TrayIconAppearsAndOpensTheStatusMenu) {
     EXPECT_EQ(tavo->terminate(), 0) << tavo->log().toStdString();
 }
 
+// With a tray the start shows no window at all, not even for a moment: the listening overlay
+// waits for a dictation, also when the model cannot be prepared (here, offline with no file).
+TEST_F(ShellSessionTest, WithATrayTheStartMapsNoWindow) {
+    MappedWindows mapped;
+    ASSERT_TRUE(mapped.isWatching());
+    TrayStandIn tray;
+    ASSERT_TRUE(tray.isRunning());
+    ASSERT_TRUE(tavo->start());
+    ASSERT_TRUE(test::waitUntil([&] { return !tray.dockedIcons().empty(); }, 20s)) << tavo->log().toStdString();
+    ASSERT_TRUE(tavo->waitForLog(QStringLiteral("Could not prepare"), 60s)) << tavo->log().toStdString();
+    // Longer than a message stays on the overlay.
+    test::waitUntil([] { return false; }, 5s);
+    for (const MappedWindows::Mapped& window : mapped.windows()) {
+        EXPECT_NE(window.title, QStringLiteral("Tavo Live Transcription"))
+            << "mapped at " << window.geometry.x() << "," << window.geometry.y() << " " << window.geometry.width()
+            << "x" << window.geometry.height();
+    }
+    EXPECT_TRUE(tavo->isRunning()) << tavo->log().toStdString();
+}
+
 // No model can be prepared here (no network, no files): the menu's first line says so and
 // leads to the workbench's Models page, where the failed preparation can be tried again.
 TEST_F(ShellSessionTest, ModelLineOfTheTrayMenuOpensTheModelsPage) {

@@ -112,3 +112,53 @@ QString X11Probe::saveScreenshot(const QString& name) {
     screenshot().save(path);
     return path;
 }
+
+MappedWindows::MappedWindows() {
+    if (!client_.display()) return;
+    XSetErrorHandler(ignoreErrors);
+    // A window made at the top learns its map from its parent's notifications; one that a
+    // window manager moves into a frame, from its own, asked for as soon as it is made.
+    XSelectInput(client_.display(), DefaultRootWindow(client_.display()), SubstructureNotifyMask);
+    XSync(client_.display(), False);
+    client_.start([this](Display* display, const XEvent& event) { handle(display, event); });
+}
+
+void MappedWindows::handle(Display* display, const XEvent& event) {
+    if (event.type == CreateNotify) {
+        XSelectInput(display, event.xcreatewindow.window, StructureNotifyMask);
+        XFlush(display);
+        return;
+    }
+    // A top-level window's map reaches both the root and the window itself: count it once.
+    if (event.type != MapNotify ||
+        (event.xmap.event != event.xmap.window && event.xmap.event != DefaultRootWindow(display)))
+        return;
+    if (event.xmap.event == DefaultRootWindow(display)) {
+        XWindowAttributes attributes{};
+        // Its own notification follows when it asked for one.
+        if (XGetWindowAttributes(display, event.xmap.window, &attributes) &&
+            (attributes.your_event_mask & StructureNotifyMask))
+            return;
+    }
+    Mapped mapped;
+    char* name = nullptr;
+    if (XFetchName(display, event.xmap.window, &name) && name) mapped.title = QString::fromLocal8Bit(name);
+    if (name) XFree(name);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, event.xmap.window, &attributes))
+        mapped.geometry = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+    std::lock_guard lock(mutex_);
+    windows_.push_back(mapped);
+}
+
+std::vector<MappedWindows::Mapped> MappedWindows::windows() const {
+    std::lock_guard lock(mutex_);
+    return windows_;
+}
+
+QStringList MappedWindows::titles() const {
+    QStringList titles;
+    for (const Mapped& window : windows())
+        titles.append(window.title);
+    return titles;
+}

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "XClientThread.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
+#include <mutex>
 #include <optional>
+#include <vector>
 
 struct _XDisplay;
 
@@ -29,4 +34,28 @@ public:
 
 private:
     _XDisplay* display_ = nullptr;
+};
+
+// Every window the X server maps from its making on, by title: also one shown for a moment and
+// hidden again before any look at the screen could see it. A client of the test's own.
+class MappedWindows {
+public:
+    MappedWindows();
+
+    struct Mapped {
+        QString title;
+        QRect geometry; // as mapped, in its parent
+    };
+
+    bool isWatching() const { return client_.display() != nullptr; }
+    // The windows mapped so far, in order; a window mapped twice is there twice.
+    std::vector<Mapped> windows() const;
+    QStringList titles() const;
+
+private:
+    void handle(_XDisplay* display, const _XEvent& event);
+
+    mutable std::mutex mutex_;
+    std::vector<Mapped> windows_;
+    XClientThread client_;
 };

@@ -1,6 +1,8 @@
 // Model preparation and the live preview while recording.
 #include "ControllerFixture.h"
 
+#include <algorithm>
+
 namespace tavo::test {
 namespace {
 
@@ -52,6 +54,40 @@ TEST_F(ControllerTest, AFailedPreparationSaysWhyAndTheMessageFallsBack) {
                                     QStringLiteral(": ") + message);
     clock->advance(std::chrono::seconds(3));
     EXPECT_EQ(overlay->current, QStringLiteral("hidden"));
+}
+
+// The launch's own preparation shows nothing on the overlay (no window appears at start), until a
+// dictation waits for the model: from then on the overlay follows it; a press after it failed
+// says why.
+TEST_F(ControllerTest, TheLaunchsPreparationShowsOnlyOnceADictationWaitsForIt) {
+    const TranscriptionModelID model = Settings::transcriptionModel();
+    loader->installed = false;
+    std::vector<ModelPreparationStatus> published;
+    controller->onModelPreparationChange = [&](const ModelPreparationStatus& s) { published.push_back(s); };
+    overlay->calls.clear();
+    controller->prepare(/*quietly=*/true);
+    loader->requests.back().callbacks.progress(ModelPreparationStatus::downloading(model, 0.5));
+    const QString message = QStringLiteral("The model hub could not be reached.");
+    loader->requests.back().callbacks.failed(message);
+    EXPECT_EQ(published.size(), 3u) << "the status menu and the Models page still hear every step";
+    EXPECT_EQ(controller->state(), DictationState::noModel);
+    EXPECT_TRUE(std::all_of(overlay->calls.begin(), overlay->calls.end(), [](const QString& call) {
+        return call == QStringLiteral("hidden");
+    })) << overlay->calls.back().toStdString();
+    controller->startRecording();
+    EXPECT_EQ(overlay->current, QStringLiteral("message: ") +
+                                    ModelPreparationStatus::failed(model, message).compactTitle() +
+                                    QStringLiteral(": ") + message);
+
+    overlay->calls.clear();
+    controller->prepare(/*quietly=*/true);
+    EXPECT_TRUE(overlay->calls.empty());
+    controller->startRecording();
+    EXPECT_EQ(overlay->current,
+              QStringLiteral("model: ") + ModelPreparationStatus::downloading(model, 0).compactTitle());
+    loader->requests.back().callbacks.progress(ModelPreparationStatus::downloading(model, 0.25));
+    EXPECT_EQ(overlay->current,
+              QStringLiteral("model: ") + ModelPreparationStatus::downloading(model, 0.25).compactTitle());
 }
 
 // A download the user stops is stopped: its task is told, nothing it still reports is shown, and

@@ -308,6 +308,8 @@ TEST_F(MeetingPageTest, StartFailuresTellWhyAndOfferTheSoundSettingsOnlyForSyste
         ++settingsOpened;
         return true;
     };
+    // The button names what it opens on this desktop.
+    page->soundSettingsName = QStringLiteral("PulseAudio Volume Control");
     // An earlier meeting stays stored but cannot be acted on after a failed start.
     page->showPreview(transcriptOf(2));
     struct Case {
@@ -317,8 +319,8 @@ TEST_F(MeetingPageTest, StartFailuresTellWhyAndOfferTheSoundSettingsOnlyForSyste
         int opened;
     };
     const std::vector<Case> cases = {
-        {true, {QStringLiteral("Open system settings"), QStringLiteral("Cancel")}, 0, 1},
-        {true, {QStringLiteral("Open system settings"), QStringLiteral("Cancel")}, 1, 0},
+        {true, {QStringLiteral("Open PulseAudio Volume Control"), QStringLiteral("Cancel")}, 0, 1},
+        {true, {QStringLiteral("Open PulseAudio Volume Control"), QStringLiteral("Cancel")}, 1, 0},
         {false, {QStringLiteral("OK")}, 0, 0},
     };
     for (const Case& c : cases) {

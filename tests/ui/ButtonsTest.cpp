@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -275,6 +276,39 @@ TEST(SegmentedControlTest, RingWheneverFocusedAndEnabled) {
     EXPECT_EQ(segments->selectedSegment(), -1);
     segments->setEnabled(false);
     EXPECT_FALSE(ring().visible);
+}
+
+// Return and the keypad's Enter press a focused button of the kit, as they do on the desktop's
+// own buttons; with a modifier (a window's shortcut) or on a disabled button they do nothing, and
+// a held key presses once.
+TEST(ButtonKeysTest, ReturnAndEnterPressTheFocusedButton) {
+    Window w;
+    auto* action = w.add(new TavoActionButton(QStringLiteral("Save"), Kind::primary));
+    auto* info = w.add(new TavoInfoButton(QStringLiteral("Sounds"), QStringLiteral("Plays a sound.")));
+    auto* row = w.add(new TavoNavButton(QStringLiteral("Models"), QStringLiteral("cpu")));
+    w.show();
+    const std::vector<std::pair<const char*, QAbstractButton*>> buttons = {
+        {"action button", action}, {"info button", info}, {"navigation row", row}};
+    for (const auto& [name, button] : buttons) {
+        SCOPED_TRACE(name);
+        int clicks = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(clicks, 1) << "Return";
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(clicks, 2) << "Enter";
+        QTest::keyClick(button, Qt::Key_Return, Qt::ControlModifier);
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(button, &held);
+        EXPECT_EQ(clicks, 2) << "Ctrl+Return or a held Return";
+        button->setEnabled(false);
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(clicks, 2) << "disabled";
+        button->setEnabled(true);
+        QObject::disconnect(counting);
+    }
 }
 
 TEST(NavButtonTest, SelectionFocusAndTheWholeRowTakesTheClick) {

@@ -240,8 +240,9 @@ TEST_F(VoiceStudioPageTest, InstallingPausingAndRemovingTheEngine) {
     EXPECT_EQ(engineButton->title(), VoiceModelStore::installButtonTitle());
 }
 
-// Offline, the page names the engine's files, their sizes and folder; a file put there by hand
-// that is not the published one is set aside with its reason, never deleted.
+// Offline, the page names the engine's files, their sizes and folder, and says what a copy of the
+// folder's path put on the clipboard; a file put there by hand that is not the published one is
+// set aside with its reason, never deleted.
 TEST_F(VoiceStudioPageTest, OfflineTheEngineFilesAreNamedAndAWrongFileIsSetAside) {
     hub = QUrl(QStringLiteral("http://127.0.0.1:9"));
     build();
@@ -253,8 +254,14 @@ TEST_F(VoiceStudioPageTest, OfflineTheEngineFilesAreNamedAndAWrongFileIsSetAside
         EXPECT_TRUE(line.contains(QStringLiteral("%1 (%2 bytes)").arg(file.path, QLocale().toString(file.size))))
             << line.toStdString();
     }
+    // The copy says that it copied, and what.
+    auto* copied = view<TavoLabel>("tavo.voice.engine-copy-folder.confirmation");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->isHidden());
     button("tavo.voice.engine-copy-folder")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), modelFolder);
+    EXPECT_FALSE(copied->isHidden());
+    EXPECT_EQ(copied->text(), QStringLiteral("Copied to the clipboard: ") + modelFolder);
 
     const auto place = [&](int index, const QByteArray& bytes) {
         QFile file(modelFolder + QLatin1Char('/') + manifest[static_cast<std::size_t>(index)].path);

@@ -35,6 +35,7 @@
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTest>
 
 #include <algorithm>
 
@@ -595,6 +596,58 @@ TEST_F(ShortcutRecording, BareKeyHintsThenEscapeWithModifiersCancels) {
     EXPECT_EQ(settings->shortcutButton()->text(), QStringLiteral("Right Alt"));
     EXPECT_EQ(settings->messageLabel()->text(), QString());
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKey::dictationShortcut));
+}
+
+// With a modifier held X reports some keys by another keysym (Ctrl+Pause as Break, Alt+Print as
+// Sys_Req): they are still the keys pressed. A key Tavo cannot name, pressed with a modifier,
+// is refused for the key, not for a missing modifier.
+TEST_F(ShortcutRecording, KeysXRenamesUnderAModifierAreRecordedAndUnknownKeysAreNamedTheFault) {
+    constexpr unsigned long keysymBreak = 0xff6b, keysymSysReq = 0xff15, keysymAltL = 0xffe9,
+                            keysymAudioPlay = 0x1008ff14;
+    struct Case {
+        const char* name;
+        unsigned long modifierKeysym;
+        Qt::KeyboardModifier modifier;
+        unsigned long keysym;
+        std::optional<DictationShortcut> saved;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Ctrl+Pause", keysymControlL, Qt::ControlModifier, keysymBreak, DictationShortcut({258, 0x40000}),
+         "Ctrl+Pause"},
+        {"Alt+Print", keysymAltL, Qt::AltModifier, keysymSysReq, DictationShortcut({256, 0x80000}), "Alt+Print"},
+        {"Ctrl+Play", keysymControlL, Qt::ControlModifier, keysymAudioPlay, std::nullopt,
+         "Tavo cannot use that key in a shortcut. Choose another key."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saves.clear();
+        settings->beginCapture();
+        key(QEvent::KeyPress, c.modifierKeysym, Qt::NoModifier);
+        key(QEvent::KeyPress, c.keysym, c.modifier);
+        if (c.saved) {
+            ASSERT_EQ(saves.size(), 1u);
+            EXPECT_EQ(saves[0], *c.saved);
+            EXPECT_EQ(settings->shortcutButton()->text(), QString::fromLatin1(c.shown));
+        } else {
+            EXPECT_TRUE(saves.empty());
+            EXPECT_TRUE(settings->isCapturing());
+            EXPECT_EQ(settings->messageLabel()->text(), QString::fromLatin1(c.shown));
+        }
+        key(QEvent::KeyRelease, c.keysym, c.modifier);
+        key(QEvent::KeyRelease, c.modifierKeysym, c.modifier);
+        settings->stopCapture();
+    }
+}
+
+// Return on the focused shortcut button starts a recording, as a click does.
+TEST_F(ShortcutRecording, ReturnOnTheFocusedButtonStartsRecording) {
+    settings->stopCapture();
+    ASSERT_FALSE(settings->isCapturing());
+    settings->shortcutButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(settings->shortcutButton(), Qt::Key_Return);
+    EXPECT_TRUE(settings->isCapturing());
+    EXPECT_EQ(settings->shortcutButton()->text(), QStringLiteral("Press shortcut…"));
 }
 
 TEST_F(ShortcutRecording, RestoreDefaultWhileRecordingSavesAndEndsIt) {

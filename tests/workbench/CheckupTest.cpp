@@ -175,6 +175,25 @@ TEST(CheckupReadinessTest, EveryRowPassedAndNot) {
     EXPECT_TRUE(untested.guidance->contains(shortcut.displayString()));
 }
 
+// No Linux desktop asks whether an application may use the microphone: the row says what is
+// true here and names where its action leads, the page the tray's Microphone Settings opens too.
+TEST(CheckupReadinessTest, TheMicrophoneRowNamesWhereItsActionLeads) {
+    const DictationShortcut shortcut = Settings::dictationShortcut();
+    const struct {
+        const char* settings;
+        const char* guidance;
+    } cases[] = {
+        {"Sound Settings", "Connect a microphone, then choose and unmute it in Sound Settings."},
+        {"PulseAudio Volume Control", "Connect a microphone, then choose and unmute it in PulseAudio Volume Control."},
+        {"", "Connect a microphone, then choose and unmute it in your desktop's sound settings."},
+    };
+    for (const auto& c : cases) {
+        const auto row = TavoCheckupReadiness::rowState(Check::microphone, {}, ActivationMode::hold, shortcut,
+                                                        QString::fromLatin1(c.settings));
+        EXPECT_EQ(row.guidance, QString::fromLatin1(c.guidance)) << c.settings;
+    }
+}
+
 TEST(CheckupWindowTest, NewCheckupReadsSixRemainingWithEveryRowOpen) {
     StandInCheckup f;
     TavoCheckupWindowController& c = f.checkup;

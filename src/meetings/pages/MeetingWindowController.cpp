@@ -412,7 +412,7 @@ void MeetingWindowController::presentCaptureStartFailure(const MeetingCaptureSta
     const auto* typed = std::get_if<MeetingCaptureStartError>(&failure);
     const bool offersSettings = typed && typed->concernsSystemAudio() && onOpenSoundSettings;
     const QStringList buttons = offersSettings
-                                    ? QStringList{QStringLiteral("Open system settings"), QStringLiteral("Cancel")}
+                                    ? QStringList{QStringLiteral("Open ") + soundSettingsName, QStringLiteral("Cancel")}
                                     : QStringList{QStringLiteral("OK")};
     if (!dialogs.alert) return;
     QWidget* parent = textView_->window();

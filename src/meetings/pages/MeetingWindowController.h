@@ -87,6 +87,8 @@ public:
     std::function<void(const std::shared_ptr<MeetingRecordingCopy>&)> onDropRecordingCopy;
     // Opens the desktop's sound settings; absent when this desktop has none we know.
     std::function<bool()> onOpenSoundSettings;
+    // What onOpenSoundSettings opens, as the user knows it ("Sound Settings").
+    QString soundSettingsName = QStringLiteral("Sound Settings");
     // Writes the audio archive; MeetingAudioArchiver::save unless replaced. Runs on a queue of
     // its own, never on the main thread: an hour of meeting is two files of 230 MB.
     std::function<QString(const MeetingAudioCapture&, const QString& title)> archive;

@@ -519,9 +519,19 @@ QWidget* VoiceStudioWindowController::makeEngineFiles() {
     stack->addWidget(engineFilesLabel_);
     auto* copy = new TavoActionButton(QStringLiteral("Copy Folder Path"), TavoActionButton::Kind::hardware);
     copy->setObjectName(QStringLiteral("tavo.voice.engine-copy-folder"));
-    connect(copy, &QAbstractButton::clicked, this,
-            [] { QGuiApplication::clipboard()->setText(VoiceModelStore::directory()); });
+    // A copy shows nothing by itself: the line below the button says what went to the clipboard.
+    auto* copied = label({}, 11.5, QFont::Normal, P::secondaryText());
+    copied->setObjectName(QStringLiteral("tavo.voice.engine-copy-folder.confirmation"));
+    copied->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    copied->hide();
+    connect(copy, &QAbstractButton::clicked, this, [copied] {
+        const QString folder = VoiceModelStore::directory();
+        QGuiApplication::clipboard()->setText(folder);
+        copied->setText(QStringLiteral("Copied to the clipboard: ") + folder);
+        copied->show();
+    });
     stack->addWidget(copy, 0, Qt::AlignLeft);
+    stack->addWidget(copied);
     return engineFiles_;
 }
 
