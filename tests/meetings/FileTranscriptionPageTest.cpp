@@ -16,9 +16,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -356,13 +358,33 @@ TEST(FileDropViewTest, AFileWhoseNameIsNotUtf8IsTakenFromADropAndFromTheDialog) 
     // The dialog lists the file under the name a QString makes of it; choosing that name gives
     // the page the file.
     bool answered = false;
+    bool gaveUp = false;
+    QElapsedTimer waited;
+    waited.start();
     QTimer chooser;
     QObject::connect(&chooser, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || answered) return;
+        // The dialog is looked for among the windows: it need not be the active one yet.
+        QFileDialog* dialog = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QFileDialog*>(window); found && found->isVisible()) dialog = found;
+        if (!dialog) return;
+        if (waited.elapsed() > 20000) {
+            // A dialog that does not take the name must end the test, not hang it.
+            // (a warning it raised over itself included).
+            gaveUp = true;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* open = qobject_cast<QDialog*>(window); open && open->isVisible()) open->reject();
+            return;
+        }
+        if (answered) return;
+        // As a user would: the folder is opened and the name the dialog lists for the file typed
+        // in (selectFile leaves the name field alone while it has the focus).
+        if (dialog->directory().path() != folder) dialog->setDirectory(folder);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return;
+        name->setText(QFileInfo(QFile::decodeName(native)).fileName());
+        if (dialog->selectedFiles().isEmpty()) return;
         answered = true;
-        dialog->setDirectory(folder);
-        dialog->selectFile(QFileInfo(QFile::decodeName(native)).fileName());
         static_cast<QDialog*>(dialog)->accept(); // the dialog's own answer to its Open button
     });
     chooser.start(50);
@@ -370,6 +392,7 @@ TEST(FileDropViewTest, AFileWhoseNameIsNotUtf8IsTakenFromADropAndFromTheDialog) 
     const std::optional<QString> chosen =
         dialogs.open(nullptr, QStringLiteral("Choose an audio file"), {QStringLiteral("audio/*")});
     ASSERT_TRUE(answered);
+    ASSERT_FALSE(gaveUp) << "the dialog did not take the name it lists";
     ASSERT_TRUE(chosen);
     EXPECT_EQ(QFileInfo(*chosen).size(), status.st_size);
 }
