@@ -252,14 +252,16 @@ void UserDefaults::writeLater() {
 }
 
 void UserDefaults::writeHeldChanges() {
+    // Shares its data with unsavedWrites_, which the main thread changes in place once this copy
+    // is gone; Qt's check for that does not order our reads before it, the lock does: every read
+    // of the copy comes before this task takes the lock again.
     QMap<QString, Unsaved> changes;
     {
         std::lock_guard lock(mutex_);
-        if (!stored_) return;
+        // An earlier write took these already.
+        if (!stored_ || unsavedWrites_.isEmpty()) return;
         changes = unsavedWrites_;
     }
-    // An earlier write took these already.
-    if (changes.isEmpty()) return;
     if (!madePrivate_) makePrivate();
     std::optional<QVariantMap> written;
     {

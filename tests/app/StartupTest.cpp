@@ -151,7 +151,9 @@ TEST(NormalStartTest, StaysUpAndExitsZeroOnSigterm) {
     ASSERT_TRUE(tavo.waitForStarted(10000));
     ASSERT_TRUE(test::waitUntilCatching(tavo.processId(), SIGTERM));
     EXPECT_FALSE(tavo.waitForFinished(1500)) << tavo.readAllStandardError().constData();
-    ::kill(static_cast<pid_t>(tavo.processId()), SIGTERM);
+    // A process that ended has no id, and kill(0) would end this test's whole process group (the
+    // test runner with it).
+    if (tavo.state() == QProcess::Running) ::kill(static_cast<pid_t>(tavo.processId()), SIGTERM);
     ASSERT_TRUE(tavo.waitForFinished(10000));
     EXPECT_EQ(tavo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tavo.exitCode(), 0);
