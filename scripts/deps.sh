@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6sql6-sqlite
   libx11-dev libxtst-dev libxi-dev
   libatspi2.0-dev at-spi2-core dbus
+  libglib2.0-bin gsettings-desktop-schemas dconf-service dconf-gsettings-backend
   libpulse-dev pulseaudio pulseaudio-utils
   openssl libssl-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libzip-dev libical-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
