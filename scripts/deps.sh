@@ -19,7 +19,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev
   qt6-svg-dev
   xvfb xauth x11-utils fonts-inter fonts-jetbrains-mono espeak-ng sox ffmpeg unrtf poppler-utils
-  openbox trayer mousepad gnome-text-editor zenity xterm xfce4-terminal xclip
+  gdb openbox trayer mousepad gnome-text-editor zenity xterm xfce4-terminal xclip
   nodejs npm
 )
 

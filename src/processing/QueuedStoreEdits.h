@@ -3,6 +3,7 @@
 #include "processing/JsonStoreFile.h"
 #include "processing/QueuedStoreWriter.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QString>
 #include <QThread>
@@ -73,9 +74,13 @@ public:
             writer_->waitForPendingWrites();
             return;
         }
-        // An answer may ask for another write (see settle).
-        while (unanswered_ > 0)
+        // An answer may ask for another write (see settle). Once the application object is gone
+        // (the process is ending) no answer is delivered any more: the writes are all there is
+        // to wait for, and they are made.
+        while (unanswered_ > 0) {
             writer_->waitForPendingWrites();
+            if (!QCoreApplication::instance()) return;
+        }
     }
 
 private:

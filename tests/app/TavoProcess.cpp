@@ -53,9 +53,17 @@ bool TavoProcess::waitForLog(const QString& text, std::chrono::milliseconds time
 }
 
 int TavoProcess::terminate(std::chrono::milliseconds timeout) {
-    if (!isRunning()) return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-    if (!process_.waitForFinished(static_cast<int>(timeout.count()))) return -1;
+    if (isRunning()) {
+        const auto pid = static_cast<pid_t>(process_.processId());
+        ::kill(pid, SIGTERM);
+        if (!process_.waitForFinished(static_cast<int>(timeout.count()))) {
+            log_ += "\n[test] tavo had not ended " + QByteArray::number(timeout.count()) + " ms after SIGTERM:\n" +
+                    tavo::test::threadStacks(pid);
+            return -1;
+        }
+    }
     log();
-    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    if (process_.exitStatus() == QProcess::NormalExit) return process_.exitCode();
+    log_ += "\n[test] tavo ended by signal " + QByteArray::number(process_.exitCode()) + "\n";
+    return -1;
 }

@@ -19,7 +19,8 @@ public:
     bool waitForLog(const QString& text, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     QString log();
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
-    // SIGTERM, as a session ending does; the exit code, or -1 when it crashed or hung.
+    // SIGTERM, as a session ending does; the exit code, or -1 when it crashed or hung. What went
+    // wrong (the signal, or every thread's stack of a process that would not end) goes to the log.
     int terminate(std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
     const QString& home() const { return home_; }

@@ -273,7 +273,8 @@ TEST_F(StoreWritesTest, AFailedChangeLeavesNoTraceOnDiskWhenTheNextWriteSucceeds
 
 // The application ends without destructors (an engine pass let go of may still be running then):
 // what the shared stores had still to write is on the disk once the process is gone, however
-// slow the disk.
+// slow the disk. The application object goes first, as it does in the program, so the writes
+// still under way when it goes are answered to no one: the process must end all the same.
 TEST(StoreWritesAtTheEndTest, WhatTheSharedStoresHoldIsWrittenWhenTheApplicationEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The process that ends runs this test again: it takes the folder chosen by the one that checks.
@@ -294,6 +295,10 @@ TEST(StoreWritesAtTheEndTest, WhatTheSharedStoresHoldIsWrittenWhenTheApplication
             review.id = QUuid::createUuid();
             review.primaryText = QStringLiteral("Send the Okonkwo file");
             ConfidenceReviewStore::shared().insert(review);
+            // A process that does not end in a minute waits for something that will not come.
+            ::alarm(60);
+            // The object lives in the test's main, which this process never returns to.
+            QCoreApplication::instance()->~QCoreApplication();
             ProcessEnd::endProcess(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -165,6 +166,16 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, c
 ProcessResult runProcessServingEvents(const QString& program, const QStringList& arguments,
                                       const QStringList& environment, std::chrono::milliseconds timeout) {
     return run(program, arguments, environment, timeout, true);
+}
+
+QByteArray threadStacks(qint64 pid) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty()) return "(gdb is not installed)\n";
+    const ProcessResult gdb =
+        runProcess(QStringLiteral("gdb"),
+                   {QStringLiteral("-batch"), QStringLiteral("-nx"), QStringLiteral("-p"), QString::number(pid),
+                    QStringLiteral("-ex"), QStringLiteral("thread apply all bt")},
+                   {}, std::chrono::seconds(90));
+    return gdb.out + gdb.err;
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

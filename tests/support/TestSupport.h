@@ -72,6 +72,9 @@ ProcessResult runProcessServingEvents(const QString& program, const QStringList&
                                       const QStringList& environment = {},
                                       std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
+// Every thread's stack of a running process, read with gdb, for a test that finds a process hung.
+QByteArray threadStacks(qint64 pid);
+
 // Runs the event loop until `done` is true or the timeout passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
