@@ -172,14 +172,8 @@ protected:
         ASSERT_TRUE(desktop.startWindowManager()) << desktop.error().toStdString();
         // A sound server of this test's own: Tavo mutes its output while it listens.
         ASSERT_TRUE(server.start()) << server.error().toStdString();
-        ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                  QStringLiteral("sink_name=micsink"), QStringLiteral("rate=16000"),
-                                  QStringLiteral("channels=1")}));
-        ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                                  QStringLiteral("master=micsink.monitor"), QStringLiteral("source_name=mic")}));
-        ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}));
-        speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
-                                  QStringLiteral("Please send the quarterly report to the whole team."));
+        ASSERT_TRUE(server.addSpokenMicrophone());
+        speech = test::speakDictation();
         ASSERT_FALSE(speech.isEmpty());
         home = test::makeScratchDir(QStringLiteral("home"));
         tavo = std::make_unique<TavoProcess>(home);
