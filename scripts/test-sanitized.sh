@@ -27,6 +27,20 @@ while (($#)); do
 done
 ((${#kinds[@]})) || kinds=(address thread)
 
+# Runs a planted fault (program, then what to plant) and fails the run unless the sanitizer's
+# report holds the pattern: says what was reported, or (the words that follow) why it matters
+# that it was not.
+expect_planted_report() {
+  local program=$1 planted=$2 pattern=$3 reported=$4 missed="${*:5}" report
+  report=$("$build/tests/sanitizers/$program" "$planted" 2>&1 || true)
+  if grep -q "$pattern" <<<"$report"; then
+    echo "== $kind: $reported"
+  else
+    echo "test-sanitized.sh: $missed" >&2
+    status=1
+  fi
+}
+
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 jobs=${TAVO_BUILD_JOBS:-$(nproc)}
@@ -71,26 +85,18 @@ for kind in "${kinds[@]}"; do
   fi
   if [[ "$kind" == address ]]; then
     for engine in whisper parakeet; do
-      report=$("$build/tests/sanitizers/tavo_planted_leak" "$engine" 2>&1 || true)
-      if grep -q "LeakSanitizer: detected memory leaks" <<<"$report"; then
-        echo "== address: the $engine context planted and never freed is reported"
-      else
-        echo "test-sanitized.sh: LeakSanitizer did not report the $engine context planted and never freed;" \
-          "a suppression in tests/sanitizers/leaks.supp hides our own leaks." >&2
-        status=1
-      fi
+      expect_planted_report tavo_planted_leak "$engine" "LeakSanitizer: detected memory leaks" \
+        "the $engine context planted and never freed is reported" \
+        "LeakSanitizer did not report the $engine context planted and never freed;" \
+        "a suppression in tests/sanitizers/leaks.supp hides our own leaks."
     done
   fi
   if [[ "$kind" == thread ]]; then
     for race in timer posted; do
-      report=$("$build/tests/sanitizers/tavo_planted_race" "$race" 2>&1 || true)
-      if grep -q "WARNING: ThreadSanitizer: data race" <<<"$report"; then
-        echo "== thread: the race planted between a queue's task and the main thread ($race) is reported"
-      else
-        echo "test-sanitized.sh: ThreadSanitizer did not report the race planted between a queue's task and" \
-          "the main thread ($race); a suppression in tests/sanitizers/thread.supp hides our own races." >&2
-        status=1
-      fi
+      expect_planted_report tavo_planted_race "$race" "WARNING: ThreadSanitizer: data race" \
+        "the race planted between a queue's task and the main thread ($race) is reported" \
+        "ThreadSanitizer did not report the race planted between a queue's task and" \
+        "the main thread ($race); a suppression in tests/sanitizers/thread.supp hides our own races."
     done
     if ! report=$("$build/tests/sanitizers/tavo_planted_race" ordered 2>&1); then
       echo "test-sanitized.sh: a result handed to the main thread in order was reported (postToMain no longer" \

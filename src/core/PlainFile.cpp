@@ -31,17 +31,14 @@ std::optional<FileRefusal> judge(const struct stat& status, qint64 maximumSize) 
     return std::nullopt;
 }
 
-std::optional<FileRefusal> statPath(const QByteArray& native, qint64 maximumSize, bool* missing) {
+std::optional<FileRefusal> statPath(const QByteArray& native, qint64 maximumSize) {
     struct stat status {};
     if (::stat(native.constData(), &status) != 0) {
         const int error = errno;
         // A link that leads nowhere is there, and is no file either.
         if (error == ENOENT && ::lstat(native.constData(), &status) == 0)
             return refusal(FileRefusal::Kind::danglingLink, QStringLiteral("it is a link that leads nowhere"));
-        if (error == ENOENT || error == ENOTDIR) {
-            *missing = true;
-            return refusal(FileRefusal::Kind::missing, systemReason(error));
-        }
+        if (error == ENOENT || error == ENOTDIR) return refusal(FileRefusal::Kind::missing, systemReason(error));
         return refusal(FileRefusal::Kind::unreadable, systemReason(error));
     }
     return judge(status, maximumSize);
@@ -50,16 +47,14 @@ std::optional<FileRefusal> statPath(const QByteArray& native, qint64 maximumSize
 } // namespace
 
 std::optional<FileRefusal> look(const QString& path, qint64 maximumSize) {
-    bool missing = false;
-    auto problem = statPath(QFile::encodeName(path), maximumSize, &missing);
-    if (missing) return std::nullopt;
+    auto problem = statPath(QFile::encodeName(path), maximumSize);
+    if (problem && problem->missing()) return std::nullopt;
     return problem;
 }
 
 std::variant<int, FileRefusal> openDescriptor(const QString& path, qint64 maximumSize, bool forUpdate) {
     const QByteArray native = QFile::encodeName(path);
-    bool missing = false;
-    if (auto problem = statPath(native, maximumSize, &missing)) return std::move(*problem);
+    if (auto problem = statPath(native, maximumSize)) return std::move(*problem);
     const int descriptor =
         ::open(native.constData(), (forUpdate ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {

@@ -1515,9 +1515,7 @@ TEST_F(AppDelegateTest, TheCheckupsMonitorAndPracticeCloseTheMicrophoneWhenTheir
     if (!test::PrivateSoundServer::isInstalled()) GTEST_SKIP() << "pulseaudio is not installed";
     test::PrivateSoundServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    ASSERT_TRUE(server.pactl(
-        {QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=quiet")}));
-    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet")}));
+    ASSERT_TRUE(server.addQuietMicrophone());
     launchSettled();
     makeReady();
     TavoCheckupWindowController& checkup = delegate->checkup();

@@ -1,7 +1,7 @@
 #include "app/AutostartEntry.h"
 #include "app/LaunchAtLoginController.h"
-#include "core/MainThread.h"
 #include "core/TavoError.h"
+#include "support/DiskSyncs.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,39 +12,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
-#include <mutex>
 #include <vector>
-
-#include <dlfcn.h>
-#include <unistd.h>
-
-namespace {
-
-// Whether each sync of a file asked for by this program came from the main thread.
-std::mutex& syncsMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::vector<std::pair<QString, bool>>& syncs() {
-    static std::vector<std::pair<QString, bool>> list;
-    return list;
-}
-
-} // namespace
-
-// Every fsync of the code linked into this test comes here first.
-extern "C" int fsync(int descriptor) {
-    using Real = int (*)(int);
-    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
-    char target[4096] = {};
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
-    const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
-    if (length > 0) {
-        std::lock_guard lock(syncsMutex());
-        syncs().emplace_back(QString::fromLocal8Bit(target, length), tavo::isMainThread());
-    }
-    return real(descriptor);
-}
 
 using namespace tavo;
 using Status = LaunchAtLoginController::Status;
@@ -126,10 +94,7 @@ TEST_F(LaunchAtLoginTest, AnUnwritableFolderIsAnError) {
 // The switch on the Settings page: the entry is written and synced off the window's thread, the
 // changes land in the order the user made them, and a failure comes back with its reason.
 TEST_F(LaunchAtLoginTest, TheSwitchIsWrittenOffTheWindowsThreadInTheOrderAsked) {
-    {
-        std::lock_guard lock(syncsMutex());
-        syncs().clear();
-    }
+    test::forgetDiskSyncs();
     std::vector<std::optional<QString>> answers;
     {
         LaunchAtLoginController::Changes changes;
@@ -140,13 +105,10 @@ TEST_F(LaunchAtLoginTest, TheSwitchIsWrittenOffTheWindowsThreadInTheOrderAsked) 
     EXPECT_EQ(answers, std::vector<std::optional<QString>>(3));
     EXPECT_EQ(LaunchAtLoginController::status(), Status::enabled);
     int entrySyncs = 0;
-    {
-        std::lock_guard lock(syncsMutex());
-        for (const auto& [path, onMainThread] : syncs()) {
-            if (!QFileInfo(path).fileName().contains(QStringLiteral("tavo.desktop"))) continue;
-            ++entrySyncs;
-            EXPECT_FALSE(onMainThread) << path.toStdString();
-        }
+    for (const auto& [path, onMainThread] : test::diskSyncs()) {
+        if (!QFileInfo(path).fileName().contains(QStringLiteral("tavo.desktop"))) continue;
+        ++entrySyncs;
+        EXPECT_FALSE(onMainThread) << path.toStdString();
     }
     EXPECT_EQ(entrySyncs, 2);
 

@@ -36,6 +36,7 @@
 
 #include <sched.h>
 
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -172,14 +173,8 @@ protected:
         ASSERT_TRUE(desktop.startWindowManager()) << desktop.error().toStdString();
         // A sound server of this test's own: Tavo mutes its output while it listens.
         ASSERT_TRUE(server.start()) << server.error().toStdString();
-        ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                  QStringLiteral("sink_name=micsink"), QStringLiteral("rate=16000"),
-                                  QStringLiteral("channels=1")}));
-        ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                                  QStringLiteral("master=micsink.monitor"), QStringLiteral("source_name=mic")}));
-        ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}));
-        speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
-                                  QStringLiteral("Please send the quarterly report to the whole team."));
+        ASSERT_TRUE(server.addSpokenMicrophone());
+        speech = test::speakDictation();
         ASSERT_FALSE(speech.isEmpty());
         home = test::makeScratchDir(QStringLiteral("home"));
         tavo = std::make_unique<TavoProcess>(home);
@@ -310,6 +305,22 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
     }
 
+    // Saves the editor (Ctrl+S) once a second until the file holds what `wanted` accepts, for at
+    // most `timeout`; whether it came to hold it, with the file's last text in `saved`.
+    bool saveUntil(UserKeyboard& keyboard, const std::function<bool(const QString&)>& wanted,
+                   std::chrono::milliseconds timeout, QString& saved) const {
+        return test::waitUntil(
+            [&] {
+                keyboard.press(XK_Control_L);
+                keyboard.tap(XK_s);
+                keyboard.release(XK_Control_L);
+                test::waitUntil([] { return false; }, 1s);
+                saved = fileText();
+                return wanted(saved);
+            },
+            timeout);
+    }
+
     // After a dictation: Tavo still answers a second launch at once, and its output is unmuted.
     void expectTavoResponsive() {
         QStringList environment = tavo->folders();
@@ -371,15 +382,8 @@ TEST_P(RealApplicationsTest, DictatedTextLandsAndTavoStaysResponsive) {
     case Readback::savedFile: {
         ASSERT_EQ(history.size(), 1);
         QString saved;
-        EXPECT_TRUE(test::waitUntil(
-            [&] {
-                keyboard.press(XK_Control_L);
-                keyboard.tap(XK_s);
-                keyboard.release(XK_Control_L);
-                test::waitUntil([] { return false; }, 1s);
-                return (saved = fileText()) == history.front().trimmed();
-            },
-            20s))
+        EXPECT_TRUE(saveUntil(
+            keyboard, [&](const QString& text) { return text == history.front().trimmed(); }, 20s, saved))
             << "saved: \"" << saved.toStdString() << "\" dictated: \"" << history.front().toStdString() << "\"";
         break;
     }
@@ -492,16 +496,8 @@ TEST_F(RealApplicationsTest, QuittingRightAfterAPasteGivesTheClipboardBack) {
 
     UserKeyboard keyboard;
     QString saved;
-    EXPECT_TRUE(test::waitUntil(
-        [&] {
-            keyboard.press(XK_Control_L);
-            keyboard.tap(XK_s);
-            keyboard.release(XK_Control_L);
-            test::waitUntil([] { return false; }, 1s);
-            saved = fileText();
-            return !saved.isEmpty();
-        },
-        20s));
+    EXPECT_TRUE(saveUntil(
+        keyboard, [](const QString& text) { return !text.isEmpty(); }, 20s, saved));
     EXPECT_NE(saved, QString::fromUtf8(copied)) << "the editor pasted the user's copy, not the dictation";
 }
 
@@ -615,16 +611,8 @@ TEST_P(StalledAccessibilityRoad, TheDictationIsPastedAndKeptNowhere) {
             << "the prompt got no password";
     } else {
         QString saved;
-        EXPECT_TRUE(test::waitUntil(
-            [&] {
-                keyboard.press(XK_Control_L);
-                keyboard.tap(XK_s);
-                keyboard.release(XK_Control_L);
-                test::waitUntil([] { return false; }, 1s);
-                saved = fileText();
-                return !saved.isEmpty();
-            },
-            30s))
+        EXPECT_TRUE(saveUntil(
+            keyboard, [](const QString& text) { return !text.isEmpty(); }, 30s, saved))
             << "the editor got nothing";
         EXPECT_NE(saved, QString::fromUtf8(copied)) << "the editor pasted the user's copy, not the dictation";
     }

@@ -319,12 +319,7 @@ TEST_F(ShellSessionTest, EndingTheSessionRestoresAMutedOutput) {
     // A sound server of this test's own: muting the shared one would disturb other tests.
     test::PrivateSoundServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                              QStringLiteral("sink_name=micsink"), QStringLiteral("rate=16000"),
-                              QStringLiteral("channels=1")}));
-    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                              QStringLiteral("master=micsink.monitor"), QStringLiteral("source_name=mic")}));
-    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}));
+    ASSERT_TRUE(server.addSpokenMicrophone());
     ASSERT_EQ(server.sinkMuted(QStringLiteral("out")), false);
 
     installStandInModel();
@@ -347,9 +342,7 @@ TEST_F(ShellSessionTest, EndingTheSessionWhileASoundIsStuckOnAStoppedServerEndsT
     if (!test::PrivateSoundServer::isInstalled()) GTEST_SKIP() << "pulseaudio is not installed";
     test::PrivateSoundServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    ASSERT_TRUE(server.pactl(
-        {QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=quiet")}));
-    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet")}));
+    ASSERT_TRUE(server.addQuietMicrophone());
     installStandInModel();
     defaults().set(SettingsKey::soundStyle, rawValue(DictationSoundStyle::classic));
     defaults().set(SettingsKey::silenceSystemAudioWhileRecording, false);
@@ -377,14 +370,8 @@ TEST_F(ShellSessionTest, DictationsOnAStoppedSoundServerSayWhyAndTheNextOneWorks
     if (!test::PrivateSoundServer::isInstalled()) GTEST_SKIP() << "pulseaudio is not installed";
     test::PrivateSoundServer server; // thaws the server when it goes, whatever the test did
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                              QStringLiteral("sink_name=micsink"), QStringLiteral("rate=16000"),
-                              QStringLiteral("channels=1")}));
-    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                              QStringLiteral("master=micsink.monitor"), QStringLiteral("source_name=mic")}));
-    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}));
-    const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
-                                            QStringLiteral("Please send the quarterly report to the whole team."));
+    ASSERT_TRUE(server.addSpokenMicrophone());
+    const QString speech = test::speakDictation();
     ASSERT_FALSE(speech.isEmpty());
     ASSERT_TRUE(RealDesktop::setAccessibility(true));
     TrayStandIn tray;
@@ -437,8 +424,7 @@ TEST_F(ShellSessionTest, DictationsOnAStoppedSoundServerSayWhyAndTheNextOneWorks
 // and not with a crash that a desktop's crash reporter would show at every unlucky logout.
 TEST_F(ShellSessionTest, EndingTheSessionWhileADictationIsTranscribedEndsTavoCleanly) {
     if (!test::hasPulseServer()) GTEST_SKIP() << "no sound server";
-    const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
-                                            QStringLiteral("Please send the quarterly report to the whole team."));
+    const QString speech = test::speakDictation();
     ASSERT_FALSE(speech.isEmpty());
     // A model of the published shape, whose decoder writes a long text: its pass over the
     // dictation takes as long as the real model's, seconds on three cores.
@@ -474,8 +460,7 @@ TEST_F(ShellSessionTest, EndingTheSessionWhileADictationIsTranscribedEndsTavoCle
 
 TEST_F(ShellSessionTest, SpeechArrivesInTheFocusedFieldOfAnotherApplication) {
     if (!test::hasPulseServer()) GTEST_SKIP() << "no sound server";
-    const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
-                                            QStringLiteral("Please send the quarterly report to the whole team."));
+    const QString speech = test::speakDictation();
     ASSERT_FALSE(speech.isEmpty());
     // Accessibility on for the desktop, as a screen reader or the user's earlier "yes" left it.
     ASSERT_TRUE(RealDesktop::setAccessibility(true));

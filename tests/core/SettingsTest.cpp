@@ -3,6 +3,7 @@
 #include "core/NotificationCenter.h"
 #include "core/TavoError.h"
 #include "support/TestSupport.h"
+#include "support/UserNotices.h"
 
 #include <gtest/gtest.h>
 
@@ -488,9 +489,7 @@ TEST_F(SettingsTest, AChangeThatCannotBeSavedIsToldAndHeldForTheRun) {
         else
             ASSERT_TRUE(disk.makeReadOnly());
         QStringList notices;
-        QObject observer;
-        QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
-                         [&](const QString& text) { notices << text; });
+        const test::UserNotices heard(notices);
         set(SettingsKey::saveTranscriptionHistory, false);
         ASSERT_TRUE(test::waitUntil([&] { return !notices.isEmpty(); }));
         EXPECT_TRUE(notices.first().startsWith(QStringLiteral("Tavo could not save its settings to ") + path))

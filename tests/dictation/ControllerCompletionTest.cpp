@@ -1,8 +1,8 @@
 // Completion and delivery of a dictation, the continuation space, undo and retry.
 #include "ControllerFixture.h"
 
-#include "core/NotificationCenter.h"
 #include "dictation/VoiceContinuation.h"
+#include "support/UserNotices.h"
 
 namespace tavo::test {
 namespace {
@@ -144,9 +144,7 @@ TEST_F(ControllerTest, HistoryUntickedOnASettingsFileThatCannotBeSavedKeepsNothi
         else
             ASSERT_TRUE(disk.makeReadOnly());
         QStringList notices;
-        QObject observer;
-        QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
-                         [&](const QString& text) { notices << text; });
+        const test::UserNotices heard(notices);
         setBool(SettingsKey::saveTranscriptionHistory, false); // the Privacy page's box
         ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty(); }));
         EXPECT_TRUE(notices.front().startsWith(QStringLiteral("Tavo could not save its settings")));

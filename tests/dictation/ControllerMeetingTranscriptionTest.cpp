@@ -144,6 +144,26 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(TavoError(QStringLiteral("no answer")));
     }
+    // A process that hands a private meeting ("Quarterly planning") over and is killed while the
+    // engine works on it, or, with "recording", while the meeting records.
+    void killMeetingProcess(const QStringList& moment = {}) {
+        const auto died =
+            runProcess(QString::fromLocal8Bit(qgetenv("TAVO_MEETING_THEN_DIE")), QStringList{recoveryFolder} + moment);
+        ASSERT_TRUE(died.crashed) << "exit code " << died.exitCode << ": " << died.err.toStdString();
+    }
+    // Offers what earlier runs kept, as a start does; whether the controller said it was done.
+    bool restoreKeptMeetings() {
+        auto restored = std::make_shared<bool>(false);
+        controller->restoreRecoveredMeetings([restored] { *restored = true; });
+        return waitUntil([&] { return *restored; });
+    }
+    // Transcribes a kept meeting again and waits for its end; nothing when it did not end.
+    std::optional<MeetingTranscriptionResult> retry(const QUuid& id) {
+        auto result = std::make_shared<std::optional<MeetingTranscriptionResult>>();
+        controller->retryMeetingTranscription(id, [result](MeetingTranscriptionResult r) { *result = std::move(r); });
+        waitUntil([&] { return result->has_value(); });
+        return *result;
+    }
     static QString errorOf(const MeetingTranscriptionResult& result) {
         const auto* error = std::get_if<TavoError>(&result);
         return error ? error->message() : QString();
@@ -373,9 +393,8 @@ TEST_F(MeetingTranscriptionTest, ARefusedMeetingKeepsItsRecordingUntilATranscrip
 
     // Tried again once the controller is free: it succeeds, stays private although its capture
     // has ended since, and is let go of.
-    result.reset();
-    controller->retryMeetingTranscription(kept->id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    result = retry(kept->id);
+    ASSERT_TRUE(result.has_value());
     ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
     EXPECT_EQ(std::get<MeetingTranscript>(*result).segments.size(), 3);
     EXPECT_TRUE(records->transcriptions.empty());
@@ -434,9 +453,8 @@ TEST_F(MeetingTranscriptionTest, EveryPendingMeetingIsKeptUntilTranscribedOrDisc
     // Each is transcribed on its own; a discarded one is gone, from disk too.
     engine->failures.clear();
     const auto pending = controller->pendingMeetings();
-    std::optional<MeetingTranscriptionResult> result;
-    controller->retryMeetingTranscription(pending[1]->id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    const std::optional<MeetingTranscriptionResult> result = retry(pending[1]->id);
+    ASSERT_TRUE(result.has_value());
     ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
     EXPECT_EQ(std::get<MeetingTranscript>(*result).title, QStringLiteral("Second"));
     controller->discardPendingMeeting(pending[0]->id);
@@ -447,14 +465,11 @@ TEST_F(MeetingTranscriptionTest, EveryPendingMeetingIsKeptUntilTranscribedOrDisc
 
 // What is kept on disk, across a process that is killed while its engine works on the meeting.
 TEST_F(MeetingTranscriptionTest, AMeetingSurvivesAKilledProcessAndIsOfferedAtTheNextStart) {
-    const auto died = runProcess(QString::fromLocal8Bit(qgetenv("TAVO_MEETING_THEN_DIE")), {recoveryFolder});
-    ASSERT_TRUE(died.crashed) << "exit code " << died.exitCode << ": " << died.err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(killMeetingProcess());
 
     int changes = 0;
     controller->onPendingMeetingsChange = [&] { ++changes; };
-    bool restored = false;
-    controller->restoreRecoveredMeetings([&] { restored = true; });
-    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    ASSERT_TRUE(restoreKeptMeetings());
     ASSERT_EQ(controller->pendingMeetings().size(), 1u);
     EXPECT_EQ(changes, 1);
     const auto recovered = controller->pendingMeetings().front();
@@ -469,9 +484,8 @@ TEST_F(MeetingTranscriptionTest, AMeetingSurvivesAKilledProcessAndIsOfferedAtThe
     // Transcribed again from disk: both tracks whole, kept out of the history as a private
     // meeting, and the folder goes once the transcript is in hand.
     engine->answers = {{0.2f, QStringLiteral("I will send the plan.")}, {0.3f, QStringLiteral("Thanks.")}};
-    std::optional<MeetingTranscriptionResult> result;
-    controller->retryMeetingTranscription(recovered->id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    const std::optional<MeetingTranscriptionResult> result = retry(recovered->id);
+    ASSERT_TRUE(result.has_value());
     ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
     const MeetingTranscript& meeting = std::get<MeetingTranscript>(*result);
     EXPECT_EQ(meeting.title, QStringLiteral("Quarterly planning"));
@@ -486,9 +500,7 @@ TEST_F(MeetingTranscriptionTest, AMeetingSurvivesAKilledProcessAndIsOfferedAtThe
 
     // Nothing left: the next start offers nothing.
     overlay->calls.clear();
-    restored = false;
-    controller->restoreRecoveredMeetings([&] { restored = true; });
-    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    ASSERT_TRUE(restoreKeptMeetings());
     EXPECT_TRUE(controller->pendingMeetings().empty());
     EXPECT_TRUE(overlay->calls.empty());
 }
@@ -496,13 +508,9 @@ TEST_F(MeetingTranscriptionTest, AMeetingSurvivesAKilledProcessAndIsOfferedAtThe
 // A meeting still being recorded when the process is killed: what reached the disk (all but
 // its last moments) is offered at the next start like a stopped meeting, and transcribed from it.
 TEST_F(MeetingTranscriptionTest, AMeetingKilledWhileRecordingIsOfferedAtTheNextStart) {
-    const auto died = runProcess(QString::fromLocal8Bit(qgetenv("TAVO_MEETING_THEN_DIE")),
-                                 {recoveryFolder, QStringLiteral("recording")});
-    ASSERT_TRUE(died.crashed) << "exit code " << died.exitCode << ": " << died.err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(killMeetingProcess({QStringLiteral("recording")}));
 
-    bool restored = false;
-    controller->restoreRecoveredMeetings([&] { restored = true; });
-    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    ASSERT_TRUE(restoreKeptMeetings());
     ASSERT_EQ(controller->pendingMeetings().size(), 1u);
     const auto recovered = controller->pendingMeetings().front();
     EXPECT_EQ(recovered->title, QStringLiteral("Quarterly planning"));
@@ -512,9 +520,8 @@ TEST_F(MeetingTranscriptionTest, AMeetingKilledWhileRecordingIsOfferedAtTheNextS
 
     makeReady();
     engine->answers = {{0.2f, QStringLiteral("I will send the plan.")}, {0.3f, QStringLiteral("Thanks.")}};
-    std::optional<MeetingTranscriptionResult> result;
-    controller->retryMeetingTranscription(recovered->id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    const std::optional<MeetingTranscriptionResult> result = retry(recovered->id);
+    ASSERT_TRUE(result.has_value());
     ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
     EXPECT_EQ(engine->transcribed(), (std::vector<float>{0.2f, 0.3f}));
     EXPECT_TRUE(waitUntil([&] { return QDir(recoveryFolder).isEmpty(); }));
@@ -538,9 +545,7 @@ TEST_F(MeetingTranscriptionTest, AMeetingKilledWhileRecordingWithAnUnmendableTra
         controller.reset();
         recoveryFolder = makeScratchDir(QStringLiteral("recovery"));
         SetUp();
-        const auto died = runProcess(QString::fromLocal8Bit(qgetenv("TAVO_MEETING_THEN_DIE")),
-                                     {recoveryFolder, QStringLiteral("recording")});
-        ASSERT_TRUE(died.crashed) << "exit code " << died.exitCode << ": " << died.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(killMeetingProcess({QStringLiteral("recording")}));
         const QStringList folders = QDir(recoveryFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         ASSERT_EQ(folders.size(), 1);
         const QString folder = recoveryFolder + QLatin1Char('/') + folders.front();
@@ -555,9 +560,7 @@ TEST_F(MeetingTranscriptionTest, AMeetingKilledWhileRecordingWithAnUnmendableTra
             ASSERT_EQ(track.write(reached, 4), 4);
         }
 
-        bool restored = false;
-        controller->restoreRecoveredMeetings([&] { restored = true; });
-        ASSERT_TRUE(waitUntil([&] { return restored; }));
+        ASSERT_TRUE(restoreKeptMeetings());
         ASSERT_EQ(controller->pendingMeetings().size(), 1u);
         const auto recovered = controller->pendingMeetings().front();
         EXPECT_EQ(recovered->title, QStringLiteral("Quarterly planning"));
@@ -565,10 +568,8 @@ TEST_F(MeetingTranscriptionTest, AMeetingKilledWhileRecordingWithAnUnmendableTra
 
         makeReady();
         engine->answers = {{0.2f, QStringLiteral("I will send the plan.")}, {0.3f, QStringLiteral("Thanks.")}};
-        std::optional<MeetingTranscriptionResult> result;
-        controller->retryMeetingTranscription(recovered->id,
-                                              [&](MeetingTranscriptionResult r) { result = std::move(r); });
-        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        const std::optional<MeetingTranscriptionResult> result = retry(recovered->id);
+        ASSERT_TRUE(result.has_value());
         ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
         EXPECT_EQ(engine->transcribed(), std::vector<float>{c.heard});
         const auto& transcript = std::get<MeetingTranscript>(*result);
@@ -594,9 +595,7 @@ TEST_F(MeetingTranscriptionTest, QuittingWhileRecordingKeepsEveryBlockForTheNext
     EXPECT_TRUE(failures.empty());
 
     SetUp(); // the next start
-    bool restored = false;
-    controller->restoreRecoveredMeetings([&] { restored = true; });
-    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    ASSERT_TRUE(restoreKeptMeetings());
     ASSERT_EQ(controller->pendingMeetings().size(), 1u);
     const auto kept = controller->pendingMeetings().front();
     EXPECT_EQ(kept->title, QStringLiteral("Design review"));
@@ -676,10 +675,8 @@ TEST_F(MeetingTranscriptionTest, AFullDiskKeepsTheMeetingInMemoryAndSaysWhy) {
 
     // Still in memory, so it is transcribed all the same once the engine works.
     engine->failures.clear();
-    result.reset();
-    controller->retryMeetingTranscription(controller->pendingMeetings().front()->id,
-                                          [&](MeetingTranscriptionResult r) { result = std::move(r); });
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    result = retry(controller->pendingMeetings().front()->id);
+    ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
 }
 
@@ -701,9 +698,7 @@ TEST_F(MeetingTranscriptionTest, ADamagedDescriptionOffersItsTracksAndIsKeptAsid
     }
     const QDateTime recordedAt = QFileInfo(folder + QStringLiteral("/system.wav")).lastModified();
 
-    bool restored = false;
-    controller->restoreRecoveredMeetings([&] { restored = true; });
-    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    ASSERT_TRUE(restoreKeptMeetings());
     ASSERT_EQ(controller->pendingMeetings().size(), 1u);
     const auto offered = controller->pendingMeetings().front();
     EXPECT_EQ(offered->id, meeting.id);
@@ -718,9 +713,8 @@ TEST_F(MeetingTranscriptionTest, ADamagedDescriptionOffersItsTracksAndIsKeptAsid
 
     makeReady();
     engine->answers = {{own, QStringLiteral("I will send the plan.")}, {remote, QStringLiteral("Thanks.")}};
-    std::optional<MeetingTranscriptionResult> result;
-    controller->retryMeetingTranscription(meeting.id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    const std::optional<MeetingTranscriptionResult> result = retry(meeting.id);
+    ASSERT_TRUE(result.has_value());
     ASSERT_TRUE(std::holds_alternative<MeetingTranscript>(*result)) << errorOf(*result).toStdString();
     EXPECT_EQ(engine->transcribed(), (std::vector<float>{own, remote}));
 }
@@ -816,15 +810,12 @@ TEST_F(MeetingTranscriptionTest, AKeptMeetingWithADamagedTrackTranscribesWhatCan
             ASSERT_TRUE(QFile::resize(folder + QLatin1Char('/') + file, 20)); // cut inside its header
 
         SetUp(); // a new start of Tavo on the same data folder
-        bool restored = false;
-        controller->restoreRecoveredMeetings([&] { restored = true; });
-        ASSERT_TRUE(waitUntil([&] { return restored; }));
+        ASSERT_TRUE(restoreKeptMeetings());
         ASSERT_EQ(controller->pendingMeetings().size(), 1u);
         makeReady();
         engine->answers = {{own, QStringLiteral("I will send the plan.")}, {remote, QStringLiteral("Thanks.")}};
-        std::optional<MeetingTranscriptionResult> result;
-        controller->retryMeetingTranscription(id, [&](MeetingTranscriptionResult r) { result = std::move(r); });
-        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        const std::optional<MeetingTranscriptionResult> result = retry(id);
+        ASSERT_TRUE(result.has_value());
         EXPECT_EQ(controller->state(), DictationState::idle);
         if (c.heard.isEmpty()) {
             EXPECT_TRUE(errorOf(*result).startsWith(QStringLiteral("The kept meeting recording cannot be read")))

@@ -56,9 +56,7 @@ protected:
 };
 
 TEST_F(StalledSoundServerTest, TheKeyIsAnsweredAndTheNextDictationWorksOnceTheServerGoesOn) {
-    ASSERT_TRUE(server.pactl(
-        {QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=quiet")}));
-    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet")}));
+    ASSERT_TRUE(server.addQuietMicrophone());
     makeController(test::standInControllerParts(capture));
 
     server.freeze();
@@ -84,14 +82,8 @@ TEST_F(StalledSoundServerTest, TheKeyIsAnsweredAndTheNextDictationWorksOnceTheSe
 // deadline: the dictation says why it heard nothing. The server did not answer whether it has a
 // microphone either; once it goes on, the next dictation records the user's speech.
 TEST_F(StalledSoundServerTest, AKeyLetGoBeforeTheServerAnswersSaysWhyAndTheNextDictationHearsTheUser) {
-    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                              QStringLiteral("sink_name=micsink"), QStringLiteral("rate=16000"),
-                              QStringLiteral("channels=1")}));
-    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                              QStringLiteral("master=micsink.monitor"), QStringLiteral("source_name=mic")}));
-    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}));
-    const QString speech = test::speakToWav(test::makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
-                                            QStringLiteral("Please send the quarterly report to the whole team."));
+    ASSERT_TRUE(server.addSpokenMicrophone());
+    const QString speech = test::speakDictation();
     ASSERT_FALSE(speech.isEmpty());
 
     DictationControllerParts parts = test::standInControllerParts(capture);

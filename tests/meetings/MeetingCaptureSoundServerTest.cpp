@@ -112,9 +112,7 @@ protected:
     void startPrivateServer() {
         if (!test::PrivateSoundServer::isInstalled()) GTEST_SKIP() << "pulseaudio is not installed";
         ASSERT_TRUE(server.start()) << server.error().toStdString();
-        ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
-                                  QStringLiteral("source_name=quiet")}));
-        ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet")}));
+        ASSERT_TRUE(server.addQuietMicrophone());
     }
     QString tavoRecordStreams() {
         return server.pactl({QStringLiteral("list"), QStringLiteral("source-outputs")}).value_or(QStringLiteral("?"));

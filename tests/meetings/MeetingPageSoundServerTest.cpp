@@ -21,9 +21,7 @@ TEST(MeetingPageSoundServerTest, AServerKilledMidMeetingIsShownAndTheMicrophoneT
     test::PrivateSoundServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     // A silent microphone of the server's own keeps delivering whatever happens to the output.
-    ASSERT_TRUE(server.pactl(
-        {QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=quiet")}));
-    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet")}));
+    ASSERT_TRUE(server.addQuietMicrophone());
 
     // The desktop's own capture, on this server.
     MeetingWindowController page{std::make_unique<MeetingCaptureSession>(

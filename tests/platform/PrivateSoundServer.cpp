@@ -88,6 +88,20 @@ std::optional<bool> PrivateSoundServer::sinkMuted(const QString& sink) const {
     return std::nullopt;
 }
 
+bool PrivateSoundServer::addSpokenMicrophone() const {
+    return pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                  QStringLiteral("sink_name=micsink"), QStringLiteral("rate=16000"), QStringLiteral("channels=1")}) &&
+           pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                  QStringLiteral("master=micsink.monitor"), QStringLiteral("source_name=mic")}) &&
+           pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")});
+}
+
+bool PrivateSoundServer::addQuietMicrophone() const {
+    return pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                  QStringLiteral("source_name=quiet")}) &&
+           pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet")});
+}
+
 void PrivateSoundServer::kill() {
     if (!daemon_) return;
     daemon_->kill(); // SIGKILL to this daemon's own pid

@@ -30,6 +30,12 @@ public:
     // Whether the named output is muted; nothing when pactl could not tell.
     std::optional<bool> sinkMuted(const QString& sink) const;
 
+    // A default microphone ("mic") that hears what is played to the output "micsink", as on the
+    // test services' shared server: a test speaks into it with paplay --device=micsink.
+    bool addSpokenMicrophone() const;
+    // A default microphone ("quiet") that hears silence, whatever happens to the output.
+    bool addQuietMicrophone() const;
+
     // Kills the daemon at once, as a crash would.
     void kill();
     // Stops the daemon without ending it: it keeps its connections but answers nothing.

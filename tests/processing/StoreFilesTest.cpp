@@ -3,13 +3,13 @@
 #include "StoreTestSupport.h"
 
 #include "core/AppPaths.h"
-#include "core/NotificationCenter.h"
 #include "processing/ContextVocabularyStore.h"
 #include "processing/CorrectionMemoryStore.h"
 #include "processing/CustomDictionaryStore.h"
 #include "processing/FootprintsStore.h"
 #include "processing/TranscriptionHistoryStore.h"
 #include "processing/VoiceSnippetStore.h"
+#include "support/UserNotices.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -110,9 +110,7 @@ TEST_F(StoreFilesTest, FileThatCannotBeDecodedIsKeptAsideAndToldWhenTheStoreOpen
         R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","value":"Kettleby","source":"unknown","createdAt":0}])",
     };
     QStringList notices;
-    QObject observer;
-    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
-                     [&](const QString& text) { notices << text; });
+    const test::UserNotices heard(notices);
     for (const StoreKind& kind : storeKinds()) {
         for (const char* corrupt : corruptContents) {
             notices.clear();
@@ -161,9 +159,7 @@ TEST_F(StoreFilesTest, WhatIsNoRegularFileIsKeptAsideUnreadAndTold) {
          }},
     };
     QStringList notices;
-    QObject observer;
-    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
-                     [&](const QString& text) { notices << text; });
+    const test::UserNotices heard(notices);
     for (const Case& trouble : cases) {
         for (const StoreKind& kind : storeKinds()) {
             notices.clear();
@@ -190,9 +186,7 @@ TEST_F(StoreFilesTest, WhatIsNoRegularFileIsKeptAsideUnreadAndTold) {
 TEST_F(StoreFilesTest, ASaveThatCannotBeWrittenIsToldOnceAndLeavesTheFileAsItWas) {
     enum class Trouble { full, readOnly };
     QStringList notices;
-    QObject observer;
-    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
-                     [&](const QString& text) { notices << text; });
+    const test::UserNotices heard(notices);
     for (const Trouble trouble : {Trouble::full, Trouble::readOnly}) {
         for (const StoreKind& kind : storeKinds()) {
             const char* what = trouble == Trouble::full ? "full disk" : "read-only folder";
@@ -234,9 +228,7 @@ TEST_F(StoreFilesTest, AStoreThatKeepsFailingToSaveIsToldOnce) {
     if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
     ASSERT_TRUE(disk.makeReadOnly());
     QStringList notices;
-    QObject observer;
-    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
-                     [&](const QString& text) { notices << text; });
+    const test::UserNotices heard(notices);
     {
         CorrectionMemoryStore learning(disk.path() + QStringLiteral("/learning.json"));
         TranscriptionHistoryStore history(disk.path() + QStringLiteral("/history.json"));

@@ -4,7 +4,6 @@
 #include "StoreTestSupport.h"
 
 #include "core/AppPaths.h"
-#include "core/MainThread.h"
 #include "core/ProcessEnd.h"
 #include "processing/ConfidenceReviewStore.h"
 #include "processing/ContextVocabularyStore.h"
@@ -13,12 +12,10 @@
 #include "processing/FootprintsStore.h"
 #include "processing/TranscriptionHistoryStore.h"
 #include "processing/VoiceSnippetStore.h"
+#include "support/DiskSyncs.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
-
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -30,28 +27,46 @@
 
 namespace {
 
-struct SyncCall {
-    QString path;
-    bool onMainThread;
-};
+// A disk that fails one sync: the first sync of a file whose name starts with the prefix it was
+// set to waits until the test lets it go, then fails as a device error would.
+class FailingSync {
+public:
+    void set(const QString& filePrefix) {
+        std::lock_guard lock(mutex_);
+        prefix_ = filePrefix;
+        caught_ = false;
+        letGo_ = false;
+    }
+    // Whether a sync ran into it in time.
+    bool waitUntilCaught() {
+        return tavo::test::waitUntil([&] {
+            std::lock_guard lock(mutex_);
+            return caught_;
+        });
+    }
+    void letGo() {
+        {
+            std::lock_guard lock(mutex_);
+            letGo_ = true;
+        }
+        released_.notify_all();
+    }
+    // On the syncing thread: whether this sync fails, after the test let it go.
+    bool catches(const QString& path) {
+        std::unique_lock lock(mutex_);
+        if (prefix_.isEmpty() || !QFileInfo(path).fileName().startsWith(prefix_)) return false;
+        prefix_.clear();
+        caught_ = true;
+        released_.wait(lock, [&] { return letGo_; });
+        return true;
+    }
 
-std::mutex& callsMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::vector<SyncCall>& calls() {
-    static std::vector<SyncCall> list;
-    return list;
-}
-
-// A disk that fails one sync: the first sync of a file whose name starts with `prefix` waits
-// until the test lets it go, then fails as a device error would.
-struct FailingSync {
-    std::mutex mutex;
-    std::condition_variable released;
-    QString prefix;
-    bool caught = false;
-    bool letGo = false;
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    QString prefix_;
+    bool caught_ = false;
+    bool letGo_ = false;
 };
 FailingSync& failingSync() {
     static FailingSync trap;
@@ -64,34 +79,14 @@ std::atomic<bool>& slowDisk() {
     return slow;
 }
 
-} // namespace
-
-// Every fsync of the code linked into this test comes here first.
-extern "C" int fsync(int descriptor) {
-    using Real = int (*)(int);
-    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
-    char target[4096] = {};
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
-    const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
-    if (length > 0) {
-        const QString path = QString::fromLocal8Bit(target, length);
-        {
-            std::lock_guard lock(callsMutex());
-            calls().push_back({path, tavo::isMainThread()});
-        }
-        FailingSync& trap = failingSync();
-        std::unique_lock lock(trap.mutex);
-        if (!trap.prefix.isEmpty() && QFileInfo(path).fileName().startsWith(trap.prefix)) {
-            trap.prefix.clear();
-            trap.caught = true;
-            trap.released.wait(lock, [&] { return trap.letGo; });
-            errno = EIO;
-            return -1;
-        }
-    }
+// The disk of this test, for every sync the code linked into it makes.
+int syncOnThisDisk(const QString& path) {
+    if (failingSync().catches(path)) return EIO;
     if (slowDisk()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return real(descriptor);
+    return 0;
 }
+
+} // namespace
 
 using namespace tavo;
 
@@ -101,17 +96,16 @@ class StoreWritesTest : public test::StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        std::lock_guard lock(callsMutex());
-        calls().clear();
+        test::setDiskStandIn(&syncOnThisDisk);
+        test::forgetDiskSyncs();
     }
     // The syncs of files beside `store` (the file is written under a temporary name there).
-    static std::vector<SyncCall> syncsOf(const QString& store) {
+    static std::vector<test::DiskSync> syncsOf(const QString& store) {
         const QString name = QFileInfo(store).fileName();
-        std::lock_guard lock(callsMutex());
-        std::vector<SyncCall> found;
-        for (const SyncCall& call : calls())
-            if (QFileInfo(call.path).fileName().startsWith(QLatin1Char('.') + name + QLatin1Char('.')))
-                found.push_back(call);
+        std::vector<test::DiskSync> found;
+        for (const test::DiskSync& sync : test::diskSyncs())
+            if (QFileInfo(sync.path).fileName().startsWith(QLatin1Char('.') + name + QLatin1Char('.')))
+                found.push_back(sync);
         return found;
     }
 };
@@ -186,9 +180,9 @@ TEST_F(StoreWritesTest, ChangesMadeAsTheUserWorksAreSyncedOffTheMainThread) {
     };
     for (const Case& c : cases) {
         c.change(c.file);
-        const std::vector<SyncCall> syncs = syncsOf(c.file);
+        const std::vector<test::DiskSync> syncs = syncsOf(c.file);
         EXPECT_FALSE(syncs.empty()) << c.what;
-        for (const SyncCall& sync : syncs)
+        for (const test::DiskSync& sync : syncs)
             EXPECT_FALSE(sync.onMainThread) << c.what << ": " << sync.path.toStdString();
         EXPECT_TRUE(QFileInfo(c.file).isFile()) << c.what;
     }
@@ -241,26 +235,14 @@ TEST_F(StoreWritesTest, AFailedChangeLeavesNoTraceOnDiskWhenTheNextWriteSucceeds
     const QString file = path(QStringLiteral("dictionary.json"));
     CustomDictionaryStore store(file);
     FailingSync& trap = failingSync();
-    {
-        std::lock_guard lock(trap.mutex);
-        trap.prefix = QStringLiteral(".dictionary.json.");
-        trap.caught = false;
-        trap.letGo = false;
-    }
+    trap.set(QStringLiteral(".dictionary.json."));
     std::vector<std::optional<QString>> answers;
     const auto answer = [&](const std::optional<QString>& failure) { answers.push_back(failure); };
     store.addLater(QStringLiteral("cube ernetes"), QStringLiteral("Kubernetes"), answer);
-    ASSERT_TRUE(test::waitUntil([&] {
-        std::lock_guard lock(trap.mutex);
-        return trap.caught;
-    }));
+    ASSERT_TRUE(trap.waitUntilCaught());
     // The first write is on the disk, not yet failed: the second is queued behind it.
     store.addLater(QStringLiteral("post gres"), QStringLiteral("PostgreSQL"), answer);
-    {
-        std::lock_guard lock(trap.mutex);
-        trap.letGo = true;
-    }
-    trap.released.notify_all();
+    trap.letGo();
     store.waitForPendingWrites();
 
     ASSERT_EQ(answers.size(), 2u);
@@ -285,6 +267,7 @@ TEST(StoreWritesAtTheEndTest, WhatTheSharedStoresHoldIsWrittenWhenTheApplication
     EXPECT_EXIT(
         {
             qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+            test::setDiskStandIn(&syncOnThisDisk);
             slowDisk() = true;
             TranscriptionRecord record;
             record.text = QStringLiteral("Meet at noon");
@@ -339,25 +322,13 @@ TEST_F(StoreWritesTest, AFailedDeletionFromTheHistoryStaysInTheFileWhenTheNextWr
     ASSERT_EQ(store.records().size(), 2u);
     const QUuid doomed = store.records().front().id;
     FailingSync& trap = failingSync();
-    {
-        std::lock_guard lock(trap.mutex);
-        trap.prefix = QStringLiteral(".history.json.");
-        trap.caught = false;
-        trap.letGo = false;
-    }
+    trap.set(QStringLiteral(".history.json."));
     std::vector<std::optional<QString>> told;
     store.remove(doomed, [&](const auto& failure) { told.push_back(failure); });
-    ASSERT_TRUE(test::waitUntil([&] {
-        std::lock_guard lock(trap.mutex);
-        return trap.caught;
-    }));
+    ASSERT_TRUE(trap.waitUntilCaught());
     // The deletion is on the disk, not yet failed: a dictation's record is queued behind it.
     store.add(record(QStringLiteral("dictated meanwhile"), 0));
-    {
-        std::lock_guard lock(trap.mutex);
-        trap.letGo = true;
-    }
-    trap.released.notify_all();
+    trap.letGo();
     store.waitForPendingWrites();
 
     ASSERT_EQ(told.size(), 1u);

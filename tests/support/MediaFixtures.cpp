@@ -12,6 +12,11 @@ QString speakToWav(const QString& folder, const QString& name, const QString& te
     return result.exitCode == 0 && QFileInfo(path).size() > 44 ? path : QString();
 }
 
+QString speakDictation() {
+    return speakToWav(makeScratchDir(QStringLiteral("speech")), QStringLiteral("talk.wav"),
+                      QStringLiteral("Please send the quarterly report to the whole team."));
+}
+
 bool runFfmpeg(const QStringList& arguments) {
     QStringList all = {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                        QStringLiteral("-y")};

@@ -1,8 +1,8 @@
 #include "PageTestSupport.h"
 
-#include "core/NotificationCenter.h"
 #include "processing/TranscriptionHistoryStore.h"
 #include "support/TestSupport.h"
+#include "support/UserNotices.h"
 #include "ui/TavoActionButton.h"
 #include "ui/TavoDataSurfaces.h"
 #include "ui/TavoLabel.h"
@@ -314,9 +314,7 @@ TEST(HistoryPageStorageTest, ADeletionThatCannotBeSavedKeepsTheRowsAndSaysWhy) {
         else
             ASSERT_TRUE(disk.makeReadOnly());
         QStringList notices;
-        QObject observer;
-        QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userNotice, &observer,
-                         [&](const QString& text) { notices << text; });
+        const test::UserNotices heard(notices);
         TranscriptionHistoryStore store(file);
         HistoryWindowController page(store);
         page.reload(); // as the workbench does when it shows the page
