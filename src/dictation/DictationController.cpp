@@ -41,8 +41,11 @@ DictationController::~DictationController() {
         // An engine gives up only between its steps, and one step of a large model takes seconds
         // (the spectrogram of a whole window, an encoder pass): quitting would wait for it. The
         // tasks own the engine and the samples, so the process's end can cut them short instead.
+        // A live session's stop waits for its pass the same way; the session owns its
+        // recogniser, which holds the models.
         parakeetQueue_->letRunningTaskFinishAlone();
         transcribeQueue_->letRunningTaskFinishAlone();
+        livePreviewStops_->letRunningTaskFinishAlone();
     }
 }
 

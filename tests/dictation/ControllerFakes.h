@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -134,13 +135,29 @@ public:
         appended += samples.size();
     }
     void finishAudio() override { audioFinished = true; }
+    // A stop waits for the pass under way, as a real session's does; a held one lasts until let go.
     void stop() override {
-        std::lock_guard guard(mutex);
+        std::unique_lock guard(mutex);
+        stopBegun = true;
+        stopGate.wait_for(guard, std::chrono::seconds(20), [&] { return !stopHeld; });
         stopped = true;
     }
     bool isStopped() {
         std::lock_guard guard(mutex);
         return stopped;
+    }
+    bool hasBegunStopping() {
+        std::lock_guard guard(mutex);
+        return stopBegun;
+    }
+    void holdStop() {
+        std::lock_guard guard(mutex);
+        stopHeld = true;
+    }
+    void letStopGo() {
+        std::lock_guard guard(mutex);
+        stopHeld = false;
+        stopGate.notify_all();
     }
 
     UpdateHandler update;
@@ -148,6 +165,9 @@ public:
     std::mutex mutex;
     std::size_t appended = 0;
     bool stopped = false;
+    bool stopBegun = false;
+    bool stopHeld = false;
+    std::condition_variable stopGate;
 };
 
 // A file's audio track read from samples in memory, as the decoder hands it out; remembers the

@@ -223,6 +223,23 @@ TEST_F(ControllerTest, LiveWordsShowWhileRecordingAndCarryIntoTheTranscribingOve
     EXPECT_EQ(engine->previewStoppedFirst, std::vector<bool>{true});
 }
 
+// A live session's pass over a large model takes seconds and gives up only at its end: a quit
+// lets it go with the process instead of waiting for it.
+TEST_F(ControllerTest, QuittingDoesNotWaitForTheLiveSessionsPass) {
+    Settings::setListeningDisplayMode(ListeningDisplayMode::fullTranscript);
+    makeReady(true);
+    record(8000);
+    ASSERT_EQ(engine->previews.size(), 1u);
+    const std::shared_ptr<FakeLivePreview> preview = engine->previews[0];
+    preview->holdStop();
+    controller->prepareForTermination();
+    ASSERT_TRUE(waitUntil([&] { return preview->hasBegunStopping(); }));
+    controller.reset();
+    EXPECT_FALSE(preview->isStopped()) << "the controller waited for the live session's pass";
+    preview->letStopGo();
+    EXPECT_TRUE(waitUntil([&] { return preview->isStopped(); }));
+}
+
 TEST_F(ControllerTest, AShortTakeStillStopsItsLiveSession) {
     Settings::setListeningDisplayMode(ListeningDisplayMode::fullTranscript);
     makeReady(true);
