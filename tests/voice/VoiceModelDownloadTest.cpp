@@ -199,8 +199,15 @@ TEST_F(VoiceModelDownloadTest, OnlyABodyThatCanBeTheFileIsStaged) {
         cut.body = bodies_[2];
         cut.cutAfter = 100000;
         serve(2, cut);
-        EXPECT_FALSE(download().error().isEmpty());
-        ASSERT_EQ(QFileInfo(stagingOf(2)).size(), 100000);
+        const Outcome cutRun = download();
+        EXPECT_FALSE(cutRun.error().isEmpty());
+        QStringList asked;
+        for (qsizetype i = 0; i < server_.requestedPaths().size(); ++i)
+            asked << server_.requestedPaths().at(i) + QLatin1Char(' ') +
+                         QString::fromLatin1(server_.requestedRanges().at(i));
+        ASSERT_EQ(QFileInfo(stagingOf(2)).size(), 100000)
+            << "the cut run said \"" << cutRun.error().toStdString() << "\"; the server was asked for "
+            << asked.join(QStringLiteral(", ")).toStdString();
 
         Response wrong;
         wrong.body = page;
