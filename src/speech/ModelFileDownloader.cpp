@@ -27,6 +27,15 @@
 #include <vector>
 
 namespace tavo {
+namespace {
+
+TavoError closedBeforeTheEnd() {
+    return TavoError(QStringLiteral("The model hub closed the connection before the file was complete. Try again "
+                                    "to continue the download."),
+                     TavoError::Kind::unavailable);
+}
+
+} // namespace
 
 TavoError transferFailure(const QNetworkReply& reply) {
     // Qt's wording ("Connection refused", "Host huggingface.co not found") names the socket, not
@@ -42,10 +51,7 @@ TavoError transferFailure(const QNetworkReply& reply) {
         return TavoError(QStringLiteral("The model hub could not be reached. Check the internet connection."),
                          TavoError::Kind::unavailable);
     case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-        return TavoError(QStringLiteral("The model hub closed the connection before the file was complete. Try again "
-                                        "to continue the download."),
-                         TavoError::Kind::unavailable);
+    case QNetworkReply::ProxyConnectionClosedError: return closedBeforeTheEnd();
     case QNetworkReply::SslHandshakeFailedError:
     case QNetworkReply::InsecureRedirectError:
         return TavoError(QStringLiteral("Tavo could not make a secure connection to the model hub, so it downloaded "
@@ -595,6 +601,14 @@ std::optional<TavoError> ModelFileDownloader::outcome() {
     if (answered && !acceptAnswer() && error_) return error_;
     if (error != QNetworkReply::NoError) return transferFailure(*reply_);
     if (!answered || !answerAccepted_) return TavoError(wording_.failed, TavoError::Kind::unavailable);
+    // A connection the server closes in the middle of the body can come back from Qt as an answer
+    // without error (it asked again on a new connection, which was cut as well): less than the
+    // announced length is a cut transfer, whose part is kept to be continued.
+    const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
+    if (announced.isValid() && (encoding.isEmpty() || encoding == "identity") &&
+        handedOn_ - answerStart_ < announced.toLongLong())
+        return closedBeforeTheEnd();
     return std::nullopt;
 }
 

@@ -147,13 +147,16 @@ TEST_F(VoiceModelDownloadTest, ACutTransferResumesWithARangeRequest) {
     EXPECT_FALSE(QFileInfo::exists(pathOf(2)));
     EXPECT_EQ(QFileInfo(stagingOf(2)).size(), 100000);
 
+    // Qt may ask again by itself for an answer cut short: the resumed run's first request is
+    // counted from where the first run's ended.
+    const qsizetype askedBefore = server_.requestedPaths().size();
     serveWhole(2);
     const Outcome resumed = download();
     ASSERT_EQ(resumed.error(), QString());
     EXPECT_EQ(onDisk(2), bodies_[2]);
     EXPECT_FALSE(QFileInfo::exists(stagingOf(2)));
-    EXPECT_EQ(server_.requestedPaths().mid(3, 1), QList<QString>{requestPath(2)});
-    EXPECT_EQ(server_.requestedRanges().at(3), QByteArray("bytes=100000-"));
+    EXPECT_EQ(server_.requestedPaths().mid(askedBefore, 1), QList<QString>{requestPath(2)});
+    EXPECT_EQ(server_.requestedRanges().value(askedBefore), QByteArray("bytes=100000-"));
     const auto bytes = byteReports(resumed, 2);
     ASSERT_FALSE(bytes.empty());
     EXPECT_GE(bytes.front().completedBytes, sizeBefore(2) + 100000);
@@ -167,12 +170,13 @@ TEST_F(VoiceModelDownloadTest, AServerThatIgnoresTheRangeStartsTheFileOver) {
     serve(2, cut);
     EXPECT_FALSE(download().error().isEmpty());
 
+    const qsizetype askedBefore = server_.requestedPaths().size();
     Response whole;
     whole.body = bodies_[2]; // answers a Range request with 200 and the whole body
     serve(2, whole);
     const Outcome resumed = download();
     ASSERT_EQ(resumed.error(), QString());
-    EXPECT_EQ(server_.requestedRanges().at(3), QByteArray("bytes=100000-"));
+    EXPECT_EQ(server_.requestedRanges().value(askedBefore), QByteArray("bytes=100000-"));
     EXPECT_EQ(onDisk(2), bodies_[2]);
 }
 
